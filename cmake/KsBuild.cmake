@@ -1,0 +1,36 @@
+# Helpers shared by every folder of the suite.
+
+# ks_glob_sources(<var> <dir>): the .cpp files directly in <dir>, re-globbed when files come or go.
+function(ks_glob_sources var dir)
+  file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# ks_add_library(<name> SOURCES ... LIBS ...): a shared library of the suite.
+# A folder that has no sources yet still gives a (empty) library, so that its users link.
+function(ks_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_SOURCES)
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${empty} "// no sources yet\n")
+    set(A_SOURCES ${empty})
+  endif()
+  add_library(${name} SHARED ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# ks_add_test_suite(<name> LABEL <label> SOURCES ... LIBS ...): one GoogleTest program whose
+# tests are registered one by one with CTest (so each test runs in a process of its own).
+function(ks_add_test_suite name)
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KS_TEST_OUTPUT_DIRECTORY})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${A_LIBS})
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${A_LABEL}"
+    DISCOVERY_TIMEOUT 120
+    DISCOVERY_MODE PRE_TEST)
+endfunction()
