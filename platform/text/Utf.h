@@ -1,0 +1,27 @@
+#pragma once
+// Conversions between UTF-8 (the suite's 8-bit code page), UTF-16 (char16_t) and the DOS code
+// page 850. Ill-formed input is replaced by U+FFFD (to UTF-8/UTF-16) or '?' (to code page 850).
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform::text {
+
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// The number of UTF-16 units of text, without a terminator.
+std::size_t Utf16Length(std::string_view text);
+// Converts text into out, which holds at least Utf16Length(text) + 1 units; writes the NUL.
+void Utf8ToUtf16(std::string_view text, char16_t* out, std::size_t outSize);
+
+// The number of code points of a UTF-8 text (what a person counts as characters); a byte that
+// does not belong to a well-formed sequence counts as one.
+std::size_t CodePointCount(std::string_view text);
+// The byte length of the first n code points of text (all of text when it has fewer).
+std::size_t CodePointPrefix(std::string_view text, std::size_t n);
+
+std::string Utf8ToOem(std::string_view text);
+std::string OemToUtf8(std::string_view text);
+
+} // namespace platform::text

@@ -1,0 +1,33 @@
+#pragma once
+// The text translation service: tolm(text, domain) returns the text translated into the user's
+// language within a text domain ("Shared" for ksStandard's messages). Without a catalogue it
+// returns the text it was given. The returned text stays valid until the catalogue changes;
+// callers copy it at once and never free it.
+#ifdef __cplusplus
+#include <map>
+#include <string>
+extern "C" {
+#endif
+
+// The translation of text in domain, or text itself; null text gives null.
+const char* tolm(const char* text, const char* domain);
+// The language of the installed catalogue ("" when none is installed).
+const char* tolmGetDefaultLanguage(void);
+
+#ifdef __cplusplus
+}
+
+namespace platform::tolmac {
+
+// Translations of one domain: source text -> translated text.
+using DomainCatalogue = std::map<std::string, std::string>;
+// Domains -> their translations.
+using Catalogue = std::map<std::string, DomainCatalogue>;
+
+// Installs a catalogue for tolm (replacing any earlier one) and the language it translates to.
+void InstallCatalogue(Catalogue catalogue, std::string language);
+// Removes the catalogue: tolm returns its texts unchanged again.
+void ClearCatalogue();
+
+} // namespace platform::tolmac
+#endif
