@@ -1,0 +1,92 @@
+#include "platform/win/Process.h"
+
+#include <cerrno>
+#include <spawn.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform::win {
+namespace {
+
+// posix_spawn's file actions as a scoped resource.
+class SpawnActions {
+public:
+    SpawnActions() { m_ok = posix_spawn_file_actions_init(&m_actions) == 0; }
+    ~SpawnActions()
+    {
+        if (m_ok)
+            posix_spawn_file_actions_destroy(&m_actions);
+    }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+
+    bool Ok() const { return m_ok; }
+    posix_spawn_file_actions_t* Get() { return &m_actions; }
+
+private:
+    posix_spawn_file_actions_t m_actions{};
+    bool m_ok = false;
+};
+
+} // namespace
+
+ProcessStart StartProcess(const std::string& path, const std::vector<std::string>& args)
+{
+    ProcessStart result;
+    SpawnActions actions;
+    if (!actions.Ok()) {
+        result.error = ENOMEM;
+        return result;
+    }
+    // Nothing but the three standard streams reaches the child.
+    if (const int rc = posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3); rc != 0) {
+        result.error = rc;
+        return result;
+    }
+
+    std::vector<std::string> argStrings = args.empty() ? std::vector<std::string>{path} : args;
+    std::vector<char*> argv;
+    argv.reserve(argStrings.size() + 1);
+    for (std::string& arg : argStrings)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, path.c_str(), actions.Get(), nullptr, argv.data(), environ);
+    if (rc != 0) {
+        result.error = rc;
+        return result;
+    }
+    result.pid = pid;
+    return result;
+}
+
+std::string GetModuleFileName()
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return {};
+        if (static_cast<size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<size_t>(length));
+            return buffer;
+        }
+        if (buffer.size() >= 1u << 20)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string RemoveFileSpec(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return path;
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+} // namespace platform::win
