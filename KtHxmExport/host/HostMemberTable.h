@@ -18,6 +18,7 @@ constexpr uint16_t I2 = 2;
 constexpr uint16_t I4 = 3;
 constexpr uint16_t R4 = 4;
 constexpr uint16_t R8 = 5;
+constexpr uint16_t CY = 6;      // a currency value (64-bit integer), the font's size
 constexpr uint16_t BSTR = 8;
 constexpr uint16_t DISPATCH = 9;
 constexpr uint16_t BOOL = 11;
@@ -34,6 +35,7 @@ enum class ResultShape : uint8_t {
     ObjectArray, // a VARIANT holding an array of objects of interface `target`
     NumberArray, // a VARIANT holding an array of numbers (floats) of one or two dimensions
     AnyObject,   // an object whose interface the caller decides (mixed items, fonts)
+    TextArray,   // a VARIANT holding a one-dimensional array of texts (BSTR)
 };
 
 constexpr int kMaxMemberParams = 12;
