@@ -1,0 +1,46 @@
+#pragma once
+// The registry of the suite: a small text store in the form of a registry export file
+// (a ".reg" file), in place of the Windows registry.
+//
+//     Windows Registry Editor Version 5.00
+//
+//     [HKEY_CLASSES_ROOT\Software\ks Orvel Software GmbH\ks Tessal\2013]
+//     "ks.ini"="/opt/ks/etc"
+//     "InstallDir"="/opt/ks"
+//
+// Only string values are kept; key paths and value names compare without regard to ASCII case,
+// as in the registry. Inside the quotes, \\ stands for a backslash and \" for a quote.
+//
+// Where the store lives: the file named by the environment variable KS_REGISTRY_FILE when it is
+// set (then that file alone is read and written); otherwise the user's file
+// $XDG_CONFIG_HOME/ks-tessal/registry.reg (~/.config/... when XDG_CONFIG_HOME is not set),
+// then the machine's file /etc/ks-tessal/registry.reg, the user's value winning. Writes go to
+// the user's file. The file is read at every query, so a change is seen at once.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::win {
+
+enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine };
+
+// The name of a root as a registry export writes it ("HKEY_CLASSES_ROOT").
+const char* RegistryRootName(RegistryRoot root);
+
+// The string value `name` of the key `subKey` below `root`; nothing when the key or the value
+// does not exist. An empty name is the key's default value ("@" in the file).
+std::optional<std::string> RegQueryString(RegistryRoot root, std::string_view subKey,
+                                          std::string_view name);
+
+// Sets (creates) a string value; false when the store cannot be written.
+bool RegSetString(RegistryRoot root, std::string_view subKey, std::string_view name,
+                  std::string_view value);
+
+// Removes a value; false when it did not exist or the store cannot be written.
+bool RegDeleteValue(RegistryRoot root, std::string_view subKey, std::string_view name);
+
+// The files that are read, in the order they are asked (the first one is the one written).
+std::vector<std::string> RegistryFiles();
+
+} // namespace platform::win
