@@ -55,6 +55,14 @@ struct HostMember {
 struct HostInterface {
     const char* name; // "IWall", "IKelto" ...
     std::span<const HostMember> members; // in DISPID order
+    const char* iid = nullptr; // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}": what QueryInterface asks for
+};
+
+// The host's event interface, on whose connection point the exporter advises its sink. Every
+// event is a method without parameters and without result.
+struct HostEvent {
+    const char* name; // "ProgramExit" ...
+    int32_t dispid;
 };
 
 // Every host interface that the exporter reads, and look-ups over them.
@@ -62,5 +70,8 @@ std::span<const HostInterface> HostInterfaces();
 const HostInterface* FindHostInterface(std::string_view name);
 const HostMember* FindHostMember(const HostInterface& iface, std::string_view member);
 const HostMember* FindHostMember(const HostInterface& iface, int32_t dispid, MemberKind kind);
+
+const char* HostEventInterfaceId(); // "{...}" as the iid texts above
+std::span<const HostEvent> HostEvents();
 
 } // namespace host

@@ -85,10 +85,10 @@ constexpr HostMember kILabel[] = {
 };
 
 constexpr HostInterface kInterfaces[] = {
-    {"ICut", kICut},
-    {"IDimension", kIDimension},
-    {"ILabeling", kILabeling},
-    {"ILabel", kILabel},
+    {"ICut", kICut, "{082ACC36-5BA3-50D3-BC74-8E43DFF649DC}"},
+    {"IDimension", kIDimension, "{672AA6E5-BD5D-5107-AC30-F9F8E7FE2981}"},
+    {"ILabeling", kILabeling, "{39B043BF-0A09-5C1F-AB56-6E55A30A181F}"},
+    {"ILabel", kILabel, "{07AFA6E7-787F-5838-858C-E374520550F4}"},
 };
 
 } // namespace

@@ -89,8 +89,8 @@ constexpr HostMember kIObjectCollection[] = {
 };
 
 constexpr HostInterface kInterfaces[] = {
-    {"IKelto", kIKelto},
-    {"IObjectCollection", kIObjectCollection},
+    {"IKelto", kIKelto, "{1AED72C6-5ED2-52F2-BFE0-6DB7E7DFD192}"},
+    {"IObjectCollection", kIObjectCollection, "{FC5C80D5-2E90-5139-BC76-8EBD589B9F19}"},
 };
 
 } // namespace

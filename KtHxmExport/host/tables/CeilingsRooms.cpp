@@ -162,13 +162,13 @@ constexpr HostMember kIPoly2DWithHoles[] = {
 };
 
 constexpr HostInterface kInterfaces[] = {
-    {"ICeiling", kICeiling},
-    {"IAutoCeilingOpening", kIAutoCeilingOpening},
-    {"IChimney", kIChimney},
-    {"IRoom", kIRoom},
-    {"IPolygon2D", kIPolygon2D},
-    {"IPoint2D", kIPoint2D},
-    {"IPoly2DWithHoles", kIPoly2DWithHoles},
+    {"ICeiling", kICeiling, "{256384DD-B9C3-5A44-9794-437B9A01EC3B}"},
+    {"IAutoCeilingOpening", kIAutoCeilingOpening, "{095FE3E5-AA83-53AA-A14A-C79BB6CD75A2}"},
+    {"IChimney", kIChimney, "{0785BA92-2815-54F9-8C8A-2FDCF4E02EAF}"},
+    {"IRoom", kIRoom, "{A8A1C74D-F47C-5398-A905-165F6E172FF4}"},
+    {"IPolygon2D", kIPolygon2D, "{8EE5EA0A-D840-5823-91E1-8F7A59671FFF}"},
+    {"IPoint2D", kIPoint2D, "{14E3D0FE-D5DD-5739-897E-9912402BB7CC}"},
+    {"IPoly2DWithHoles", kIPoly2DWithHoles, "{7B1A1FCB-6FCC-52DE-95A5-1BEDC62A312F}"},
 };
 
 } // namespace

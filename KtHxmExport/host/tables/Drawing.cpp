@@ -74,9 +74,9 @@ constexpr HostMember kIFont[] = {
 };
 
 constexpr HostInterface kInterfaces[] = {
-    {"ILine", kILine},
-    {"IShape", kIShape},
-    {"IFont", kIFont},
+    {"ILine", kILine, "{E70CFF50-4422-51E1-8B27-1E2002C77184}"},
+    {"IShape", kIShape, "{4D652205-2B07-5453-9FCE-EDC28842F6AF}"},
+    {"IFont", kIFont, "{BEF6E002-A874-101A-8BBA-00AA00300CAB}"},
 };
 
 } // namespace

@@ -18,7 +18,17 @@ std::vector<HostInterface> CollectInterfaces()
     return all;
 }
 
+constexpr HostEvent kHostEvents[] = {
+    {"ProgramExit", 1},
+    {"ProjectClosed", 18},
+    {"NewCurrentProject", 24},
+};
+
 } // namespace
+
+const char* HostEventInterfaceId() { return "{BFB60CB0-BF84-5B0F-8C6E-07A2B1F22309}"; }
+
+std::span<const HostEvent> HostEvents() { return kHostEvents; }
 
 std::span<const HostInterface> HostInterfaces()
 {

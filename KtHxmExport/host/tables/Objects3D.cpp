@@ -137,10 +137,10 @@ constexpr HostMember kITexture[] = {
 };
 
 constexpr HostInterface kInterfaces[] = {
-    {"IObject3D", kIObject3D},
-    {"IObjectConstructor", kIObjectConstructor},
-    {"IMaterial", kIMaterial},
-    {"ITexture", kITexture},
+    {"IObject3D", kIObject3D, "{F531867B-25F3-5C99-AEB4-1C4893BBD11E}"},
+    {"IObjectConstructor", kIObjectConstructor, "{33078EB3-1433-5612-A708-07E3EB14F916}"},
+    {"IMaterial", kIMaterial, "{21FEB7A9-A38F-5547-9CBA-3E403CF705FF}"},
+    {"ITexture", kITexture, "{19F0E682-24AB-5F11-8257-85EC604E251B}"},
 };
 
 } // namespace

@@ -247,10 +247,10 @@ constexpr HostMember kIHole[] = {
 };
 
 constexpr HostInterface kInterfaces[] = {
-    {"IDoor", kIDoor},
-    {"IWindow", kIWindow},
-    {"IWindowConstruction", kIWindowConstruction},
-    {"IHole", kIHole},
+    {"IDoor", kIDoor, "{CB612EBA-BD27-5147-A118-CD6735A69DF9}"},
+    {"IWindow", kIWindow, "{770F0EC4-0918-5517-AD33-677B213A6410}"},
+    {"IWindowConstruction", kIWindowConstruction, "{A3220B2F-1598-5899-A9AF-59324498B7A0}"},
+    {"IHole", kIHole, "{FA9F2B72-8AD1-537A-8A98-EAF218421BD2}"},
 };
 
 } // namespace

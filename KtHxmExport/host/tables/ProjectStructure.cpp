@@ -192,11 +192,11 @@ constexpr HostMember kIDwelling[] = {
 };
 
 constexpr HostInterface kInterfaces[] = {
-    {"IProject", kIProject},
-    {"IBuilding", kIBuilding},
-    {"IStory", kIStory},
-    {"ITerrain", kITerrain},
-    {"IDwelling", kIDwelling},
+    {"IProject", kIProject, "{6BCBDD21-6BA1-5236-8644-71555EBBF181}"},
+    {"IBuilding", kIBuilding, "{2374F47A-9800-5E4D-8807-F61F54BF9646}"},
+    {"IStory", kIStory, "{F41F3D2A-820F-5CC6-8441-ABEDE34258BF}"},
+    {"ITerrain", kITerrain, "{B9070ED9-43A6-5DC2-B9D3-D0CBA5D303FB}"},
+    {"IDwelling", kIDwelling, "{87F00BFF-9765-55D0-ABC4-6C5B26281C14}"},
 };
 
 } // namespace

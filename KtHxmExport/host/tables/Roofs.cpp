@@ -288,11 +288,11 @@ constexpr HostMember kIRoofArea[] = {
 };
 
 constexpr HostInterface kInterfaces[] = {
-    {"IRoof", kIRoof},
-    {"IRoofWindow", kIRoofWindow},
-    {"IGaube", kIGaube},
-    {"IRoofConstruction", kIRoofConstruction},
-    {"IRoofArea", kIRoofArea},
+    {"IRoof", kIRoof, "{B6A39D00-2241-5C7E-BA38-0D4B5DC3349C}"},
+    {"IRoofWindow", kIRoofWindow, "{1F6E89DA-DD58-58E7-8867-0B081BB9968F}"},
+    {"IGaube", kIGaube, "{64E2D73C-3D3D-5C6D-9055-AD69F6030310}"},
+    {"IRoofConstruction", kIRoofConstruction, "{139090CE-618D-54A4-939F-5F5C402B3B0C}"},
+    {"IRoofArea", kIRoofArea, "{37B15CBA-448D-5641-A666-1457B8FE9AF3}"},
 };
 
 } // namespace

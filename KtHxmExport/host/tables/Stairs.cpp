@@ -160,9 +160,9 @@ constexpr HostMember kIPolygonWendelConstruction[] = {
 };
 
 constexpr HostInterface kInterfaces[] = {
-    {"IStairCase", kIStairCase},
-    {"IPlatform", kIPlatform},
-    {"IPolygonWendelConstruction", kIPolygonWendelConstruction},
+    {"IStairCase", kIStairCase, "{FFEA38A0-497A-5795-940A-303FA13D71D0}"},
+    {"IPlatform", kIPlatform, "{FDB9A5F2-CF2E-5982-A314-B346E29CD0CB}"},
+    {"IPolygonWendelConstruction", kIPolygonWendelConstruction, "{335DAA3D-3B5B-516D-A03F-F1E3D5D92FC6}"},
 };
 
 } // namespace

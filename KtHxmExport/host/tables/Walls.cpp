@@ -203,14 +203,14 @@ constexpr HostMember kIWallLayer[] = {
 };
 
 constexpr HostInterface kInterfaces[] = {
-    {"IWall", kIWall},
-    {"IWallSegment", kIWallSegment},
-    {"IContur", kIContur},
-    {"ILambdaH", kILambdaH},
-    {"IVirtualWall", kIVirtualWall},
-    {"ISupport", kISupport},
-    {"IUnterUeberZug", kIUnterUeberZug},
-    {"IWallLayer", kIWallLayer},
+    {"IWall", kIWall, "{0978ADA0-275F-5C51-9CF8-0D34E0FE7FCC}"},
+    {"IWallSegment", kIWallSegment, "{554DBF95-5445-52BC-9F3B-E5DE0601FA09}"},
+    {"IContur", kIContur, "{288C3F63-1216-5777-9680-2C591E8F59F1}"},
+    {"ILambdaH", kILambdaH, "{93CB3CA5-97DB-5A3B-A961-BB55908E1EA0}"},
+    {"IVirtualWall", kIVirtualWall, "{8D1991D6-7F99-5679-BE7D-7CBFD586D551}"},
+    {"ISupport", kISupport, "{57B99209-D40B-5D38-91E8-E33C32CD69E5}"},
+    {"IUnterUeberZug", kIUnterUeberZug, "{6BEE5E60-27E1-5BB4-9E40-07335CD84DBC}"},
+    {"IWallLayer", kIWallLayer, "{57DE8F26-CEA8-5DB2-A29F-6392F73EB523}"},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <utility>
@@ -53,6 +54,46 @@ TEST(HostMemberTable, EveryRowIsWellFormed)
             EXPECT_NE(std::string(row.readFor), "");
         }
     }
+}
+
+bool IsGuidText(const char* text)
+{
+    if (text == nullptr)
+        return false;
+    const std::string s(text);
+    if (s.size() != 38 || s.front() != '{' || s.back() != '}')
+        return false;
+    for (size_t i = 1; i < 37; ++i) {
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i])))
+            return false;
+    }
+    return true;
+}
+
+TEST(HostMemberTable, InterfaceIdentifiersAreDistinctGuids)
+{
+    std::set<std::string> iids{HostEventInterfaceId()};
+    EXPECT_TRUE(IsGuidText(HostEventInterfaceId()));
+    for (const HostInterface& iface : HostInterfaces()) {
+        SCOPED_TRACE(iface.name);
+        ASSERT_TRUE(IsGuidText(iface.iid));
+        EXPECT_TRUE(iids.insert(iface.iid).second) << "identifier used twice";
+    }
+    EXPECT_STREQ(FindHostInterface("IFont")->iid, "{BEF6E002-A874-101A-8BBA-00AA00300CAB}")
+        << "the font object answers the standard OLE font interface";
+}
+
+TEST(HostMemberTable, HostEventsHaveTheirDispids)
+{
+    const auto events = HostEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_STREQ(events[0].name, "ProgramExit");
+    EXPECT_EQ(events[0].dispid, 1);
+    EXPECT_STREQ(events[1].name, "ProjectClosed");
+    EXPECT_EQ(events[1].dispid, 18);
+    EXPECT_STREQ(events[2].name, "NewCurrentProject");
+    EXPECT_EQ(events[2].dispid, 24);
 }
 
 TEST(HostMemberTable, ObjectResultsNameKnownInterfaces)
