@@ -1,0 +1,396 @@
+#include "platform/zip/ZipArchive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::zip {
+
+namespace {
+
+// zlib's own default; libzip would otherwise take its strongest (and slowest) level.
+constexpr zip_uint32_t kDefaultDeflateLevel = 6;
+
+CZipException UsageError(const std::string& message)
+{
+    return CZipException(CZipException::Origin::Usage, 0, {}, message);
+}
+
+CZipException SystemError(int error, const std::string& fileName, const std::string& message)
+{
+    return CZipException(CZipException::Origin::System, error, fileName,
+                         message + " '" + fileName + "': " + std::strerror(error));
+}
+
+std::string AbsolutePath(std::string_view path)
+{
+    std::error_code ignored;
+    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), ignored);
+    return absolute.empty() ? std::string(path) : absolute.string();
+}
+
+// The folder part of a path, with its trailing '/', or "" for the current folder.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Creates an empty file with a fresh name in folder: permissions as a newly created file would
+// get them (the umask applies), or mode when it is not negative. Returns its path.
+std::string CreateTempFile(const std::string& folder, const std::string& target, int mode)
+{
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = folder + ".ziptmp-" + std::to_string(random() % 1000000000000ULL);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            throw SystemError(errno, target, "cannot create a file beside the archive");
+        const int chmodError = mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0 ? errno : 0;
+        ::close(fd);
+        if (chmodError != 0) {
+            ::unlink(path.c_str());
+            throw SystemError(chmodError, target, "cannot set the permissions of a file beside the archive");
+        }
+        return path;
+    }
+    throw SystemError(EEXIST, target, "cannot find a free name beside the archive");
+}
+
+void SyncFile(const std::string& path, const std::string& target)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError(errno, target, "cannot reopen the written archive");
+    const int error = ::fsync(fd) != 0 ? errno : 0;
+    ::close(fd);
+    if (error != 0)
+        throw SystemError(error, target, "cannot flush the written archive");
+}
+
+void SetModificationTime(const std::string& path, std::time_t time, const std::string& target)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw SystemError(errno, target, "cannot set the time stamp of the archive");
+}
+
+bool HasNul(std::string_view text)
+{
+    return text.find('\0') != std::string_view::npos;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+CZipException::CZipException(Origin origin, int cause, std::string fileName, const std::string& message)
+    : std::runtime_error(message), m_origin(origin), m_cause(cause), m_fileName(std::move(fileName))
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+CZipMemFile::CZipMemFile(std::size_t growBytes)
+    : m_growBytes(std::max<std::size_t>(growBytes, 1)), m_data(std::make_shared<Buffer>())
+{
+}
+
+CZipMemFile::Buffer& CZipMemFile::Writable()
+{
+    // An archive may hold a snapshot of the bytes: write to a copy of our own.
+    if (m_data.use_count() > 1)
+        m_data = std::make_shared<Buffer>(*m_data);
+    return *m_data;
+}
+
+void CZipMemFile::Write(const void* data, std::size_t length)
+{
+    if (length == 0)
+        return;
+    if (data == nullptr)
+        throw UsageError("CZipMemFile::Write: no data");
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    Buffer& buffer = Writable();
+    const std::size_t needed = buffer.size() + length;
+    if (needed > buffer.capacity()) {
+        // The bytes may come from this very buffer: keep them by offset across the reallocation.
+        const bool inside = !buffer.empty() && !std::less<>()(bytes, buffer.data()) &&
+                            std::less<>()(bytes, buffer.data() + buffer.size());
+        const std::size_t offset = inside ? static_cast<std::size_t>(bytes - buffer.data()) : 0;
+        const std::size_t rounded = (needed + m_growBytes - 1) / m_growBytes * m_growBytes;
+        buffer.reserve(std::max(rounded, buffer.capacity() * 2));
+        if (inside)
+            bytes = buffer.data() + offset;
+    }
+    buffer.insert(buffer.end(), bytes, bytes + length);
+}
+
+// ---------------------------------------------------------------------------------------------
+CZipArchive::CZipArchive() = default;
+
+CZipArchive::~CZipArchive()
+{
+    Abandon();
+}
+
+void CZipArchive::Open(std::string_view path, int mode, unsigned long long volumeSize)
+{
+    if (m_zip != nullptr)
+        throw UsageError("CZipArchive::Open: the archive is already open");
+    if (mode != zipCreate)
+        throw UsageError("CZipArchive::Open: only creating a new archive is supported");
+    if (volumeSize != 0)
+        throw UsageError("CZipArchive::Open: split archives are not supported");
+    if (path.empty() || HasNul(path))
+        throw UsageError("CZipArchive::Open: no valid archive file name");
+
+    std::string target = AbsolutePath(path);
+    if (target.back() == '/')
+        throw SystemError(EISDIR, target, "cannot create archive");
+    struct stat status {};
+    const bool exists = ::stat(target.c_str(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode))
+        throw SystemError(EISDIR, target, "cannot create archive");
+
+    // A replaced file keeps its permissions; a new one gets those of any new file.
+    const int keepMode = exists ? static_cast<int>(status.st_mode & 07777) : -1;
+    std::string temp = CreateTempFile(FolderOf(target), target, keepMode);
+    int error = 0;
+    ::zip* archive = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        ::unlink(temp.c_str());
+        zip_error_t zipError;
+        zip_error_init_with_code(&zipError, error);
+        const std::string message = zip_error_strerror(&zipError);
+        zip_error_fini(&zipError);
+        throw CZipException(CZipException::Origin::Libzip, error, target,
+                            "cannot create archive '" + target + "': " + message);
+    }
+    m_zip = archive;
+    m_target = std::move(target);
+    m_tempPath = std::move(temp);
+    m_password.clear();
+    m_names.clear();
+    m_buffers.clear();
+    m_newest = 0;
+}
+
+void CZipArchive::SetPassword(std::string_view password, int /*codePage*/)
+{
+    if (HasNul(password))
+        throw UsageError("CZipArchive::SetPassword: the password holds a zero byte");
+    m_password.assign(password);
+}
+
+void CZipArchive::RequireOpen(const char* operation) const
+{
+    if (m_zip == nullptr)
+        throw UsageError(std::string("CZipArchive::") + operation + ": the archive is not open");
+}
+
+namespace {
+
+void CheckEntry(std::string_view entryName, int level)
+{
+    if (entryName.empty() || HasNul(entryName))
+        throw UsageError("CZipArchive::AddNewFile: no valid entry name");
+    if (level < CZipArchive::levelDefault || level > CZipArchive::levelBest)
+        throw UsageError("CZipArchive::AddNewFile: compression level " + std::to_string(level) +
+                         " is not one of -1 .. 9");
+}
+
+} // namespace
+
+void CZipArchive::AddNewFile(const CZipMemFile& file, std::string_view entryName, int level,
+                             int /*smartness*/, unsigned long /*bufferSize*/)
+{
+    RequireOpen("AddNewFile");
+    CheckEntry(entryName, level);
+    std::shared_ptr<const CZipMemFile::Buffer> snapshot = file.Snapshot();
+    zip_source_t* source = zip_source_buffer(m_zip, snapshot->data(), snapshot->size(), 0);
+    if (source == nullptr)
+        ThrowLibzip("cannot add entry '" + std::string(entryName) + "'");
+    m_buffers.push_back(std::move(snapshot));
+    AddSource(source, entryName, level, std::time(nullptr));
+}
+
+void CZipArchive::AddNewFile(std::string_view diskPath, std::string_view entryName, int level,
+                             int /*smartness*/, unsigned long /*bufferSize*/)
+{
+    RequireOpen("AddNewFile");
+    CheckEntry(entryName, level);
+    if (diskPath.empty() || HasNul(diskPath))
+        throw UsageError("CZipArchive::AddNewFile: no valid source file name");
+    const std::string path = AbsolutePath(diskPath);
+    // libzip reads the file only when the archive is written: make sure now that it can.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError(errno, path, "cannot read source file");
+    struct stat status {};
+    const int statError = ::fstat(fd, &status) != 0 ? errno : 0;
+    ::close(fd);
+    if (statError != 0)
+        throw SystemError(statError, path, "cannot read source file");
+    if (!S_ISREG(status.st_mode))
+        throw SystemError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, path,
+                          "source is not a regular file");
+
+    zip_source_t* source = zip_source_file(m_zip, path.c_str(), 0, -1);
+    if (source == nullptr)
+        ThrowLibzip("cannot add file '" + path + "'");
+    AddSource(source, entryName, level, status.st_mtime);
+}
+
+void CZipArchive::AddNewFile(std::string_view diskPath, int level, bool fullPath, int smartness,
+                             unsigned long bufferSize)
+{
+    RequireOpen("AddNewFile");
+    const std::string entryName = EntryNameForPath(diskPath, fullPath);
+    if (entryName.empty())
+        throw UsageError("CZipArchive::AddNewFile: no safe entry name for '" +
+                         std::string(diskPath) + "'");
+    AddNewFile(diskPath, entryName, level, smartness, bufferSize);
+}
+
+void CZipArchive::AddSource(zip_source_t* source, std::string_view entryName, int level,
+                            std::time_t mtime)
+{
+    const std::string name(entryName);
+    if (FindFile(name) >= 0) {
+        zip_source_free(source);
+        throw UsageError("CZipArchive::AddNewFile: the archive already holds an entry '" + name + "'");
+    }
+    const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_GUESS);
+    if (index < 0) {
+        zip_source_free(source);
+        ThrowLibzip("cannot add entry '" + name + "'");
+    }
+    const auto entry = static_cast<zip_uint64_t>(index);
+    const bool stored = level == levelStore;
+    const zip_uint32_t deflateLevel =
+        level == levelDefault ? kDefaultDeflateLevel : static_cast<zip_uint32_t>(level);
+    const bool ok =
+        zip_set_file_compression(m_zip, entry, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 stored ? 0 : deflateLevel) == 0 &&
+        zip_file_set_mtime(m_zip, entry, mtime, 0) == 0 &&
+        (m_password.empty() ||
+         zip_file_set_encryption(m_zip, entry, ZIP_EM_TRAD_PKWARE, m_password.c_str()) == 0);
+    if (!ok) {
+        const std::string message = zip_strerror(m_zip);
+        zip_delete(m_zip, entry);
+        throw CZipException(CZipException::Origin::Libzip, zip_error_code_zip(zip_get_error(m_zip)),
+                            m_target, "cannot set up entry '" + name + "': " + message);
+    }
+    m_names.push_back(name);
+    m_newest = std::max(m_newest, mtime);
+}
+
+std::string CZipArchive::EntryNameForPath(std::string_view diskPath, bool fullPath)
+{
+    std::string name;
+    std::string last;
+    std::size_t start = 0;
+    while (start <= diskPath.size()) {
+        const std::size_t end = std::min(diskPath.find_first_of("/\\", start), diskPath.size());
+        const std::string_view part = diskPath.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." && fullPath)
+            return {};
+        last.assign(part);
+        if (!name.empty())
+            name += '/';
+        name += part;
+    }
+    if (fullPath)
+        return name;
+    return last == ".." ? std::string() : last;
+}
+
+long CZipArchive::FindFile(std::string_view entryName) const
+{
+    const auto found = std::find(m_names.begin(), m_names.end(), entryName);
+    return found == m_names.end() ? -1 : static_cast<long>(found - m_names.begin());
+}
+
+void CZipArchive::ThrowLibzip(const std::string& what) const
+{
+    zip_error_t* error = zip_get_error(m_zip);
+    throw CZipException(CZipException::Origin::Libzip, zip_error_code_zip(error), m_target,
+                        what + ": " + zip_error_strerror(error));
+}
+
+void CZipArchive::WriteEmptyArchive()
+{
+    // libzip removes an archive without entries; a ZIP file without entries is just the end of
+    // central directory record.
+    static const unsigned char endRecord[22] = {'P', 'K', 5, 6};
+    const int fd = ::open(m_tempPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError(errno, m_target, "cannot write archive");
+    const ssize_t written = ::write(fd, endRecord, sizeof endRecord);
+    const int error = written < 0 ? errno : 0;
+    ::close(fd);
+    if (written != static_cast<ssize_t>(sizeof endRecord))
+        throw SystemError(error != 0 ? error : ENOSPC, m_target, "cannot write archive");
+}
+
+void CZipArchive::Close(int afterException, bool updateTimeStamp)
+{
+    RequireOpen("Close");
+    if (afterException != 0) {
+        Abandon();
+        return;
+    }
+    try {
+        if (m_names.empty()) {
+            zip_discard(m_zip);
+            m_zip = nullptr;
+            WriteEmptyArchive();
+        } else if (zip_close(m_zip) != 0) {
+            ThrowLibzip("cannot write archive '" + m_target + "'");
+        } else {
+            m_zip = nullptr;
+        }
+        if (updateTimeStamp && m_newest != 0)
+            SetModificationTime(m_tempPath, m_newest, m_target);
+        SyncFile(m_tempPath, m_target);
+        if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
+            throw SystemError(errno, m_target, "cannot replace");
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+    m_tempPath.clear();
+    Abandon();
+}
+
+void CZipArchive::Abandon() noexcept
+{
+    if (m_zip != nullptr) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+    std::fill(m_password.begin(), m_password.end(), '\0');
+    m_password.clear();
+    m_names.clear();
+    m_buffers.clear();
+    m_newest = 0;
+}
+
+} // namespace platform::zip

@@ -1,0 +1,139 @@
+#pragma once
+// The archive layer: writes ZIP archives (deflate; entries under a password with the traditional
+// PKWARE encryption, which every common unzip tool reads) through libzip.
+//
+// An archive is built in a temporary file beside the target and renamed over the target only by a
+// successful Close, so a failed or abandoned archive leaves an existing file as it was. Every
+// failure raises CZipException; nothing reports failure through a return value.
+#include <cstddef>
+#include <ctime>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+struct zip_source;
+
+namespace platform::zip {
+
+// A failed archive operation. Cause() is the errno of a failed system call, or the libzip error
+// code of a failed libzip call (IsLibzipError() tells which), or 0 for a misuse of the layer.
+class CZipException : public std::runtime_error {
+public:
+    enum class Origin { Usage, System, Libzip };
+
+    CZipException(Origin origin, int cause, std::string fileName, const std::string& message);
+
+    Origin GetOrigin() const noexcept { return m_origin; }
+    bool IsLibzipError() const noexcept { return m_origin == Origin::Libzip; }
+    int Cause() const noexcept { return m_cause; }
+    // The archive or source file the failure concerns (may be empty).
+    const std::string& FileName() const noexcept { return m_fileName; }
+
+private:
+    Origin m_origin;
+    int m_cause;
+    std::string m_fileName;
+};
+
+// A growing block of bytes in memory that an archive entry is made from. Adding it to an archive
+// takes a snapshot of its content: writing to it afterwards does not change the added entry.
+class CZipMemFile {
+public:
+    // growBytes: the step the buffer grows by at least (it grows geometrically beyond that).
+    explicit CZipMemFile(std::size_t growBytes = 1024);
+
+    // Appends length bytes.
+    void Write(const void* data, std::size_t length);
+
+    std::size_t GetLength() const noexcept { return m_data->size(); }
+    std::span<const unsigned char> GetData() const noexcept { return *m_data; }
+
+private:
+    friend class CZipArchive;
+    using Buffer = std::vector<unsigned char>;
+
+    std::shared_ptr<const Buffer> Snapshot() const { return m_data; }
+    Buffer& Writable();
+
+    std::size_t m_growBytes;
+    std::shared_ptr<Buffer> m_data;
+};
+
+class CZipArchive {
+public:
+    // Open modes: only creating a new archive (which replaces an existing file on Close).
+    static constexpr int zipCreate = 4;
+    // Compression levels: -1 the default (zlib's 6), 0 stored without compression, 1..9 deflate.
+    static constexpr int levelDefault = -1;
+    static constexpr int levelStore = 0;
+    static constexpr int levelBest = 9;
+
+    CZipArchive();
+    // An archive that was opened and not closed is abandoned: its temporary file is removed and
+    // the target stays as it was.
+    ~CZipArchive();
+    CZipArchive(const CZipArchive&) = delete;
+    CZipArchive& operator=(const CZipArchive&) = delete;
+
+    // Starts a new archive that Close will write to path. Fails at once when the folder cannot
+    // take a file or path names a folder. volumeSize must be 0 (no split archives).
+    void Open(std::string_view path, int mode = zipCreate, unsigned long long volumeSize = 0);
+
+    // Entries added after this call are encrypted with password; an empty password ends the
+    // encryption for later entries. codePage is accepted for the callers' sake: the password's
+    // bytes are used as they stand.
+    void SetPassword(std::string_view password, int codePage = -1);
+
+    // Adds the memory file's whole content (as it is now) under entryName. smartness and
+    // bufferSize are tuning hints of the callers that this layer has no use for.
+    void AddNewFile(const CZipMemFile& file, std::string_view entryName, int level = levelDefault,
+                    int smartness = 7, unsigned long bufferSize = 65536);
+
+    // Adds the file at diskPath under entryName; the file must be a readable regular file now
+    // and is read when the archive is closed.
+    void AddNewFile(std::string_view diskPath, std::string_view entryName, int level = levelDefault,
+                    int smartness = 7, unsigned long bufferSize = 65536);
+
+    // Adds the file at diskPath under the name EntryNameForPath(diskPath, fullPath).
+    void AddNewFile(std::string_view diskPath, int level = levelDefault, bool fullPath = true,
+                    int smartness = 7, unsigned long bufferSize = 65536);
+
+    // The entry name for a disk path: with fullPath the path with '\' read as '/', without its
+    // leading '/' and "./" parts, and without empty parts; else its last part. Empty when no
+    // name remains or the path has a ".." part (such a name would point outside the folder that
+    // the archive is unpacked into).
+    static std::string EntryNameForPath(std::string_view diskPath, bool fullPath = true);
+
+    // The index of the entry with exactly this name (case-sensitive), or -1.
+    long FindFile(std::string_view entryName) const;
+    std::size_t GetCount() const noexcept { return m_names.size(); }
+    bool IsClosed() const noexcept { return m_zip == nullptr; }
+
+    // Writes the archive and renames it over the target. afterException != 0 abandons the
+    // archive instead (as the destructor does). updateTimeStamp sets the file's modification
+    // time to the newest entry's.
+    void Close(int afterException = 0, bool updateTimeStamp = false);
+
+private:
+    void RequireOpen(const char* operation) const;
+    void AddSource(::zip_source* source, std::string_view entryName, int level,
+                   std::time_t mtime);
+    [[noreturn]] void ThrowLibzip(const std::string& what) const;
+    void WriteEmptyArchive();
+    void Abandon() noexcept;
+
+    ::zip* m_zip = nullptr;
+    std::string m_target;
+    std::string m_tempPath;
+    std::string m_password;
+    std::vector<std::string> m_names;
+    // Snapshots of the memory files whose bytes libzip reads when the archive is closed.
+    std::vector<std::shared_ptr<const CZipMemFile::Buffer>> m_buffers;
+    std::time_t m_newest = 0;
+};
+
+} // namespace platform::zip

@@ -1,0 +1,605 @@
+#include "platform/zip/ZipArchive.h"
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using platform::zip::CZipArchive;
+using platform::zip::CZipException;
+using platform::zip::CZipMemFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+void WriteMem(CZipMemFile& file, std::string_view bytes)
+{
+    file.Write(bytes.data(), bytes.size());
+}
+
+std::set<std::string> FolderNames(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Text that looks like the export document: repeated elements with changing numbers.
+std::string XmlLikeText(std::size_t bytes)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeltoDataExchange>\n";
+    for (int id = 1; text.size() < bytes; ++id)
+        text += "  <IWall ID=\"" + std::to_string(id) + "\">\n    <Thickness>" +
+                std::to_string(id * 0.125) + "</Thickness>\n    <Name>Wand " +
+                std::to_string(id % 97) + " ä</Name>\n  </IWall>\n";
+    return text;
+}
+
+std::string RandomBytes(std::size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+// 99 printable characters: every one from '!' to '~' and then some.
+std::string LongPassword()
+{
+    std::string password;
+    for (char c = '!'; c <= '~'; ++c)
+        password += c;
+    return password + "Kelto";
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a program found on PATH with its output (stdout and stderr) caught in a file.
+RunResult RunProgram(const std::vector<std::string>& args, const fs::path& outputFile)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    RunResult result;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        result.output = args[0] + ": cannot start: " + std::strerror(error);
+        return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = ReadFile(outputFile);
+    return result;
+}
+
+struct ReadEntry {
+    std::string name;
+    bool encrypted = false;
+    int method = -1;
+    std::string content;
+    bool needsPassword = false; // opening it without a password fails for want of one
+};
+
+// Reads an archive back with libzip: every entry, encrypted ones with password.
+std::vector<ReadEntry> ReadBack(const fs::path& path, const std::string& password)
+{
+    std::vector<ReadEntry> entries;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    EXPECT_NE(archive, nullptr) << "libzip error " << error;
+    if (archive == nullptr)
+        return entries;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        EXPECT_EQ(zip_stat_index(archive, index, 0, &stat), 0);
+        ReadEntry entry;
+        entry.name = stat.name;
+        entry.encrypted = stat.encryption_method != ZIP_EM_NONE;
+        entry.method = stat.comp_method;
+        if (entry.encrypted) {
+            EXPECT_EQ(stat.encryption_method, ZIP_EM_TRAD_PKWARE) << entry.name;
+            zip_file_t* plain = zip_fopen_index(archive, index, 0);
+            entry.needsPassword = plain == nullptr && zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_NOPASSWD;
+            if (plain != nullptr)
+                zip_fclose(plain);
+        }
+        zip_file_t* file = entry.encrypted
+                               ? zip_fopen_index_encrypted(archive, index, 0, password.c_str())
+                               : zip_fopen_index(archive, index, 0);
+        EXPECT_NE(file, nullptr) << entry.name << ": " << zip_strerror(archive);
+        if (file != nullptr) {
+            std::string content(stat.size, '\0');
+            EXPECT_EQ(zip_fread(file, content.data(), stat.size), static_cast<zip_int64_t>(stat.size));
+            char more = 0;
+            EXPECT_EQ(zip_fread(file, &more, 1), 0) << entry.name; // end, CRC checked
+            zip_fclose(file);
+            entry.content = std::move(content);
+        }
+        entries.push_back(std::move(entry));
+    }
+    zip_discard(archive);
+    return entries;
+}
+
+// True when reading the entry with the wrong password does not give the content.
+bool WrongPasswordFails(const fs::path& path, const std::string& name, const std::string& password,
+                        const std::string& expected)
+{
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
+    if (archive == nullptr)
+        return false;
+    const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
+    bool fails = true;
+    if (zip_file_t* file = index < 0 ? nullptr
+                                     : zip_fopen_index_encrypted(archive, static_cast<zip_uint64_t>(index),
+                                                                 0, password.c_str())) {
+        // The check byte of the traditional encryption lets one wrong password in 256 pass.
+        std::string content(expected.size() + 1, '\0');
+        const zip_int64_t read = zip_fread(file, content.data(), content.size());
+        fails = read != static_cast<zip_int64_t>(expected.size()) ||
+                content.compare(0, expected.size(), expected) != 0;
+        zip_fclose(file);
+    }
+    zip_discard(archive);
+    return fails;
+}
+
+const char* const kPythonCheck = R"(
+import sys, zipfile
+path, password, expected = sys.argv[1], sys.argv[2].encode(), sys.argv[3:]
+archive = zipfile.ZipFile(path)
+infos = archive.infolist()
+names = [info.filename for info in infos]
+if names != expected[0::3]:
+    sys.exit('order %r' % names)
+for info, source, encrypted in zip(infos, expected[1::3], expected[2::3]):
+    if bool(info.flag_bits & 1) != (encrypted == '1'):
+        sys.exit('encryption flag of ' + info.filename)
+    if encrypted == '1':
+        try:
+            archive.read(info)
+            sys.exit('no password needed for ' + info.filename)
+        except RuntimeError:
+            pass
+    data = archive.read(info, pwd=password if encrypted == '1' else None)
+    if data != open(source, 'rb').read():
+        sys.exit('content of ' + info.filename)
+print('OK')
+)";
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "ziptest-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_work = m_dir / "work";
+        m_out = m_dir / "out";
+        fs::create_directory(m_work);
+        fs::create_directory(m_out);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(m_out, fs::perms::owner_all, ignored);
+        fs::remove_all(m_dir, ignored);
+    }
+
+    RunResult Tool(const std::vector<std::string>& args) { return RunProgram(args, m_work / "tool-output.txt"); }
+
+    fs::path m_dir;
+    fs::path m_work; // source files and tool output
+    fs::path m_out;  // the archives and nothing else
+};
+
+struct Entry {
+    std::string name;
+    std::string content;
+    bool fromDisk;
+    int level;
+    bool underPassword;
+};
+
+TEST_F(ZipArchiveTest, RoundTripKeepsOrderContentAndEncryptionOfEachEntry)
+{
+    const std::string password = LongPassword();
+    ASSERT_EQ(password.size(), 99u);
+    const std::vector<Entry> entries = {
+        {"MW ID=17.kfx", "A\nB", false, -1, false},
+        {"home/kelto/Objekte/Stuhl ä.q3x", RandomBytes(200000, 1), true, 9, false},
+        {"empty.txt", "", false, -1, false},
+        {"stored.bin", std::string("a\0b\0\xff", 5), false, 0, false},
+        {"Export.xml", XmlLikeText(1500000), false, -1, true},
+        {"z/empty under password", "", true, 1, true},
+    };
+    const fs::path archivePath = m_out / "Plan.hxm";
+    std::vector<std::string> pythonArgs = {"python3", "-c", kPythonCheck, archivePath.string(), password};
+    {
+        CZipArchive archive;
+        archive.Open(archivePath.string(), CZipArchive::zipCreate, 0);
+        int number = 0;
+        for (const Entry& entry : entries) {
+            const fs::path source = m_work / ("source" + std::to_string(++number));
+            WriteFile(source, entry.content);
+            pythonArgs.insert(pythonArgs.end(), {entry.name, source.string(), entry.underPassword ? "1" : "0"});
+            if (entry.underPassword)
+                archive.SetPassword(password);
+            if (entry.fromDisk) {
+                archive.AddNewFile(source.string(), entry.name, entry.level, 7, 0x10000);
+            } else {
+                CZipMemFile memory(1024);
+                WriteMem(memory, entry.content);
+                archive.AddNewFile(memory, entry.name, entry.level, 7, 0x10000);
+            }
+        }
+        EXPECT_EQ(archive.GetCount(), entries.size());
+        EXPECT_EQ(archive.FindFile("Export.xml"), 4);
+        EXPECT_EQ(archive.FindFile("export.xml"), -1);
+        archive.Close(0, false);
+        EXPECT_TRUE(archive.IsClosed());
+    }
+    EXPECT_EQ(FolderNames(m_out), std::set<std::string>{"Plan.hxm"});
+
+    const std::vector<ReadEntry> read = ReadBack(archivePath, password);
+    ASSERT_EQ(read.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].name);
+        EXPECT_EQ(read[i].name, entries[i].name);
+        EXPECT_EQ(read[i].content, entries[i].content);
+        EXPECT_EQ(read[i].encrypted, entries[i].underPassword);
+        EXPECT_EQ(read[i].needsPassword, entries[i].underPassword);
+        EXPECT_EQ(read[i].method, entries[i].level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE);
+    }
+    EXPECT_TRUE(WrongPasswordFails(archivePath, "Export.xml", password.substr(1), entries[4].content));
+    EXPECT_LT(fs::file_size(archivePath), entries[1].content.size() + entries[4].content.size() / 5);
+
+    RunResult list = Tool({"unzip", "-Z1", archivePath.string()});
+    EXPECT_EQ(list.exitCode, 0) << list.output;
+    std::string names;
+    for (const Entry& entry : entries)
+        names += entry.name + "\n";
+    EXPECT_EQ(list.output, names);
+
+    RunResult unzip = Tool({"unzip", "-t", "-P", password, archivePath.string()});
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+    EXPECT_NE(unzip.output.find("No errors detected"), std::string::npos) << unzip.output;
+
+    RunResult sevenZip = Tool({"7z", "t", "-p" + password, archivePath.string()});
+    EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
+    EXPECT_NE(sevenZip.output.find("Everything is Ok"), std::string::npos) << sevenZip.output;
+
+    RunResult python = Tool(pythonArgs);
+    EXPECT_EQ(python.exitCode, 0) << python.output;
+    EXPECT_EQ(python.output, "OK\n");
+}
+
+TEST_F(ZipArchiveTest, PasswordAppliesToTheEntriesAddedAfterIt)
+{
+    struct Step { const char* password; const char* name; };
+    const Step steps[] = {
+        {nullptr, "before"}, {"eins", "first"}, {nullptr, "also first"},
+        {"", "plain again"}, {"zwei", "second"},
+    };
+    const fs::path archivePath = m_out / "a.zip";
+    CZipArchive archive;
+    archive.Open(archivePath.string());
+    for (const Step& step : steps) {
+        if (step.password != nullptr)
+            archive.SetPassword(step.password);
+        CZipMemFile memory;
+        WriteMem(memory, std::string("content of ") + step.name);
+        archive.AddNewFile(memory, step.name);
+    }
+    archive.Close();
+
+    const std::map<std::string, std::string> passwordOf = {
+        {"first", "eins"}, {"also first", "eins"}, {"second", "zwei"}};
+    zip_t* read = zip_open(archivePath.c_str(), ZIP_RDONLY, nullptr);
+    ASSERT_NE(read, nullptr);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto found = passwordOf.find(step.name);
+        const char* password = found == passwordOf.end() ? nullptr : found->second.c_str();
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat(read, step.name, 0, &stat), 0);
+        EXPECT_EQ(stat.encryption_method, password ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE);
+        zip_file_t* file = zip_fopen_encrypted(read, step.name, 0, password);
+        ASSERT_NE(file, nullptr) << zip_strerror(read);
+        std::string content(64, '\0');
+        content.resize(static_cast<std::size_t>(zip_fread(file, content.data(), content.size())));
+        zip_fclose(file);
+        EXPECT_EQ(content, std::string("content of ") + step.name);
+    }
+    zip_discard(read);
+}
+
+TEST_F(ZipArchiveTest, MemFileEntryKeepsTheBytesItHadWhenAdded)
+{
+    const fs::path archivePath = m_out / "a.zip";
+    CZipArchive archive;
+    archive.Open(archivePath.string());
+    {
+        CZipMemFile memory(3);
+        WriteMem(memory, "abc");
+        archive.AddNewFile(memory, "one");
+        WriteMem(memory, "def");
+        archive.AddNewFile(memory, "two");
+        const std::string same(reinterpret_cast<const char*>(memory.GetData().data()), memory.GetLength());
+        memory.Write(memory.GetData().data(), memory.GetLength()); // its own bytes, while growing
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(memory.GetData().data()), memory.GetLength()),
+                  same + same);
+        archive.AddNewFile(memory, "three");
+        WriteMem(memory, std::string(5000, 'x'));
+    } // the memory file is gone before the archive is written
+    archive.Close();
+
+    const std::vector<ReadEntry> read = ReadBack(archivePath, "");
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].content, "abc");
+    EXPECT_EQ(read[1].content, "abcdef");
+    EXPECT_EQ(read[2].content, "abcdefabcdef");
+}
+
+TEST_F(ZipArchiveTest, TargetIsReplacedOnlyByASuccessfulClose)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CZipArchive&, const fs::path& source)> finish;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"closed", [](CZipArchive& a, const fs::path&) { a.Close(); }, true},
+        {"abandoned", [](CZipArchive&, const fs::path&) {}, false},
+        {"closed after an exception", [](CZipArchive& a, const fs::path&) { a.Close(1, false); }, false},
+        {"source gone at close",
+         [](CZipArchive& a, const fs::path& source) {
+             fs::remove(source);
+             EXPECT_THROW(a.Close(), CZipException);
+             EXPECT_TRUE(a.IsClosed());
+         },
+         false},
+    };
+    const fs::path target = m_out / "Plan.hxm";
+    const fs::path source = m_work / "object.q3x";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(target, "the previous export");
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        WriteFile(source, "3D object");
+        {
+            CZipArchive archive;
+            archive.Open(target.string());
+            CZipMemFile memory;
+            WriteMem(memory, "<KeltoDataExchange/>");
+            archive.AddNewFile(source.string(), "object.q3x");
+            archive.SetPassword("secret");
+            archive.AddNewFile(memory, "Export.xml");
+            EXPECT_EQ(ReadFile(target), "the previous export"); // nothing touched before Close
+            c.finish(archive, source);
+        }
+        EXPECT_EQ(FolderNames(m_out), std::set<std::string>{"Plan.hxm"}); // no temporary left
+        if (c.replaced) {
+            const std::vector<ReadEntry> read = ReadBack(target, "secret");
+            ASSERT_EQ(read.size(), 2u);
+            EXPECT_EQ(read[1].content, "<KeltoDataExchange/>");
+            EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        } else {
+            EXPECT_EQ(ReadFile(target), "the previous export");
+        }
+    }
+}
+
+TEST_F(ZipArchiveTest, NewArchiveGetsThePermissionsOfANewFile)
+{
+    const mode_t previous = umask(027);
+    const fs::path target = m_out / "new.hxm";
+    CZipArchive archive;
+    archive.Open(target.string());
+    CZipMemFile memory;
+    WriteMem(memory, "x");
+    archive.AddNewFile(memory, "x");
+    archive.Close();
+    umask(previous);
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST_F(ZipArchiveTest, ArchiveWithoutEntriesIsAValidEmptyZipFile)
+{
+    const fs::path target = m_out / "empty.zip";
+    WriteFile(target, "old content");
+    CZipArchive archive;
+    archive.Open(target.string());
+    archive.Close();
+    EXPECT_EQ(fs::file_size(target), 22u);
+    EXPECT_TRUE(ReadBack(target, "").empty());
+    RunResult python = Tool({"python3", "-c",
+                             "import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).namelist())",
+                             target.string()});
+    EXPECT_EQ(python.output, "[]\n");
+}
+
+TEST_F(ZipArchiveTest, CloseCanSetTheTimeStampOfTheNewestEntry)
+{
+    const fs::path source = m_work / "old.q3x";
+    WriteFile(source, "old");
+    const std::time_t stamp = 1577836800; // 2020-01-01
+    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    const fs::path target = m_out / "a.zip";
+    CZipArchive archive;
+    archive.Open(target.string());
+    archive.AddNewFile(source.string(), "old.q3x");
+    archive.Close(0, true);
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtime, stamp);
+}
+
+template <typename Call>
+CZipException CaughtFrom(Call call)
+{
+    try {
+        call();
+    } catch (const CZipException& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no CZipException";
+    return CZipException(CZipException::Origin::Usage, -1, {}, "none");
+}
+
+TEST_F(ZipArchiveTest, FailuresRaiseWithTheirCause)
+{
+    using Origin = CZipException::Origin;
+    const fs::path folder = m_work / "a folder";
+    fs::create_directory(folder);
+    const std::string missing = (m_work / "missing.q3x").string();
+    struct Case {
+        const char* what;
+        std::function<void(CZipArchive&)> call;
+        Origin origin;
+        int cause;
+    };
+    const Case cases[] = {
+        {"folder missing", [&](CZipArchive& a) { a.Open((m_dir / "no" / "x.hxm").string()); }, Origin::System, ENOENT},
+        {"target is a folder", [&](CZipArchive& a) { a.Open(folder.string()); }, Origin::System, EISDIR},
+        {"target ends in /", [&](CZipArchive& a) { a.Open(m_work.string() + "/x/"); }, Origin::System, EISDIR},
+        {"other open mode", [&](CZipArchive& a) { a.Open((m_out / "x").string(), 1); }, Origin::Usage, 0},
+        {"open twice", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.Open((m_out / "y").string()); }, Origin::Usage, 0},
+        {"source missing", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile(missing, "m"); }, Origin::System, ENOENT},
+        {"source is a folder", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile(folder.string(), "f"); }, Origin::System, EISDIR},
+        {"add before open", [&](CZipArchive& a) { a.AddNewFile(CZipMemFile(), "m"); }, Origin::Usage, 0},
+        {"close before open", [&](CZipArchive& a) { a.Close(); }, Origin::Usage, 0},
+        {"empty entry name", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile(CZipMemFile(), ""); }, Origin::Usage, 0},
+        {"level out of range", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile(CZipMemFile(), "m", 10); }, Origin::Usage, 0},
+        {"name twice",
+         [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile(CZipMemFile(), "m"); a.AddNewFile(CZipMemFile(), "m"); },
+         Origin::Usage, 0},
+        {"path leaves the folder", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile("../x.q3x", 9, true); }, Origin::Usage, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CZipArchive archive;
+        const CZipException e = CaughtFrom([&] { c.call(archive); });
+        EXPECT_EQ(e.GetOrigin(), c.origin) << e.what();
+        EXPECT_EQ(e.Cause(), c.cause) << e.what();
+    }
+    EXPECT_TRUE(FolderNames(m_out).empty());
+}
+
+TEST_F(ZipArchiveTest, FailedAddLeavesTheArchiveUsable)
+{
+    const fs::path target = m_out / "a.zip";
+    CZipArchive archive;
+    archive.Open(target.string());
+    EXPECT_THROW(archive.AddNewFile((m_work / "missing").string(), "m"), CZipException);
+    CZipMemFile memory;
+    WriteMem(memory, "still here");
+    archive.AddNewFile(memory, "m");
+    archive.Close();
+    const std::vector<ReadEntry> read = ReadBack(target, "");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].content, "still here");
+}
+
+TEST_F(ZipArchiveTest, UnwritableFolderRaisesAtOpen)
+{
+    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(m_out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                               fs::perms::others_exec);
+    const std::string target = (m_out / "x.hxm").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Root writes everywhere: try it as nobody.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        try {
+            CZipArchive archive;
+            archive.Open(target);
+        } catch (const CZipException& e) {
+            _exit(e.GetOrigin() == CZipException::Origin::System && e.Cause() == EACCES ? 0 : 3);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no exception, 2: cannot become nobody, 3: other cause";
+    EXPECT_TRUE(FolderNames(m_out).empty());
+}
+
+TEST(ZipEntryName, ForDiskPaths)
+{
+    struct Case { const char* path; bool fullPath; const char* name; };
+    const Case cases[] = {
+        {"/home/kelto/Objekte/Stuhl.q3x", true, "home/kelto/Objekte/Stuhl.q3x"},
+        {"/home/kelto/Objekte/Stuhl.q3x", false, "Stuhl.q3x"},
+        {"Objekte\\Tisch.q3x", true, "Objekte/Tisch.q3x"},
+        {"./a//b/./c", true, "a/b/c"},
+        {"/a/../etc/passwd", true, ""},
+        {"..", true, ""},
+        {"a/..", false, ""},
+        {"a/../b", false, "b"},
+        {"a..b/c..", true, "a..b/c.."},
+        {"/", true, ""},
+        {"", false, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CZipArchive::EntryNameForPath(c.path, c.fullPath), c.name) << c.path << " " << c.fullPath;
+}
+
+} // namespace
