@@ -15,6 +15,7 @@
 #include "platform/com/ComTypes.h"
 #include "platform/com/Interfaces.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,22 @@ std::string ServerModulePath(std::string_view progID);
 // An exported symbol of the server of a ProgID, loading the module when needed; null when the
 // ProgID is not registered, the module does not load, or it has no such symbol.
 void* FindServerSymbol(std::string_view progID, const char* name);
+
+// A symbol address as a function pointer of type F (null stays null).
+template <typename F>
+F FunctionFromSymbol(void* symbol)
+{
+    F function = nullptr;
+    static_assert(sizeof function == sizeof symbol);
+    std::memcpy(&function, &symbol, sizeof function);
+    return function;
+}
+// An exported function of the server of a ProgID: FindServerFunction<int (*)(const char*)>(...).
+template <typename F>
+F FindServerFunction(std::string_view progID, const char* name)
+{
+    return FunctionFromSymbol<F>(FindServerSymbol(progID, name));
+}
 // Why the last registry operation of this thread failed ("" after a success).
 std::string LastRegistryError();
 // Forgets the registrations read so far; the next look-up reads the files again (tests that

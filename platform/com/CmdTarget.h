@@ -9,7 +9,7 @@
 
 class CCmdTarget {
 public:
-    CCmdTarget() = default;
+    CCmdTarget() : m_xDispatch(this) {}
     CCmdTarget(const CCmdTarget&) = delete;
     CCmdTarget& operator=(const CCmdTarget&) = delete;
     virtual ~CCmdTarget() = default;
@@ -39,7 +39,8 @@ protected:
 
 private:
     struct XDispatch final : IDispatch {
-        CCmdTarget* outer() const;
+        explicit XDispatch(CCmdTarget* outer) : m_outer(outer) {}
+        CCmdTarget* m_outer;
         HRESULT QueryInterface(REFIID iid, void** object) override;
         ULONG AddRef() override;
         ULONG Release() override;

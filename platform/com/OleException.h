@@ -8,22 +8,28 @@
 #include <exception>
 #include <string>
 
+struct EXCEPINFO;
+
 class CException : public std::exception {
 public:
     ~CException() override = default;
     // Copies the message into buffer (at most maxChars - 1 characters and the terminator);
     // FALSE when there is no buffer.
     virtual BOOL GetErrorMessage(char* buffer, UINT maxChars, UINT* helpContext = nullptr) const;
-    const char* what() const noexcept override { return m_message.c_str(); }
+    const char* what() const noexcept override;
+    // The message of the exception.
+    virtual std::string Message() const = 0;
 
-protected:
-    std::string m_message;
+private:
+    mutable std::string m_what;
 };
 
 class COleException : public CException {
 public:
-    explicit COleException(SCODE sc);
-    SCODE m_sc;
+    COleException() = default;
+    explicit COleException(SCODE sc) : m_sc(sc) {}
+    std::string Message() const override; // "automation call failed: 0x80020003 (member not found)"
+    SCODE m_sc = S_OK;
     // The status code of an exception: m_sc of a COleException, the status of a
     // COleDispatchException, E_OUTOFMEMORY for std::bad_alloc, E_UNEXPECTED for anything else.
     static SCODE Process(const std::exception* e);
@@ -32,6 +38,7 @@ public:
 class COleDispatchException : public CException {
 public:
     COleDispatchException(std::string description, UINT helpContext, WORD code);
+    std::string Message() const override; // the description, or a text naming the code
     WORD m_wCode = 0;              // the server's error code (0 when it gave a status instead)
     SCODE m_scError = 0;           // the server's status code (0 when it gave m_wCode)
     std::string m_strDescription;  // UTF-8
