@@ -1,0 +1,101 @@
+// The archive layer's speed on an export-sized document: about 10 MB of XML-like text zipped
+// with and without the password, beside plain zlib deflate of the same bytes at the same level
+// (the floor the archive layer adds to).
+#include "platform/zip/ZipArchive.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::zip::CZipArchive;
+using platform::zip::CZipMemFile;
+
+const std::string& Document()
+{
+    static const std::string text = [] {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeltoDataExchange>\n";
+        for (int id = 1; xml.size() < 10 * 1000 * 1000; ++id) {
+            xml += "  <IWall ID=\"" + std::to_string(id) + "\">\n";
+            xml += "    <Length>" + std::to_string(id * 3.25 + 0.5) + "</Length>\n";
+            xml += "    <Height>" + std::to_string(250 + id % 40) + ".000000</Height>\n";
+            xml += "    <Name>Außenwand " + std::to_string(id % 113) + "</Name>\n";
+            xml += "    <RoomReferenceIDs><RoomReference><RoomReferenceID>" +
+                   std::to_string(id * 7 % 1000) + "</RoomReferenceID></RoomReference></RoomReferenceIDs>\n";
+            xml += "  </IWall>\n";
+        }
+        return xml + "</KeltoDataExchange>\n";
+    }();
+    return text;
+}
+
+const fs::path& Folder()
+{
+    static const fs::path folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "bench-zip-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        std::atexit([] { fs::remove_all(Folder()); });
+        return fs::path(pattern);
+    }();
+    return folder;
+}
+
+void ZipDocument(benchmark::State& state, bool withPassword)
+{
+    const std::string& text = Document();
+    CZipMemFile memory(1024);
+    memory.Write(text.data(), text.size());
+    const std::string target = (Folder() / "Export.hxm").string();
+    const std::string password(99, 'k');
+    for (auto _ : state) {
+        CZipArchive archive;
+        archive.Open(target, CZipArchive::zipCreate, 0);
+        if (withPassword)
+            archive.SetPassword(password);
+        archive.AddNewFile(memory, "Export.xml", CZipArchive::levelDefault, 7, 0x10000);
+        archive.Close(0, false);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["ratio"] = static_cast<double>(fs::file_size(target)) / static_cast<double>(text.size());
+}
+
+void BM_ZipArchive(benchmark::State& state)
+{
+    ZipDocument(state, false);
+}
+
+void BM_ZipArchiveWithPassword(benchmark::State& state)
+{
+    ZipDocument(state, true);
+}
+
+void BM_ZlibDeflate(benchmark::State& state)
+{
+    const std::string& text = Document();
+    std::vector<Bytef> out(compressBound(static_cast<uLong>(text.size())));
+    uLongf size = 0;
+    for (auto _ : state) {
+        size = static_cast<uLongf>(out.size());
+        if (compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()),
+                      static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+            state.SkipWithError("compress2 failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["ratio"] = static_cast<double>(size) / static_cast<double>(text.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_ZlibDeflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZipArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZipArchiveWithPassword)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
