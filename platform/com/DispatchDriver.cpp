@@ -230,10 +230,11 @@ COleDispatchDriver::COleDispatchDriver(COleDispatchDriver&& other) noexcept
 
 COleDispatchDriver& COleDispatchDriver::operator=(const COleDispatchDriver& other)
 {
-    if (other.m_lpDispatch)
-        other.m_lpDispatch->AddRef(); // first, so that assigning a driver to itself is safe
+    LPDISPATCH dispatch = other.m_lpDispatch; // read before releasing: other may be this driver
+    if (dispatch)
+        dispatch->AddRef();
     ReleaseDispatch();
-    m_lpDispatch = other.m_lpDispatch;
+    m_lpDispatch = dispatch;
     m_bAutoRelease = TRUE;
     return *this;
 }
