@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -339,7 +340,13 @@ private:
     void PrepareWrite();  // unique block, no wide copy
     void Append(const char* text, long count);
     void AssignText(const char* text, long count);
-    long FindIn(const char* text, long start) const;
+    // Removes the characters of set (setLength bytes) at the front and/or the back.
+    void TrimWith(bool front, bool back, const char* set, long setLength);
+    // Replaces the whole text by text (which lies outside this string's block).
+    void ReplaceText(std::string_view text);
+    template <class IsDelimiterOf>
+    void SplitInto(std::vector<CKSString>& out, long start, bool skipLeading,
+                   IsDelimiterOf isDelimiter) const;
 
     char* m_pszData;  // the first character; never null
 };
@@ -366,6 +373,15 @@ bool IsDigit(char c);
 bool IsSpace(char c);
 bool IsXdigit(char c);
 bool IsAlnum(char c);
+
+// Reads an integer: white space around, an optional sign ('-' only for signed types), decimal
+// or "0x" hexadecimal digits, within the range of T (int, unsigned int, long long, unsigned long
+// long; long and unsigned long have the 32-bit ranges). Stores it in result and returns true;
+// otherwise result stays and it returns false, or throws CKSStringConvertException when doThrow.
+template <class T>
+bool ConvertIntValue(const char* text, bool doThrow, T& result);
+bool ConvertIntValue(const char* text, bool doThrow, long& result);
+bool ConvertIntValue(const char* text, bool doThrow, unsigned long& result);
 
 // Whether a text reads as a number of the type (never throws for bad numbers).
 bool IsInt(const char* text);

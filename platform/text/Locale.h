@@ -40,6 +40,10 @@ public:
     // Case mapping of a whole text (its length may change: "ß" upper-cases to "SS").
     virtual std::string ToLower(std::string_view text) const = 0;
     virtual std::string ToUpper(std::string_view text) const = 0;
+    // Lower case for searching: each character that lower-cases to a character of the same
+    // byte length is mapped, the others stay, so that positions in the result are positions
+    // in the text.
+    virtual std::string ToLowerSameLength(std::string_view text) const = 0;
     // Case mapping of one byte; bytes above 0x7F stay as they are.
     virtual char ToLower(char c) const = 0;
     virtual char ToUpper(char c) const = 0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::text {
 
@@ -20,6 +21,11 @@ void Utf8ToUtf16(std::string_view text, char16_t* out, std::size_t outSize);
 std::size_t CodePointCount(std::string_view text);
 // The byte length of the first n code points of text (all of text when it has fewer).
 std::size_t CodePointPrefix(std::string_view text, std::size_t n);
+
+// The offsets at which the code points of a UTF-8 text begin, followed by the text's size.
+std::vector<std::size_t> CodePointOffsets(std::string_view text);
+// The code points of text in reverse order (each one's bytes stay in their order).
+std::string ReverseCodePoints(std::string_view text);
 
 std::string Utf8ToOem(std::string_view text);
 std::string OemToUtf8(std::string_view text);

@@ -1,8 +1,8 @@
 #pragma once
 // The text translation service: tolm(text, domain) returns the text translated into the user's
 // language within a text domain ("Shared" for ksStandard's messages). Without a catalogue it
-// returns the text it was given. The returned text stays valid until the catalogue changes;
-// callers copy it at once and never free it.
+// returns the text it was given.
+// Callers never free the result. A text handed out stays valid until the process ends.
 #ifdef __cplusplus
 #include <map>
 #include <string>

@@ -1,0 +1,98 @@
+// Tolerances: the process-wide tolerances, their scoped overrides and the powers of ten.
+#include "ksStandard/KSEps.h"
+
+#include "ksStandard/KSAngle.h"
+
+namespace KS {
+
+// Set when the library is loaded, before any code of the suite runs: constant-initialised.
+constinit CEps CGlobalEpsConfig::EpsDouble{1e-12};
+constinit CEps CGlobalEpsConfig::EpsRad{1e-12};
+constinit CEps CGlobalEpsConfig::EpsDeg{1.8e-10 / CKSMath::cPI};  // 1e-12 rad in degrees
+
+double PowerOfTenForPlaces(int places) noexcept
+{
+    unsigned n = places < 0 ? 0u - static_cast<unsigned>(places) : static_cast<unsigned>(places);
+    double p = 1.0;
+    double b = 10.0;
+    do {
+        if (n & 1u)
+            p *= b;
+        n >>= 1;
+        b *= b;
+    } while (n != 0);
+    return places > 0 ? 1.0 / p : p;
+}
+
+bool CEps::Equal(const Deg& a, const Deg& b) const noexcept { return Equal(a.AsDouble(), b.AsDouble()); }
+bool CEps::NotEqual(const Deg& a, const Deg& b) const noexcept { return NotEqual(a.AsDouble(), b.AsDouble()); }
+bool CEps::Less(const Deg& a, const Deg& b) const noexcept { return Less(a.AsDouble(), b.AsDouble()); }
+bool CEps::GreaterEqual(const Deg& a, const Deg& b) const noexcept { return GreaterEqual(a.AsDouble(), b.AsDouble()); }
+bool CEps::Greater(const Deg& a, const Deg& b) const noexcept { return Greater(a.AsDouble(), b.AsDouble()); }
+bool CEps::LessEqual(const Deg& a, const Deg& b) const noexcept { return LessEqual(a.AsDouble(), b.AsDouble()); }
+bool CEps::Equal(const Rad& a, const Rad& b) const noexcept { return Equal(a.AsDouble(), b.AsDouble()); }
+bool CEps::NotEqual(const Rad& a, const Rad& b) const noexcept { return NotEqual(a.AsDouble(), b.AsDouble()); }
+bool CEps::Less(const Rad& a, const Rad& b) const noexcept { return Less(a.AsDouble(), b.AsDouble()); }
+bool CEps::GreaterEqual(const Rad& a, const Rad& b) const noexcept { return GreaterEqual(a.AsDouble(), b.AsDouble()); }
+bool CEps::Greater(const Rad& a, const Rad& b) const noexcept { return Greater(a.AsDouble(), b.AsDouble()); }
+bool CEps::LessEqual(const Rad& a, const Rad& b) const noexcept { return LessEqual(a.AsDouble(), b.AsDouble()); }
+
+double CEps::Left(const Deg& x) const noexcept { return Left(x.AsDouble()); }
+double CEps::Right(const Deg& x) const noexcept { return Right(x.AsDouble()); }
+double CEps::Left(const Rad& x) const noexcept { return Left(x.AsDouble()); }
+double CEps::Right(const Rad& x) const noexcept { return Right(x.AsDouble()); }
+
+CGlobalEpsConfig::~CGlobalEpsConfig() = default;
+
+CGlobalEpsDoubleConfig::CGlobalEpsDoubleConfig(int places) noexcept
+    : CGlobalEpsConfig(EpsDouble.AsDouble())
+{
+    EpsDouble.Init(places);
+}
+
+CGlobalEpsDoubleConfig::CGlobalEpsDoubleConfig(double value) noexcept
+    : CGlobalEpsConfig(EpsDouble.AsDouble())
+{
+    EpsDouble.Init(value);
+}
+
+CGlobalEpsDoubleConfig::~CGlobalEpsDoubleConfig()
+{
+    EpsDouble.Init(m_saved);
+}
+
+CGlobalEpsDegConfig::CGlobalEpsDegConfig(int places) noexcept
+    : CGlobalEpsConfig(EpsDeg.AsDouble())
+{
+    EpsDeg.Init(places);
+}
+
+CGlobalEpsDegConfig::CGlobalEpsDegConfig(double value) noexcept
+    : CGlobalEpsConfig(EpsDeg.AsDouble())
+{
+    EpsDeg.Init(value);
+}
+
+CGlobalEpsDegConfig::~CGlobalEpsDegConfig()
+{
+    EpsDeg.Init(m_saved);
+}
+
+CGlobalEpsRadConfig::CGlobalEpsRadConfig(int places) noexcept
+    : CGlobalEpsConfig(EpsRad.AsDouble())
+{
+    EpsRad.Init(places);
+}
+
+CGlobalEpsRadConfig::CGlobalEpsRadConfig(double value) noexcept
+    : CGlobalEpsConfig(EpsRad.AsDouble())
+{
+    EpsRad.Init(value);
+}
+
+CGlobalEpsRadConfig::~CGlobalEpsRadConfig()
+{
+    EpsRad.Init(m_saved);
+}
+
+} // namespace KS
