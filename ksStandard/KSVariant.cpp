@@ -121,21 +121,39 @@ struct CKSVariant::Converter {
         return v.m_eType == eINT || v.m_eType == eLONG || v.m_eType == eLONGLONG;
     }
 
-    // Text to integer through the string's own readers; any failure is a string error.
+    // Text to integer through the string's own readers, without raising; any failure is a
+    // string error.
     Err FromText(Target target, __int128& out) const
     {
-        const CKSString& s = v.m_sString;
-        try {
-            switch (target) {
-            case Target::eLong: out = s.ToLong(); break;
-            case Target::eULong: out = s.ToUlong(); break;
-            case Target::eLongLong: out = s.ToLongLong(); break;
-            default: out = s.ToULongLong(); break;
-            }
-        } catch (const CKSBaseException&) {
-            return Err::eString;
+        const char* text = v.m_sString.c_str();
+        bool ok = false;
+        switch (target) {
+        case Target::eLong: {
+            long value = 0;
+            ok = ConvertIntValue(text, false, value);
+            out = value;
+            break;
         }
-        return CheckRange(out, RangeOf(target)) == Err::eNone ? Err::eNone : Err::eString;
+        case Target::eULong: {
+            unsigned long value = 0;
+            ok = ConvertIntValue(text, false, value);
+            out = value;
+            break;
+        }
+        case Target::eLongLong: {
+            long long value = 0;
+            ok = ConvertIntValue<long long>(text, false, value);
+            out = value;
+            break;
+        }
+        default: {
+            unsigned long long value = 0;
+            ok = ConvertIntValue<unsigned long long>(text, false, value);
+            out = value;
+            break;
+        }
+        }
+        return ok && CheckRange(out, RangeOf(target)) == Err::eNone ? Err::eNone : Err::eString;
     }
 
     Err Integer(Target target, __int128& out) const
