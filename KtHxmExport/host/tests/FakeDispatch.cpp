@@ -1,0 +1,161 @@
+// The fake automation object of the host proxy tests.
+#include "KtHxmExport/host/tests/FakeDispatch.h"
+
+#include "platform/com/Bstr.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace host::test {
+
+platform::com::ComPtr<FakeDispatch> FakeDispatch::Create()
+{
+    return platform::com::ComPtr<FakeDispatch>::Attach(new FakeDispatch());
+}
+
+FakeDispatch::~FakeDispatch()
+{
+    if (m_events) {
+        m_events->DisconnectAll();
+        m_events->DetachContainer();
+    }
+}
+
+ULONG FakeDispatch::Release()
+{
+    const ULONG refs = --m_refs;
+    if (refs == 0)
+        delete this;
+    return refs;
+}
+
+void FakeDispatch::Returns(DISPID dispid, WORD flags, const VARIANT& value) { On(dispid, flags, Answer(value)); }
+
+void FakeDispatch::OfferEvents(REFIID iid) { m_events = platform::com::ConnectionPoint::Create(this, iid); }
+
+HRESULT FakeDispatch::QueryInterface(REFIID iid, void** object)
+{
+    if (object == nullptr)
+        return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IConnectionPointContainer && m_events) {
+        *object = static_cast<IConnectionPointContainer*>(this);
+    } else if (iid == IID_IUnknown || iid == IID_IDispatch ||
+               std::find(m_extraIids.begin(), m_extraIids.end(), iid) != m_extraIids.end()) {
+        *object = static_cast<IDispatch*>(this);
+    } else {
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+HRESULT FakeDispatch::GetTypeInfoCount(UINT* count)
+{
+    if (count == nullptr)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT FakeDispatch::Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                             EXCEPINFO* info, UINT*)
+{
+    Call call{dispid, flags, {}};
+    std::vector<VARIANT*> args;
+    if (params != nullptr) {
+        for (UINT i = params->cArgs; i > 0; --i) {
+            args.push_back(&params->rgvarg[i - 1]);
+            call.argTypes.push_back(params->rgvarg[i - 1].vt);
+        }
+    }
+    m_calls.push_back(call);
+    if (result != nullptr)
+        VariantInit(result);
+    const auto found = m_handlers.find({dispid, flags});
+    if (found != m_handlers.end())
+        return found->second(args, result, info);
+    if (m_fallback)
+        return m_fallback(args, result, info);
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+HRESULT FakeDispatch::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
+{
+    if (point == nullptr)
+        return E_POINTER;
+    *point = nullptr;
+    if (!m_events || !(iid == m_events->Iid()))
+        return CONNECT_E_NOCONNECTION;
+    m_events->AddRef();
+    *point = m_events.Get();
+    return S_OK;
+}
+
+COleVariant MakeI2(SHORT value)
+{
+    COleVariant v;
+    v.vt = VT_I2;
+    v.iVal = value;
+    return v;
+}
+
+COleVariant MakeI4(LONG value)
+{
+    COleVariant v;
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+COleVariant MakeR4(float value)
+{
+    COleVariant v;
+    v.vt = VT_R4;
+    v.fltVal = value;
+    return v;
+}
+
+COleVariant MakeR8(double value)
+{
+    COleVariant v;
+    v.vt = VT_R8;
+    v.dblVal = value;
+    return v;
+}
+
+COleVariant MakeBool(VARIANT_BOOL value)
+{
+    COleVariant v;
+    v.vt = VT_BOOL;
+    v.boolVal = value;
+    return v;
+}
+
+COleVariant MakeText(const std::string& utf8)
+{
+    COleVariant v;
+    v.vt = VT_BSTR;
+    v.bstrVal = platform::com::BstrFromUtf8(utf8);
+    return v;
+}
+
+COleVariant MakeObject(IDispatch* object)
+{
+    COleVariant v;
+    v.vt = VT_DISPATCH;
+    v.pdispVal = object;
+    if (object != nullptr)
+        object->AddRef();
+    return v;
+}
+
+FakeDispatch::Handler Answer(const VARIANT& value)
+{
+    auto kept = std::make_shared<COleVariant>(value);
+    return [kept](std::vector<VARIANT*>&, VARIANT* result, EXCEPINFO*) {
+        return result != nullptr ? VariantCopy(result, kept.get()) : S_OK;
+    };
+}
+
+} // namespace host::test
