@@ -627,64 +627,41 @@ KS_UNIT_COMPARISON(LessEqual)
 
 #undef KS_UNIT_COMPARISON
 
-CKSUnit Left(const CKSUnit& u)
+namespace {
+
+// The quantity built again in the unit from its value there, changed by f.
+template <class Unit, class F>
+CKSUnit Rebuilt(const CKSUnit& u, const Unit& unit, F f)
 {
-    return Left(u, u.GetCommonUnit());
+    return CKSUnit(f(u.As(unit)), unit);
 }
 
-CKSUnit Left(const CKSUnit& u, CKSUnit::eUNITS unit)
-{
-    return CKSUnit(Left(u.As(unit)), unit);
-}
+double LeftOf(double x) { return Left(x); }
+double RightOf(double x) { return Right(x); }
 
-CKSUnit Left(const CKSUnit& u, const CKSString& unit)
-{
-    return CKSUnit(Left(u.As(unit)), unit);
-}
+} // namespace
 
-CKSUnit Right(const CKSUnit& u)
-{
-    return Right(u, u.GetCommonUnit());
-}
+CKSUnit Left(const CKSUnit& u) { return Rebuilt(u, u.GetCommonUnit(), LeftOf); }
+CKSUnit Left(const CKSUnit& u, CKSUnit::eUNITS unit) { return Rebuilt(u, unit, LeftOf); }
+CKSUnit Left(const CKSUnit& u, const CKSString& unit) { return Rebuilt(u, unit, LeftOf); }
+CKSUnit Right(const CKSUnit& u) { return Rebuilt(u, u.GetCommonUnit(), RightOf); }
+CKSUnit Right(const CKSUnit& u, CKSUnit::eUNITS unit) { return Rebuilt(u, unit, RightOf); }
+CKSUnit Right(const CKSUnit& u, const CKSString& unit) { return Rebuilt(u, unit, RightOf); }
 
-CKSUnit Right(const CKSUnit& u, CKSUnit::eUNITS unit)
-{
-    return CKSUnit(Right(u.As(unit)), unit);
-}
+#define KS_UNIT_ROUNDING(Name)                                                                        \
+    CKSUnit Name(const CKSUnit& u, CKSUnit::eUNITS unit, long places)                                 \
+    {                                                                                                 \
+        return Rebuilt(u, unit, [places](double x) { return Name(x, places); });                      \
+    }                                                                                                 \
+    CKSUnit Name(const CKSUnit& u, const CKSString& unit, long places)                                \
+    {                                                                                                 \
+        return Rebuilt(u, unit, [places](double x) { return Name(x, places); });                      \
+    }
 
-CKSUnit Right(const CKSUnit& u, const CKSString& unit)
-{
-    return CKSUnit(Right(u.As(unit)), unit);
-}
+KS_UNIT_ROUNDING(Round)
+KS_UNIT_ROUNDING(Floor)
+KS_UNIT_ROUNDING(Ceil)
 
-CKSUnit Round(const CKSUnit& u, CKSUnit::eUNITS unit, long places)
-{
-    return CKSUnit(Round(u.As(unit), places), unit);
-}
-
-CKSUnit Round(const CKSUnit& u, const CKSString& unit, long places)
-{
-    return CKSUnit(Round(u.As(unit), places), unit);
-}
-
-CKSUnit Floor(const CKSUnit& u, CKSUnit::eUNITS unit, long places)
-{
-    return CKSUnit(Floor(u.As(unit), places), unit);
-}
-
-CKSUnit Floor(const CKSUnit& u, const CKSString& unit, long places)
-{
-    return CKSUnit(Floor(u.As(unit), places), unit);
-}
-
-CKSUnit Ceil(const CKSUnit& u, CKSUnit::eUNITS unit, long places)
-{
-    return CKSUnit(Ceil(u.As(unit), places), unit);
-}
-
-CKSUnit Ceil(const CKSUnit& u, const CKSString& unit, long places)
-{
-    return CKSUnit(Ceil(u.As(unit), places), unit);
-}
+#undef KS_UNIT_ROUNDING
 
 } // namespace KS

@@ -156,6 +156,18 @@ struct CKSVariant::Converter {
         return ok && CheckRange(out, RangeOf(target)) == Err::eNone ? Err::eNone : Err::eString;
     }
 
+    // Text through one of the string's raising readers; its failure is a string error.
+    template <class T>
+    Err FromText(T (CKSString::*read)() const, T& out) const
+    {
+        try {
+            out = (v.m_sString.*read)();
+        } catch (const CKSBaseException&) {
+            return Err::eString;
+        }
+        return Err::eNone;
+    }
+
     Err Integer(Target target, __int128& out) const
     {
         const Range range = RangeOf(target);
@@ -189,13 +201,7 @@ struct CKSVariant::Converter {
         }
         switch (v.m_eType) {
         case eDOUBLE: out = v.m_Value.dVal; return Err::eNone;
-        case eSTRING:
-            try {
-                out = v.m_sString.ToDouble();
-            } catch (const CKSBaseException&) {
-                return Err::eString;
-            }
-            return Err::eNone;
+        case eSTRING: return FromText(&CKSString::ToDouble, out);
         default: return Err::eNotAllowed;
         }
     }
@@ -211,13 +217,7 @@ struct CKSVariant::Converter {
         }
         switch (v.m_eType) {
         case eBOOL: out = v.m_Value.bVal; return Err::eNone;
-        case eSTRING:
-            try {
-                out = v.m_sString.ToBool();
-            } catch (const CKSBaseException&) {
-                return Err::eString;
-            }
-            return Err::eNone;
+        case eSTRING: return FromText(&CKSString::ToBool, out);
         default: return Err::eNotAllowed;
         }
     }
