@@ -1,0 +1,12 @@
+// KtTaveloExportStarter: starts KtHxmExport from the subfolder beside this program and ends.
+#include "KtTaveloExportStarter/StartExporter.h"
+
+#include "platform/ui/FrontEnd.h"
+#include "platform/win/Process.h"
+
+int main()
+{
+    // A failure is shown in a window when there is a display (or answered by a script).
+    platform::ui::CurrentFrontEnd();
+    return StartExporter(platform::win::GetModuleFileName());
+}

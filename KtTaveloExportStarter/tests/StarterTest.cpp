@@ -1,0 +1,164 @@
+#include "KtTaveloExportStarter/StartExporter.h"
+
+#include "platform/win/MessageBox.h"
+#include "platform/win/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+namespace win = platform::win;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "ks-starter-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(m_path); }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+int WaitFor(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A launcher installed in `folder` (a copy of the built program).
+fs::path InstallLauncher(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const fs::path launcher = folder / "KtTaveloExportStarter";
+    fs::copy_file(KS_STARTER_PROGRAM, launcher);
+    return launcher;
+}
+
+// Runs the launcher with its standard output in `out` and KT_UI_SCRIPT set to an empty script
+// (a failure box is then printed and answered); returns the exit code.
+int RunLauncher(const fs::path& launcher, const fs::path& out)
+{
+    const win::ProcessStart started = win::StartProcess(
+        "/bin/sh", {"sh", "-c", "KT_UI_SCRIPT=/dev/null exec \"$0\" > \"$1\" 2>&1", launcher.string(), out.string()});
+    EXPECT_TRUE(started) << started.error;
+    return started ? WaitFor(started.pid) : -1;
+}
+
+} // namespace
+
+TEST(Launcher, ExporterPathIsTheSubfolderBesideTheLauncher)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/opt/Makros/Export/KtTaveloExportStarter", "/opt/Makros/Export/KtHxmExport/KtHxmExport"},
+        {"/Makros mit Blank/KtTaveloExportStarter", "/Makros mit Blank/KtHxmExport/KtHxmExport"},
+        {"/KtTaveloExportStarter", "/KtHxmExport/KtHxmExport"},
+        {"KtTaveloExportStarter", "KtTaveloExportStarter/KtHxmExport/KtHxmExport"},
+    };
+    for (const auto& [launcher, exporter] : cases)
+        EXPECT_EQ(ExporterPathFor(launcher), exporter) << launcher;
+
+    // No fixed-size buffer: a folder far beyond 512 characters is kept whole.
+    const std::string deep = "/" + std::string(600, 'd') + "/" + std::string(300, 'e');
+    EXPECT_EQ(ExporterPathFor(deep + "/KtTaveloExportStarter"), deep + "/KtHxmExport/KtHxmExport");
+}
+
+TEST(Launcher, MissingExporterIsReportedWithTheFullPath)
+{
+    TempFolder temp;
+    const fs::path launcher = temp.Path() / "Makros" / "KtTaveloExportStarter";
+    std::string seen;
+    win::ScopedMessageBoxHandler handler([&](const std::string& text, const std::string& caption, unsigned type) {
+        seen = caption + "|" + std::to_string(type) + "|" + text;
+        return win::IDOK;
+    });
+    EXPECT_EQ(StartExporter(launcher.string()), 0);
+    const std::string tried = (temp.Path() / "Makros" / "KtHxmExport" / "KtHxmExport").string();
+    EXPECT_EQ(seen, "Fehler|0|KtHxmExport wurde nicht gefunden in " + tried +
+                        ".\nBitte überprüfen Sie die Installation des Makros.");
+}
+
+TEST(Launcher, ProgramWithoutExporterShowsTheBoxAndEndsWithZero)
+{
+    TempFolder temp;
+    const fs::path launcher = InstallLauncher(temp.Path() / "Makros mit Blank");
+    const fs::path out = temp.Path() / "out.txt";
+    EXPECT_EQ(RunLauncher(launcher, out), 0);
+    EXPECT_EQ(ReadFile(out), "box: ok " + ExporterNotFoundText((temp.Path() / "Makros mit Blank" /
+                                                                 "KtHxmExport" / "KtHxmExport").string()) +
+                                 "\n");
+}
+
+TEST(Launcher, ProgramStartsTheExporterAndReturnsWithoutWaiting)
+{
+    TempFolder temp;
+    const fs::path folder = temp.Path() / "Makros mit Blank";
+    const fs::path launcher = InstallLauncher(folder);
+    fs::create_directories(folder / "KtHxmExport");
+    const fs::path exporter = folder / "KtHxmExport" / "KtHxmExport";
+    const fs::path record = temp.Path() / "record.txt";
+    const fs::path gate = temp.Path() / "gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    // The stand-in exporter writes what it got, then blocks until the test opens the gate.
+    // Its descriptors are listed with their targets: beyond 0-2 only the shell's own script.
+    std::ofstream(exporter) << "#!/bin/sh\n"
+                            << "exec > '" << record.string() << ".part'\n"
+                            << "echo \"$0\"; echo \"$#\"\n"
+                            << "ls -l /proc/$$/fd\n"
+                            << "exec > /dev/null\n"
+                            << "mv '" << record.string() << ".part' '" << record.string() << "'\n"
+                            << "read line < '" << gate.string() << "'\n";
+    fs::permissions(exporter, fs::perms::owner_all);
+
+    // A descriptor of the caller without close-on-exec must not reach the exporter either.
+    const int leaky = open("/dev/null", O_RDONLY);
+    const fs::path out = temp.Path() / "out.txt";
+    EXPECT_EQ(RunLauncher(launcher, out), 0); // returns while the exporter still waits
+    close(leaky);
+    EXPECT_EQ(ReadFile(out), "");
+
+    for (int i = 0; i < 500 && !fs::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::istringstream lines(ReadFile(record));
+    std::string program, count, descriptor;
+    std::getline(lines, program);
+    std::getline(lines, count);
+    EXPECT_EQ(program, exporter.string());
+    EXPECT_EQ(count, "0");
+    int listed = 0;
+    while (std::getline(lines, descriptor)) { // "lr-x------ 1 user group 64 date 3 -> target"
+        const size_t arrow = descriptor.find(" -> ");
+        if (arrow == std::string::npos)
+            continue;
+        ++listed;
+        const size_t blank = descriptor.rfind(' ', arrow - 1);
+        if (std::stoi(descriptor.substr(blank + 1, arrow - blank - 1)) > 2) {
+            EXPECT_EQ(descriptor.substr(arrow + 4), exporter.string()) << "reached the exporter: " << descriptor;
+        }
+    }
+    EXPECT_GE(listed, 3);
+    std::ofstream(gate) << "go\n"; // lets the stand-in end
+}
