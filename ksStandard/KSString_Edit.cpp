@@ -453,9 +453,11 @@ void CKSString::Justification(std::vector<CKSString>& lines, long width, EJustif
         const long n = static_cast<long>(offsets.size()) - 1;  // code points; index n is the end
         const auto at = [&](long i) { return i < n ? text[offsets[static_cast<std::size_t>(i)]] : '\0'; };
         const auto line = [&](long from, long to) {  // code points [from, to)
-            CKSString piece(text.data() + offsets[static_cast<std::size_t>(from)],
-                            static_cast<long>(offsets[static_cast<std::size_t>(to)] -
-                                              offsets[static_cast<std::size_t>(from)]));
+            const long bytes = static_cast<long>(offsets[static_cast<std::size_t>(to)] -
+                                                 offsets[static_cast<std::size_t>(from)]);
+            CKSString piece;
+            if (bytes > 0)
+                piece = CKSString(text.data() + offsets[static_cast<std::size_t>(from)], bytes);
             piece.Trim();
             lines.push_back(piece);
         };
