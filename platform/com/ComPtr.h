@@ -27,6 +27,7 @@ public:
 
     T* Get() const { return m_p; }
     T* operator->() const { return m_p; }
+    T& operator*() const { return *m_p; }
     explicit operator bool() const { return m_p != nullptr; }
 
     // QueryInterface for another interface; empty when the object does not answer it.

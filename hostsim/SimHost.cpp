@@ -1,0 +1,207 @@
+// The simulated host application and its class factory: the module's entry for the class
+// registry.
+#include "hostsim/SimHost.h"
+
+#include "hostsim/SimObjects.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace hostsim {
+namespace {
+
+const char* const kProjectVariable = "KELTO_PROJECT";
+
+std::string ModuleFolder()
+{
+    static const char kAnchor = 0; // an object of this module tells where the module lies
+    Dl_info info{};
+    if (dladdr(&kAnchor, &info) && info.dli_fname)
+        return std::filesystem::absolute(info.dli_fname).parent_path().string();
+    return ".";
+}
+
+} // namespace
+
+Host& Host::Instance()
+{
+    static Host host;
+    return host;
+}
+
+Host::Host()
+{
+    platform::com::GuidFromString(host::HostEventInterfaceId(), m_eventIid);
+    m_events = platform::com::ConnectionPoint::Create(nullptr, m_eventIid);
+}
+
+std::string Host::BundledProjectFolder() { return ModuleFolder() + "/hostsim-projects"; }
+
+std::string Host::DefaultProjectFile()
+{
+    const char* configured = std::getenv(kProjectVariable);
+    if (configured && *configured)
+        return configured;
+    return BundledProjectFolder() + "/sample.json";
+}
+
+std::shared_ptr<const Project> Host::CurrentProject()
+{
+    if (!m_project)
+        Load(DefaultProjectFile());
+    return m_project;
+}
+
+void Host::Load(const std::string& file) { m_project = LoadProject(file); }
+
+void Host::DropProject() { m_project.reset(); }
+
+std::string Host::ProjectFile() const { return m_project ? m_project->file : std::string(); }
+
+void Host::End()
+{
+    m_ended = true;
+    m_events->DisconnectAll();
+}
+
+void Host::Reset()
+{
+    m_ended = false;
+    m_registerEx = m_register = Registration::Accept;
+    m_clients.clear();
+    m_events->DisconnectAll();
+    ClearLog();
+    m_logging = true;
+    DropProject();
+}
+
+std::string Host::Clients() const
+{
+    std::string text;
+    for (const auto& line : m_clients)
+        text += line + "\n";
+    return text;
+}
+
+int Host::Fire(const std::string& event)
+{
+    for (const host::HostEvent& e : host::HostEvents())
+        if (event == e.name)
+            return m_events->Fire(e.dispid);
+    return -1;
+}
+
+std::string Host::CallLog() const
+{
+    std::string text;
+    for (const auto& line : m_log)
+        text += line + "\n";
+    return text;
+}
+
+void Host::ClearLog()
+{
+    m_log.clear();
+    m_calls = 0;
+}
+
+void Host::Track(SimObjectBase* object)
+{
+    std::lock_guard lock(m_liveMutex);
+    m_live.insert(object);
+}
+
+void Host::Untrack(SimObjectBase* object)
+{
+    std::lock_guard lock(m_liveMutex);
+    m_live.erase(object);
+}
+
+long Host::OutstandingReferences() const
+{
+    std::lock_guard lock(m_liveMutex);
+    long refs = 0;
+    for (const SimObjectBase* object : m_live)
+        refs += static_cast<long>(object->References());
+    return refs;
+}
+
+std::string Host::OutstandingReport() const
+{
+    std::map<std::string, ULONG> byObject;
+    {
+        std::lock_guard lock(m_liveMutex);
+        for (const SimObjectBase* object : m_live)
+            byObject[object->Label()] += object->References();
+    }
+    std::string text;
+    for (const auto& [label, refs] : byObject)
+        text += label + ": " + std::to_string(refs) + "\n";
+    return text;
+}
+
+namespace {
+
+// The class object of the host's application.
+class ApplicationFactory final : public IClassFactory {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+            *object = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; } // a static object
+    ULONG Release() override { return 1; }
+
+    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        Host& host = Host::Instance();
+        if (host.Ended())
+            return RPC_E_DISCONNECTED;
+        std::shared_ptr<const Project> project;
+        try {
+            project = host.CurrentProject();
+        } catch (const ProjectError& e) {
+            std::fprintf(stderr, "KeltoSim: %s\n", e.what());
+            return E_FAIL;
+        }
+        IDispatch* application = SimObject::Create(project, project->application);
+        HRESULT hr = application->QueryInterface(iid, object);
+        application->Release();
+        return hr;
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+ApplicationFactory g_factory;
+
+} // namespace
+
+} // namespace hostsim
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    CLSID served{};
+    platform::com::GuidFromString(KELTOSIM_CLSID, served);
+    if (clsid != served)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    return hostsim::g_factory.QueryInterface(iid, object);
+}

@@ -1,0 +1,145 @@
+#include "hostsim/tests/SimFixture.h"
+#include "hostsim/tools/ProjectGenerator.h"
+
+#include <set>
+
+using namespace simtest;
+
+namespace {
+
+// Replaces the first occurrence of `from` in text.
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to)
+{
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+} // namespace
+
+TEST_F(SimTest, SampleIsTheDefaultProjectAndHoldsTwoBuildingsWithStoriesAndWalls)
+{
+    ASSERT_EQ(KELTOSIM(KeltoSim_LoadProject)(nullptr), 0) << KELTOSIM(KeltoSim_LastError)();
+    EXPECT_TRUE(std::string(KELTOSIM(KeltoSim_ProjectFile)()).ends_with("hostsim-projects/sample.json"));
+    KELTOSIM(KeltoSim_Reset)(); // the application's creation loads the default project by itself
+    {
+        COleDispatchDriver app = Application();
+        EXPECT_EQ(GetText(app, Dispid("IKelto", "ProgramName")), "Kelto");
+        EXPECT_EQ(GetI4(app, Dispid("IKelto", "ProgramVersion")) >> 16, 8);
+        COleDispatchDriver project = GetObject(app, Dispid("IKelto", "ActiveProject"));
+        ASSERT_TRUE(project.m_lpDispatch);
+        EXPECT_TRUE(GetText(project, Dispid("IProject", "Name")).ends_with(".kpr"));
+
+        COleDispatchDriver buildings = GetObject(app, Dispid("IKelto", "Buildings"));
+        ASSERT_EQ(Count(buildings), 2);
+        std::set<LONG> ids;
+        int walls = 0;
+        for (LONG b = 1; b <= Count(buildings); ++b) {
+            COleDispatchDriver building = Item(buildings, b);
+            ids.insert(GetI4(building, Dispid("IBuilding", "ID")));
+            COleDispatchDriver stories = GetObject(building, Dispid("IBuilding", "Stories"));
+            EXPECT_GE(Count(stories), 1);
+            for (LONG s = 1; s <= Count(stories); ++s) {
+                COleDispatchDriver story = Item(stories, s);
+                ids.insert(GetI4(story, Dispid("IStory", "ID")));
+                COleDispatchDriver back = GetObject(story, Dispid("IStory", "Building"));
+                EXPECT_EQ(GetI4(back, Dispid("IBuilding", "ID")), GetI4(building, Dispid("IBuilding", "ID")));
+                COleDispatchDriver wallList = GetObject(story, Dispid("IStory", "Walls"));
+                for (LONG w = 1; w <= Count(wallList); ++w, ++walls) {
+                    COleDispatchDriver wall = Item(wallList, w);
+                    ids.insert(GetI4(wall, Dispid("IWall", "ID")));
+                    float thickness = 0;
+                    wall.InvokeHelper(Dispid("IWall", "Thickness"), DISPATCH_PROPERTYGET, VT_R4, &thickness, nullptr);
+                    EXPECT_GT(thickness, 0.0f);
+                }
+            }
+        }
+        EXPECT_GE(walls, 8);
+        EXPECT_EQ(ids.size(), static_cast<size_t>(2 + walls + 3)); // every object has an ID of its own
+    }
+    EXPECT_EQ(Outstanding(), 0) << Report();
+}
+
+TEST_F(SimTest, FilesWithAFaultAreRefusedWithAMessageThatNamesIt)
+{
+    const std::string sample = SampleText();
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> message; // parts the message must hold
+    } cases[] = {
+        {"misspelled member", ReplaceFirst(sample, "\"Thickness\": 31.0", "\"Thicknes\": 31.0"),
+         {"\"wall1_1_1\"", "IWall", "\"Thicknes\""}},
+        {"unknown interface", ReplaceFirst(sample, "\"interface\": \"IProject\"", "\"interface\": \"IProjekt\""),
+         {"\"project\"", "\"IProjekt\""}},
+        {"text for a number", ReplaceFirst(sample, "\"State\": 1", "\"State\": \"eins\""),
+         {"\"kelto\"", "\"State\"", "number"}},
+        {"fraction for I4", ReplaceFirst(sample, "\"State\": 1", "\"State\": 1.5"), {"\"State\"", "whole number"}},
+        {"I2 out of range", ReplaceFirst(sample, "\"Unit\": 1", "\"Unit\": 40000"), {"\"Unit\"", "-32768"}},
+        {"dangling reference", ReplaceFirst(sample, "\"ActiveProject\": \"project\"", "\"ActiveProject\": \"projekt\""),
+         {"\"ActiveProject\"", "\"projekt\""}},
+        {"reference of another interface",
+         ReplaceFirst(sample, "\"ActiveProject\": \"project\"", "\"ActiveProject\": \"building1\""),
+         {"\"ActiveProject\"", "IProject", "IBuilding"}},
+        {"too many outputs", ReplaceFirst(sample, "\"out\": [\n", "\"out\": [1, 2, 3, 4, 5,\n"),
+         {"\"GetPosition\"", "4 by-reference"}},
+        {"no application", ReplaceFirst(sample, "\"application\": \"kelto\"", "\"application\": \"project\""),
+         {"\"application\"", "IKelto"}},
+        {"not JSON", sample.substr(0, sample.size() / 2), {"not a JSON file"}},
+    };
+    for (const auto& c : cases) {
+        std::string file = Write("broken.json", c.text);
+        EXPECT_EQ(KELTOSIM(KeltoSim_LoadProject)(file.c_str()), -1) << c.name;
+        std::string message = KELTOSIM(KeltoSim_LastError)();
+        EXPECT_NE(message.find(file), std::string::npos) << c.name << ": " << message;
+        for (const auto& part : c.message)
+            EXPECT_NE(message.find(part), std::string::npos) << c.name << ": \"" << part << "\" not in: " << message;
+    }
+}
+
+TEST_F(SimTest, ARefusedProjectIsNotServed)
+{
+    std::string file = Write("broken.json", ReplaceFirst(SampleText(), "\"Thickness\": 31.0", "\"Thicknes\": 31.0"));
+    setenv("KELTO_PROJECT", file.c_str(), 1);
+    COleDispatchDriver app;
+    COleException error;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.CreateDispatch(kProgID, &error));
+    std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error.m_sc, E_FAIL);
+    EXPECT_NE(shown.find("\"Thicknes\""), std::string::npos) << shown;
+    EXPECT_EQ(Outstanding(), 0);
+}
+
+TEST_F(SimTest, GeneratedProjectsLoadWithTheirSize)
+{
+    hostsim::ProjectSize size{3, 2, 5, 2, 4};
+    Serve(hostsim::GenerateProject(size));
+    {
+        COleDispatchDriver app = Application();
+        COleDispatchDriver buildings = GetObject(app, Dispid("IKelto", "Buildings"));
+        ASSERT_EQ(Count(buildings), 3);
+        COleDispatchDriver third = Item(buildings, 3);
+        COleDispatchDriver stories = GetObject(third, Dispid("IBuilding", "Stories"));
+        ASSERT_EQ(Count(stories), 2);
+        COleDispatchDriver story = Item(stories, 2);
+        COleDispatchDriver walls = GetObject(story, Dispid("IStory", "Walls"));
+        COleDispatchDriver rooms = GetObject(story, Dispid("IStory", "Rooms"));
+        EXPECT_EQ(Count(walls), 5);
+        EXPECT_EQ(Count(rooms), 4);
+        COleDispatchDriver wall = Item(walls, 5);
+        COleDispatchDriver windows = GetObject(wall, Dispid("IWall", "Windows"));
+        EXPECT_EQ(Count(windows), 2);
+    }
+    EXPECT_EQ(Outstanding(), 0) << Report();
+
+    // The tool writes the same project.
+    std::string file = (folder / "generated.json").string();
+    std::string command = std::string(HOSTSIM_GEN) + " --buildings 3 --stories 2 --walls 5 --windows 2 --rooms 4 -o " + file;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadText(file), hostsim::GenerateProject(size) + "\n");
+    EXPECT_EQ(KELTOSIM(KeltoSim_LoadProject)(file.c_str()), 0) << KELTOSIM(KeltoSim_LastError)();
+    EXPECT_NE(std::system((std::string(HOSTSIM_GEN) + " --walls many 2>/dev/null").c_str()), 0);
+}
