@@ -1,4 +1,13 @@
 #pragma once
-// libksclb.so: the base function library. Free functions with C linkage, grouped by prefix,
-// returning int status codes (0 success, negative failure).
+/* libksclb.so: the base function library. Free functions with C linkage, grouped by prefix,
+ * returning int status codes (0 success, negative failure); texts go into buffers that the
+ * caller owns and sizes. */
+#include "ksclb/Fio.h"
+#include "ksclb/Hash.h"
+#include "ksclb/Heap.h"
+#include "ksclb/Ini.h"
+#include "ksclb/KSFileName.h"
+#include "ksclb/Ks.h"
+#include "ksclb/KsConfig.h"
 #include "ksclb/KsVersion.h"
+#include "ksclb/Str.h"

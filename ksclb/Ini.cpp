@@ -1,0 +1,818 @@
+// The ini_ family: reading and changing single values of ini files.
+#include "ksclb/Ini.h"
+
+#include "ksclb/Fio.h"
+#include "ksclb/Ks.h"
+#include "ksclb/KsConfig.h"
+#include "ksclb/KsInternal.h"
+#include "ksclb/Str.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSource = "Ini";
+constexpr const char* kMalformed = "Incorrect entry's format. '=' is not found.";
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+enum class Kind { Blank, Comment, Header, Entry, Malformed };
+
+struct Line {
+    std::string raw;      // as read, without its line end
+    bool newline = false; // the line ended with a line end
+    Kind kind = Kind::Blank;
+    std::string text;  // without the control characters and blanks at both ends
+    std::string name;  // header name or key, without blanks at both ends
+    std::string value; // everything behind the first '='
+};
+
+bool IsControlOrBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string TrimBlanks(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+void Classify(Line& line)
+{
+    std::string_view text = line.raw;
+    while (!text.empty() && IsControlOrBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsControlOrBlank(text.back()))
+        text.remove_suffix(1);
+    line.text = text;
+    if (text.empty()) {
+        line.kind = Kind::Blank;
+    } else if (text.front() == ';') {
+        line.kind = Kind::Comment;
+    } else if (text.front() == '[') {
+        line.kind = Kind::Header;
+        const size_t close = text.find(']');
+        line.name = TrimBlanks(text.substr(1, close == std::string_view::npos ? text.npos : close - 1));
+    } else {
+        const size_t equals = text.find('=');
+        if (equals == std::string_view::npos) {
+            line.kind = Kind::Malformed;
+        } else {
+            line.kind = Kind::Entry;
+            line.name = TrimBlanks(text.substr(0, equals));
+            line.value = text.substr(equals + 1);
+        }
+    }
+}
+
+// Reads a file line by line; "\r\n" counts as a line end like "\n".
+class LineReader {
+public:
+    explicit LineReader(const char* path) : m_file(std::fopen(path, "rb")) {}
+    ~LineReader()
+    {
+        std::free(m_buffer);
+        if (m_file != nullptr)
+            std::fclose(m_file);
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool IsOpen() const { return m_file != nullptr; }
+
+    bool Next(Line& line)
+    {
+        const ssize_t n = ::getline(&m_buffer, &m_capacity, m_file);
+        if (n < 0)
+            return false;
+        size_t length = static_cast<size_t>(n);
+        line.newline = length > 0 && m_buffer[length - 1] == '\n';
+        if (line.newline) {
+            --length;
+            if (length > 0 && m_buffer[length - 1] == '\r')
+                --length;
+        }
+        line.raw.assign(m_buffer, length);
+        Classify(line);
+        return true;
+    }
+
+private:
+    std::FILE* m_file;
+    char* m_buffer = nullptr;
+    size_t m_capacity = 0;
+};
+
+// The file a call works on: the name given, or ks.ksini for NULL or empty.
+bool ResolveFile(const char* file, std::string& path)
+{
+    if (file != nullptr && file[0] != '\0') {
+        path = file;
+        return true;
+    }
+    char ini[260] = {};
+    if (ks_suche_datei(nullptr, nullptr, nullptr, ini) != 0)
+        return false;
+    path = ini;
+    return true;
+}
+
+bool Empty(const char* text)
+{
+    return text == nullptr || text[0] == '\0';
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rewriting
+
+// The new text of a file, built item by item: a newline goes between two items, so that the
+// text ends without one. A header is preceded by an empty line unless it is the first header
+// and no entry stands before it.
+class Output {
+public:
+    void Item(std::string_view text)
+    {
+        if (!m_text.empty())
+            m_text += '\n';
+        m_text += text;
+    }
+    void Entry(std::string_view text)
+    {
+        Item(text);
+        m_entryWritten = true;
+    }
+    void Entry(const std::string& key, const std::string& value) { Entry(key + "=" + value); }
+    void Header(const std::string& name)
+    {
+        if (m_headerWritten || m_entryWritten)
+            Item("");
+        Item("[" + name + "]");
+        m_headerWritten = true;
+    }
+    // The rest of the old file, unchanged, behind one newline.
+    void Rest(const std::vector<Line>& lines, size_t from)
+    {
+        if (from >= lines.size())
+            return;
+        m_text += '\n';
+        for (size_t i = from; i < lines.size(); ++i) {
+            m_text += lines[i].raw;
+            if (lines[i].newline)
+                m_text += '\n';
+        }
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+    bool m_headerWritten = false;
+    bool m_entryWritten = false;
+};
+
+// Reads the whole file; a missing file is empty when `missingIsEmpty`.
+bool ReadLines(const std::string& path, bool missingIsEmpty, std::vector<Line>& lines)
+{
+    LineReader reader(path.c_str());
+    if (!reader.IsOpen())
+        return missingIsEmpty && errno == ENOENT;
+    Line line;
+    while (reader.Next(line))
+        lines.push_back(line);
+    return true;
+}
+
+// Writes the text beside the file and puts it in the file's place in one step, keeping the
+// file's permissions; 0 or errno.
+int ReplaceFile(const std::string& file, const std::string& text)
+{
+    std::string target = file;
+    if (char* real = ::realpath(file.c_str(), nullptr)) { // write through a symbolic link
+        target = real;
+        std::free(real);
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+
+    static thread_local std::mt19937 random(std::random_device{}());
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = ksclb::Format("%s/.%s.ks_%08x", folder.c_str(), base.c_str(), static_cast<unsigned>(random()));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return -1; // the new file cannot be made
+    }
+    if (fd < 0)
+        return -1;
+    int error = 0;
+    size_t written = 0;
+    while (written < text.size() && error == 0) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            written += static_cast<size_t>(n);
+    }
+    if (existed && error == 0) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Another owner is kept only where that is allowed.
+        }
+        ::fchmod(fd, old.st_mode & 07777);
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temp.c_str());
+    // 1 is a status of its own ("section not found"); a refused permission is reported as such.
+    return error == EPERM ? EACCES : error;
+}
+
+void ReportMalformed()
+{
+    ks_error(kMalformed, nullptr, nullptr, kSource, __LINE__);
+}
+
+// Writes the lines before the section; the index of its header, or lines.size() when there is
+// none. The unnamed section (empty name) begins before the first line.
+size_t CopyToSection(const std::vector<Line>& lines, const std::string& section, Output& out,
+                     bool& found)
+{
+    found = true;
+    if (section.empty())
+        return 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        switch (line.kind) {
+        case Kind::Header:
+            if (line.name == section)
+                return i;
+            out.Header(line.name);
+            break;
+        case Kind::Entry:
+        case Kind::Malformed:
+            out.Entry(line.text);
+            break;
+        case Kind::Comment:
+            out.Item(line.text);
+            break;
+        case Kind::Blank:
+            break;
+        }
+    }
+    found = false;
+    return lines.size();
+}
+
+// The first line of the section's body.
+size_t BodyStart(const std::string& section, size_t header)
+{
+    return section.empty() ? 0 : header + 1;
+}
+
+// Writes a line of the section body that the operation keeps.
+void KeepBodyLine(const Line& line, Output& out)
+{
+    switch (line.kind) {
+    case Kind::Entry:
+        out.Entry(line.name, line.value);
+        break;
+    case Kind::Comment:
+        out.Item(line.text);
+        break;
+    case Kind::Malformed:
+        ReportMalformed(); // dropped from the file
+        break;
+    default:
+        break;
+    }
+}
+
+// The status of an operation, unless the file could not be written.
+int Finish(const std::string& path, const Output& out, int status)
+{
+    const int error = ReplaceFile(path, out.Text());
+    return error != 0 ? error : status;
+}
+
+std::string Name79(const char* text)
+{
+    return TrimBlanks(std::string(text != nullptr ? text : "").substr(0, 79));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+int ReadString(const std::string& path, const char* file, const char* section, const char* key,
+               char* buffer, int* length)
+{
+    LineReader reader(path.c_str());
+    if (!reader.IsOpen() || length == nullptr || *length < 0)
+        return -1;
+    const std::string name = section != nullptr ? section : "";
+    Line line;
+    if (!TrimBlanks(name).empty()) {
+        bool found = false;
+        while (!found && reader.Next(line))
+            found = line.kind == Kind::Header && line.name == name;
+        if (!found)
+            return 1;
+    }
+    const int room = buffer != nullptr ? *length : 0;
+    if (key == nullptr) {
+        // The keys of the section, each ended by a NUL, and one more NUL.
+        int used = 0;
+        while (reader.Next(line) && line.kind != Kind::Header) {
+            if (line.kind != Kind::Entry)
+                continue;
+            const int need = static_cast<int>(line.name.size()) + 1;
+            if (used + need > room - 1) {
+                if (room > 0 && buffer != nullptr)
+                    buffer[used] = '\0';
+                *length = used;
+                return 3;
+            }
+            std::memcpy(buffer + used, line.name.c_str(), static_cast<size_t>(need));
+            used += need;
+        }
+        if (room > 0 && buffer != nullptr)
+            buffer[used] = '\0';
+        *length = used;
+        return 0;
+    }
+    while (reader.Next(line) && line.kind != Kind::Header) {
+        if (line.kind == Kind::Malformed) {
+            ks_error("Incorrect entry's format. '=' is not found. File below:", nullptr, nullptr, kSource,
+                     __LINE__);
+            ks_error(file, section, key, kSource, __LINE__);
+            continue;
+        }
+        if (line.kind != Kind::Entry || line.name != key)
+            continue;
+        if (buffer == nullptr || room < 1)
+            return 3;
+        ksclb::CopyCut(buffer, static_cast<size_t>(room), line.value);
+        if (line.value.size() > static_cast<size_t>(room) - 1)
+            return 3;
+        *length = static_cast<int>(line.value.size());
+        return 0;
+    }
+    return 2;
+}
+
+// Reads a value into a 2048 buffer.
+int ReadValue(const char* file, const char* section, const char* key, std::string& value, int room = 2048)
+{
+    std::vector<char> buffer(static_cast<size_t>(room), '\0');
+    int length = room;
+    const int status = ini_read_string(file, section, key, buffer.data(), &length);
+    if (status == 0)
+        value = buffer.data();
+    return status;
+}
+
+template <class T, class Convert>
+int ReadList(const char* file, const char* section, const char* key, T* values, int* count, Convert convert)
+{
+    if (count == nullptr)
+        return -1;
+    std::string text;
+    const int status = ReadValue(file, section, key, text);
+    if (status != 0) {
+        *count = 0;
+        return status;
+    }
+    const int room = values != nullptr ? *count : 0;
+    int stored = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (stored == room) {
+            *count = stored;
+            return 3;
+        }
+        values[stored++] = convert(text.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+    *count = stored;
+    return 0;
+}
+
+template <class T>
+int WriteList(const char* file, const char* section, const char* key, const T* values, int count,
+              const char* format)
+{
+    if (values == nullptr && count > 0)
+        return 3;
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += ksclb::Format(format, values[i]).substr(0, 79);
+        if (text.size() > 2047)
+            return 3;
+    }
+    if (!text.empty())
+        text.pop_back(); // the last ','
+    return ini_write_string(file, section, key, text.c_str());
+}
+
+// The drive and folder of a file name as passed.
+std::string FolderOf(const char* file)
+{
+    if (Empty(file))
+        return {};
+    char folder[256] = {};
+    fio_divide(file, nullptr, folder, nullptr);
+    return folder;
+}
+
+} // namespace
+
+int ini_read_string(const char* file, const char* section, const char* key, char* buffer, int* length)
+{
+    std::string path;
+    if (!ResolveFile(file, path))
+        return -1;
+    return ReadString(path, file, section, key, buffer, length);
+}
+
+int ini_read_long(const char* file, const char* section, const char* key, long* value)
+{
+    std::string text;
+    const int status = ReadValue(file, section, key, text);
+    if (status == 0 && value != nullptr)
+        *value = convert_stol(text.c_str());
+    return status;
+}
+
+int ini_read_double(const char* file, const char* section, const char* key, double* value)
+{
+    std::string text;
+    const int status = ReadValue(file, section, key, text);
+    if (status == 0 && value != nullptr)
+        *value = convert_stod(text.c_str());
+    return status;
+}
+
+int ini_read_longs(const char* file, const char* section, const char* key, long* values, int* count)
+{
+    return ReadList(file, section, key, values, count, convert_stol);
+}
+
+int ini_read_doubles(const char* file, const char* section, const char* key, double* values, int* count)
+{
+    return ReadList(file, section, key, values, count, convert_stod);
+}
+
+int ini_read_path(const char* file, const char* section, const char* key, char* buffer, int* length)
+{
+    if (length == nullptr)
+        return -1;
+    std::string value;
+    const int status = ReadValue(file, section, key, value, 260);
+    if (status != 0)
+        return status;
+    const std::string base = FolderOf(file);
+    char full[260] = {};
+    ks_BuildFullPath(value.c_str(), base.empty() ? nullptr : base.c_str(), full);
+    const size_t size = std::strlen(full);
+    if (buffer == nullptr || *length < 1 || size > static_cast<size_t>(*length) - 1)
+        return 3;
+    std::memcpy(buffer, full, size + 1);
+    return 0;
+}
+
+int ini_write_string(const char* file, const char* section, const char* key, const char* value)
+{
+    std::string path;
+    if (!ResolveFile(file, path))
+        return -1;
+    if (key == nullptr)
+        return 3;
+    const std::string newValue = value != nullptr ? value : "";
+    std::vector<Line> lines;
+    if (!ReadLines(path, true, lines))
+        return -1;
+    const std::string name = section != nullptr ? section : "";
+    Output out;
+    bool found = false;
+    const size_t header = CopyToSection(lines, name, out, found);
+    if (!found) {
+        out.Header(name);
+        out.Entry(key, newValue);
+        return Finish(path, out, 0);
+    }
+    if (!name.empty())
+        out.Header(lines[header].name);
+    for (size_t i = BodyStart(name, header); i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.kind == Kind::Header) {
+            out.Entry(key, newValue);
+            out.Header(line.name);
+            out.Rest(lines, i + 1);
+            return Finish(path, out, 0);
+        }
+        if (line.kind == Kind::Entry && line.name == key) {
+            out.Entry(line.name, newValue);
+            out.Rest(lines, i + 1);
+            return Finish(path, out, 0);
+        }
+        KeepBodyLine(line, out);
+    }
+    out.Entry(key, newValue);
+    return Finish(path, out, 0);
+}
+
+int ini_write_long(const char* file, const char* section, const char* key, long value)
+{
+    return ini_write_string(file, section, key, ksclb::Format("%ld", value).c_str());
+}
+
+int ini_write_double(const char* file, const char* section, const char* key, double value)
+{
+    return ini_write_string(file, section, key, ksclb::Format("%lf", value).substr(0, 79).c_str());
+}
+
+int ini_write_longs(const char* file, const char* section, const char* key, const long* values, int count)
+{
+    return WriteList(file, section, key, values, count, "%ld,");
+}
+
+int ini_write_doubles(const char* file, const char* section, const char* key, const double* values,
+                      int count)
+{
+    return WriteList(file, section, key, values, count, "%lg,");
+}
+
+int ini_write_path(const char* file, const char* section, const char* key, const char* path)
+{
+    if (path == nullptr)
+        return 3;
+    std::string current;
+    const int status = ReadValue(file, section, key, current, 260);
+    if (status == -1)
+        return -1;
+    if (status != 0)
+        current.clear();
+    const std::string folder = FolderOf(file);
+    char form[260] = {};
+    std::string stored = path;
+    if (!current.empty() && current.front() == '.') {
+        // Kept relative to the ini file's folder.
+        if (!folder.empty() && ks_BuildRelativePath(path, folder.c_str(), form) == 1 && form[0] != '\0')
+            stored = form;
+    } else if (char variable[64] = {}; ks_FindPathVar(current.c_str(), variable, sizeof variable) == 1) {
+        if (ks_BuildRelativePath(path, variable, form) == 1 && form[0] != '\0')
+            stored = form;
+    } else if (current.empty()) {
+        if (ks_BuildRelativePathEx(path, "", form, 0) == 1 && form[0] != '\0') {
+            stored = form;
+        } else {
+            char relative[260] = {};
+            if (ks_BuildRelativePath(path, folder.c_str(), relative) == 1 && relative[0] != '\0' &&
+                std::strncmp(relative, "..", 2) != 0)
+                stored = relative;
+        }
+    }
+    return ini_write_string(file, section, key, stored.c_str());
+}
+
+int ini_rw_string(int write, const char* file, const char* section, const char* key, char* buffer,
+                  int* length)
+{
+    if (write != 0)
+        return ini_write_string(file, section, key, buffer);
+    return ini_read_string(file, section, key, buffer, length);
+}
+
+int ini_rw_long(int write, const char* file, const char* section, const char* key, long* value)
+{
+    if (value == nullptr)
+        return 3;
+    return write != 0 ? ini_write_long(file, section, key, *value) : ini_read_long(file, section, key, value);
+}
+
+int ini_rw_double(int write, const char* file, const char* section, const char* key, double* value)
+{
+    if (value == nullptr)
+        return 3;
+    return write != 0 ? ini_write_double(file, section, key, *value)
+                      : ini_read_double(file, section, key, value);
+}
+
+int ini_rw_longs(int write, const char* file, const char* section, const char* key, long* values, int* count)
+{
+    if (values == nullptr || count == nullptr)
+        return 3;
+    return write != 0 ? ini_write_longs(file, section, key, values, *count)
+                      : ini_read_longs(file, section, key, values, count);
+}
+
+int ini_rw_doubles(int write, const char* file, const char* section, const char* key, double* values,
+                   int* count)
+{
+    if (values == nullptr || count == nullptr)
+        return 3;
+    return write != 0 ? ini_write_doubles(file, section, key, values, *count)
+                      : ini_read_doubles(file, section, key, values, count);
+}
+
+int ini_delete_entry(const char* file, const char* section, const char* key)
+{
+    if (Empty(file))
+        return -1;
+    std::vector<Line> lines;
+    if (!ReadLines(file, false, lines))
+        return -1;
+    if (key == nullptr)
+        return 3;
+    const std::string name = section != nullptr ? section : "";
+    Output out;
+    bool found = false;
+    const size_t header = CopyToSection(lines, name, out, found);
+    if (!found)
+        return Finish(file, out, 1);
+    if (!name.empty())
+        out.Header(lines[header].name);
+    for (size_t i = BodyStart(name, header); i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.kind == Kind::Header) {
+            out.Rest(lines, i);
+            return Finish(file, out, 2);
+        }
+        if (line.kind == Kind::Entry && line.name == key) {
+            out.Rest(lines, i + 1);
+            return Finish(file, out, 0);
+        }
+        KeepBodyLine(line, out);
+    }
+    return Finish(file, out, 2);
+}
+
+int ini_delete_section(const char* file, const char* section)
+{
+    if (Empty(file))
+        return -1;
+    std::vector<Line> lines;
+    if (!ReadLines(file, false, lines))
+        return -1;
+    const std::string name = section != nullptr ? section : "";
+    Output out;
+    bool found = false;
+    const size_t header = CopyToSection(lines, name, out, found);
+    if (!found)
+        return Finish(file, out, 1);
+    for (size_t i = BodyStart(name, header); i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.kind == Kind::Header) {
+            out.Header(line.name);
+            out.Rest(lines, i + 1);
+            return Finish(file, out, 0);
+        }
+        if (name.empty() && line.kind == Kind::Comment)
+            out.Item(line.text); // the unnamed section keeps its comments
+    }
+    return Finish(file, out, 0);
+}
+
+int ini_rename_section(const char* file, const char* old_name, const char* new_name)
+{
+    const std::string newName = Name79(new_name);
+    if (newName.empty())
+        return 5;
+    if (Empty(file))
+        return -1;
+    std::vector<Line> lines;
+    if (!ReadLines(file, false, lines))
+        return -1;
+    const std::string oldName = TrimBlanks(old_name != nullptr ? old_name : "");
+    Output out;
+    bool found = false;
+    const size_t header = CopyToSection(lines, oldName, out, found);
+    if (!found)
+        return Finish(file, out, 1);
+    if (!oldName.empty()) {
+        out.Header(newName);
+        out.Rest(lines, header + 1);
+        return Finish(file, out, 0);
+    }
+    // The unnamed section gets a header before its first entry.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.kind == Kind::Comment) {
+            out.Item(line.text);
+        } else if (line.kind != Kind::Blank) {
+            out.Header(newName);
+            out.Rest(lines, i);
+            return Finish(file, out, 0);
+        }
+    }
+    out.Header(newName);
+    return Finish(file, out, 0);
+}
+
+int ini_rename_entry(const char* file, const char* section, const char* old_key, const char* new_key)
+{
+    const std::string newKey = Name79(new_key);
+    if (newKey.empty())
+        return 5;
+    if (Empty(file))
+        return -1;
+    std::vector<Line> lines;
+    if (!ReadLines(file, false, lines))
+        return -1;
+    if (old_key == nullptr)
+        return 3;
+    const std::string name = TrimBlanks(section != nullptr ? section : "");
+    Output out;
+    bool found = false;
+    const size_t header = CopyToSection(lines, name, out, found);
+    if (!found)
+        return Finish(file, out, 1);
+    if (!name.empty())
+        out.Header(lines[header].name);
+    for (size_t i = BodyStart(name, header); i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.kind == Kind::Header) {
+            out.Rest(lines, i);
+            return Finish(file, out, 2);
+        }
+        if (line.kind == Kind::Entry && line.name == old_key) {
+            out.Entry(newKey, line.value);
+            out.Rest(lines, i + 1);
+            return Finish(file, out, 0);
+        }
+        KeepBodyLine(line, out);
+    }
+    return Finish(file, out, 2);
+}
+
+int ini_get_data_version(const char* file, long* major, long* minor, long* build, long* revision)
+{
+    long values[4] = {0, 0, 0, 0};
+    int count = 4;
+    ini_read_longs(file, "_Ks_Data_Version_Info_", "Version", values, &count);
+    long* targets[4] = {major, minor, build, revision};
+    for (int i = 0; i < 4; ++i) {
+        if (targets[i] != nullptr)
+            *targets[i] = values[i];
+    }
+    return 0;
+}
+
+int ini_set_data_version(const char* file, long major, long minor, long build, long revision)
+{
+    const long values[4] = {major, minor, build, revision};
+    return ini_write_longs(file, "_Ks_Data_Version_Info_", "Version", values, 4);
+}
+
+namespace {
+
+long* BeepSettings()
+{
+    static long settings[6] = {500, 700, 100, 700, 1, 0};
+    return settings;
+}
+
+} // namespace
+
+int ini_initialize_clib(void)
+{
+    long* settings = BeepSettings();
+    int status = 0;
+    const char* keys[3] = {"Error", "Warning", "Tick"};
+    for (int i = 0; i < 3; ++i) {
+        long pair[2] = {settings[2 * i], settings[2 * i + 1]};
+        int count = 2;
+        status = ini_read_longs(nullptr, "Beep", keys[i], pair, &count);
+        if (status == 0) {
+            for (int j = 0; j < count; ++j)
+                settings[2 * i + j] = pair[j];
+        }
+    }
+    return status;
+}
+
+void ini_get_beep_settings(long settings[6])
+{
+    if (settings != nullptr)
+        std::memcpy(settings, BeepSettings(), 6 * sizeof(long));
+}

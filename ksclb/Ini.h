@@ -1,0 +1,62 @@
+#pragma once
+/* Ini files: sections in square brackets with key=value lines below them. Every call opens
+ * the file, works and closes it. A NULL or empty file name means the main configuration file
+ * ks.ksini for the readers and for ini_write_string and the typed writers.
+ *
+ * Status codes: 0 done, 1 section not found, 2 key not found, 3 buffer or array too small (or
+ * an argument missing), 5 new name empty, -1 file not opened; the writers and renames give the
+ * system's error code (errno) of a failed write as a positive value. A rewritten file is written
+ * beside the old one and then put in its place in one step. */
+#include "ksclb/KsApi.h"
+
+KSCLB_API int ini_read_string(const char* file, const char* section, const char* key, char* buffer,
+                              int* length);
+KSCLB_API int ini_read_long(const char* file, const char* section, const char* key, long* value);
+KSCLB_API int ini_read_double(const char* file, const char* section, const char* key,
+                              double* value);
+KSCLB_API int ini_read_longs(const char* file, const char* section, const char* key, long* values,
+                             int* count);
+KSCLB_API int ini_read_doubles(const char* file, const char* section, const char* key,
+                               double* values, int* count);
+KSCLB_API int ini_read_path(const char* file, const char* section, const char* key, char* buffer,
+                            int* length);
+
+KSCLB_API int ini_write_string(const char* file, const char* section, const char* key,
+                               const char* value);
+KSCLB_API int ini_write_long(const char* file, const char* section, const char* key, long value);
+KSCLB_API int ini_write_double(const char* file, const char* section, const char* key,
+                               double value);
+KSCLB_API int ini_write_longs(const char* file, const char* section, const char* key,
+                              const long* values, int count);
+KSCLB_API int ini_write_doubles(const char* file, const char* section, const char* key,
+                                const double* values, int count);
+KSCLB_API int ini_write_path(const char* file, const char* section, const char* key,
+                             const char* path);
+
+KSCLB_API int ini_rw_string(int write, const char* file, const char* section, const char* key,
+                            char* buffer, int* length);
+KSCLB_API int ini_rw_long(int write, const char* file, const char* section, const char* key,
+                          long* value);
+KSCLB_API int ini_rw_double(int write, const char* file, const char* section, const char* key,
+                            double* value);
+KSCLB_API int ini_rw_longs(int write, const char* file, const char* section, const char* key,
+                           long* values, int* count);
+KSCLB_API int ini_rw_doubles(int write, const char* file, const char* section, const char* key,
+                             double* values, int* count);
+
+KSCLB_API int ini_delete_entry(const char* file, const char* section, const char* key);
+KSCLB_API int ini_delete_section(const char* file, const char* section);
+KSCLB_API int ini_rename_section(const char* file, const char* old_name, const char* new_name);
+KSCLB_API int ini_rename_entry(const char* file, const char* section, const char* old_key,
+                               const char* new_key);
+
+/* Section "_Ks_Data_Version_Info_", key "Version": four numbers. */
+KSCLB_API int ini_get_data_version(const char* file, long* major, long* minor, long* build,
+                                   long* revision);
+KSCLB_API int ini_set_data_version(const char* file, long major, long minor, long build,
+                                   long revision);
+
+/* Reads the beep settings [Beep] Error, Warning, Tick of ks.ksini. */
+KSCLB_API int ini_initialize_clib(void);
+/* The beep settings as read (pairs: Error, Warning, Tick); for the sound functions. */
+KSCLB_API void ini_get_beep_settings(long settings[6]);

@@ -1,0 +1,399 @@
+// Error reports, the log file kslog.txt, the call-trace stack and the message-box handlers.
+#include "ksclb/Ks.h"
+
+#include "ksclb/Fio.h"
+#include "ksclb/Ini.h"
+#include "ksclb/KsConfig.h"
+#include "ksclb/KsInternal.h"
+#include "ksclb/Str.h"
+
+#include "platform/win/DebugOutput.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/ModulePath.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSource = "Ks";
+constexpr unsigned kTopmost = platform::win::MB_TOPMOST;
+
+// ---------------------------------------------------------------------------------------------
+// Process-wide state
+
+struct TraceEntry {
+    char name[80];
+    long count;
+};
+
+struct ReportState {
+    char programName[41] = {};
+    int errorSwitch = 1;
+    bool traceOn = true;
+    TraceEntry trace[20] = {};
+    int depth = 0;
+};
+
+ReportState& State()
+{
+    static ReportState state;
+    return state;
+}
+
+struct LogState {
+    bool initialised = false;
+    bool on = false;
+    std::string path = "kslog.txt";
+    std::FILE* file = nullptr;
+};
+
+LogState& Log()
+{
+    static LogState log;
+    return log;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The log file
+
+// The log switch and path come from ks.ksini: [System] KsLog=1, and kslog.txt beside ks.ksini.
+void InitialiseLog(LogState& log)
+{
+    log.initialised = true; // reports raised from here on find the log still off
+    long value = 0;
+    ini_read_long(nullptr, "System", "KsLog", &value);
+    log.on = value == 1;
+    char ini[260] = {};
+    if (ks_suche_datei(nullptr, nullptr, nullptr, ini) != 0)
+        return;
+    char folder[256] = {};
+    fio_divide(ini, nullptr, folder, nullptr);
+    char path[260] = {};
+    if (folder[0] != '\0' && fio_makepath(path, nullptr, folder, "kslog.txt") != nullptr &&
+        std::strlen(path) <= 255)
+        log.path = path;
+}
+
+bool SameLocalDay(time_t a, time_t b)
+{
+    std::tm x{};
+    std::tm y{};
+    localtime_r(&a, &x);
+    localtime_r(&b, &y);
+    return x.tm_year == y.tm_year && x.tm_mon == y.tm_mon && x.tm_mday == y.tm_mday;
+}
+
+// Holds the log lock from the opening of the log to its closing: one report at a time.
+class LogSession {
+public:
+    LogSession() : m_guard(ksclb::LogLock())
+    {
+        LogState& log = Log();
+        if (!log.initialised) {
+            // While ks.ksini is being searched its place is not known yet: this report goes
+            // unlogged and the log is set up by a later one.
+            if (ksclb::IniSearchInProgress())
+                return;
+            InitialiseLog(log);
+        }
+        if (!log.on)
+            return;
+        const char* mode = "a";
+        struct stat info {};
+        if (::stat(log.path.c_str(), &info) == 0 && !SameLocalDay(info.st_mtime, std::time(nullptr)))
+            mode = "w"; // a log of an earlier day is started afresh
+        log.file = std::fopen(log.path.c_str(), mode);
+    }
+    ~LogSession()
+    {
+        LogState& log = Log();
+        if (log.file != nullptr)
+            std::fclose(log.file);
+        log.file = nullptr;
+    }
+    LogSession(const LogSession&) = delete;
+    LogSession& operator=(const LogSession&) = delete;
+
+    std::FILE* File() const { return Log().file; }
+
+private:
+    std::lock_guard<std::recursive_mutex> m_guard;
+};
+
+void WriteTimeLine(std::FILE* file)
+{
+    const time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char line[64] = {};
+    asctime_r(&local, line); // "Thu Dec 10 11:59:55 2026\n"
+    std::fprintf(file, "%s", line);
+}
+
+void WriteTexts(std::FILE* file, const char* text1, const char* text2, const char* text3)
+{
+    for (const char* text : {text1, text2, text3}) {
+        if (text != nullptr)
+            std::fprintf(file, "  %s!\n", text);
+    }
+}
+
+void WriteTraceback(std::FILE* file)
+{
+    const ReportState& state = State();
+    if (state.traceOn && state.depth >= 1) {
+        std::fprintf(file, "  traceback:\n");
+        for (int i = state.depth - 1; i >= 0; --i) {
+            const TraceEntry& entry = state.trace[i];
+            if (entry.count == 1)
+                std::fprintf(file, "  - %s called from ...\n", entry.name);
+            else
+                std::fprintf(file, "  - %ld * %s called from ...\n\n", entry.count, entry.name);
+        }
+        std::fprintf(file, "  - main.\n");
+    }
+    std::fprintf(file, "\n\n");
+}
+
+const char* OrEmpty(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
+void EnsureProgramName()
+{
+    if (State().programName[0] == '\0')
+        ks_error_setname(nullptr);
+}
+
+int ShowSystemBox(const char* text, const char* caption, unsigned type)
+{
+    return platform::win::MessageBox(OrEmpty(text), OrEmpty(caption), type);
+}
+
+} // namespace
+
+void ks_error(const char* text1, const char* text2, const char* text3, const char* file, int line)
+{
+    EnsureProgramName();
+    const char* name = State().programName;
+    if (ks_error_onoff(-1) > 0) {
+        LogSession session;
+        if (std::FILE* log = session.File()) {
+            WriteTimeLine(log);
+            std::fprintf(log, ">ERROR  in %s \"%s\" line %d:\n", name, OrEmpty(file), line);
+            WriteTexts(log, text1, text2, text3);
+            std::fprintf(log, "\n\n");
+            WriteTraceback(log);
+        }
+    }
+    char header[256];
+    str_printf(header, sizeof header, "KS_ERROR in %s \"%s\" line %d:\n", name, OrEmpty(file), line);
+    platform::win::OutputDebugString(header);
+    bool any = false;
+    for (const char* text : {text1, text2, text3}) {
+        if (text != nullptr) {
+            platform::win::OutputDebugString(text);
+            any = true;
+        }
+    }
+    if (any)
+        platform::win::OutputDebugString("\n\n");
+}
+
+void ks_message(const char* text1, const char* text2, const char* text3, const char* file, int line)
+{
+    EnsureProgramName();
+    LogSession session;
+    if (std::FILE* log = session.File()) {
+        WriteTimeLine(log);
+        std::fprintf(log, "> MESSAGE in %s \"%s\" line %d:\n", State().programName, OrEmpty(file), line);
+        WriteTexts(log, text1, text2, text3);
+        std::fprintf(log, "\n\n");
+    }
+}
+
+void ks_exit(const char* text1, const char* text2, const char* text3, const char* file, int line)
+{
+    std::string box;
+    for (const char* text : {text1, text2, text3}) {
+        if (text != nullptr)
+            box += text;
+    }
+    ShowSystemBox(box.substr(0, 255).c_str(), "EXIT :", kTopmost);
+    {
+        LogSession session;
+        if (std::FILE* log = session.File()) {
+            std::fprintf(log, "> EXIT    in \"%s\" line %d:\n", OrEmpty(file), line);
+            WriteTexts(log, text1, text2, text3);
+            std::fprintf(log, "\n\n");
+            WriteTraceback(log);
+        }
+    }
+    ks_atexit();
+    // A fatal error is no success.
+    std::exit(EXIT_FAILURE);
+}
+
+void ks_switch_error(int value, const char* file, int line)
+{
+    LogSession session;
+    if (std::FILE* log = session.File()) {
+        std::fprintf(log, "SWITCH ERROR in \"%s\" line %d:\n", OrEmpty(file), line);
+        std::fprintf(log, "  switch value = %d!\n\n", value);
+        WriteTraceback(log);
+    }
+}
+
+int ks_error_onoff(int v)
+{
+    int& state = State().errorSwitch;
+    const int previous = state;
+    if (v == 0 || v == 1)
+        state = v;
+    return previous;
+}
+
+const char* ks_error_setname(const char* name)
+{
+    char* stored = State().programName;
+    if (name != nullptr) {
+        ksclb::CopyCut(stored, sizeof State().programName, name);
+        return stored;
+    }
+    const std::string path = platform::win::GetProgramPath();
+    if (path.empty() || path.size() > 259) {
+        ksclb::CopyCut(stored, sizeof State().programName, "GetModuleFileName??");
+        return stored;
+    }
+    char drive[3] = {};
+    char folder[256] = {};
+    char fileName[256] = {};
+    fio_divide(path.c_str(), drive, folder, fileName);
+    const std::string text = std::string(fileName) + "[" + std::string(drive).substr(0, 20) +
+                             std::string(folder).substr(0, 20) + "...]";
+    ksclb::CopyCut(stored, sizeof State().programName, text);
+    return stored;
+}
+
+void ks_begin(const char* function)
+{
+    ReportState& state = State();
+    if (!state.traceOn)
+        return;
+    const char* name = OrEmpty(function);
+    // Entries hold 79 characters: a longer name is kept (and compared) cut.
+    if (state.depth >= 1 && std::string_view(name).substr(0, 79) == state.trace[state.depth - 1].name) {
+        ++state.trace[state.depth - 1].count;
+        return;
+    }
+    if (state.depth >= 20) {
+        state.traceOn = false;
+        ks_error("ks_begin: runtime stack overflow", nullptr, nullptr, kSource, __LINE__);
+        return;
+    }
+    TraceEntry& entry = state.trace[state.depth++];
+    ksclb::CopyCut(entry.name, sizeof entry.name, name);
+    entry.count = 1;
+}
+
+void ks_end(void)
+{
+    ReportState& state = State();
+    if (!state.traceOn)
+        return;
+    if (state.depth < 1) {
+        ShowSystemBox("  END without BEGIN!\n\n", "MISSMATCH WITH BEGIN-END-BRACKET:\n", kTopmost);
+        LogSession session;
+        if (std::FILE* log = session.File()) {
+            std::fprintf(log, "> MISSMATCH WITH BEGIN-END-BRACKET:\n");
+            std::fprintf(log, "  END without BEGIN!\n\n");
+        }
+        return;
+    }
+    TraceEntry& top = state.trace[state.depth - 1];
+    if (top.count >= 2)
+        --top.count;
+    else
+        --state.depth;
+}
+
+namespace {
+
+struct HandlerNode {
+    KS_MESSAGEBOX_HANDLER handler;
+    intptr_t user;
+};
+
+std::vector<HandlerNode>& Handlers()
+{
+    static std::vector<HandlerNode> handlers;
+    return handlers;
+}
+
+} // namespace
+
+void ks_SetMessageBoxHandler(KS_MESSAGEBOX_HANDLER handler, intptr_t user)
+{
+    std::lock_guard guard(ksclb::HandlerLock());
+    std::vector<HandlerNode>& handlers = Handlers();
+    if (handler != nullptr)
+        handlers.push_back({handler, user});
+    else if (!handlers.empty())
+        handlers.pop_back();
+}
+
+int ks_MessageBox(void* owner, const char* text, const char* caption, unsigned type)
+{
+    HandlerNode top{nullptr, 0};
+    {
+        std::lock_guard guard(ksclb::HandlerLock());
+        if (!Handlers().empty())
+            top = Handlers().back();
+    }
+    // The handler runs outside the lock: it may install or remove handlers itself.
+    if (top.handler != nullptr)
+        return top.handler(owner, text, caption, type, top.user);
+    return ShowSystemBox(text, caption, type);
+}
+
+int ks_base_check_version(const char* dataName, unsigned long dataMajor, unsigned long dataMinor,
+                          const char* moduleName, unsigned long moduleMajor,
+                          unsigned long moduleMinor)
+{
+    const char* data = OrEmpty(dataName);
+    const char* module = OrEmpty(moduleName);
+    if (dataMajor < moduleMajor || (dataMajor == moduleMajor && dataMinor <= moduleMinor))
+        return 1;
+    std::string english;
+    std::string german;
+    if (dataMajor == moduleMajor) {
+        english = ksclb::Format("The version of data unit (%s %lu,%lu,x,x) is a newer than version "
+                                "handled by your module (%s %lu,%lu,x,x)",
+                                data, dataMajor, dataMinor, module, moduleMajor, moduleMinor);
+        german = ksclb::Format(
+            "Die Daten %s entsprechen Version %lu,%lu.\nDas Modul %s kann nur korrekt mit Daten bis "
+            "einschl. Version %lu,%lu arbeiten.\nMit diesen Daten arbeitet das Modul eventuell nicht "
+            "richtig.\nBitte aktualisieren Sie das Modul.",
+            data, dataMajor, dataMinor, module, moduleMajor, moduleMinor);
+    } else {
+        english = ksclb::Format("The version of module (%s %lu,%lu,x,x) is incompatible with data "
+                                "unit version (%s %lu,%lu,x,x)",
+                                module, moduleMajor, moduleMinor, data, dataMajor, dataMinor);
+        german = ksclb::Format(
+            "Die Daten %s entsprechen Version %lu,%lu.\nDas Modul %s kann nur mit Daten bis einschl. "
+            "Version %lu,%lu arbeiten.\nDas Modul kann nicht mit den Daten arbeiten.\nBitte "
+            "aktualisieren Sie das Modul.",
+            data, dataMajor, dataMinor, module, moduleMajor, moduleMinor);
+    }
+    ks_error(english.substr(0, 1023).c_str(), nullptr, nullptr, kSource, __LINE__);
+    ks_error(german.substr(0, 1023).c_str(), nullptr, nullptr, kSource, __LINE__);
+    return 0;
+}

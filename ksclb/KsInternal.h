@@ -1,0 +1,61 @@
+#pragma once
+// Internals shared by the sources of libksclb.so (not part of its interface).
+#include <clocale>
+#include <cstdarg>
+#include <cstddef>
+#include <locale.h>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ksclb {
+
+// The library's locks: the log file, the env functions, the message-box handler stack.
+// Re-entrant, because a report can raise another report on the same thread.
+std::recursive_mutex& LogLock();
+std::recursive_mutex& EnvLock();
+std::recursive_mutex& HandlerLock();
+
+// The report of a runtime call that was given an invalid parameter (a format that does not fit
+// its buffer ...): a message "Invalid Parameter" with the expression and the function.
+void ReportInvalidParameter(const char* expression, const char* function);
+
+// Numbers are written and read with '.', whatever locale the process has set.
+locale_t CLocale();
+class CLocaleScope {
+public:
+    CLocaleScope() : m_previous(uselocale(CLocale())) {}
+    ~CLocaleScope() { uselocale(m_previous); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t m_previous;
+};
+
+// printf-style formatting into a std::string, with '.' as decimal point.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatV(const char* format, va_list args);
+
+// Copies text into a buffer of `size` bytes, cut to size-1 characters.
+void CopyCut(char* buffer, size_t size, std::string_view text);
+
+// Whether the search for ks.ksini is running on this thread: the path variables that read
+// ks.ksini (and the log set-up that needs it) stay out of the search.
+bool IniSearchInProgress();
+
+bool EqualNoCase(std::string_view a, std::string_view b);
+
+// A path separator of a Linux path; '\' is taken as one too.
+inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The absolute form of a path: relative to the current folder when it is relative, '\' turned
+// into '/', "." and ".." resolved (without looking at the disk), no trailing separator except
+// the root. False when the current folder is unknown or the result passes 259 characters.
+bool FullPath(std::string_view path, std::string& out);
+
+// The folder components of a path, without empty ones ("/a//b/" -> a, b).
+std::vector<std::string> PathComponents(std::string_view path);
+
+} // namespace ksclb
