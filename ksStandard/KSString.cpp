@@ -205,7 +205,8 @@ CKSString& CKSString::operator+=(const char* text)
     return *this;
 }
 
-CKSString& CKSString::operator+=(char c)
+// Appends one character where the inline fast path of operator+= does not apply.
+CKSString& CKSString::AppendChar(char c)
 {
     const long length = GetLength();
     if (IsEmptyRep() || length + 2 >= GetAllocLength())

@@ -138,7 +138,21 @@ public:
 
     CKSString& operator+=(const CKSString& other);
     CKSString& operator+=(const char* text);
-    CKSString& operator+=(char c);
+    CKSString& operator+=(char c)
+    {
+        // The common case inline: a block of its own with room, a known length and no wide
+        // copy (the shared empty text has capacity 0 and never passes the room test).
+        CKSStringData* data = Header();
+        const int32_t known = data->nDataLength;
+        if (known >= 1 && known + 2 < data->nAllocLength && data->pWide == nullptr && c != '\0' &&
+            data->nRefs.load(std::memory_order_acquire) == 1) {
+            m_pszData[known] = c;
+            m_pszData[known + 1] = '\0';
+            data->nDataLength = known + 1;
+            return *this;
+        }
+        return AppendChar(c);
+    }
 
     CKSString operator+(const CKSString& other) const;
     CKSString operator+(const char* text) const;
@@ -339,6 +353,7 @@ private:
     void AssignData(CKSStringData* data) noexcept;
     void PrepareWrite();  // unique block, no wide copy
     void Append(const char* text, long count);
+    CKSString& AppendChar(char c);
     void AssignText(const char* text, long count);
     // Removes the characters of set (setLength bytes) at the front and/or the back.
     void TrimWith(bool front, bool back, const char* set, long setLength);

@@ -34,9 +34,8 @@ long FindText(std::string_view text, std::string_view what, long start)
     if (text.empty() || what.empty() || start > static_cast<long>(text.size() - what.size()) ||
         what.size() > text.size())
         return -1;
-    const void* hit = memmem(text.data() + start, text.size() - static_cast<std::size_t>(start),
-                             what.data(), what.size());
-    return hit != nullptr ? static_cast<long>(static_cast<const char*>(hit) - text.data()) : -1;
+    const std::size_t hit = text.find(what, static_cast<std::size_t>(start));
+    return hit != std::string_view::npos ? static_cast<long>(hit) : -1;
 }
 
 long FindChar(std::string_view text, char c, long start)

@@ -81,11 +81,14 @@ unsigned long long TruncateUnsigned(unsigned long long v, Size size)
 // "%<flags><width>.<precision>" + modifier + type, with the resolved width and precision.
 std::string Spec(const Conversion& c, const char* modifier, char type)
 {
-    std::string spec = "%" + c.flags;
+    std::string spec(1, '%');
+    spec += c.flags;
     if (c.width >= 0)
         spec += std::to_string(c.width);
-    if (c.precision >= 0)
-        spec += "." + std::to_string(c.precision);
+    if (c.precision >= 0) {
+        spec += '.';
+        spec += std::to_string(c.precision);
+    }
     spec += modifier;
     spec += type;
     return spec;

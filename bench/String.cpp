@@ -1,0 +1,261 @@
+// CKSString beside std::string: appending, copying (shared and written), search, replace-all
+// and comparison in the "C" locale and in an ICU German locale.
+#include "ksStandard/KSString.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+using KS::CKSString;
+
+namespace {
+
+constexpr long kAppendCount = 1000000;
+constexpr std::size_t kMegabyte = 1 << 20;
+
+// 1 MB of words with "needle" every 64 bytes, and a last, single "haystack-end".
+std::string MegabyteText()
+{
+    std::string text;
+    text.reserve(kMegabyte + 64);
+    while (text.size() + 64 < kMegabyte)
+        text += "Lorem ipsum dolor sit amet, Grüße aus Köln, needle et cetera ... ";
+    text += "haystack-end";
+    return text;
+}
+
+const std::string& Text()
+{
+    static const std::string text = MegabyteText();
+    return text;
+}
+
+// --- append ---------------------------------------------------------------------------------
+
+void BM_Append_CKSString(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CKSString s;
+        for (long i = 0; i < kAppendCount; ++i)
+            s += 'x';
+        benchmark::DoNotOptimize(s.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * kAppendCount);
+}
+BENCHMARK(BM_Append_CKSString)->Unit(benchmark::kMillisecond);
+
+void BM_Append_StdString(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::string s;
+        for (long i = 0; i < kAppendCount; ++i)
+            s += 'x';
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kAppendCount);
+}
+BENCHMARK(BM_Append_StdString)->Unit(benchmark::kMillisecond);
+
+// Many short texts of 100 characters: the cost per append without large reallocations.
+void BM_AppendShort_CKSString(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (int n = 0; n < 1000; ++n) {
+            CKSString s;
+            for (int i = 0; i < 100; ++i)
+                s += 'x';
+            benchmark::DoNotOptimize(s.c_str());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_AppendShort_CKSString)->Unit(benchmark::kMicrosecond);
+
+void BM_AppendShort_StdString(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (int n = 0; n < 1000; ++n) {
+            std::string s;
+            for (int i = 0; i < 100; ++i)
+                s += 'x';
+            benchmark::DoNotOptimize(s.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_AppendShort_StdString)->Unit(benchmark::kMicrosecond);
+
+void BM_AppendText_CKSString(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CKSString s;
+        for (long i = 0; i < kAppendCount / 10; ++i)
+            s += "0123456789";
+        benchmark::DoNotOptimize(s.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * kAppendCount);
+}
+BENCHMARK(BM_AppendText_CKSString)->Unit(benchmark::kMillisecond);
+
+void BM_AppendText_StdString(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::string s;
+        for (long i = 0; i < kAppendCount / 10; ++i)
+            s += "0123456789";
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kAppendCount);
+}
+BENCHMARK(BM_AppendText_StdString)->Unit(benchmark::kMillisecond);
+
+// --- copy and copy-on-write ------------------------------------------------------------------
+
+// Argument: length of the text copied.
+void BM_Copy_CKSString(benchmark::State& state)
+{
+    const CKSString source(Text().substr(0, static_cast<std::size_t>(state.range(0))).c_str());
+    for (auto _ : state) {
+        CKSString copy(source);
+        benchmark::DoNotOptimize(copy.c_str());
+    }
+}
+BENCHMARK(BM_Copy_CKSString)->Arg(16)->Arg(kMegabyte);
+
+void BM_Copy_StdString(benchmark::State& state)
+{
+    const std::string source = Text().substr(0, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string copy(source);
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_Copy_StdString)->Arg(16)->Arg(kMegabyte);
+
+// A copy that is then written once: the shared block is duplicated on the write.
+void BM_CopyThenWrite_CKSString(benchmark::State& state)
+{
+    const CKSString source(Text().substr(0, static_cast<std::size_t>(state.range(0))).c_str());
+    for (auto _ : state) {
+        CKSString copy(source);
+        copy[0L] = 'X';
+        benchmark::DoNotOptimize(copy.c_str());
+    }
+}
+BENCHMARK(BM_CopyThenWrite_CKSString)->Arg(16)->Arg(kMegabyte);
+
+void BM_CopyThenWrite_StdString(benchmark::State& state)
+{
+    const std::string source = Text().substr(0, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string copy(source);
+        copy[0] = 'X';
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_CopyThenWrite_StdString)->Arg(16)->Arg(kMegabyte);
+
+// --- search and replace on 1 MB ----------------------------------------------------------------
+
+void BM_Find_CKSString(benchmark::State& state)
+{
+    const CKSString text(Text().c_str());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.Find("haystack-end"));
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(Text().size()));
+}
+BENCHMARK(BM_Find_CKSString);
+
+void BM_Find_StdString(benchmark::State& state)
+{
+    const std::string& text = Text();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.find("haystack-end"));
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(Text().size()));
+}
+BENCHMARK(BM_Find_StdString);
+
+void BM_ReplaceAll_CKSString(benchmark::State& state)
+{
+    const CKSString source(Text().c_str());
+    for (auto _ : state) {
+        CKSString text(source);
+        benchmark::DoNotOptimize(text.Replace("needle", "pin"));
+        benchmark::DoNotOptimize(text.Replace("pin", "thread"));
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * static_cast<long>(Text().size()));
+}
+BENCHMARK(BM_ReplaceAll_CKSString)->Unit(benchmark::kMillisecond);
+
+// The usual single-pass replace-all of std::string: find, append the piece before, append.
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to)
+{
+    std::string result;
+    result.reserve(text.size());
+    std::size_t read = 0;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, read)) {
+        result.append(text, read, at - read);
+        result += to;
+        read = at + from.size();
+    }
+    result.append(text, read);
+    return result;
+}
+
+void BM_ReplaceAll_StdString(benchmark::State& state)
+{
+    const std::string& source = Text();
+    for (auto _ : state) {
+        std::string text = ReplaceAll(source, "needle", "pin");
+        text = ReplaceAll(text, "pin", "thread");
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * static_cast<long>(Text().size()));
+}
+BENCHMARK(BM_ReplaceAll_StdString)->Unit(benchmark::kMillisecond);
+
+// --- comparison ---------------------------------------------------------------------------------
+
+// Two texts of range(0) bytes that differ in their last character.
+std::pair<std::string, std::string> ComparedTexts(long length)
+{
+    std::string a = Text().substr(0, static_cast<std::size_t>(length));
+    std::string b = a;
+    b.back() = a.back() == 'x' ? 'y' : 'x';
+    return {a, b};
+}
+
+void CompareIn(benchmark::State& state, const char* locale)
+{
+    CKSString::SetLocale(locale);
+    const auto [a, b] = ComparedTexts(state.range(0));
+    const CKSString left(a.c_str());
+    const CKSString right(b.c_str());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(left.Compare(right.c_str()));
+    CKSString::SetLocale("C");
+}
+
+void BM_Compare_CKSString_C(benchmark::State& state)
+{
+    CompareIn(state, "C");
+}
+BENCHMARK(BM_Compare_CKSString_C)->Arg(16)->Arg(1024);
+
+void BM_Compare_CKSString_German(benchmark::State& state)
+{
+    CompareIn(state, "de_DE");
+}
+BENCHMARK(BM_Compare_CKSString_German)->Arg(16)->Arg(1024);
+
+void BM_Compare_StdString(benchmark::State& state)
+{
+    const auto [a, b] = ComparedTexts(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(a.compare(b));
+}
+BENCHMARK(BM_Compare_StdString)->Arg(16)->Arg(1024);
+
+} // namespace
+
+BENCHMARK_MAIN();
