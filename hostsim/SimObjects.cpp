@@ -367,15 +367,6 @@ bool AnswerBuiltIn(const ObjectData& data, const HostMember& m, DISPPARAMS* para
     return true;
 }
 
-// IDispatch members that the host's objects answer alike.
-HRESULT NoTypeInfo(UINT* count)
-{
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
 } // namespace
 
 // ---- SimObjectBase ---------------------------------------------------------------------------
@@ -391,6 +382,25 @@ ULONG SimObjectBase::ReleaseReference()
         delete this;
     return refs;
 }
+
+// ---- SimDispatch -----------------------------------------------------------------------------
+
+HRESULT SimDispatch::GetTypeInfoCount(UINT* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT SimDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+{
+    if (info)
+        *info = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT SimDispatch::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
 // ---- SimObject -------------------------------------------------------------------------------
 
@@ -425,12 +435,6 @@ HRESULT SimObject::QueryInterface(REFIID iid, void** object)
     AddRef();
     return S_OK;
 }
-
-HRESULT SimObject::GetTypeInfoCount(UINT* count) { return NoTypeInfo(count); }
-
-HRESULT SimObject::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
-
-HRESULT SimObject::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
 HRESULT SimObject::Invoke(DISPID dispid, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                           EXCEPINFO* info, UINT* argErr)
@@ -585,12 +589,6 @@ HRESULT SimCollection::QueryInterface(REFIID iid, void** object)
     AddRef();
     return S_OK;
 }
-
-HRESULT SimCollection::GetTypeInfoCount(UINT* count) { return NoTypeInfo(count); }
-
-HRESULT SimCollection::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
-
-HRESULT SimCollection::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
 HRESULT SimCollection::Invoke(DISPID dispid, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                               EXCEPINFO*, UINT* argErr)

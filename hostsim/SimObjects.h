@@ -30,9 +30,20 @@ private:
     std::atomic<ULONG> m_refs{1};
 };
 
+// IDispatch as every object of the host has it: no type information, no names, references
+// counted by SimObjectBase.
+class SimDispatch : public SimObjectBase, public IDispatch {
+public:
+    ULONG AddRef() override { return AddReference(); }
+    ULONG Release() override { return ReleaseReference(); }
+    HRESULT GetTypeInfoCount(UINT* count) override;
+    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* dispids) override;
+};
+
 // An object of the project: IDispatch for its interface's members; the application also
 // offers the event connection point, and a font the standard font interface.
-class SimObject final : public SimObjectBase, public IDispatch, public IConnectionPointContainer, public IFont {
+class SimObject final : public SimDispatch, public IConnectionPointContainer, public IFont {
 public:
     // A new object with one reference.
     static IDispatch* Create(std::shared_ptr<const Project> project, int32_t index);
@@ -40,10 +51,6 @@ public:
     HRESULT QueryInterface(REFIID iid, void** object) override;
     ULONG AddRef() override { return AddReference(); }
     ULONG Release() override { return ReleaseReference(); }
-
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* dispids) override;
     HRESULT Invoke(DISPID dispid, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excepInfo, UINT* argErr) override;
 
@@ -74,16 +81,11 @@ private:
 };
 
 // A collection of the project: Count (DISPID 1, get) and Item (DISPID 0, method, from 1).
-class SimCollection final : public SimObjectBase, public IDispatch {
+class SimCollection final : public SimDispatch {
 public:
     static IDispatch* Create(std::shared_ptr<const Project> project, std::vector<int32_t> items, std::string label);
 
     HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override { return AddReference(); }
-    ULONG Release() override { return ReleaseReference(); }
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* dispids) override;
     HRESULT Invoke(DISPID dispid, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excepInfo, UINT* argErr) override;
 

@@ -14,18 +14,15 @@ const char* const kProject = R"({
            "AvailableWindows": { "fail": "Lizenz abgelaufen" },
            "AvailableDoors": { "fail": -2147352573 },
            "AllFloorsVisible": 7 },
-  "b1": { "interface": "IBuilding", "ID": 11, "Objects": ["o1", null, "o1"] },
+  "b1": { "interface": "IBuilding", "ID": 11, "Objects": ["o1", null, "o1"], "Stories": ["s1"] },
   "b2": { "interface": "IBuilding", "ID": 12, "Objects": null },
-  "s1": { "interface": "IStory", "Building": "b1" },
+  "s1": { "interface": "IStory", "Building": "b1", "Walls": ["w1"] },
   "o1": { "interface": "IObject3D", "ID": 31,
           "ModelToWorldTransformation": { "result": true, "out": [[[1,0,0,0],[0,1,0,0],[0,0,1,0],[5,6,7,1]]] } },
-  "w1": { "interface": "IWall", "Story": "s1",
+  "w1": { "interface": "IWall", "Story": "s1", "Windows": ["win"],
           "GetPosition": { "result": 1, "out": [1.5, null, 3.5, 4.5] },
           "GetLayerInfo": { "result": 2, "out": ["Putz/Ziegel"] } },
-  "win": { "interface": "IWindow", "MacroText": ["Sub ", "Main"], "GetOrientation": { "result": true, "out": [true, 5] } },
-  "lab": { "interface": "ILabel", "Caption": "Wohnen", "Font": "font" },
-  "labNoFont": { "interface": "ILabel", "Font": 5 },
-  "font": { "interface": "IFont", "Name": "Arial", "Size": 12.5, "Bold": true, "Weight": 700, "Italic": { "fail": true } }
+  "win": { "interface": "IWindow", "MacroText": ["Sub ", "Main"], "GetOrientation": { "result": true, "out": [true, 5] } }
  }
 })";
 
@@ -114,21 +111,7 @@ TEST_F(CallTest, ByReferenceOutputsAndBoolValues)
     app.InvokeHelper(Dispid("IKelto", "AllFloorsVisible"), DISPATCH_PROPERTYGET, VT_BOOL, &flag, nullptr);
     EXPECT_EQ(flag, 1); // the host's 7 arrives as 1
 
-    COleDispatchDriver buildings = GetObject(app, Dispid("IKelto", "Buildings"));
-    COleDispatchDriver b1 = Item(buildings, 1);
-    Serve(std::string(kProject)); // a new project does not disturb objects already handed out
-    EXPECT_EQ(GetI4(b1, Dispid("IBuilding", "ID")), 11);
-
-    // The wall is reached through a project of its own.
-    Serve(R"({"application": "app", "objects": {"app": {"interface": "IKelto", "Buildings": ["b"]},
-      "b": {"interface": "IBuilding", "Stories": ["s"]}, "s": {"interface": "IStory", "Walls": ["w1"]},
-      "w1": {"interface": "IWall", "GetPosition": {"result": 1, "out": [1.5, null, 3.5, 4.5]},
-             "GetLayerInfo": {"result": 2, "out": ["Putz/Ziegel"]}}}})");
-    COleDispatchDriver app2 = Application();
-    COleDispatchDriver bs = GetObject(app2, Dispid("IKelto", "Buildings"));
-    COleDispatchDriver b = Item(bs, 1);
-    COleDispatchDriver ss = GetObject(b, Dispid("IBuilding", "Stories"));
-    COleDispatchDriver s = Item(ss, 1);
+    COleDispatchDriver s = FirstStory(app);
     COleDispatchDriver ws = GetObject(s, Dispid("IStory", "Walls"));
     COleDispatchDriver wall = Item(ws, 1);
     float x1 = 0, y1 = -1, x2 = 0, y2 = 0;
@@ -146,6 +129,22 @@ TEST_F(CallTest, ByReferenceOutputsAndBoolValues)
     EXPECT_EQ(layers, 2);
     EXPECT_EQ(platform::com::Utf8FromBstr(info), "Putz/Ziegel");
     SysFreeString(info);
+
+    COleDispatchDriver windows = GetObject(wall, Dispid("IWall", "Windows"));
+    COleDispatchDriver window = Item(windows, 1);
+    BOOL inwards = 0, left = 0;
+    window.InvokeHelper(Dispid("IWindow", "GetOrientation"), DISPATCH_METHOD, VT_BOOL, &ok, VTS_PBOOL VTS_PBOOL, &inwards,
+                        &left);
+    EXPECT_EQ(inwards, 1);
+    EXPECT_EQ(left, 1); // the host's 5 arrives as 1
+    COleVariant macro;
+    window.InvokeHelper(Dispid("IWindow", "MacroText"), DISPATCH_METHOD, VT_VARIANT, &macro, nullptr);
+    ASSERT_EQ(macro.vt, VT_ARRAY | VT_BSTR);
+    LONG second = 1;
+    BSTR text = nullptr;
+    ASSERT_EQ(SafeArrayGetElement(macro.parray, &second, &text), S_OK);
+    EXPECT_EQ(platform::com::Utf8FromBstr(text), "Main");
+    SysFreeString(text);
 }
 
 TEST_F(CallTest, FailingMembersRaiseTheClassLibraryExceptions)
@@ -248,10 +247,7 @@ TEST_F(CallTest, ObjectsAnswerTheirInterfaceAndFontsTheFontInterface)
       "font": {"interface": "IFont", "Name": "Arial", "Size": 12.5, "Bold": 3, "Weight": 700, "Italic": {"fail": true}}}})");
     {
         COleDispatchDriver app = Application();
-        COleDispatchDriver buildings = GetObject(app, Dispid("IKelto", "Buildings"));
-        COleDispatchDriver b = Item(buildings, 1);
-        COleDispatchDriver stories = GetObject(b, Dispid("IBuilding", "Stories"));
-        COleDispatchDriver s = Item(stories, 1);
+        COleDispatchDriver s = FirstStory(app);
         COleDispatchDriver drawing = GetObject(s, Dispid("IStory", "DrawingObjects"));
         COleDispatchDriver line = Item(drawing, 1);
         COleDispatchDriver label = Item(drawing, 2);

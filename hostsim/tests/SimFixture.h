@@ -126,4 +126,13 @@ inline COleDispatchDriver Item(COleDispatchDriver& collection, LONG index)
     return COleDispatchDriver(p);
 }
 
+// The first story of the first building.
+inline COleDispatchDriver FirstStory(COleDispatchDriver& app)
+{
+    COleDispatchDriver buildings = GetObject(app, Dispid("IKelto", "Buildings"));
+    COleDispatchDriver building = Item(buildings, 1);
+    COleDispatchDriver stories = GetObject(building, Dispid("IBuilding", "Stories"));
+    return Item(stories, 1);
+}
+
 } // namespace simtest
