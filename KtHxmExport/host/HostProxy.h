@@ -127,38 +127,22 @@ public:
     OutParam& operator=(const OutParam&) = delete;
 };
 
-class OutR4 : public OutParam {
+// A number output: the host writes straight into the caller's variable.
+template <typename T, uint16_t Code>
+class OutNumber : public OutParam {
 public:
-    static constexpr uint16_t kCode = vt::R4 | vt::ByRef;
-    explicit OutR4(float& target) : m_target(target) { m_target = 0.0f; }
-    float* Pass() { return &m_target; }
+    static constexpr uint16_t kCode = Code;
+    explicit OutNumber(T& target) : m_target(target) { m_target = T{}; }
+    T* Pass() { return &m_target; }
     void Commit() {}
 
 private:
-    float& m_target;
+    T& m_target;
 };
 
-class OutR8 : public OutParam {
-public:
-    static constexpr uint16_t kCode = vt::R8 | vt::ByRef;
-    explicit OutR8(double& target) : m_target(target) { m_target = 0.0; }
-    double* Pass() { return &m_target; }
-    void Commit() {}
-
-private:
-    double& m_target;
-};
-
-class OutI4 : public OutParam {
-public:
-    static constexpr uint16_t kCode = vt::I4 | vt::ByRef;
-    explicit OutI4(LONG& target) : m_target(target) { m_target = 0; }
-    LONG* Pass() { return &m_target; }
-    void Commit() {}
-
-private:
-    LONG& m_target;
-};
+using OutR4 = OutNumber<float, vt::R4 | vt::ByRef>;
+using OutR8 = OutNumber<double, vt::R8 | vt::ByRef>;
+using OutI4 = OutNumber<LONG, vt::I4 | vt::ByRef>;
 
 class OutBool : public OutParam {
 public:

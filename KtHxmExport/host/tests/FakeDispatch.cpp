@@ -92,62 +92,35 @@ HRESULT FakeDispatch::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
     return S_OK;
 }
 
-COleVariant MakeI2(SHORT value)
+namespace {
+
+template <typename T>
+COleVariant MakeValue(VARTYPE type, T VARIANT::*field, T value)
 {
     COleVariant v;
-    v.vt = VT_I2;
-    v.iVal = value;
+    v.vt = type;
+    v.*field = value;
     return v;
 }
 
-COleVariant MakeI4(LONG value)
-{
-    COleVariant v;
-    v.vt = VT_I4;
-    v.lVal = value;
-    return v;
-}
+} // namespace
 
-COleVariant MakeR4(float value)
-{
-    COleVariant v;
-    v.vt = VT_R4;
-    v.fltVal = value;
-    return v;
-}
-
-COleVariant MakeR8(double value)
-{
-    COleVariant v;
-    v.vt = VT_R8;
-    v.dblVal = value;
-    return v;
-}
-
-COleVariant MakeBool(VARIANT_BOOL value)
-{
-    COleVariant v;
-    v.vt = VT_BOOL;
-    v.boolVal = value;
-    return v;
-}
+COleVariant MakeI2(SHORT value) { return MakeValue(VT_I2, &VARIANT::iVal, value); }
+COleVariant MakeI4(LONG value) { return MakeValue(VT_I4, &VARIANT::lVal, value); }
+COleVariant MakeR4(float value) { return MakeValue(VT_R4, &VARIANT::fltVal, value); }
+COleVariant MakeR8(double value) { return MakeValue(VT_R8, &VARIANT::dblVal, value); }
+COleVariant MakeBool(VARIANT_BOOL value) { return MakeValue(VT_BOOL, &VARIANT::boolVal, value); }
 
 COleVariant MakeText(const std::string& utf8)
 {
-    COleVariant v;
-    v.vt = VT_BSTR;
-    v.bstrVal = platform::com::BstrFromUtf8(utf8);
-    return v;
+    return MakeValue(VT_BSTR, &VARIANT::bstrVal, platform::com::BstrFromUtf8(utf8));
 }
 
 COleVariant MakeObject(IDispatch* object)
 {
-    COleVariant v;
-    v.vt = VT_DISPATCH;
-    v.pdispVal = object;
     if (object != nullptr)
         object->AddRef();
-    return v;
+    return MakeValue(VT_DISPATCH, &VARIANT::pdispVal, object);
 }
 
 FakeDispatch::Handler Answer(const VARIANT& value)
