@@ -46,7 +46,8 @@ struct HostMember {
     MemberKind kind;
     uint16_t result;   // vt code
     ResultShape shape;
-    const char* target; // interface of object results; nullptr for plain values and mixed items
+    const char* target; // interface of object results ("IFont" for fonts); nullptr for plain values,
+                        // number and text arrays, and items of mixed or open interface
     uint8_t paramCount;
     uint16_t params[kMaxMemberParams]; // vt codes in call order (with vt::ByRef where by reference)
     const char* readFor; // what the exporter does with the result

@@ -295,7 +295,8 @@ TEST(HostProxy, BoolAndTextOutputsAreConvertedAndTheirStringsFreed)
     BOOL isExtended = 7;
     LONG type = 7, subType = 7;
     std::string names[6] = {"old", "old", "old", "old", "old", "old"};
-    ASSERT_EQ(door.GetExtendedData(isExtended, type, subType, names[0], names[1], names[2], names[3], names[4], names[5]),
+    ASSERT_EQ(door.GetExtendedData(isExtended, type, subType, names[0], names[1], names[2], names[3], names[4],
+                                   names[5]),
               1);
     EXPECT_EQ(isExtended, 1);
     EXPECT_EQ(type, 4);
