@@ -2,6 +2,7 @@
 #include "ksStandard/KSString.h"
 
 #include "ksStandard/KSException.h"
+#include "platform/com/Bstr.h"
 #include "platform/text/Utf.h"
 
 #include <algorithm>
@@ -376,6 +377,11 @@ const char16_t* CKSString::w_str() const
         return expected;
     }
     return converted;
+}
+
+char16_t* CKSString::AllocSysString() const
+{
+    return SysAllocString(w_str());
 }
 
 // --- element access ----------------------------------------------------------------------------

@@ -176,6 +176,8 @@ public:
     operator const char*() const noexcept { return m_pszData; }
     // The text as UTF-16, cached in the block until the text changes; shared by all copies.
     const char16_t* w_str() const;
+    // A new automation string (BSTR) holding w_str(); the caller frees it with SysFreeString.
+    char16_t* AllocSysString() const;
 
     // Signed indexes accept 0..length, reading and writing (the NUL at length is reachable).
     // Unsigned indexes accept i < length for writing and i <= length for reading.

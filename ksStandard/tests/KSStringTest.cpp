@@ -1,6 +1,7 @@
 // CKSString: representation, sharing, growth, appending, buffer and element access, wide form.
 #include "ksStandard/KSException.h"
 #include "ksStandard/KSString.h"
+#include "platform/com/Bstr.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,19 @@ TEST(KSString, WideFormIsCachedPerBlock)
     EXPECT_EQ(std::u16string(a.w_str()), u"Grüße!");
     EXPECT_NE(a.w_str(), wa);
     EXPECT_EQ(std::u16string(CKSString().w_str()), u"");
+}
+
+TEST(KSString, AutomationStringHoldsTheWideForm)
+{
+    const CKSString s("Grüße");
+    BSTR b = s.AllocSysString();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::u16string(b, SysStringLen(b)), u"Grüße");
+    EXPECT_NE(b, s.w_str());  // a string of its own
+    SysFreeString(b);
+    BSTR empty = CKSString().AllocSysString();
+    EXPECT_EQ(SysStringLen(empty), 0u);
+    SysFreeString(empty);
 }
 
 TEST(KSString, AssignFromUtf16)
