@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace simtest {
 
 inline const char* const kProgID = "Kelto.Application.1";
