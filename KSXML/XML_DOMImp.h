@@ -1,0 +1,145 @@
+#pragma once
+// The implementation interfaces behind the handles of XML_DOM.h. A node implementation refers
+// to one node of a parser document and owns a content object of the node's kind (element,
+// text, CDATA section, document) through which the kind-specific handle operations run; node
+// kinds without such operations have no content object. Only the realisation over the parser
+// library (XML_XercesDOM.h) knows the parser's classes.
+#include "KSXML/XML_DOM.h"
+
+#include <memory>
+
+class XML_DOMNodeContentImp {
+public:
+    XML_DOMNodeContentImp(const XML_DOMNodeContentImp&) = delete;
+    XML_DOMNodeContentImp& operator=(const XML_DOMNodeContentImp&) = delete;
+    virtual ~XML_DOMNodeContentImp();
+
+    // The node implementation that owns this content (not owned here).
+    XML_DOMNodeImp* getOwner() const { return m_owner; }
+    void setOwner(XML_DOMNodeImp* owner) { m_owner = owner; }
+
+    // The content interface this object realises (element, text, CDATA or document), so that
+    // the handles test the kind without a dynamic cast on every call.
+    XML_DOM::NodeType getContentKind() const { return m_kind; }
+
+    // The content as the interface of its kind; null for another kind.
+    template <class Interface>
+    static Interface* As(XML_DOMNodeContentImp* content)
+    {
+        return content && content->m_kind == Interface::Kind ? static_cast<Interface*>(content) : nullptr;
+    }
+
+protected:
+    // Only the content interfaces below name their kind.
+    explicit XML_DOMNodeContentImp(XML_DOM::NodeType kind) : m_kind(kind) {}
+
+private:
+    XML_DOMNodeImp* m_owner = nullptr;
+    const XML_DOM::NodeType m_kind;
+};
+
+class XML_DOMNodeImp {
+public:
+    // Takes ownership of the content (null allowed) and becomes its owner.
+    explicit XML_DOMNodeImp(std::unique_ptr<XML_DOMNodeContentImp> content);
+    XML_DOMNodeImp& operator=(const XML_DOMNodeImp&) = delete;
+
+    virtual XML_DOM::Error getOwnerDocument(XML_DOMDocument& document) const = 0;
+    virtual XML_DOM::Error insertBefore(const XML_DOMNode& newChild, const XML_DOMNode& refChild) = 0;
+    virtual XML_DOM::Error appendChild(const XML_DOMNode& child) = 0;
+    virtual XML_DOM::Error replaceChild(const XML_DOMNode& newChild, const XML_DOMNode& oldChild) = 0;
+    virtual XML_DOM::Error removeChild(const XML_DOMNode& child) = 0;
+    virtual XML_DOM::Error getParentNode(XML_DOMNode& parent) const = 0;
+    virtual XML_DOM::NodeType getNodeType() const = 0;
+    virtual XML_DOM::Error getChildNodes(XML_DOMNodeList& children) const = 0;
+    virtual XML_DOM::Error getNodeName(char* buffer, long size) const = 0;
+    virtual XML_DOM::Error getNodeName(KS::CKSString& name) const = 0;
+    virtual ~XML_DOMNodeImp();
+    // A new implementation object on the same node.
+    virtual std::unique_ptr<XML_DOMNodeImp> clone() const = 0;
+    // A new implementation object on a parser copy of the node (null when none was made).
+    virtual std::unique_ptr<XML_DOMNodeImp> cloneNode(bool deep) const = 0;
+    // A new content object for a node of this type, or null for kinds without one.
+    virtual std::unique_ptr<XML_DOMNodeContentImp> createContent(XML_DOM::NodeType type) const = 0;
+    // Whether both implementations stand for the same parser node (two without node do too).
+    virtual bool isSameNode(const XML_DOMNodeImp* other) const = 0;
+
+    XML_DOMNodeContentImp* getContent() const { return m_content.get(); }
+
+protected:
+    // A copy does not share the source's content: it gets a new one of the source's kind.
+    XML_DOMNodeImp(const XML_DOMNodeImp& source);
+    // For realisations that make their content themselves once their node is known.
+    void setContent(std::unique_ptr<XML_DOMNodeContentImp> content);
+
+private:
+    std::unique_ptr<XML_DOMNodeContentImp> m_content;
+};
+
+class XML_DOMElementImp : public XML_DOMNodeContentImp {
+public:
+    static constexpr XML_DOM::NodeType Kind = XML_DOM::ELEMENT_NODE;
+    XML_DOMElementImp() : XML_DOMNodeContentImp(Kind) {}
+    ~XML_DOMElementImp() override;
+    virtual XML_DOM::Error removeAttribute(const char* name) = 0;
+    virtual long getNumAttributes() const = 0;
+    virtual XML_DOM::Error getAttributeValueAt(long index, char** value) const = 0;
+    virtual XML_DOM::Error getAttributeValueAt(long index, char* buffer, long max) const = 0;
+    virtual XML_DOM::Error getAttributeValueAt(long index, KS::CKSString& value) const = 0;
+    virtual XML_DOM::Error getAttributeNameAt(long index, char* buffer, long max) const = 0;
+    virtual XML_DOM::Error getAttributeNameAt(long index, KS::CKSString& name) const = 0;
+    virtual XML_DOM::Error setAttribute(const char* name, const char* value) = 0;
+    virtual XML_DOM::Error appendTextElement(const char* name, const char* text) = 0;
+    virtual XML_DOM::Error appendCDATAElement(const char* name, const char* text) = 0;
+    virtual XML_DOM::Error getTagName(char* buffer, long max) const = 0;
+    virtual XML_DOM::Error getTagName(KS::CKSString& name) const = 0;
+    virtual XML_DOM::Error getAttribute(const char* name, char** value) const = 0;
+    virtual XML_DOM::Error getAttribute(const char* name, char* buffer, long max) const = 0;
+    virtual XML_DOM::Error getAttribute(const char* name, KS::CKSString& value) const = 0;
+    virtual void releaseString(char** text) = 0;
+    virtual int getElementsByTagName(const char* name, XML_DOMNodeList& list) const = 0;
+};
+
+class XML_DOMTextImp : public XML_DOMNodeContentImp {
+public:
+    static constexpr XML_DOM::NodeType Kind = XML_DOM::TEXT_NODE;
+    XML_DOMTextImp() : XML_DOMNodeContentImp(Kind) {}
+    ~XML_DOMTextImp() override;
+    virtual XML_DOM::Error setValue(const char* text) = 0;
+    virtual XML_DOM::Error getValue(char* buffer, unsigned max) const = 0;
+    virtual XML_DOM::Error getValue(KS::CKSString& value) const = 0;
+    virtual unsigned GetSize() const = 0;
+};
+
+class XML_DOMCDATAImp : public XML_DOMNodeContentImp {
+public:
+    static constexpr XML_DOM::NodeType Kind = XML_DOM::CDATA_SECTION_NODE;
+    XML_DOMCDATAImp() : XML_DOMNodeContentImp(Kind) {}
+    ~XML_DOMCDATAImp() override;
+    virtual XML_DOM::Error setValue(const char* text) = 0;
+    virtual XML_DOM::Error getValue(char* buffer, unsigned max) const = 0;
+    virtual unsigned GetSize() const = 0;
+};
+
+class XML_DOMDocumentImp : public XML_DOMNodeContentImp {
+public:
+    static constexpr XML_DOM::NodeType Kind = XML_DOM::DOCUMENT_NODE;
+    XML_DOMDocumentImp() : XML_DOMNodeContentImp(Kind) {}
+    ~XML_DOMDocumentImp() override;
+    virtual XML_DOMElement getDocumentElement() const = 0;
+    virtual XML_DOMElement createElement(const char* name) = 0;
+    virtual XML_DOMText createTextNode(const char* text) = 0;
+    virtual XML_DOMCDATA createCDataTextNode(const char* text) = 0;
+};
+
+class XML_DOMNodeListImp {
+public:
+    XML_DOMNodeListImp() = default;
+    XML_DOMNodeListImp(const XML_DOMNodeListImp&) = default;
+    XML_DOMNodeListImp& operator=(const XML_DOMNodeListImp&) { return *this; }
+
+    virtual XML_DOM::Error item(long index, XML_DOMNode& node) const = 0;
+    virtual ~XML_DOMNodeListImp();
+    virtual long length() const = 0;
+    virtual std::unique_ptr<XML_DOMNodeListImp> clone() const = 0;
+};

@@ -1,0 +1,668 @@
+#include "KSXML/XML_XercesDOM.h"
+
+#include "KSXML/XML_XercesString.h"
+#include "ksStandard/KSString.h"
+
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <cstring>
+#include <typeinfo>
+
+using namespace XML_Xerces;
+
+// One hold per live parser document: releases the document with the last wrapper of its
+// document node. The live holds form the registry, an intrusive list, so that the registry needs
+// no storage of its own and is safe to use at any point of the process's start and end.
+class XML_XercesDocumentHold : public std::enable_shared_from_this<XML_XercesDocumentHold> {
+public:
+    explicit XML_XercesDocumentHold(DOMNode* document) : m_document(document) { link(); }
+    XML_XercesDocumentHold(const XML_XercesDocumentHold&) = delete;
+    XML_XercesDocumentHold& operator=(const XML_XercesDocumentHold&) = delete;
+    ~XML_XercesDocumentHold() { release(); }
+
+    DOMNode* document() const { return m_document; }
+
+    void release()
+    {
+        unlink();
+        DOMNode* document = m_document;
+        m_document = nullptr;
+        if (document)
+            document->release();
+    }
+
+    // A further reference on the hold of a document, or none when no live hold has it.
+    static std::shared_ptr<XML_XercesDocumentHold> Find(const DOMNode* document)
+    {
+        for (XML_XercesDocumentHold* hold = s_first; hold; hold = hold->m_next) {
+            if (hold->m_document != document)
+                continue;
+            if (auto shared = hold->weak_from_this().lock())
+                return shared;
+        }
+        return nullptr;
+    }
+
+    static void ReleaseAll()
+    {
+        while (s_first)
+            s_first->release();
+    }
+
+    static std::size_t Count()
+    {
+        std::size_t count = 0;
+        for (XML_XercesDocumentHold* hold = s_first; hold; hold = hold->m_next)
+            ++count;
+        return count;
+    }
+
+private:
+    void link()
+    {
+        m_next = s_first;
+        if (s_first)
+            s_first->m_previous = this;
+        s_first = this;
+        m_linked = true;
+    }
+
+    void unlink()
+    {
+        if (!m_linked)
+            return;
+        if (m_previous)
+            m_previous->m_next = m_next;
+        else
+            s_first = m_next;
+        if (m_next)
+            m_next->m_previous = m_previous;
+        m_previous = m_next = nullptr;
+        m_linked = false;
+    }
+
+    static constinit inline XML_XercesDocumentHold* s_first = nullptr;
+    DOMNode* m_document;
+    XML_XercesDocumentHold* m_previous = nullptr;
+    XML_XercesDocumentHold* m_next = nullptr;
+    bool m_linked = false;
+};
+
+namespace {
+
+// Results into a caller's buffer of max + 1 bytes: at most max bytes and a terminator, never a
+// split character. A buffer without room for a byte of text is refused.
+XML_DOM::Error CopyToBuffer(const XMLCh* text, char* buffer, long max)
+{
+    if (!buffer || max <= 0)
+        return XML_DOM::Empty;
+    const std::size_t written = XML_Text::ToUtf8Bounded(text, buffer, static_cast<std::size_t>(max));
+    buffer[written] = '\0';
+    return XML_DOM::NoError;
+}
+
+XML_DOM::Error CopyToString(const XMLCh* text, KS::CKSString& out)
+{
+    const std::size_t count = XML_Text::Length(text);
+    const std::size_t size = XML_Text::Utf8Size(text, count);
+    char* buffer = out.GetBuffer(static_cast<long>(size + 1));
+    XML_Text::ToUtf8(text, count, buffer);
+    buffer[size] = '\0';
+    return XML_DOM::NoError;
+}
+
+// A new array that the caller frees with XML_DOMElement::releaseString.
+XML_DOM::Error CopyToNewArray(const XMLCh* text, char** out)
+{
+    if (!out)
+        return XML_DOM::Empty;
+    const std::size_t count = XML_Text::Length(text);
+    const std::size_t size = XML_Text::Utf8Size(text, count);
+    auto array = std::make_unique<char[]>(size + 1);
+    XML_Text::ToUtf8(text, count, array.get());
+    *out = array.release();
+    return XML_DOM::NoError;
+}
+
+template <class NodeClass>
+NodeClass* NodeOfKind(const XML_DOMNodeContentImp& content, DOMNode::NodeType type)
+{
+    DOMNode* node = XML_XercesDOMNode::XercesNodeOf(content.getOwner());
+    if (!node || node->getNodeType() != type)
+        return nullptr;
+    return static_cast<NodeClass*>(node);
+}
+
+const XMLCh* EmptyText()
+{
+    static const XMLCh empty[1] = {0};
+    return empty;
+}
+
+// The parser string of a text argument that the parser takes as it is: null counts as empty.
+const XMLCh* OrEmpty(const XML_XercesString& text)
+{
+    return text.get() ? text.get() : EmptyText();
+}
+
+XML_DOM::Error CheckNameAndValue(const char* name, const char* value)
+{
+    if (XML_DOM::Error error = XML_DOM::checkString(name, 0))
+        return error;
+    return XML_DOM::checkString(value, 1);
+}
+
+class XML_XercesDOMElement final : public XML_DOMElementImp {
+public:
+    XML_DOM::Error removeAttribute(const char* name) override
+    {
+        if (XML_DOM::Error error = XML_DOM::checkString(name, 0))
+            return error;
+        DOMElement* element = get();
+        if (!element)
+            return XML_DOM::Failure;
+        element->removeAttribute(XML_XercesString(name).get());
+        return XML_DOM::NoError;
+    }
+
+    long getNumAttributes() const override
+    {
+        const DOMElement* element = get();
+        return element ? static_cast<long>(element->getAttributes()->getLength()) : 0;
+    }
+
+    XML_DOM::Error getAttributeValueAt(long index, char** value) const override
+    {
+        const DOMNode* attribute = attributeAt(index);
+        return attribute ? CopyToNewArray(attribute->getNodeValue(), value) : XML_DOM::Empty;
+    }
+
+    XML_DOM::Error getAttributeValueAt(long index, char* buffer, long max) const override
+    {
+        const DOMNode* attribute = attributeAt(index);
+        return attribute ? CopyToBuffer(attribute->getNodeValue(), buffer, max) : XML_DOM::Empty;
+    }
+
+    XML_DOM::Error getAttributeValueAt(long index, KS::CKSString& value) const override
+    {
+        const DOMNode* attribute = attributeAt(index);
+        return attribute ? CopyToString(attribute->getNodeValue(), value) : XML_DOM::Empty;
+    }
+
+    XML_DOM::Error getAttributeNameAt(long index, char* buffer, long max) const override
+    {
+        const DOMNode* attribute = attributeAt(index);
+        return attribute ? CopyToBuffer(attribute->getNodeName(), buffer, max) : XML_DOM::Empty;
+    }
+
+    XML_DOM::Error getAttributeNameAt(long index, KS::CKSString& name) const override
+    {
+        const DOMNode* attribute = attributeAt(index);
+        return attribute ? CopyToString(attribute->getNodeName(), name) : XML_DOM::Empty;
+    }
+
+    XML_DOM::Error setAttribute(const char* name, const char* value) override
+    {
+        if (XML_DOM::Error error = CheckNameAndValue(name, value))
+            return error;
+        DOMElement* element = get();
+        if (!element)
+            return XML_DOM::Failure;
+        element->setAttribute(XML_XercesString(name).get(), XML_XercesString(value).get());
+        return XML_DOM::NoError;
+    }
+
+    XML_DOM::Error appendTextElement(const char* name, const char* text) override
+    {
+        if (XML_DOM::Error error = CheckNameAndValue(name, text))
+            return error;
+        DOMElement* element = get();
+        if (!element)
+            return XML_DOM::Failure;
+        DOMDocument* document = element->getOwnerDocument();
+        DOMElement* child = document->createElement(XML_XercesString(name).get());
+        element->appendChild(child);
+        child->appendChild(document->createTextNode(XML_XercesString(text).get()));
+        return XML_DOM::NoError;
+    }
+
+    XML_DOM::Error appendCDATAElement(const char* name, const char* text) override
+    {
+        if (XML_DOM::Error error = CheckNameAndValue(name, text))
+            return error;
+        DOMElement* element = get();
+        if (!element)
+            return XML_DOM::Failure;
+        DOMDocument* document = element->getOwnerDocument();
+        DOMElement* child = document->createElement(XML_XercesString(name).get());
+        element->appendChild(child);
+        child->appendChild(document->createCDATASection(XML_XercesString(text).get()));
+        return XML_DOM::NoError;
+    }
+
+    XML_DOM::Error getTagName(char* buffer, long max) const override
+    {
+        const DOMElement* element = get();
+        return element ? CopyToBuffer(element->getTagName(), buffer, max) : XML_DOM::Empty;
+    }
+
+    XML_DOM::Error getTagName(KS::CKSString& name) const override
+    {
+        const DOMElement* element = get();
+        return element ? CopyToString(element->getTagName(), name) : XML_DOM::Empty;
+    }
+
+    XML_DOM::Error getAttribute(const char* name, char** value) const override
+    {
+        const XMLCh* found = nullptr;
+        if (XML_DOM::Error error = attribute(name, found))
+            return error;
+        return CopyToNewArray(found, value);
+    }
+
+    XML_DOM::Error getAttribute(const char* name, char* buffer, long max) const override
+    {
+        const XMLCh* found = nullptr;
+        if (XML_DOM::Error error = attribute(name, found))
+            return error;
+        return CopyToBuffer(found, buffer, max);
+    }
+
+    XML_DOM::Error getAttribute(const char* name, KS::CKSString& value) const override
+    {
+        const XMLCh* found = nullptr;
+        if (XML_DOM::Error error = attribute(name, found))
+            return error;
+        return CopyToString(found, value);
+    }
+
+    void releaseString(char** text) override
+    {
+        if (!text || !*text)
+            return;
+        delete[] *text;
+        *text = nullptr;
+    }
+
+    int getElementsByTagName(const char* name, XML_DOMNodeList& list) const override
+    {
+        const DOMElement* element = get();
+        if (!element || !name)
+            return 0;
+        DOMNodeList* found = element->getElementsByTagName(XML_XercesString(name).get());
+        if (!found)
+            return 0;
+        list = XML_DOMNodeList(new XML_XercesDOMNodeList(found));
+        return static_cast<int>(found->getLength());
+    }
+
+private:
+    DOMElement* get() const { return NodeOfKind<DOMElement>(*this, DOMNode::ELEMENT_NODE); }
+
+    const DOMNode* attributeAt(long index) const
+    {
+        const DOMElement* element = get();
+        if (!element || index < 0)
+            return nullptr;
+        const DOMNamedNodeMap* attributes = element->getAttributes();
+        if (static_cast<XMLSize_t>(index) >= attributes->getLength())
+            return nullptr;
+        return attributes->item(static_cast<XMLSize_t>(index));
+    }
+
+    XML_DOM::Error attribute(const char* name, const XMLCh*& value) const
+    {
+        if (XML_DOM::Error error = XML_DOM::checkString(name, 0))
+            return error;
+        const DOMElement* element = get();
+        if (!element)
+            return XML_DOM::Empty;
+        const DOMAttr* node = element->getAttributeNode(XML_XercesString(name).get());
+        if (!node)
+            return XML_DOM::Empty;
+        value = node->getValue();
+        return XML_DOM::NoError;
+    }
+};
+
+// Text and CDATA sections share their character data operations.
+XML_DOM::Error SetData(DOMCharacterData* node, const char* text)
+{
+    if (XML_DOM::Error error = XML_DOM::checkString(text, 0))
+        return error;
+    if (!node)
+        return XML_DOM::Failure;
+    node->setData(XML_XercesString(text).get());
+    return XML_DOM::NoError;
+}
+
+XML_DOM::Error GetData(const DOMCharacterData* node, char* buffer, unsigned max)
+{
+    if (!buffer || max == 0 || !node)
+        return XML_DOM::Empty;
+    const long room = max > 0x7FFFFFFFu ? 0x7FFFFFFFL : static_cast<long>(max);
+    return CopyToBuffer(node->getData(), buffer, room);
+}
+
+unsigned DataSize(const DOMCharacterData* node)
+{
+    return node ? static_cast<unsigned>(node->getLength()) : 0;
+}
+
+class XML_XercesDOMText final : public XML_DOMTextImp {
+public:
+    XML_DOM::Error setValue(const char* text) override { return SetData(get(), text); }
+    XML_DOM::Error getValue(char* buffer, unsigned max) const override { return GetData(get(), buffer, max); }
+    XML_DOM::Error getValue(KS::CKSString& value) const override
+    {
+        const DOMText* node = get();
+        return node ? CopyToString(node->getData(), value) : XML_DOM::Empty;
+    }
+    unsigned GetSize() const override { return DataSize(get()); }
+
+private:
+    DOMText* get() const { return NodeOfKind<DOMText>(*this, DOMNode::TEXT_NODE); }
+};
+
+class XML_XercesDOMCDATA final : public XML_DOMCDATAImp {
+public:
+    XML_DOM::Error setValue(const char* text) override { return SetData(get(), text); }
+    XML_DOM::Error getValue(char* buffer, unsigned max) const override { return GetData(get(), buffer, max); }
+    unsigned GetSize() const override { return DataSize(get()); }
+
+private:
+    DOMCDATASection* get() const
+    {
+        return NodeOfKind<DOMCDATASection>(*this, DOMNode::CDATA_SECTION_NODE);
+    }
+};
+
+class XML_XercesDOMDocument final : public XML_DOMDocumentImp {
+public:
+    XML_DOMElement getDocumentElement() const override
+    {
+        const DOMDocument* document = get();
+        DOMElement* root = document ? document->getDocumentElement() : nullptr;
+        if (!root)
+            return XML_DOMElement();
+        return XML_DOMElement(new XML_XercesDOMNode(root));
+    }
+
+    // A null name is an invalid name: the parser raises its DOMException for it.
+    XML_DOMElement createElement(const char* name) override
+    {
+        DOMDocument* document = get();
+        if (!document)
+            return XML_DOMElement();
+        const XML_XercesString text(name);
+        return XML_DOMElement(new XML_XercesDOMNode(document->createElement(OrEmpty(text))));
+    }
+
+    XML_DOMText createTextNode(const char* text) override
+    {
+        DOMDocument* document = get();
+        if (!document)
+            return XML_DOMText();
+        const XML_XercesString data(text);
+        return XML_DOMText(new XML_XercesDOMNode(document->createTextNode(OrEmpty(data))));
+    }
+
+    XML_DOMCDATA createCDataTextNode(const char* text) override
+    {
+        DOMDocument* document = get();
+        if (!document)
+            return XML_DOMCDATA();
+        const XML_XercesString data(text);
+        return XML_DOMCDATA(new XML_XercesDOMNode(document->createCDATASection(OrEmpty(data))));
+    }
+
+private:
+    DOMDocument* get() const { return NodeOfKind<DOMDocument>(*this, DOMNode::DOCUMENT_NODE); }
+};
+
+// The parser refuses a node that is an ancestor of the new parent, but not the new parent
+// itself, which would make the tree a cycle: that is refused here the same way.
+void RefuseSelf(const DOMNode* parent, const DOMNode* child)
+{
+    if (parent == child)
+        throw DOMException(DOMException::HIERARCHY_REQUEST_ERR, 0, XMLPlatformUtils::fgMemoryManager);
+}
+
+} // namespace
+
+// --- XML_XercesDOMNode ---
+
+XML_XercesDOMNode::XML_XercesDOMNode(DOMNode* node) : XML_DOMNodeImp(nullptr), m_node(node)
+{
+    if (node && node->getNodeType() == DOMNode::DOCUMENT_NODE) {
+        m_hold = XML_XercesDocumentHold::Find(node);
+        if (!m_hold)
+            m_hold = std::make_shared<XML_XercesDocumentHold>(node);
+    }
+    setContent(createContent(getNodeType()));
+}
+
+XML_XercesDOMNode::XML_XercesDOMNode(const XML_XercesDOMNode& other)
+    : XML_DOMNodeImp(other), m_node(other.m_node), m_hold(other.m_hold)
+{
+}
+
+XML_XercesDOMNode::~XML_XercesDOMNode() = default;
+
+DOMNode* XML_XercesDOMNode::getXercesNode() const
+{
+    return m_hold ? m_hold->document() : m_node;
+}
+
+DOMNode* XML_XercesDOMNode::XercesNodeOf(const XML_DOMNodeImp* imp)
+{
+    // The class is final: comparing the type is the whole test, and cheaper than a cast.
+    if (!imp || typeid(*imp) != typeid(XML_XercesDOMNode))
+        return nullptr;
+    return static_cast<const XML_XercesDOMNode*>(imp)->getXercesNode();
+}
+
+DOMNode* XML_XercesDOMNode::XercesNodeOf(const XML_DOMNode& handle)
+{
+    return XercesNodeOf(handle.getNodeImp());
+}
+
+void XML_XercesDOMNode::ReleaseAllDocuments()
+{
+    XML_XercesDocumentHold::ReleaseAll();
+}
+
+std::size_t XML_XercesDOMNode::LiveDocumentCount()
+{
+    return XML_XercesDocumentHold::Count();
+}
+
+XML_DOM::Error XML_XercesDOMNode::getOwnerDocument(XML_DOMDocument& document) const
+{
+    const DOMNode* node = getXercesNode();
+    if (!node)
+        return XML_DOM::InvalidArgument;
+    DOMDocument* owner = node->getOwnerDocument();
+    if (!owner || !XML_XercesDocumentHold::Find(owner))
+        return XML_DOM::InvalidArgument;
+    document = XML_XercesHandles::MakeDocument(owner);
+    return XML_DOM::NoError;
+}
+
+XML_DOM::Error XML_XercesDOMNode::insertBefore(const XML_DOMNode& newChild, const XML_DOMNode& refChild)
+{
+    DOMNode* node = getXercesNode();
+    DOMNode* inserted = XercesNodeOf(newChild);
+    DOMNode* reference = XercesNodeOf(refChild);
+    if (!node || !inserted || !reference)
+        return XML_DOM::InvalidArgument;
+    RefuseSelf(node, inserted);
+    node->insertBefore(inserted, reference);
+    return XML_DOM::NoError;
+}
+
+XML_DOM::Error XML_XercesDOMNode::appendChild(const XML_DOMNode& child)
+{
+    DOMNode* node = getXercesNode();
+    DOMNode* appended = XercesNodeOf(child);
+    if (!node || !appended)
+        return XML_DOM::InvalidArgument;
+    RefuseSelf(node, appended);
+    node->appendChild(appended);
+    return XML_DOM::NoError;
+}
+
+XML_DOM::Error XML_XercesDOMNode::replaceChild(const XML_DOMNode& newChild, const XML_DOMNode& oldChild)
+{
+    DOMNode* node = getXercesNode();
+    DOMNode* replacement = XercesNodeOf(newChild);
+    DOMNode* replaced = XercesNodeOf(oldChild);
+    if (!node || !replacement || !replaced)
+        return XML_DOM::InvalidArgument;
+    RefuseSelf(node, replacement);
+    node->replaceChild(replacement, replaced);
+    return XML_DOM::NoError;
+}
+
+XML_DOM::Error XML_XercesDOMNode::removeChild(const XML_DOMNode& child)
+{
+    DOMNode* node = getXercesNode();
+    DOMNode* removed = XercesNodeOf(child);
+    if (!node || !removed)
+        return XML_DOM::InvalidArgument;
+    node->removeChild(removed);
+    return XML_DOM::NoError;
+}
+
+XML_DOM::Error XML_XercesDOMNode::getParentNode(XML_DOMNode& parent) const
+{
+    const DOMNode* node = getXercesNode();
+    DOMNode* found = node ? node->getParentNode() : nullptr;
+    if (!found)
+        return XML_DOM::NoImplementation;
+    parent = XML_XercesHandles::MakeNode(found);
+    return XML_DOM::NoError;
+}
+
+XML_DOM::NodeType XML_XercesDOMNode::getNodeType() const
+{
+    const DOMNode* node = getXercesNode();
+    return node ? static_cast<XML_DOM::NodeType>(node->getNodeType()) : XML_DOM::NO_NODE;
+}
+
+XML_DOM::Error XML_XercesDOMNode::getChildNodes(XML_DOMNodeList& children) const
+{
+    const DOMNode* node = getXercesNode();
+    if (!node)
+        return XML_DOM::NullHandle;
+    children = XML_DOMNodeList(new XML_XercesDOMNodeList(node->getChildNodes()));
+    return XML_DOM::NoError;
+}
+
+XML_DOM::Error XML_XercesDOMNode::getNodeName(char* buffer, long size) const
+{
+    const DOMNode* node = getXercesNode();
+    if (!node)
+        return XML_DOM::Empty;
+    if (!buffer || size <= 0)
+        return XML_DOM::Empty;
+    if (size == 1) {
+        buffer[0] = '\0';
+        return XML_DOM::NoError;
+    }
+    return CopyToBuffer(node->getNodeName(), buffer, size - 1);
+}
+
+XML_DOM::Error XML_XercesDOMNode::getNodeName(KS::CKSString& name) const
+{
+    const DOMNode* node = getXercesNode();
+    if (!node)
+        return XML_DOM::Empty;
+    return CopyToString(node->getNodeName(), name);
+}
+
+std::unique_ptr<XML_DOMNodeImp> XML_XercesDOMNode::clone() const
+{
+    return std::make_unique<XML_XercesDOMNode>(*this);
+}
+
+std::unique_ptr<XML_DOMNodeImp> XML_XercesDOMNode::cloneNode(bool deep) const
+{
+    const DOMNode* node = getXercesNode();
+    if (!node)
+        return nullptr;
+    DOMNode* copy = node->cloneNode(deep);
+    if (!copy)
+        return nullptr;
+    return std::make_unique<XML_XercesDOMNode>(copy);
+}
+
+std::unique_ptr<XML_DOMNodeContentImp> XML_XercesDOMNode::createContent(XML_DOM::NodeType type) const
+{
+    switch (type) {
+    case XML_DOM::ELEMENT_NODE:
+        return std::make_unique<XML_XercesDOMElement>();
+    case XML_DOM::TEXT_NODE:
+        return std::make_unique<XML_XercesDOMText>();
+    case XML_DOM::CDATA_SECTION_NODE:
+        return std::make_unique<XML_XercesDOMCDATA>();
+    case XML_DOM::DOCUMENT_NODE:
+        return std::make_unique<XML_XercesDOMDocument>();
+    default:
+        return nullptr;
+    }
+}
+
+bool XML_XercesDOMNode::isSameNode(const XML_DOMNodeImp* other) const
+{
+    return getXercesNode() == XercesNodeOf(other);
+}
+
+// --- XML_XercesDOMNodeList ---
+
+XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
+{
+    if (index < 0 || index >= length())
+        return XML_DOM::OutOfRange;
+    node = XML_XercesHandles::MakeNode(m_list->item(static_cast<XMLSize_t>(index)));
+    return XML_DOM::NoError;
+}
+
+long XML_XercesDOMNodeList::length() const
+{
+    return m_list ? static_cast<long>(m_list->getLength()) : 0;
+}
+
+std::unique_ptr<XML_DOMNodeListImp> XML_XercesDOMNodeList::clone() const
+{
+    return std::make_unique<XML_XercesDOMNodeList>(m_list);
+}
+
+// --- handles on parser nodes ---
+
+namespace XML_XercesHandles {
+
+XML_DOMDocument MakeDocument(DOMDocument* document)
+{
+    return XML_DOMDocument(new XML_XercesDOMNode(document));
+}
+
+XML_DOMNode MakeNode(DOMNode* node)
+{
+    return XML_DOMNode(new XML_XercesDOMNode(node));
+}
+
+XML_DOMDocument NewDocument(const XMLCh* feature, const char* rootName)
+{
+    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(feature);
+    if (!implementation)
+        return XML_DOMDocument();
+    // The handle owns the document before the root is made, so that the parser's exception
+    // for an invalid name cannot leak it.
+    DOMDocument* document = implementation->createDocument();
+    XML_DOMDocument handle = MakeDocument(document);
+    document->appendChild(document->createElement(OrEmpty(XML_XercesString(rootName))));
+    return handle;
+}
+
+} // namespace XML_XercesHandles

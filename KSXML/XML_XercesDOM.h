@@ -1,0 +1,93 @@
+#pragma once
+// The realisation of the implementation interfaces over the Xerces-C DOM.
+//
+// Lifetime of parser documents: every wrapper of a document node holds a shared reference to
+// one hold per parser document; the hold releases the document when the last such wrapper goes.
+// A process-wide registry lists the live holds, so that a wrapper made later on the same
+// document node (getOwnerDocument, item of a list, a handle made from a raw node) joins the
+// existing hold instead of starting a second owner. Wrappers of other nodes own nothing: they
+// must not be used after their document is released.
+#include "KSXML/XML_DOMImp.h"
+
+#include <xercesc/dom/DOM.hpp>
+
+#include <memory>
+
+namespace XML_Xerces = XERCES_CPP_NAMESPACE;
+
+class XML_XercesDocumentHold;
+
+// Owns a parser object that is ended with release() (serializers, outputs, LS parsers).
+struct XercesRelease {
+    template <class T>
+    void operator()(T* object) const
+    {
+        object->release();
+    }
+};
+template <class T>
+using XercesPtr = std::unique_ptr<T, XercesRelease>;
+
+class XML_XercesDOMNode final : public XML_DOMNodeImp {
+public:
+    // Wraps a parser node (null allowed). A document node joins the hold of its document or,
+    // when it has none yet, becomes owned by a new hold.
+    explicit XML_XercesDOMNode(XML_Xerces::DOMNode* node);
+    XML_XercesDOMNode(const XML_XercesDOMNode& other);
+    ~XML_XercesDOMNode() override;
+
+    // The parser node; null when there is none or its document was released.
+    XML_Xerces::DOMNode* getXercesNode() const;
+
+    // The parser node behind a handle, when the handle is backed by this layer.
+    static XML_Xerces::DOMNode* XercesNodeOf(const XML_DOMNode& handle);
+    static XML_Xerces::DOMNode* XercesNodeOf(const XML_DOMNodeImp* imp);
+
+    // Releases every parser document still held, before the parser library ends. Handles on
+    // them stay safe to destroy and answer as handles without a node.
+    static void ReleaseAllDocuments();
+    // Number of parser documents held by wrappers of this layer.
+    static std::size_t LiveDocumentCount();
+
+    XML_DOM::Error getOwnerDocument(XML_DOMDocument& document) const override;
+    XML_DOM::Error insertBefore(const XML_DOMNode& newChild, const XML_DOMNode& refChild) override;
+    XML_DOM::Error appendChild(const XML_DOMNode& child) override;
+    XML_DOM::Error replaceChild(const XML_DOMNode& newChild, const XML_DOMNode& oldChild) override;
+    XML_DOM::Error removeChild(const XML_DOMNode& child) override;
+    XML_DOM::Error getParentNode(XML_DOMNode& parent) const override;
+    XML_DOM::NodeType getNodeType() const override;
+    XML_DOM::Error getChildNodes(XML_DOMNodeList& children) const override;
+    XML_DOM::Error getNodeName(char* buffer, long size) const override;
+    XML_DOM::Error getNodeName(KS::CKSString& name) const override;
+    std::unique_ptr<XML_DOMNodeImp> clone() const override;
+    std::unique_ptr<XML_DOMNodeImp> cloneNode(bool deep) const override;
+    std::unique_ptr<XML_DOMNodeContentImp> createContent(XML_DOM::NodeType type) const override;
+    bool isSameNode(const XML_DOMNodeImp* other) const override;
+
+private:
+    XML_Xerces::DOMNode* m_node;                  // the node as wrapped
+    std::shared_ptr<XML_XercesDocumentHold> m_hold; // document nodes only
+};
+
+class XML_XercesDOMNodeList final : public XML_DOMNodeListImp {
+public:
+    // The list belongs to the parser document.
+    explicit XML_XercesDOMNodeList(XML_Xerces::DOMNodeList* list) : m_list(list) {}
+
+    XML_DOM::Error item(long index, XML_DOMNode& node) const override;
+    long length() const override;
+    std::unique_ptr<XML_DOMNodeListImp> clone() const override;
+
+private:
+    XML_Xerces::DOMNodeList* m_list;
+};
+
+// Makes handles on parser nodes: what the utilities objects use to hand documents out.
+namespace XML_XercesHandles {
+XML_DOMDocument MakeDocument(XML_Xerces::DOMDocument* document);
+XML_DOMNode MakeNode(XML_Xerces::DOMNode* node);
+// A new document of the DOM implementation of feature with a root element named rootName and
+// no document type; a handle without document when the feature has no implementation. An
+// invalid name raises the parser's DOMException and leaves nothing behind.
+XML_DOMDocument NewDocument(const XMLCh* feature, const char* rootName);
+} // namespace XML_XercesHandles

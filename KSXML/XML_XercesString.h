@@ -1,0 +1,53 @@
+#pragma once
+// Text conversion between the suite's 8-bit texts (UTF-8) and the UTF-16 strings of the parser
+// library. The conversion is done here and never through the C locale: invalid UTF-8 input and
+// unpaired surrogates become U+FFFD, so every text converts and nothing is lost silently beyond
+// the broken sequence itself.
+#include <xercesc/util/XercesDefs.hpp>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// A UTF-16 copy of a UTF-8 text for one parser call. Short texts stay in the object itself.
+class XML_XercesString {
+public:
+    // A null text gives a null string (get() returns nullptr).
+    explicit XML_XercesString(const char* text);
+    XML_XercesString(const char* text, std::size_t length);
+    XML_XercesString(const XML_XercesString&) = delete;
+    XML_XercesString& operator=(const XML_XercesString&) = delete;
+
+    const XMLCh* get() const { return m_text; }
+    std::size_t length() const { return m_length; }
+
+private:
+    void convert(const char* text, std::size_t length);
+
+    static constexpr std::size_t SmallSize = 120;
+    const XMLCh* m_text = nullptr;
+    std::size_t m_length = 0;
+    std::unique_ptr<XMLCh[]> m_large;
+    XMLCh m_small[SmallSize];
+};
+
+namespace XML_Text {
+
+// Number of UTF-16 code units in a NUL-terminated parser string (0 for null).
+std::size_t Length(const XMLCh* text);
+
+// Number of UTF-8 bytes that the first count code units of text need.
+std::size_t Utf8Size(const XMLCh* text, std::size_t count);
+
+// Writes the UTF-8 form of the first count code units of text to out, which holds at least
+// Utf8Size(text, count) bytes; no terminator. Returns the number of bytes written.
+std::size_t ToUtf8(const XMLCh* text, std::size_t count, char* out);
+
+// The UTF-8 form of a NUL-terminated parser string (empty for null).
+std::string ToUtf8(const XMLCh* text);
+
+// The UTF-8 form of a NUL-terminated parser string, cut to at most max bytes without splitting
+// a character; returns the number of bytes written to out (no terminator written).
+std::size_t ToUtf8Bounded(const XMLCh* text, char* out, std::size_t max);
+
+} // namespace XML_Text
