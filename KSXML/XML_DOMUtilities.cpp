@@ -1,0 +1,565 @@
+#include "KSXML/XML_DOMUtilities.h"
+
+#include "KSXML/XML_XercesDOM.h"
+#include "KSXML/XML_XercesString.h"
+#include "ksStandard/KSString.h"
+#include "platform/win/MessageBox.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace XML_Xerces;
+
+XML_DOMUtilities* XML_DOMUtilities::Utilities = nullptr;
+
+namespace {
+
+// Parser library holds of the utilities objects still in force. When the last ends, the
+// documents of this library are released before the parser library goes.
+int g_parserHolds = 0;
+
+constexpr std::uintmax_t LargestReadableFile = 0xFFFFFFFFu;
+
+bool IsBlankText(const XMLCh* text)
+{
+    for (; text && *text; ++text) {
+        if (*text != u' ' && *text != u'\t' && *text != u'\r' && *text != u'\n')
+            return false;
+    }
+    return true;
+}
+
+// Removes the whitespace-only text children of the document and of every element.
+void RemoveBlankText(DOMNode* document)
+{
+    std::vector<DOMNode*> pending{document};
+    while (!pending.empty()) {
+        DOMNode* parent = pending.back();
+        pending.pop_back();
+        for (DOMNode* child = parent->getFirstChild(); child;) {
+            DOMNode* next = child->getNextSibling();
+            if (child->getNodeType() == DOMNode::TEXT_NODE && IsBlankText(child->getNodeValue()))
+                parent->removeChild(child)->release();
+            else if (child->getNodeType() == DOMNode::ELEMENT_NODE)
+                pending.push_back(child);
+            child = next;
+        }
+    }
+}
+
+std::string ProgramName()
+{
+    const char* name = program_invocation_short_name;
+    return name && *name ? name : "KSXML";
+}
+
+// The text of a file whose size is below 4 GiB; false when it cannot be read or is too large.
+bool ReadFileText(const char* path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > LargestReadableFile) {
+        std::cerr << path << ": files of 4 GiB or more are not read" << std::endl;
+        return false;
+    }
+    text.clear();
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > LargestReadableFile) {
+            std::cerr << path << ": files of 4 GiB or more are not read" << std::endl;
+            return false;
+        }
+    }
+    return !in.bad();
+}
+
+void ReportUnwritable(const std::string& path)
+{
+    std::cerr << path << ": could not write file (" << std::strerror(errno) << ")" << std::endl;
+}
+
+XML_DOM::Error WriteInPlace(const char* path, const std::function<XML_DOM::Error(std::ostream&)>& write)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        ReportUnwritable(path);
+        return XML_DOM::Failure;
+    }
+    XML_DOM::Error result = write(file);
+    file.close();
+    if (result == XML_DOM::NoError && !file) {
+        ReportUnwritable(path);
+        result = XML_DOM::Failure;
+    }
+    return result;
+}
+
+// Writes the file through write() into a new sibling and then puts the sibling in place of the
+// file, so that a failure half way leaves the old file as it was. A file that is a link or has
+// further hard links, or whose folder takes no new file, is written in place instead.
+XML_DOM::Error WriteFileReplacing(const char* path, const std::function<XML_DOM::Error(std::ostream&)>& write)
+{
+    struct stat status {};
+    const bool exists = ::lstat(path, &status) == 0;
+    if (exists && (!S_ISREG(status.st_mode) || status.st_nlink > 1))
+        return WriteInPlace(path, write);
+    static unsigned counter = 0;
+    const std::string sibling = std::string(path) + ".ksxml-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(++counter);
+    const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return WriteInPlace(path, write);
+    if (exists)
+        ::fchmod(fd, status.st_mode & 07777);
+    ::close(fd);
+    std::ofstream file(sibling, std::ios::binary | std::ios::trunc);
+    XML_DOM::Error result = file ? write(file) : XML_DOM::Failure;
+    file.close();
+    if (result == XML_DOM::NoError && (!file || ::rename(sibling.c_str(), path) != 0)) {
+        ReportUnwritable(path);
+        result = XML_DOM::Failure;
+    }
+    if (result != XML_DOM::NoError)
+        ::unlink(sibling.c_str());
+    return result;
+}
+
+} // namespace
+
+// Reports the parser's errors on the standard error stream and remembers that one was seen.
+class XML_XercesDOMTreeErrorReporter : public ErrorHandler {
+public:
+    ~XML_XercesDOMTreeErrorReporter() override = default;
+    void warning(const SAXParseException&) override {}
+    void error(const SAXParseException& e) override { report("Error at file ", e); }
+    void fatalError(const SAXParseException& e) override { report("Fatal Error at file ", e); }
+    void resetErrors() override {}
+
+    bool sawErrors() const { return m_sawErrors; }
+
+private:
+    void report(const char* kind, const SAXParseException& e)
+    {
+        m_sawErrors = true;
+        std::cerr << kind << '"' << XML_Text::ToUtf8(e.getSystemId()) << '"' << ", line "
+                  << e.getLineNumber() << ", column " << e.getColumnNumber()
+                  << "\n   Message: " << XML_Text::ToUtf8(e.getMessage()) << std::endl;
+    }
+
+    bool m_sawErrors = false;
+};
+
+// Connects the serializer to a standard output stream.
+class XML_XercesDOMPrintFormatTarget : public XMLFormatTarget {
+public:
+    explicit XML_XercesDOMPrintFormatTarget(std::ostream& stream) : m_stream(&stream) {}
+    ~XML_XercesDOMPrintFormatTarget() override = default;
+
+    void writeChars(const XMLByte* const toWrite, const XMLSize_t count, XMLFormatter* const) override
+    {
+        m_stream->write(reinterpret_cast<const char*>(toWrite), static_cast<std::streamsize>(count));
+    }
+
+private:
+    std::ostream* m_stream;
+};
+
+// The realisation of the utilities object over Xerces-C.
+class XML_XercesDOMUtilities final : public XML_DOMUtilities {
+public:
+    void parseDocument(std::istream& in, XML_DOMDocument& out) override;
+    void readDocument(const char* path, XML_DOMDocument& out) override;
+    void createDocument(const char* rootName, XML_DOMDocument& out) override;
+    XML_DOM::Error writeDocument(XML_DOMDocument& document, std::ostream& out, int, int) override;
+    using XML_DOMUtilities::writeDocument;
+    void parseText(const char* text, std::size_t length, XML_DOMDocument& out,
+                   const char* systemId) override;
+
+private:
+    XML_DOMDocument parse(const char* text, std::size_t length, const char* systemId);
+};
+
+void XML_XercesDOMUtilities::parseDocument(std::istream& in, XML_DOMDocument& out)
+{
+    if (getErrorStatus() != XML_DOM::NoError)
+        init();
+    if (!in.rdbuf()) {
+        out = XML_DOMDocument();
+        return;
+    }
+    std::string text;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    parseText(text.data(), text.size(), out, "");
+}
+
+void XML_XercesDOMUtilities::parseText(const char* text, std::size_t length, XML_DOMDocument& out,
+                                       const char* systemId)
+{
+    if (getErrorStatus() != XML_DOM::NoError)
+        init();
+    if (getErrorStatus() != XML_DOM::NoError || !text) {
+        out = XML_DOMDocument();
+        return;
+    }
+    // The text ends at its first NUL character, and never beyond the characters given.
+    const void* nul = std::memchr(text, '\0', length);
+    if (nul)
+        length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    out = parse(text, length, systemId ? systemId : "");
+}
+
+XML_DOMDocument XML_XercesDOMUtilities::parse(const char* text, std::size_t length, const char* systemId)
+{
+    const XML_XercesString id(systemId);
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length, id.get(), false);
+    // Input may come from anywhere: no external entities are fetched and entity expansion is
+    // bounded, so a document cannot read local files or grow without end.
+    SecurityManager security;
+    XML_XercesDOMTreeErrorReporter reporter;
+    XercesDOMParser parser;
+    parser.setValidationScheme(XercesDOMParser::Val_Never);
+    parser.setDoNamespaces(false);
+    parser.setDoSchema(false);
+    parser.setValidationSchemaFullChecking(false);
+    parser.setCreateEntityReferenceNodes(false);
+    parser.setLoadExternalDTD(false);
+    parser.setIncludeIgnorableWhitespace(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setSecurityManager(&security);
+    parser.setErrorHandler(&reporter);
+    try {
+        parser.parse(source);
+    } catch (const XMLException& e) {
+        std::cerr << "An error occured during parsing\n   Message: " << XML_Text::ToUtf8(e.getMessage())
+                  << std::endl;
+        return XML_DOMDocument();
+    } catch (const DOMException& e) {
+        std::cerr << "A DOM error occured during parsing\n   DOMException code: " << e.code << std::endl;
+        return XML_DOMDocument();
+    } catch (...) {
+        std::cerr << "An error occured during parsing\n " << std::endl;
+        return XML_DOMDocument();
+    }
+    if (parser.getErrorCount() != 0 || reporter.sawErrors())
+        return XML_DOMDocument();
+    DOMDocument* document = parser.adoptDocument();
+    if (!document)
+        return XML_DOMDocument();
+    XML_DOMDocument handle = XML_XercesHandles::MakeDocument(document);
+    RemoveBlankText(document);
+    return handle;
+}
+
+void XML_XercesDOMUtilities::readDocument(const char* path, XML_DOMDocument& out)
+{
+    if (!path)
+        return;
+    std::string text;
+    if (!ReadFileText(path, text) || text.empty())
+        return;
+    parseText(text.data(), text.size(), out, path);
+}
+
+void XML_XercesDOMUtilities::createDocument(const char* rootName, XML_DOMDocument& out)
+{
+    const bool missing = !rootName || !*rootName;
+    if (getErrorStatus() != XML_DOM::NoError)
+        init();
+    if (getErrorStatus() != XML_DOM::NoError || missing) {
+        out = XML_DOMDocument();
+        return;
+    }
+    XML_DOMDocument document = XML_XercesHandles::NewDocument(u"Core", rootName);
+    if (auto* parserDocument = static_cast<DOMDocument*>(XML_XercesDOMNode::XercesNodeOf(document)))
+        parserDocument->setXmlVersion(u"1.0");
+    out = std::move(document);
+}
+
+XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, std::ostream& out, int, int)
+{
+    DOMNode* node = XML_XercesDOMNode::XercesNodeOf(document);
+    if (!node || node->getNodeType() != DOMNode::DOCUMENT_NODE)
+        return XML_DOM::InvalidArgument;
+    auto* parserDocument = static_cast<DOMDocument*>(node);
+    std::string failure;
+    try {
+        DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
+        XercesPtr<DOMLSSerializer> serializer(implementation->createLSSerializer());
+        XercesPtr<DOMLSOutput> output(implementation->createLSOutput());
+        const XMLCh* encoding = parserDocument->getXmlEncoding();
+        output->setEncoding(encoding && *encoding ? encoding : XMLUni::fgUTF8EncodingString);
+        DOMConfiguration* configuration = serializer->getDomConfig();
+        if (configuration->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
+            configuration->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+        XML_XercesDOMPrintFormatTarget target(out);
+        output->setByteStream(&target);
+        if (!serializer->write(parserDocument, output.get()))
+            failure = "the serializer did not write the document";
+    } catch (const XMLException& e) {
+        failure = XML_Text::ToUtf8(e.getMessage());
+    } catch (const DOMException& e) {
+        failure = XML_Text::ToUtf8(e.getMessage());
+    }
+    if (!failure.empty()) {
+        std::cerr << "An error occurred during creation of output transcoder. Msg is:" << std::endl
+                  << failure << std::endl;
+        return XML_DOM::Failure;
+    }
+    if (!out) {
+        std::cerr << "The document could not be written to its output stream." << std::endl;
+        return XML_DOM::Failure;
+    }
+    return XML_DOM::NoError;
+}
+
+// --- XML_DOMUtilities ---
+
+XML_DOMUtilities::XML_DOMUtilities() : m_status(XML_DOM::NotInitialized) {}
+
+XML_DOMUtilities::XML_DOMUtilities(const XML_DOMUtilities& other) : m_status(XML_DOM::NotInitialized)
+{
+    takeStatus(other.m_status);
+}
+
+XML_DOMUtilities& XML_DOMUtilities::operator=(const XML_DOMUtilities& other)
+{
+    if (this != &other)
+        takeStatus(other.m_status);
+    return *this;
+}
+
+XML_DOMUtilities::~XML_DOMUtilities()
+{
+    endParser();
+    m_status = XML_DOM::NotInitialized;
+}
+
+void XML_DOMUtilities::takeStatus(XML_DOM::Error status)
+{
+    // An object that says it holds the parser library holds it itself: its end then ends
+    // exactly its own hold.
+    if (status == XML_DOM::NoError) {
+        init();
+        return;
+    }
+    endParser();
+    m_status = status;
+}
+
+XML_DOMUtilities* XML_DOMUtilities::getUtilities(int platform)
+{
+    if (Utilities)
+        return Utilities;
+    if (platform != XML_DOM::XercesPlatform)
+        return nullptr;
+    Utilities = new XML_XercesDOMUtilities();
+    Utilities->init();
+    return Utilities;
+}
+
+void XML_DOMUtilities::releaseUtilities()
+{
+    if (!Utilities)
+        return;
+    delete Utilities;
+    Utilities = nullptr;
+}
+
+XML_DOM::Error XML_DOMUtilities::init()
+{
+    if (m_status == XML_DOM::NoError)
+        return m_status;
+    endParser();
+    ++g_parserHolds;
+    try {
+        XMLPlatformUtils::Initialize();
+        m_status = XML_DOM::NoError;
+    } catch (const XMLException&) {
+        m_status = XML_DOM::InitFailed;
+    }
+    return m_status;
+}
+
+XML_DOM::Error XML_DOMUtilities::terminate()
+{
+    endParser();
+    m_status = XML_DOM::NotInitialized;
+    return XML_DOM::NoError;
+}
+
+void XML_DOMUtilities::endParser()
+{
+    if (m_status == XML_DOM::NotInitialized)
+        return;
+    m_status = XML_DOM::NotInitialized;
+    if (--g_parserHolds == 0)
+        XML_XercesDOMNode::ReleaseAllDocuments();
+    XMLPlatformUtils::Terminate();
+}
+
+XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, const char* path, int first,
+                                               int second)
+{
+    if (XML_DOM::Error error = XML_DOM::checkString(path, 0))
+        return error;
+    if (::access(path, F_OK) == 0 && ::access(path, W_OK) != 0) {
+        std::string text(path);
+        text += " is write protected.\nCould not write file";
+        platform::win::MessageBox(text, ProgramName(), platform::win::MB_ICONEXCLAMATION | platform::win::MB_OK);
+        return XML_DOM::Failure;
+    }
+    const XML_DOM::Error result = WriteFileReplacing(path, [&](std::ostream& out) {
+        return writeDocument(document, out, first, second);
+    });
+    if (result == XML_DOM::NoError)
+        document.SetStatus(XML_DOMDocument::DOC_OK);
+    return result;
+}
+
+// --- search functions ---
+
+namespace {
+
+// The walk of the search functions: at depth 1 or less, accept() decides on each child of
+// start in order; deeper, a child that has children is searched one level less deep, and a
+// child without children makes start's own children be searched at depth 1.
+bool SearchBelow(const XML_DOMNode& start, int depth, const std::function<bool(const XML_DOMNode&)>& accept)
+{
+    XML_DOMNodeList children;
+    if (start.getChildNodes(children) != XML_DOM::NoError)
+        return false;
+    const long count = children.length();
+    for (long i = 0; i < count; ++i) {
+        XML_DOMNode child;
+        if (children.item(i, child) != XML_DOM::NoError)
+            continue;
+        if (depth <= 1) {
+            if (accept(child))
+                return true;
+            continue;
+        }
+        XML_DOMNodeList grandChildren;
+        const bool hasChildren =
+            child.getChildNodes(grandChildren) != XML_DOM::NoError || grandChildren.length() > 0;
+        if (hasChildren ? SearchBelow(child, depth - 1, accept) : SearchBelow(start, 1, accept))
+            return true;
+    }
+    return false;
+}
+
+// A text of blanks and line breaks with at least one line break: the layout between elements.
+bool IsLayoutText(const char* text)
+{
+    bool lineBreak = false;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\r' || *c == '\n')
+            lineBreak = true;
+        else if (*c != ' ')
+            return false;
+    }
+    return lineBreak;
+}
+
+} // namespace
+
+bool XML_DOMUtilities::getElementNode(const XML_DOMNode& start, XML_DOMElement& out, const char* name, int depth)
+{
+    return SearchBelow(start, depth, [&](const XML_DOMNode& child) {
+        if (child.getNodeType() != XML_DOM::ELEMENT_NODE)
+            return false;
+        out = child;
+        KS::CKSString tag;
+        out.getTagName(tag);
+        return tag.Compare(name) == 0;
+    });
+}
+
+bool XML_DOMUtilities::getTextNode(const XML_DOMNode& start, XML_DOMText& out, int depth)
+{
+    return SearchBelow(start, depth, [&](const XML_DOMNode& child) {
+        if (child.getNodeType() != XML_DOM::TEXT_NODE)
+            return false;
+        out = child;
+        char value[256] = {};
+        out.getValue(value, 255);
+        return !IsLayoutText(value);
+    });
+}
+
+bool XML_DOMUtilities::getCDATANode(const XML_DOMNode& start, XML_DOMCDATA& out, int depth)
+{
+    return SearchBelow(start, depth, [&](const XML_DOMNode& child) {
+        if (child.getNodeType() != XML_DOM::CDATA_SECTION_NODE)
+            return false;
+        out = child;
+        return true;
+    });
+}
+
+bool XML_DOMUtilities::getElementAttribute(const XML_DOMNode& node, const char* name, char* buffer, long max)
+{
+    if (node.getNodeType() != XML_DOM::ELEMENT_NODE)
+        return false;
+    if (XML_DOMElement(node).getAttribute(name, buffer, max) != XML_DOM::NoError)
+        return false;
+    return buffer[0] != '\0';
+}
+
+bool XML_DOMUtilities::getElementAttribute(const XML_DOMNode& node, const char* name, KS::CKSString& value)
+{
+    if (node.getNodeType() != XML_DOM::ELEMENT_NODE)
+        return false;
+    if (XML_DOMElement(node).getAttribute(name, value) != XML_DOM::NoError)
+        return false;
+    return !value.IsEmpty();
+}
+
+// --- the library's application object ---
+
+// Made when the library is loaded; when it is unloaded, it releases the utilities object, which
+// releases the documents still open and then ends the parser library.
+class CKSXMLApp {
+public:
+    CKSXMLApp() { InitInstance(); }
+    ~CKSXMLApp() { ExitInstance(); }
+    CKSXMLApp(const CKSXMLApp&) = delete;
+    CKSXMLApp& operator=(const CKSXMLApp&) = delete;
+
+    int InitInstance() { return 1; }
+    int ExitInstance()
+    {
+        XML_DOMUtilities::releaseUtilities();
+        return 0;
+    }
+};
+
+namespace {
+CKSXMLApp theApp;
+}
