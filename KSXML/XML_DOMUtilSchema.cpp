@@ -1,0 +1,152 @@
+#include "KSXML/XML_DOMUtilSchema.h"
+
+#include "KSXML/XML_XercesDOM.h"
+#include "KSXML/XML_XercesString.h"
+
+#include <xercesc/framework/LocalFileFormatTarget.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <iostream>
+#include <memory>
+
+using namespace XML_Xerces;
+
+namespace {
+
+void ReportException(const XMLCh* message)
+{
+    std::cout << "Exception message is: \n" << XML_Text::ToUtf8(message) << "\n" << std::flush;
+}
+
+void ReportUnexpected()
+{
+    std::cout << "Unexpected Exception \n" << std::flush;
+}
+
+void SetIfAccepted(DOMConfiguration* configuration, const XMLCh* name, bool value)
+{
+    if (configuration->canSetParameter(name, value))
+        configuration->setParameter(name, value);
+}
+
+// Reports what makes a document unreadable, as the exceptions of the parser are reported, and
+// remembers it: a document that is not well formed must not be handed out. Errors of the
+// validation itself leave the document usable and are passed over.
+class FatalErrorReporter : public DOMErrorHandler {
+public:
+    bool handleError(const DOMError& error) override
+    {
+        if (error.getSeverity() != DOMError::DOM_SEVERITY_FATAL_ERROR)
+            return true;
+        m_failed = true;
+        ReportException(error.getMessage());
+        return false;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    bool m_failed = false;
+};
+
+DOMImplementationLS* LoadAndSave()
+{
+    return DOMImplementationRegistry::getDOMImplementation(u"LS");
+}
+
+} // namespace
+
+XML_DOMUtilSchema::XML_DOMUtilSchema() = default;
+XML_DOMUtilSchema::XML_DOMUtilSchema(const XML_DOMUtilSchema& other) = default;
+XML_DOMUtilSchema& XML_DOMUtilSchema::operator=(const XML_DOMUtilSchema& other) = default;
+XML_DOMUtilSchema::~XML_DOMUtilSchema() = default;
+
+XML_DOMDocument XML_DOMUtilSchema::createDocument(const char* rootName)
+{
+    const bool missing = !rootName || !*rootName;
+    if (getErrorStatus() != XML_DOM::NoError)
+        init();
+    if (getErrorStatus() != XML_DOM::NoError || missing)
+        return XML_DOMDocument();
+    return XML_XercesHandles::NewDocument(u"LS", rootName);
+}
+
+XML_DOMDocument XML_DOMUtilSchema::readDocument(const char* path)
+{
+    if (getErrorStatus() != XML_DOM::NoError)
+        init();
+    if (getErrorStatus() != XML_DOM::NoError || !path)
+        return XML_DOMDocument();
+    try {
+        DOMImplementationLS* implementation = LoadAndSave();
+        if (!implementation)
+            return XML_DOMDocument();
+        // Entity expansion is bounded, so that a document cannot grow without end.
+        SecurityManager security;
+        XercesPtr<DOMLSParser> parser(
+            implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr));
+        DOMConfiguration* configuration = parser->getDomConfig();
+        SetIfAccepted(configuration, XMLUni::fgDOMValidate, true);
+        SetIfAccepted(configuration, XMLUni::fgDOMNamespaces, true);
+        SetIfAccepted(configuration, XMLUni::fgDOMDatatypeNormalization, true);
+        configuration->setParameter(XMLUni::fgXercesSecurityManager, &security);
+        FatalErrorReporter reporter;
+        configuration->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(&reporter));
+        // The document outlives the parser: it is released with its last handle.
+        configuration->setParameter(XMLUni::fgXercesUserAdoptsDOMDocument, true);
+        DOMDocument* parsed = parser->parseURI(XML_XercesString(path).get());
+        if (!parsed)
+            return XML_DOMDocument();
+        XML_DOMDocument document = XML_XercesHandles::MakeDocument(parsed);
+        if (reporter.failed())
+            return XML_DOMDocument();
+        return document;
+    } catch (const XMLException& e) {
+        ReportException(e.getMessage());
+    } catch (const DOMException& e) {
+        ReportException(e.getMessage());
+    } catch (...) {
+        ReportUnexpected();
+    }
+    return XML_DOMDocument();
+}
+
+XML_DOM::Error XML_DOMUtilSchema::writeDocument(XML_DOMDocument& document, const char* path, int, int)
+{
+    if (XML_DOM::Error error = XML_DOM::checkString(path, 0))
+        return error;
+    DOMNode* node = XML_XercesDOMNode::XercesNodeOf(document);
+    if (!node || node->getNodeType() != DOMNode::DOCUMENT_NODE)
+        return XML_DOM::InvalidArgument;
+    try {
+        DOMImplementationLS* implementation = LoadAndSave();
+        if (!implementation)
+            return XML_DOM::InvalidArgument;
+        XercesPtr<DOMLSSerializer> serializer(implementation->createLSSerializer());
+        XercesPtr<DOMLSOutput> output(implementation->createLSOutput());
+        DOMConfiguration* configuration = serializer->getDomConfig();
+        SetIfAccepted(configuration, XMLUni::fgDOMWRTDiscardDefaultContent, true);
+        SetIfAccepted(configuration, XMLUni::fgDOMWRTFormatPrettyPrint, true);
+        SetIfAccepted(configuration, XMLUni::fgDOMWRTCanonicalForm, true);
+        // A file that cannot be opened is reported like every other failure of the output.
+        LocalFileFormatTarget target(XML_XercesString(path).get());
+        output->setByteStream(&target);
+        if (!serializer->write(node, output.get())) {
+            ReportException(u"The serializer did not write the document.");
+            return XML_DOM::InvalidArgument;
+        }
+    } catch (const XMLException& e) {
+        ReportException(e.getMessage());
+        return XML_DOM::InvalidArgument;
+    } catch (const DOMException& e) {
+        ReportException(e.getMessage());
+        return XML_DOM::InvalidArgument;
+    } catch (...) {
+        ReportUnexpected();
+        return XML_DOM::InvalidArgument;
+    }
+    document.SetStatus(XML_DOMDocument::DOC_OK);
+    return XML_DOM::NoError;
+}
