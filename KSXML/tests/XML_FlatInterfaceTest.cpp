@@ -1,0 +1,107 @@
+#include "KSXML/XML_FlatInterface.h"
+#include "KSXML/tests/XML_TestSupport.h"
+
+#include <set>
+
+using namespace xmltest;
+
+namespace {
+
+const char* const ExportText = "<Export><Item id=\"1\"/><Item id=\"7\" name=\"second\"/><Other k=\"o\"/>"
+                               "<List><E n=\"1\"/><E n=\"2\"/><E n=\"3\"/><E n=\"4\"/><E n=\"5\"/><E n=\"6\"/>"
+                               "<E n=\"7\"/><E n=\"8\"/><E n=\"9\"/><E n=\"10\"/><E n=\"11\"/><E n=\"12\"/>"
+                               "</List></Export>";
+
+std::map<std::string, std::string> Attributes(int key, const char* path)
+{
+    XML_AttributeMap attributes;
+    attributes.emplace("stale", "value");
+    XML_getAttributes(key, path, &attributes);
+    std::map<std::string, std::string> result;
+    for (const auto& [name, value] : attributes)
+        result.emplace(name.c_str(), value.c_str());
+    return result;
+}
+
+using Map = std::map<std::string, std::string>;
+
+} // namespace
+
+TEST(XmlFlatInterface, PathsAddressElements)
+{
+    const int key = XML_parseDocument(ExportText, 0);
+    struct Case {
+        const char* path;
+        Map expected;
+    } cases[] = {
+        {"/Export/Item[2]", {{"id", "7"}, {"name", "second"}}},
+        {"/*/Item[2]", {{"id", "7"}, {"name", "second"}}},
+        {"Export/Item[2]", {{"id", "7"}, {"name", "second"}}},
+        {"/Export/Item", {{"id", "1"}}},
+        {"/Export/Item[1]", {{"id", "1"}}},
+        {"/Export/*[3]", {{"k", "o"}}},
+        {"/Export/List/E[12]", {{"n", "12"}}},
+        {"/Export[5]/Other", {{"k", "o"}}},
+        {"/Export", {}},
+        {"/Export/Item[3]", {}},
+        {"/Export/Item[0]", {}},
+        {"/Export/Item[-1]", {}},
+        {"/Export/Item[x]", {}},
+        {"/Export/Item[]", {}},
+        {"/Export/Item[2", {}},
+        {"/Other/Item", {}},
+        {"//Export", {}},
+        {"/", {}},
+        {"", {}},
+        {nullptr, {}},
+        {"/Export/Item/", {}},
+        {"/Export/List/E[13]", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Attributes(key, c.path), c.expected) << (c.path ? c.path : "(null)");
+    XML_getAttributes(key, "/Export", nullptr);
+    EXPECT_TRUE(XML_closeDocument(key));
+}
+
+TEST(XmlFlatInterface, KeysAndClosing)
+{
+    const int first = XML_parseDocument(ExportText, 0);
+    const int second = XML_parseDocument(ExportText, -1);
+    EXPECT_NE(first, second);
+    EXPECT_GE(first, 0);
+    EXPECT_EQ(Attributes(second, "/Export/Item[2]").at("id"), "7");
+    EXPECT_TRUE(XML_closeDocument(first));
+    EXPECT_FALSE(XML_closeDocument(first));
+    EXPECT_EQ(Attributes(first, "/Export/Item"), Map{});
+    EXPECT_EQ(Attributes(second, "/Export/Item").at("id"), "1");
+    EXPECT_TRUE(XML_closeDocument(second));
+}
+
+TEST(XmlFlatInterface, TextIsBoundedByItsLength)
+{
+    // The length given ends the text even without a terminator behind it.
+    const std::string text = "<A x=\"1\"/><garbage";
+    const int key = XML_parseDocument(text.data(), 10);
+    EXPECT_EQ(Attributes(key, "/A"), (Map{{"x", "1"}}));
+    XML_closeDocument(key);
+
+    // A text that does not parse still gets a key; its entry holds no document.
+    testing::internal::CaptureStderr();
+    const int broken = XML_parseDocument("<A>", 3);
+    const int none = XML_parseDocument(nullptr, 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Fatal Error at file"), std::string::npos);
+    EXPECT_EQ(Attributes(broken, "/A"), Map{});
+    EXPECT_EQ(Attributes(none, "/*"), Map{});
+    EXPECT_TRUE(XML_closeDocument(broken));
+    EXPECT_TRUE(XML_closeDocument(none));
+}
+
+TEST(XmlFlatInterface, ManyOpenDocumentsHaveDistinctKeys)
+{
+    std::set<int> keys;
+    for (int i = 0; i < 200; ++i)
+        keys.insert(XML_parseDocument("<A/>", 0));
+    EXPECT_EQ(keys.size(), 200u);
+    for (int key : keys)
+        EXPECT_TRUE(XML_closeDocument(key));
+}

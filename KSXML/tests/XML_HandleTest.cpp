@@ -1,0 +1,488 @@
+#include "KSXML/XML_DOM.h"
+#include "KSXML/XML_DOMImp.h"
+#include "KSXML/tests/XML_TestSupport.h"
+
+#include <xercesc/dom/DOMException.hpp>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace xmltest;
+
+namespace {
+
+// A document <Root><Version>7</Version><Item a="1" b="x"/></Root> and handles into it.
+struct Sample {
+    XML_DOMDocument document = Parse("<Root><Version>7</Version><Item a=\"1\" b=\"x\"/></Root>");
+    XML_DOMElement root = document.getDocumentElement();
+    XML_DOMElement version = XML_DOMElement(ChildAt(root, 0));
+    XML_DOMElement item = XML_DOMElement(ChildAt(root, 1));
+    XML_DOMText versionText = XML_DOMText(ChildAt(version, 0));
+};
+
+} // namespace
+
+TEST(XmlHandle, NullNodeHandleAnswersWithCodes)
+{
+    XML_DOMNode node;
+    XML_DOMNode out;
+    XML_DOMNodeList list;
+    XML_DOMDocument owner;
+    KS::CKSString name;
+    char buffer[8] = "keep";
+    EXPECT_NE(node.isNull(), 0);
+    EXPECT_EQ(node.getErrorStatus(), XML_DOM::NoImplementation);
+    EXPECT_EQ(node.getNodeType(), XML_DOM::NO_NODE);
+    EXPECT_EQ(node.getParentNode(out), XML_DOM::NullHandle);
+    EXPECT_EQ(node.getChildNodes(list), XML_DOM::NullHandle);
+    EXPECT_EQ(node.getNodeName(name), XML_DOM::Empty);
+    EXPECT_EQ(node.getNodeName(buffer, sizeof buffer), XML_DOM::Empty);
+    EXPECT_STREQ(buffer, "keep");
+    EXPECT_EQ(node.getOwnerDocument(owner), XML_DOM::InvalidArgument);
+    EXPECT_EQ(node.getChildNodeAt("x", out), XML_DOM::NullHandle);
+    EXPECT_EQ(node.appendChild(out), XML_DOM::NullHandle);
+    EXPECT_EQ(node.insertBefore(out, out), XML_DOM::NullHandle);
+    EXPECT_EQ(node.replaceChild(out, out), XML_DOM::NullHandle);
+    EXPECT_EQ(node.removeChild(out), XML_DOM::NullHandle);
+    EXPECT_NE(node.cloneNode(true).isNull(), 0);
+
+    XML_DOMElement element;
+    EXPECT_EQ(element.setAttribute("a", "b"), XML_DOM::InvalidArgument);
+    EXPECT_EQ(element.appendTextElement("a", "b"), XML_DOM::InvalidArgument);
+    EXPECT_EQ(element.removeAttribute("a"), XML_DOM::Empty);
+    EXPECT_EQ(element.getTagName(name), XML_DOM::Empty);
+    EXPECT_EQ(element.getNumAttributes(), 0);
+    EXPECT_EQ(element.getElementsByTagName("*", list), 0);
+
+    XML_DOMDocument document;
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_EMPTY);
+    EXPECT_NE(document.getDocumentElement().isNull(), 0);
+    EXPECT_NE(document.createElement("a").isNull(), 0);
+    EXPECT_EQ(document.createElement("a").getErrorStatus(), XML_DOM::NoImplementation);
+    EXPECT_NE(document.createTextNode("a").isNull(), 0);
+    EXPECT_NE(document.createCDataTextNode("a").isNull(), 0);
+}
+
+TEST(XmlHandle, CheckString)
+{
+    struct Case {
+        const char* text;
+        int allowEmpty;
+        XML_DOM::Error expected;
+    } cases[] = {
+        {nullptr, 0, XML_DOM::InvalidArgument}, {nullptr, 1, XML_DOM::InvalidArgument},
+        {"", 0, XML_DOM::Empty},                {"", 1, XML_DOM::NoError},
+        {"x", 0, XML_DOM::NoError},             {"x", 1, XML_DOM::NoError},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(XML_DOM::checkString(c.text, c.allowEmpty), c.expected)
+            << (c.text ? c.text : "(null)") << " " << c.allowEmpty;
+}
+
+TEST(XmlHandle, SetAttributeChecksInOrder)
+{
+    Sample s;
+    struct Case {
+        const char* name;
+        const char* value;
+        XML_DOM::Error expected;
+    } cases[] = {
+        {"a", "", XML_DOM::NoError},       {"", "v", XML_DOM::Empty},
+        {nullptr, "v", XML_DOM::InvalidArgument}, {"a", nullptr, XML_DOM::InvalidArgument},
+        {nullptr, nullptr, XML_DOM::InvalidArgument}, {"", nullptr, XML_DOM::Empty},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.item.setAttribute(c.name, c.value), c.expected);
+    KS::CKSString value("old");
+    EXPECT_EQ(s.item.getAttribute("a", value), XML_DOM::NoError);
+    EXPECT_EQ(Text(value), "");
+
+    // A handle of the element class on a text node reports the kind mismatch.
+    XML_DOMElement onText(s.versionText);
+    EXPECT_EQ(onText.setAttribute("a", "b"), XML_DOM::InvalidArgument);
+    EXPECT_EQ(onText.appendTextElement("a", "b"), XML_DOM::InvalidArgument);
+    EXPECT_EQ(onText.removeAttribute("a"), XML_DOM::Empty);
+    EXPECT_EQ(onText.getNumAttributes(), 0);
+    EXPECT_EQ(onText.getTagName(value), XML_DOM::Empty);
+}
+
+TEST(XmlHandle, AttributesReadAndRemove)
+{
+    Sample s;
+    ASSERT_EQ(s.item.getNumAttributes(), 2);
+    KS::CKSString name;
+    KS::CKSString value;
+    EXPECT_EQ(s.item.getAttributeNameAt(1, name), XML_DOM::NoError);
+    EXPECT_EQ(s.item.getAttributeValueAt(1, value), XML_DOM::NoError);
+    EXPECT_EQ(Text(name), "b");
+    EXPECT_EQ(Text(value), "x");
+    for (long index : {-1L, 2L}) {
+        KS::CKSString untouched("u");
+        EXPECT_EQ(s.item.getAttributeNameAt(index, untouched), XML_DOM::Empty);
+        EXPECT_EQ(s.item.getAttributeValueAt(index, untouched), XML_DOM::Empty);
+        EXPECT_EQ(Text(untouched), "u");
+    }
+    EXPECT_EQ(s.item.getAttribute("missing", value), XML_DOM::Empty);
+    EXPECT_EQ(s.item.removeAttribute("a"), XML_DOM::NoError);
+    EXPECT_EQ(s.item.removeAttribute("a"), XML_DOM::NoError);
+    EXPECT_EQ(s.item.removeAttribute(""), XML_DOM::Empty);
+    EXPECT_EQ(s.item.removeAttribute(nullptr), XML_DOM::InvalidArgument);
+    EXPECT_EQ(s.item.getNumAttributes(), 1);
+}
+
+TEST(XmlHandle, TypedAttributes)
+{
+    XML_DOMDocument document = Create("Root");
+    XML_DOMElement root = document.getDocumentElement();
+    root.setAttribute("comma", "2,75");
+    root.setAttribute("word", "abc");
+    root.setAttribute("long", "-42");
+    root.setAttribute("ulong", "4294967295");
+    root.setAttribute("mixed", "12a");
+    root.setAttribute("empty", "");
+
+    double d = -1;
+    EXPECT_EQ(root.getAttribute("comma", d), XML_DOM::NoError);
+    EXPECT_DOUBLE_EQ(d, 2.75);
+    for (const char* bad : {"word", "missing", "empty"}) {
+        double untouched = 9.5;
+        EXPECT_EQ(root.getAttribute(bad, untouched), XML_DOM::Empty) << bad;
+        EXPECT_EQ(untouched, 9.5);
+    }
+    long l = 0;
+    EXPECT_EQ(root.getAttribute("long", l), XML_DOM::NoError);
+    EXPECT_EQ(l, -42);
+    l = 5;
+    EXPECT_EQ(root.getAttribute("mixed", l), XML_DOM::Empty);
+    EXPECT_EQ(l, 5);
+    unsigned long ul = 0;
+    EXPECT_EQ(root.getAttribute("ulong", ul), XML_DOM::NoError);
+    EXPECT_EQ(ul, 4294967295UL);
+    EXPECT_EQ(root.getAttribute("long", ul), XML_DOM::Empty);
+}
+
+TEST(XmlHandle, BufferSizesAndMaximums)
+{
+    XML_DOMDocument document = Create("Version");
+    XML_DOMElement root = document.getDocumentElement();
+    char buffer[16];
+
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(root.getNodeName(buffer, 4), XML_DOM::NoError);
+    EXPECT_STREQ(buffer, "Ver");
+
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(root.getTagName(buffer, 4), XML_DOM::NoError);
+    EXPECT_STREQ(buffer, "Vers");
+    EXPECT_EQ(buffer[5], '#');
+
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(root.getNodeName(buffer, 1), XML_DOM::NoError);
+    EXPECT_STREQ(buffer, "");
+
+    // Sizes and maximums of 0 or less write nothing.
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(root.getNodeName(buffer, 0), XML_DOM::Empty);
+    EXPECT_EQ(root.getNodeName(buffer, -3), XML_DOM::Empty);
+    EXPECT_EQ(root.getTagName(buffer, 0), XML_DOM::Empty);
+    root.setAttribute("a", "value");
+    EXPECT_EQ(root.getAttribute("a", buffer, 0), XML_DOM::Empty);
+    EXPECT_EQ(root.getAttributeValueAt(0, buffer, -1), XML_DOM::Empty);
+    EXPECT_EQ(root.getAttributeNameAt(0, buffer, 0), XML_DOM::Empty);
+    EXPECT_EQ(buffer[0], '#');
+    EXPECT_EQ(root.getTagName(nullptr, 5), XML_DOM::Empty);
+    EXPECT_EQ(root.getNodeName(nullptr, 5), XML_DOM::Empty);
+
+    EXPECT_EQ(root.getAttribute("a", buffer, 3), XML_DOM::NoError);
+    EXPECT_STREQ(buffer, "val");
+    EXPECT_EQ(root.getAttributeNameAt(0, buffer, 10), XML_DOM::NoError);
+    EXPECT_STREQ(buffer, "a");
+}
+
+TEST(XmlHandle, BuffersNeverSplitACharacter)
+{
+    XML_DOMDocument document = Create("Root");
+    XML_DOMElement root = document.getDocumentElement();
+    ASSERT_EQ(root.setAttribute("a", "\xC3\x84pfel"), XML_DOM::NoError); // "Äpfel"
+    struct Case {
+        long max;
+        const char* expected;
+    } cases[] = {{1, ""}, {2, "\xC3\x84"}, {3, "\xC3\x84p"}, {100, "\xC3\x84pfel"}};
+    for (const Case& c : cases) {
+        char buffer[16];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(root.getAttribute("a", buffer, c.max), XML_DOM::NoError);
+        EXPECT_STREQ(buffer, c.expected) << c.max;
+    }
+}
+
+TEST(XmlHandle, NewArraysAndReleaseString)
+{
+    Sample s;
+    char* value = nullptr;
+    ASSERT_EQ(s.item.getAttribute("b", &value), XML_DOM::NoError);
+    EXPECT_STREQ(value, "x");
+    // The array is freed whatever the handle used for it holds.
+    XML_DOMElement nothing;
+    nothing.releaseString(&value);
+    EXPECT_EQ(value, nullptr);
+    nothing.releaseString(&value);
+    nothing.releaseString(nullptr);
+
+    ASSERT_EQ(s.item.getAttributeValueAt(0, &value), XML_DOM::NoError);
+    EXPECT_STREQ(value, "1");
+    s.item.releaseString(&value);
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(s.item.getAttribute("missing", &value), XML_DOM::Empty);
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(s.item.getAttribute("b", static_cast<char**>(nullptr)), XML_DOM::Empty);
+}
+
+TEST(XmlHandle, AppendTextElementHoldsOneTextNode)
+{
+    XML_DOMDocument document = Create("Root");
+    XML_DOMElement root = document.getDocumentElement();
+    ASSERT_EQ(root.appendTextElement("Empty", ""), XML_DOM::NoError);
+    ASSERT_EQ(root.appendTextElement("Full", "a < b & c"), XML_DOM::NoError);
+    EXPECT_EQ(root.appendTextElement("", "x"), XML_DOM::Empty);
+    EXPECT_EQ(root.appendTextElement(nullptr, "x"), XML_DOM::InvalidArgument);
+    EXPECT_EQ(root.appendTextElement("x", nullptr), XML_DOM::InvalidArgument);
+    ASSERT_EQ(ChildCount(root), 2);
+
+    XML_DOMElement empty(ChildAt(root, 0));
+    ASSERT_EQ(ChildCount(empty), 1);
+    XML_DOMText text(ChildAt(empty, 0));
+    EXPECT_EQ(text.getNodeType(), XML_DOM::TEXT_NODE);
+    EXPECT_EQ(text.GetSize(), 0u);
+
+    KS::CKSString value;
+    EXPECT_EQ(XML_DOMElement(ChildAt(root, 1)).getChildTextValue(value), XML_DOM::NoError);
+    EXPECT_EQ(Text(value), "a < b & c");
+    EXPECT_NE(Write(document).find("<Full>a &lt; b &amp; c</Full>"), std::string::npos);
+}
+
+TEST(XmlHandle, TextAndCDATAValues)
+{
+    XML_DOMDocument document = Create("Root");
+    XML_DOMElement root = document.getDocumentElement();
+    XML_DOMText text = document.createTextNode("first");
+    root.appendChild(text);
+    EXPECT_EQ(text.setValue(""), XML_DOM::Empty);
+    EXPECT_EQ(text.setValue(nullptr), XML_DOM::InvalidArgument);
+    KS::CKSString value;
+    EXPECT_EQ(text.getValue(value), XML_DOM::NoError);
+    EXPECT_EQ(Text(value), "first");
+    EXPECT_EQ(text.setValue("gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80"), XML_DOM::NoError); // "grüße 😀"
+    EXPECT_EQ(text.GetSize(), 8u); // UTF-16 units: the emoji takes two
+    char buffer[32];
+    EXPECT_EQ(text.getValue(buffer, 5), XML_DOM::NoError);
+    EXPECT_STREQ(buffer, "gr\xC3\xBC");
+    EXPECT_EQ(text.getValue(buffer, 0), XML_DOM::Empty);
+
+    XML_DOMCDATA section = document.createCDataTextNode("<raw>");
+    root.appendChild(section);
+    EXPECT_EQ(section.GetSize(), 5u);
+    EXPECT_EQ(section.getValue(buffer, 31u), XML_DOM::NoError);
+    EXPECT_STREQ(buffer, "<raw>");
+    EXPECT_EQ(section.setValue("]]>"), XML_DOM::NoError);
+    EXPECT_EQ(section.getValue(buffer, 0u), XML_DOM::Empty);
+
+    // Handles of the wrong kind leave their outputs untouched.
+    XML_DOMText textOnSection(section);
+    XML_DOMCDATA sectionOnText(text);
+    std::strcpy(buffer, "keep");
+    EXPECT_EQ(textOnSection.setValue("x"), XML_DOM::Failure);
+    EXPECT_EQ(textOnSection.getValue(buffer, 10), XML_DOM::Empty);
+    EXPECT_EQ(sectionOnText.getValue(buffer, 10u), XML_DOM::Empty);
+    EXPECT_EQ(sectionOnText.setValue("x"), XML_DOM::Failure);
+    EXPECT_STREQ(buffer, "keep");
+    EXPECT_EQ(textOnSection.GetSize(), 0u);
+}
+
+TEST(XmlHandle, ChildValueGetters)
+{
+    XML_DOMDocument document =
+        Parse("<R><T>text</T><C><![CDATA[cdata]]></C><Two>a<b/></Two><E/><M><![CDATA[x]]></M></R>");
+    XML_DOMElement root = document.getDocumentElement();
+    auto child = [&](long i) { return XML_DOMElement(ChildAt(root, i)); };
+    KS::CKSString value;
+    char buffer[16];
+    EXPECT_EQ(child(0).getChildTextValue(value), XML_DOM::NoError);
+    EXPECT_EQ(Text(value), "text");
+    EXPECT_EQ(child(0).getChildTextValue(buffer, 2), XML_DOM::NoError);
+    EXPECT_STREQ(buffer, "te");
+    EXPECT_EQ(child(1).getChildCDATAValue(buffer, 15), XML_DOM::NoError);
+    EXPECT_STREQ(buffer, "cdata");
+    EXPECT_EQ(child(1).getChildTextValue(value), XML_DOM::Empty);
+    EXPECT_EQ(child(0).getChildCDATAValue(buffer, 15), XML_DOM::Empty);
+    EXPECT_EQ(child(2).getChildTextValue(value), XML_DOM::Empty);
+    EXPECT_EQ(child(3).getChildTextValue(value), XML_DOM::Empty);
+    EXPECT_EQ(XML_DOMElement().getChildTextValue(value), XML_DOM::Empty);
+    EXPECT_EQ(child(4).getChildCDATAValue(buffer, 0), XML_DOM::Empty);
+}
+
+TEST(XmlHandle, NodeListsAreLiveAndBounded)
+{
+    Sample s;
+    XML_DOMNodeList children;
+    ASSERT_EQ(s.root.getChildNodes(children), XML_DOM::NoError);
+    EXPECT_EQ(children.length(), 2);
+    XML_DOMNode node;
+    EXPECT_EQ(children.item(-1, node), XML_DOM::OutOfRange);
+    EXPECT_EQ(children.item(children.length(), node), XML_DOM::OutOfRange);
+    EXPECT_EQ(children.item(1, node), XML_DOM::NoError);
+    EXPECT_EQ(NameOf(node), "Item");
+    s.root.appendTextElement("Item", "2");
+    EXPECT_EQ(children.length(), 3);
+    XML_DOMNodeList copy(children);
+    EXPECT_EQ(copy.length(), 3);
+
+    XML_DOMNodeList items;
+    EXPECT_EQ(s.root.getElementsByTagName("Item", items), 2);
+    // Descendants only: the element itself is not in its list.
+    EXPECT_EQ(s.document.getDocumentElement().getElementsByTagName("*", items), 3);
+    s.item.appendTextElement("Item", "nested");
+    EXPECT_EQ(items.length(), 4);
+
+    XML_DOMNodeList none;
+    EXPECT_EQ(none.length(), 0);
+    EXPECT_EQ(none.item(0, node), XML_DOM::InvalidArgument);
+}
+
+TEST(XmlHandle, DocumentStatusBlockIsShared)
+{
+    XML_DOMDocument empty(nullptr);
+    EXPECT_EQ(empty.GetStatus(), XML_DOMDocument::DOC_EMPTY);
+    XML_DOMDocument document = Create("Root");
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_OK);
+    XML_DOMDocument copy(document);
+    copy.SetStatus(XML_DOMDocument::DOC_CHANGED);
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_CHANGED);
+    XML_DOMDocument assigned;
+    assigned = copy;
+    assigned.SetStatus(static_cast<XML_DOMDocument::DOCSTATUS>(7));
+    EXPECT_EQ(document.GetStatus(), 7);
+    // A document handle made by getOwnerDocument has a block of its own.
+    XML_DOMDocument owner;
+    ASSERT_EQ(document.getDocumentElement().getOwnerDocument(owner), XML_DOM::NoError);
+    EXPECT_EQ(owner.GetStatus(), XML_DOMDocument::DOC_OK);
+    XML_DOMDocument moved(std::move(owner));
+    EXPECT_EQ(owner.GetStatus(), XML_DOMDocument::DOC_EMPTY);
+    owner.SetStatus(XML_DOMDocument::DOC_CHANGED);
+    EXPECT_EQ(owner.GetStatus(), XML_DOMDocument::DOC_CHANGED);
+}
+
+TEST(XmlHandle, CopiesAreIndependentHandlesOnOneNode)
+{
+    XML_DOMDocument document = Create("Root");
+    XML_DOMElement root = document.getDocumentElement();
+    auto first = std::make_unique<XML_DOMElement>(root);
+    XML_DOMElement second(*first);
+    first.reset();
+    EXPECT_EQ(second.setAttribute("a", "1"), XML_DOM::NoError);
+    EXPECT_TRUE(second == root);
+    EXPECT_TRUE(second == &root);
+    EXPECT_NE(second.getNodeImp(), root.getNodeImp());
+
+    XML_DOMElement other = document.createElement("Other");
+    EXPECT_TRUE(other != root);
+    EXPECT_TRUE(XML_DOMElement() == XML_DOMElement());
+    EXPECT_TRUE(XML_DOMElement() != root);
+    EXPECT_TRUE(root != static_cast<const XML_DOMElement*>(nullptr));
+
+    XML_DOMElement self = root;
+    self = self;
+    EXPECT_TRUE(self == root);
+    XML_DOMNode asNode = root;
+    XML_DOMElement fromNode;
+    fromNode = asNode;
+    EXPECT_TRUE(fromNode == root);
+}
+
+TEST(XmlHandle, TreeOperations)
+{
+    XML_DOMDocument document = Create("Root");
+    XML_DOMElement root = document.getDocumentElement();
+    XML_DOMElement a = document.createElement("A");
+    XML_DOMElement b = document.createElement("B");
+    XML_DOMElement c = document.createElement("C");
+    EXPECT_EQ(ChildCount(root), 0);
+    XML_DOMNode parent;
+    EXPECT_EQ(a.getParentNode(parent), XML_DOM::NoImplementation);
+    EXPECT_EQ(root.appendChild(b), XML_DOM::NoError);
+    EXPECT_EQ(root.insertBefore(a, b), XML_DOM::NoError);
+    EXPECT_EQ(root.replaceChild(c, b), XML_DOM::NoError);
+    EXPECT_EQ(NameOf(ChildAt(root, 0)), "A");
+    EXPECT_EQ(NameOf(ChildAt(root, 1)), "C");
+    EXPECT_EQ(a.getParentNode(parent), XML_DOM::NoError);
+    EXPECT_EQ(NameOf(parent), "Root");
+    EXPECT_EQ(root.removeChild(a), XML_DOM::NoError);
+    EXPECT_EQ(ChildCount(root), 1);
+
+    XML_DOMNode found;
+    EXPECT_EQ(root.getChildNodeAt("C", found), XML_DOM::NoError);
+    EXPECT_EQ(NameOf(found), "C");
+    EXPECT_EQ(root.getChildNodeAt("A", found), XML_DOM::NullHandle);
+    EXPECT_EQ(root.getChildNodeAt(nullptr, found), XML_DOM::NullHandle);
+
+    XML_DOMNode none;
+    EXPECT_EQ(root.appendChild(none), XML_DOM::InvalidArgument);
+    EXPECT_EQ(root.insertBefore(a, none), XML_DOM::InvalidArgument);
+    EXPECT_EQ(root.replaceChild(none, c), XML_DOM::InvalidArgument);
+    EXPECT_EQ(root.removeChild(none), XML_DOM::InvalidArgument);
+    EXPECT_EQ(ChildCount(root), 1);
+}
+
+TEST(XmlHandle, ParserExceptionsReachTheCaller)
+{
+    XML_DOMDocument first = Create("First");
+    XML_DOMDocument second = Create("Second");
+    XML_DOMElement foreign = second.createElement("Foreign");
+    XML_DOMElement root = first.getDocumentElement();
+    EXPECT_THROW(root.appendChild(foreign), xercesc::DOMException);
+    EXPECT_THROW(first.createElement("not a name"), xercesc::DOMException);
+    EXPECT_THROW(first.createElement(nullptr), xercesc::DOMException);
+    EXPECT_THROW(root.appendTextElement("1x", "v"), xercesc::DOMException);
+    // A node never becomes its own child or the child of a descendant.
+    XML_DOMElement child = first.createElement("Child");
+    root.appendChild(child);
+    EXPECT_THROW(root.appendChild(root), xercesc::DOMException);
+    EXPECT_THROW(child.appendChild(root), xercesc::DOMException);
+    EXPECT_THROW(root.insertBefore(root, child), xercesc::DOMException);
+    EXPECT_THROW(root.replaceChild(root, child), xercesc::DOMException);
+    EXPECT_EQ(ChildCount(root), 1);
+    EXPECT_EQ(ChildCount(child), 0);
+}
+
+TEST(XmlHandle, CloneNode)
+{
+    Sample s;
+    XML_DOMNode deep = s.root.cloneNode(true);
+    XML_DOMNode shallow = s.root.cloneNode(false);
+    EXPECT_EQ(deep.getErrorStatus(), XML_DOM::NoError);
+    EXPECT_EQ(ChildCount(deep), 2);
+    EXPECT_EQ(ChildCount(shallow), 0);
+    XML_DOMNode parent;
+    EXPECT_EQ(deep.getParentNode(parent), XML_DOM::NoImplementation);
+    // The copy belongs to the same document and can be hung into it.
+    EXPECT_EQ(s.root.appendChild(deep), XML_DOM::NoError);
+    EXPECT_EQ(ChildCount(s.root), 3);
+}
+
+TEST(XmlHandle, NonAsciiTextsRoundTrip)
+{
+    const char* umlauts = "\xC3\x84\xC3\x96\xC3\x9C \xC3\xA4\xC3\xB6\xC3\xBC \xC3\x9F \xE2\x82\xAC"; // ÄÖÜ äöü ß €
+    XML_DOMDocument document = Create("Stra\xC3\x9F" "e");
+    XML_DOMElement root = document.getDocumentElement();
+    root.setAttribute("Name", umlauts);
+    root.appendTextElement("Wert", umlauts);
+    XML_DOMDocument again = Parse(Write(document));
+    XML_DOMElement parsed = again.getDocumentElement();
+    EXPECT_EQ(NameOf(parsed), "Stra\xC3\x9F" "e");
+    KS::CKSString value;
+    parsed.getAttribute("Name", value);
+    EXPECT_EQ(Text(value), umlauts);
+    XML_DOMElement(ChildAt(parsed, 0)).getChildTextValue(value);
+    EXPECT_EQ(Text(value), umlauts);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// Helpers shared by the tests of the XML library.
+#include "KSXML/XML_DOM.h"
+#include "KSXML/XML_DOMUtilities.h"
+#include "ksStandard/KSString.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace xmltest {
+
+// Reaches the protected members of the utilities object.
+struct UtilitiesAccess : XML_DOMUtilities {
+    using XML_DOMUtilities::getCDATANode;
+    using XML_DOMUtilities::getElementAttribute;
+    using XML_DOMUtilities::getElementNode;
+    using XML_DOMUtilities::getErrorStatus;
+    using XML_DOMUtilities::getTextNode;
+    using XML_DOMUtilities::releaseUtilities;
+    static XML_DOMUtilities* current() { return Utilities; }
+    // The member named through this class is the base's own, so it applies to any object.
+    static XML_DOM::Error statusOf(const XML_DOMUtilities* utilities)
+    {
+        XML_DOM::Error (XML_DOMUtilities::*status)() const = &UtilitiesAccess::getErrorStatus;
+        return (utilities->*status)();
+    }
+};
+
+inline XML_DOMUtilities& Utilities()
+{
+    XML_DOMUtilities* utilities = XML_DOMUtilities::getUtilities(0);
+    if (!utilities)
+        throw std::runtime_error("no XML utilities");
+    return *utilities;
+}
+
+inline XML_DOMDocument Create(const char* root)
+{
+    XML_DOMDocument document;
+    Utilities().createDocument(root, document);
+    return document;
+}
+
+inline XML_DOMDocument Parse(const std::string& text)
+{
+    XML_DOMDocument document;
+    Utilities().parseText(text.data(), text.size(), document);
+    return document;
+}
+
+inline std::string Write(XML_DOMDocument& document)
+{
+    std::ostringstream out;
+    EXPECT_EQ(Utilities().writeDocument(document, out, 0, 0), XML_DOM::NoError);
+    return out.str();
+}
+
+inline std::string Text(const KS::CKSString& text)
+{
+    return text.c_str();
+}
+
+inline std::string NameOf(const XML_DOMNode& node)
+{
+    KS::CKSString name;
+    node.getNodeName(name);
+    return name.c_str();
+}
+
+inline long ChildCount(const XML_DOMNode& node)
+{
+    XML_DOMNodeList children;
+    node.getChildNodes(children);
+    return children.length();
+}
+
+inline XML_DOMNode ChildAt(const XML_DOMNode& node, long index)
+{
+    XML_DOMNodeList children;
+    node.getChildNodes(children);
+    XML_DOMNode child;
+    children.item(index, child);
+    return child;
+}
+
+// A folder of its own for a test, removed with the object.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ksxml-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::string file(const char* name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace xmltest

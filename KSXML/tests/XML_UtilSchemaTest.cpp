@@ -1,0 +1,125 @@
+#include "KSXML/XML_DOMUtilSchema.h"
+#include "KSXML/tests/XML_TestSupport.h"
+
+#include <xercesc/dom/DOMException.hpp>
+
+#include <fstream>
+#include <functional>
+#include <iostream>
+
+using namespace xmltest;
+
+namespace {
+
+// The variant leaves the stream-based operations to a derived class.
+class Schema : public XML_DOMUtilSchema {
+public:
+    using XML_DOMUtilSchema::createDocument;
+    using XML_DOMUtilSchema::readDocument;
+    using XML_DOMUtilSchema::writeDocument;
+    void parseDocument(std::istream&, XML_DOMDocument&) override {}
+    void readDocument(const char*, XML_DOMDocument&) override {}
+    void createDocument(const char*, XML_DOMDocument&) override {}
+    XML_DOM::Error writeDocument(XML_DOMDocument&, std::ostream&, int, int) override { return XML_DOM::Failure; }
+    void parseText(const char*, std::size_t, XML_DOMDocument&, const char*) override {}
+    XML_DOM::Error status() const { return getErrorStatus(); }
+};
+
+std::string CaptureOutput(const std::function<void()>& work)
+{
+    testing::internal::CaptureStdout();
+    work();
+    std::cout.flush();
+    return testing::internal::GetCapturedStdout();
+}
+
+} // namespace
+
+TEST(XmlUtilSchema, CreateDocument)
+{
+    Schema schema;
+    EXPECT_EQ(schema.status(), XML_DOM::NotInitialized);
+    EXPECT_EQ(schema.createDocument("").GetStatus(), XML_DOMDocument::DOC_EMPTY);
+    EXPECT_EQ(schema.createDocument(static_cast<const char*>(nullptr)).GetStatus(), XML_DOMDocument::DOC_EMPTY);
+    EXPECT_EQ(schema.status(), XML_DOM::NoError);
+    XML_DOMDocument document = schema.createDocument("Root");
+    EXPECT_EQ(NameOf(document.getDocumentElement()), "Root");
+    EXPECT_THROW(schema.createDocument("<bad>"), xercesc::DOMException);
+}
+
+TEST(XmlUtilSchema, WriteChecksPathThenDocument)
+{
+    Schema schema;
+    XML_DOMDocument none;
+    XML_DOMDocument document = schema.createDocument("Root");
+    EXPECT_EQ(schema.writeDocument(none, static_cast<const char*>(nullptr), 0, 0), XML_DOM::InvalidArgument);
+    EXPECT_EQ(schema.writeDocument(none, "", 0, 0), XML_DOM::Empty);
+    EXPECT_EQ(schema.writeDocument(document, "", 0, 0), XML_DOM::Empty);
+    TempFolder folder;
+    EXPECT_EQ(schema.writeDocument(none, folder.file("x.xml").c_str(), 0, 0), XML_DOM::InvalidArgument);
+    std::string report = CaptureOutput([&] {
+        EXPECT_EQ(schema.writeDocument(document, folder.file("missing/x.xml").c_str(), 0, 0),
+                  XML_DOM::InvalidArgument);
+    });
+    EXPECT_EQ(report.rfind("Exception message is: \n", 0), 0u) << report;
+}
+
+TEST(XmlUtilSchema, WriteAndReadBack)
+{
+    Schema schema;
+    TempFolder folder;
+    const std::string path = folder.file("schema.xml");
+    XML_DOMDocument document = schema.createDocument("Root");
+    document.getDocumentElement().appendTextElement("Value", "\xC3\xA4");
+    document.SetStatus(XML_DOMDocument::DOC_CHANGED);
+    ASSERT_EQ(schema.writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_OK);
+
+    XML_DOMDocument read;
+    CaptureOutput([&] { read = schema.readDocument(path.c_str()); });
+    ASSERT_EQ(read.GetStatus(), XML_DOMDocument::DOC_OK);
+    XML_DOMElement root = read.getDocumentElement();
+    KS::CKSString value;
+    XML_DOMNode child;
+    ASSERT_EQ(root.getChildNodeAt("Value", child), XML_DOM::NoError);
+    EXPECT_EQ(XML_DOMElement(child).getChildTextValue(value), XML_DOM::NoError);
+    EXPECT_EQ(Text(value), "\xC3\xA4");
+    // The document lives on after the parser that made it is gone.
+    XML_DOMDocument copy = read;
+    read = XML_DOMDocument();
+    EXPECT_EQ(NameOf(copy.getDocumentElement()), "Root");
+}
+
+TEST(XmlUtilSchema, ReadingAMalformedFileReportsOnStandardOutput)
+{
+    Schema schema;
+    TempFolder folder;
+    const std::string path = folder.file("bad.xml");
+    std::ofstream(path) << "<Root><A></Root>";
+    XML_DOMDocument document = schema.createDocument("Previous");
+    const std::string report = CaptureOutput([&] { document = schema.readDocument(path.c_str()); });
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_EMPTY);
+    EXPECT_EQ(report.rfind("Exception message is: \n", 0), 0u) << report;
+    EXPECT_EQ(schema.readDocument(folder.file("missing.xml").c_str()).GetStatus(), XML_DOMDocument::DOC_EMPTY);
+}
+
+TEST(XmlUtilSchema, ObjectsHoldTheParserLibraryEachForThemselves)
+{
+    XML_DOMDocument document = Create("Root");
+    {
+        Schema first;
+        first.init();
+        Schema copy(first);
+        EXPECT_EQ(copy.status(), XML_DOM::NoError);
+        Schema assigned;
+        assigned = copy;
+        EXPECT_EQ(assigned.status(), XML_DOM::NoError);
+        first.terminate();
+        EXPECT_EQ(copy.status(), XML_DOM::NoError);
+        assigned = first;
+        EXPECT_EQ(assigned.status(), XML_DOM::NotInitialized);
+    }
+    // The utilities object still holds the parser library and its documents.
+    EXPECT_EQ(NameOf(document.getDocumentElement()), "Root");
+    EXPECT_EQ(Write(document).find("<Root/>") != std::string::npos, true);
+}

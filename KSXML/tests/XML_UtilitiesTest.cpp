@@ -1,0 +1,461 @@
+#include "KSXML/XML_DOMUtilities.h"
+#include "KSXML/tests/XML_TestSupport.h"
+#include "platform/win/MessageBox.h"
+
+#include <xercesc/dom/DOMException.hpp>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+using namespace xmltest;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A stream over characters that end without a terminator.
+class ArrayBuffer : public std::streambuf {
+public:
+    ArrayBuffer(const char* text, std::size_t size)
+    {
+        char* begin = const_cast<char*>(text);
+        setg(begin, begin, begin + size);
+    }
+};
+
+bool HaveXmllint()
+{
+    return std::system("command -v xmllint > /dev/null 2>&1") == 0;
+}
+
+// An exporter-like document: a root with a header and objects with IDs and properties.
+XML_DOMDocument ExportLikeDocument()
+{
+    XML_DOMDocument document;
+    Utilities().createDocument("KeltoDataExchange", document);
+    XML_DOMElement root = document.getDocumentElement();
+    root.appendTextElement("Version", "13.0.2");
+    for (int i = 0; i < 3; ++i) {
+        XML_DOMElement wall = document.createElement("IWall");
+        wall.setAttribute("ID", std::to_string(100 + i).c_str());
+        root.appendChild(wall);
+        wall.appendTextElement("Length", "2.500000");
+        wall.appendTextElement("Name", "Au\xC3\x9F" "enwand <S\xC3\xBC" "d> & \"Nord\"");
+        wall.appendTextElement("Empty", "");
+    }
+    return document;
+}
+
+} // namespace
+
+TEST(XmlUtilities, GetUtilitiesCreatesOnlyForXerces)
+{
+    UtilitiesAccess::releaseUtilities();
+    EXPECT_EQ(XML_DOMUtilities::getUtilities(1), nullptr);
+    EXPECT_EQ(UtilitiesAccess::current(), nullptr);
+    XML_DOMUtilities* utilities = XML_DOMUtilities::getUtilities(0);
+    ASSERT_NE(utilities, nullptr);
+    EXPECT_EQ(UtilitiesAccess::statusOf(utilities), XML_DOM::NoError);
+    EXPECT_EQ(XML_DOMUtilities::getUtilities(1), utilities);
+    EXPECT_EQ(XML_DOMUtilities::getUtilities(0), utilities);
+    // init on an initialised object takes no second hold: one terminate ends it.
+    EXPECT_EQ(utilities->init(), XML_DOM::NoError);
+    EXPECT_EQ(utilities->terminate(), XML_DOM::NoError);
+    EXPECT_EQ(UtilitiesAccess::statusOf(utilities), XML_DOM::NotInitialized);
+}
+
+TEST(XmlUtilities, CreateDocumentNeedsARootName)
+{
+    for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+        XML_DOMDocument document = Create("Previous");
+        Utilities().createDocument(name, document);
+        EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_EMPTY);
+        EXPECT_NE(document.isNull(), 0);
+    }
+    XML_DOMDocument document = Create("Kept");
+    EXPECT_THROW(Utilities().createDocument("a b", document), xercesc::DOMException);
+    EXPECT_EQ(NameOf(document.getDocumentElement()), "Kept");
+}
+
+TEST(XmlUtilities, WritesPrettyPrintedUtf8)
+{
+    XML_DOMDocument document = Create("Root");
+    document.getDocumentElement().appendTextElement("Child", "\xC3\xA4");
+    const std::string text = Write(document);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n", 0), 0u) << text;
+    // Lines and indentation are the serializer's; it may put blank lines between elements.
+    std::string lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines += line + "\n";
+    EXPECT_NE(lines.find("\n<Root>\n  <Child>\xC3\xA4</Child>\n</Root>\n"), std::string::npos) << text;
+}
+
+TEST(XmlUtilities, WrittenDocumentIsAcceptedByXmllint)
+{
+    if (!HaveXmllint())
+        GTEST_SKIP() << "xmllint is not installed";
+    TempFolder folder;
+    const std::string path = folder.file("Export.xml");
+    XML_DOMDocument document = ExportLikeDocument();
+    document.SetStatus(XML_DOMDocument::DOC_CHANGED);
+    ASSERT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_OK);
+    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    // Same text as the stream form.
+    EXPECT_EQ(ReadFile(path), Write(document));
+}
+
+TEST(XmlUtilities, RoundTripOfAnExportLikeDocument)
+{
+    XML_DOMDocument document = ExportLikeDocument();
+    XML_DOMDocument parsed = Parse(Write(document));
+    ASSERT_EQ(parsed.GetStatus(), XML_DOMDocument::DOC_OK);
+    XML_DOMElement root = parsed.getDocumentElement();
+    ASSERT_EQ(ChildCount(root), 4);
+    XML_DOMElement wall(ChildAt(root, 2));
+    long id = 0;
+    EXPECT_EQ(wall.getAttribute("ID", id), XML_DOM::NoError);
+    EXPECT_EQ(id, 101);
+    KS::CKSString value;
+    EXPECT_EQ(XML_DOMElement(ChildAt(wall, 1)).getChildTextValue(value), XML_DOM::NoError);
+    EXPECT_EQ(Text(value), "Au\xC3\x9F" "enwand <S\xC3\xBC" "d> & \"Nord\"");
+    // An element with an empty text is written as an empty element and read back without child.
+    EXPECT_EQ(ChildCount(ChildAt(wall, 2)), 0);
+}
+
+TEST(XmlUtilities, MalformedTextIsReportedAndGivesNoDocument)
+{
+    struct Case {
+        const char* text;
+        const char* report;
+    } cases[] = {
+        {"<a><b></a>", "Fatal Error at file \"\", line 1, column"},
+        {"<a>", "Fatal Error at file \"\", line 1, column 4\n   Message: "},
+        {"", "Fatal Error at file"},
+        {"<a/><b/>", "Fatal Error at file"},
+    };
+    for (const Case& c : cases) {
+        XML_DOMDocument document = Create("Previous");
+        testing::internal::CaptureStderr();
+        Utilities().parseText(c.text, std::strlen(c.text), document);
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_EMPTY) << c.text;
+        EXPECT_NE(report.find(c.report), std::string::npos) << c.text << "\n" << report;
+    }
+}
+
+TEST(XmlUtilities, ParseRemovesWhitespaceOnlyText)
+{
+    XML_DOMDocument document = Parse("<a>\n  <b/>\r\n\t <c> </c>\n  <d> x </d><e><![CDATA[  ]]></e><!-- c --> </a>");
+    XML_DOMElement root = document.getDocumentElement();
+    ASSERT_EQ(ChildCount(root), 5);
+    EXPECT_EQ(NameOf(ChildAt(root, 0)), "b");
+    EXPECT_EQ(ChildCount(ChildAt(root, 1)), 0);
+    KS::CKSString value;
+    EXPECT_EQ(XML_DOMElement(ChildAt(root, 2)).getChildTextValue(value), XML_DOM::NoError);
+    EXPECT_EQ(Text(value), " x ");
+    EXPECT_EQ(ChildAt(ChildAt(root, 3), 0).getNodeType(), XML_DOM::CDATA_SECTION_NODE);
+    EXPECT_EQ(ChildAt(root, 4).getNodeType(), XML_DOM::COMMENT_NODE);
+}
+
+TEST(XmlUtilities, ParseFromStreamsStopsAtTheirEnd)
+{
+    // A stream over characters without a terminator: only the characters it holds are read.
+    const char text[] = {'<', 'a', '/', '>'};
+    ArrayBuffer buffer(text, sizeof text);
+    std::istream bounded(&buffer);
+    XML_DOMDocument document;
+    Utilities().parseDocument(bounded, document);
+    EXPECT_EQ(NameOf(document.getDocumentElement()), "a");
+
+    // The text ends at a NUL character.
+    std::istringstream withNul(std::string("<b/>\0<garbage", 13));
+    Utilities().parseDocument(withNul, document);
+    EXPECT_EQ(NameOf(document.getDocumentElement()), "b");
+
+    // The read position of the stream is where the text starts.
+    std::istringstream positioned("xx<c/>");
+    positioned.ignore(2);
+    Utilities().parseDocument(positioned, document);
+    EXPECT_EQ(NameOf(document.getDocumentElement()), "c");
+
+    std::istream noBuffer(nullptr);
+    Utilities().parseDocument(noBuffer, document);
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_EMPTY);
+}
+
+TEST(XmlUtilities, ParsedEncodingIsKeptWhenWriting)
+{
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE4</r>";
+    XML_DOMDocument document = Parse(latin1);
+    KS::CKSString value;
+    ASSERT_EQ(document.getDocumentElement().getChildTextValue(value), XML_DOM::NoError);
+    EXPECT_EQ(Text(value), "\xC3\xA4");
+    const std::string written = Write(document);
+    EXPECT_NE(written.find("encoding=\"ISO-8859-1\""), std::string::npos);
+    EXPECT_NE(written.find("<r>\xE4</r>"), std::string::npos);
+}
+
+TEST(XmlUtilities, ExternalEntitiesAreNotFetched)
+{
+    TempFolder folder;
+    const std::string secret = folder.file("secret.txt");
+    WriteFile(secret, "SECRET-CONTENT");
+    const std::string text = "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]><r>&x;</r>";
+    XML_DOMDocument document;
+    testing::internal::CaptureStderr();
+    Utilities().parseText(text.data(), text.size(), document);
+    testing::internal::GetCapturedStderr();
+    if (!document.isNull()) {
+        EXPECT_EQ(Write(document).find("SECRET-CONTENT"), std::string::npos);
+    }
+}
+
+TEST(XmlUtilities, EntityExpansionIsBounded)
+{
+    std::string text = "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">";
+    const char* names = "abcdefghij";
+    for (int i = 1; i < 10; ++i) {
+        text += "<!ENTITY ";
+        text += names[i];
+        text += " \"";
+        for (int j = 0; j < 10; ++j)
+            text += std::string("&") + names[i - 1] + ";";
+        text += "\">";
+    }
+    text += "]><r>&j;</r>";
+    XML_DOMDocument document;
+    testing::internal::CaptureStderr();
+    Utilities().parseText(text.data(), text.size(), document);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_EMPTY);
+    EXPECT_NE(report.find("Fatal Error at file"), std::string::npos);
+
+    // Character and predefined entities do not count towards the bound.
+    std::string many = "<r>";
+    for (int i = 0; i < 200000; ++i)
+        many += "&amp;&#65;";
+    many += "</r>";
+    EXPECT_EQ(Parse(many).GetStatus(), XML_DOMDocument::DOC_OK);
+}
+
+TEST(XmlUtilities, ReadDocument)
+{
+    TempFolder folder;
+    const std::string good = folder.file("good.xml");
+    const std::string empty = folder.file("empty.xml");
+    const std::string bad = folder.file("bad.xml");
+    WriteFile(good, "<?xml version=\"1.0\"?>\n<Root>\n  <A>1</A>\n</Root>\n");
+    WriteFile(empty, "");
+    WriteFile(bad, "<Root><A></Root>");
+
+    XML_DOMDocument document = Create("Previous");
+    for (const std::string& path : {folder.file("missing.xml"), empty, folder.path().string()}) {
+        Utilities().readDocument(path.c_str(), document);
+        EXPECT_EQ(NameOf(document.getDocumentElement()), "Previous") << path;
+    }
+    Utilities().readDocument(nullptr, document);
+    EXPECT_EQ(NameOf(document.getDocumentElement()), "Previous");
+
+    Utilities().readDocument(good.c_str(), document);
+    EXPECT_EQ(ChildCount(document.getDocumentElement()), 1);
+
+    testing::internal::CaptureStderr();
+    Utilities().readDocument(bad.c_str(), document);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_EMPTY);
+    EXPECT_NE(report.find("Fatal Error at file \"" + bad + "\", line 1, column"), std::string::npos) << report;
+}
+
+TEST(XmlUtilities, WriteDocumentRefusesHandlesWithoutDocument)
+{
+    XML_DOMDocument none;
+    std::ostringstream out;
+    EXPECT_EQ(Utilities().writeDocument(none, out, 0, 0), XML_DOM::InvalidArgument);
+    EXPECT_TRUE(out.str().empty());
+    XML_DOMDocument document = Create("Root");
+    XML_DOMDocument element(nullptr);
+    static_cast<XML_DOMNode&>(element) = document.getDocumentElement();
+    EXPECT_EQ(Utilities().writeDocument(element, out, 0, 0), XML_DOM::InvalidArgument);
+
+    TempFolder folder;
+    const std::string path = folder.file("none.xml");
+    EXPECT_EQ(Utilities().writeDocument(none, path.c_str(), 0, 0), XML_DOM::InvalidArgument);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(Utilities().writeDocument(document, static_cast<const char*>(nullptr), 0, 0),
+              XML_DOM::InvalidArgument);
+    EXPECT_EQ(Utilities().writeDocument(document, "", 0, 0), XML_DOM::Empty);
+}
+
+TEST(XmlUtilities, SerializerFailureOnControlCharacters)
+{
+    TempFolder folder;
+    const std::string path = folder.file("out.xml");
+    WriteFile(path, "old content");
+    XML_DOMDocument document = Create("Root");
+    document.getDocumentElement().appendTextElement("Bad", "a\x01" "b");
+    std::ostringstream out;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Utilities().writeDocument(document, out, 0, 0), XML_DOM::Failure);
+    document.SetStatus(XML_DOMDocument::DOC_CHANGED);
+    EXPECT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::Failure);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("An error occurred during creation of output transcoder. Msg is:\n"), std::string::npos)
+        << report;
+    // The file is replaced as a whole or not at all; no sibling is left behind.
+    EXPECT_EQ(ReadFile(path), "old content");
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_CHANGED);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(XmlUtilities, WriteIntoAMissingFolderFails)
+{
+    TempFolder folder;
+    const std::string path = folder.file("missing/out.xml");
+    XML_DOMDocument document = Create("Root");
+    document.SetStatus(XML_DOMDocument::DOC_CHANGED);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::Failure);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(path), std::string::npos);
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_CHANGED);
+}
+
+TEST(XmlUtilities, ReplacingAFileKeepsItsModeAndLinks)
+{
+    TempFolder folder;
+    const std::string path = folder.file("out.xml");
+    WriteFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    XML_DOMDocument document = Create("Root");
+    ASSERT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(path), Write(document));
+
+    // Through a symbolic link the target is written and the link stays.
+    const std::string link = folder.file("link.xml");
+    std::filesystem::create_symlink(path, link);
+    document.getDocumentElement().appendTextElement("Second", "2");
+    ASSERT_EQ(Utilities().writeDocument(document, link.c_str(), 0, 0), XML_DOM::NoError);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(path), Write(document));
+}
+
+// The write-protection test needs a user whom the file does not let write: as root, a child
+// process drops to "nobody" first.
+TEST(XmlUtilities, WriteProtectedFileShowsAMessageBox)
+{
+    TempFolder folder;
+    const std::string path = folder.file("protected.xml");
+    WriteFile(path, "protected");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+
+    auto check = [&]() -> int {
+        std::vector<std::string> boxes;
+        unsigned shownType = 0;
+        platform::win::ScopedMessageBoxHandler handler(
+            [&](const std::string& text, const std::string&, unsigned type) {
+                boxes.push_back(text);
+                shownType = type;
+                return platform::win::IDOK;
+            });
+        XML_DOMDocument document = Create("Root");
+        document.SetStatus(XML_DOMDocument::DOC_CHANGED);
+        if (Utilities().writeDocument(document, path.c_str(), 0, 0) != XML_DOM::Failure)
+            return 1;
+        if (boxes.size() != 1 || boxes[0] != path + " is write protected.\nCould not write file")
+            return 2;
+        if (shownType != (platform::win::MB_ICONEXCLAMATION | platform::win::MB_OK))
+            return 3;
+        if (ReadFile(path) != "protected" || document.GetStatus() != XML_DOMDocument::DOC_CHANGED)
+            return 4;
+        return 0;
+    };
+
+    if (::geteuid() != 0) {
+        EXPECT_EQ(check(), 0);
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(100);
+        ::_exit(check());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100)
+        GTEST_SKIP() << "cannot drop to the user nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(XmlUtilities, SearchFunctions)
+{
+    XML_DOMDocument document = Parse("<R a=\"1\" e=\"\"><A><B/><B/></A><C><![CDATA[x]]></C><D/></R>");
+    XML_DOMElement root = document.getDocumentElement();
+    XML_DOMElement element;
+    EXPECT_TRUE(UtilitiesAccess::getElementNode(root, element, "C", 1));
+    EXPECT_EQ(NameOf(element), "C");
+    EXPECT_FALSE(UtilitiesAccess::getElementNode(root, element, "B", 1));
+    EXPECT_EQ(NameOf(element), "D"); // the last element examined
+    EXPECT_TRUE(UtilitiesAccess::getElementNode(root, element, "B", 2));
+    EXPECT_EQ(NameOf(element), "B");
+
+    // Layout text (blanks and line breaks) is passed over; a tab counts as content.
+    const XML_DOMNode a = ChildAt(root, 0);
+    XML_DOMElement firstB(ChildAt(a, 0));
+    XML_DOMElement secondB(ChildAt(a, 1));
+    XML_DOMElement d(ChildAt(root, 2));
+    d.appendChild(document.createTextNode("\n  \r\n"));
+    d.appendChild(document.createTextNode("text"));
+    firstB.appendChild(document.createTextNode("\t"));
+    secondB.appendChild(document.createTextNode(" \n "));
+    XML_DOMText text;
+    KS::CKSString value;
+    EXPECT_TRUE(UtilitiesAccess::getTextNode(d, text, 1));
+    text.getValue(value);
+    EXPECT_EQ(Text(value), "text");
+    EXPECT_TRUE(UtilitiesAccess::getTextNode(firstB, text, 1));
+    EXPECT_FALSE(UtilitiesAccess::getTextNode(secondB, text, 1));
+
+    XML_DOMCDATA section;
+    EXPECT_TRUE(UtilitiesAccess::getCDATANode(ChildAt(root, 1), section, 1));
+    EXPECT_EQ(section.GetSize(), 1u);
+    EXPECT_FALSE(UtilitiesAccess::getCDATANode(a, section, 1));
+    EXPECT_TRUE(UtilitiesAccess::getCDATANode(root, section, 2));
+
+    char buffer[8];
+    EXPECT_TRUE(UtilitiesAccess::getElementAttribute(root, "a", buffer, 7));
+    EXPECT_STREQ(buffer, "1");
+    EXPECT_FALSE(UtilitiesAccess::getElementAttribute(root, "e", buffer, 7));
+    EXPECT_FALSE(UtilitiesAccess::getElementAttribute(root, "missing", value));
+    EXPECT_TRUE(XML_DOMUtilities::getElementAttribute(root, "a", value));
+    EXPECT_EQ(Text(value), "1");
+    EXPECT_FALSE(XML_DOMUtilities::getElementAttribute(document, "a", value));
+}
