@@ -1,4 +1,4 @@
-// Angles: conversion, reduction to one turn, trigonometry and the tests of plane directions.
+// Angles: conversion, reduction to one turn and the tests of plane directions.
 #include "ksStandard/KSAngle.h"
 
 #include <cmath>
@@ -6,20 +6,16 @@
 namespace KS {
 namespace {
 
-constexpr double kFullTurnDeg = 360.0;
-constexpr double kFullTurnRad = 2.0 * CKSMath::cPI;
 // Far more turns than any angle of a drawing: such a value is brought near with fmod first,
 // so that the stepping loops below stay short.
 constexpr double kFarTurns = 1e6;
 constexpr int kMaxSteps = 4 * static_cast<int>(kFarTurns);
 
-double DegToRadValue(double degrees) { return degrees * CKSMath::cPI / 180.0; }
-double RadToDegValue(double radians) { return radians * 180.0 / CKSMath::cPI; }
+} // namespace
 
-// Brings value into [base, base + turn], both ends included, by whole turns. Values that are
-// not finite stay as they are; a base so large that a turn is below its precision ends the
-// stepping after a bounded number of steps.
-double ReduceInto(double value, double base, double turn)
+// Values that are not finite stay as they are; a base so large that a turn is below its
+// precision ends the stepping after a bounded number of steps.
+double detail::ReduceAngle(double value, double base, double turn) noexcept
 {
     if (!std::isfinite(value) || !std::isfinite(base))
         return value;
@@ -31,6 +27,8 @@ double ReduceInto(double value, double base, double turn)
         value -= turn;
     return value;
 }
+
+namespace {
 
 // Steps x (not negative) down by period while it is above period: the result lies in
 // (0, period] (or is 0 when x was 0).
@@ -54,29 +52,9 @@ double EpsDegValue()
 
 // --- Deg -------------------------------------------------------------------------------------
 
-Deg::Deg(const Rad& r) noexcept : CKSTolerantValue(RadToDegValue(r.AsDouble())) {}
+Deg::Deg(const Rad& r) noexcept : CKSAngleValue(FromRadians(r.AsDouble())) {}
 
-Deg& Deg::Reduce(double base) noexcept
-{
-    m_value = ReduceInto(m_value, base, kFullTurnDeg);
-    return *this;
-}
-
-Rad Deg::ToRad() const noexcept { return Rad(DegToRadValue(m_value)); }
-
-double Deg::sin() const noexcept { return std::sin(DegToRadValue(m_value)); }
-double Deg::cos() const noexcept { return std::cos(DegToRadValue(m_value)); }
-double Deg::tan() const noexcept { return std::tan(DegToRadValue(m_value)); }
-double Deg::sinh() const noexcept { return std::sinh(DegToRadValue(m_value)); }
-double Deg::cosh() const noexcept { return std::cosh(DegToRadValue(m_value)); }
-double Deg::tanh() const noexcept { return std::tanh(DegToRadValue(m_value)); }
-double Deg::cot() const noexcept { return 1.0 / std::tan(DegToRadValue(m_value)); }
-double Deg::coth() const noexcept { return 1.0 / std::tanh(DegToRadValue(m_value)); }
-void Deg::asin(double x) noexcept { m_value = RadToDegValue(std::asin(x)); }
-void Deg::acos(double x) noexcept { m_value = RadToDegValue(std::acos(x)); }
-void Deg::atan(double x) noexcept { m_value = RadToDegValue(std::atan(x)); }
-void Deg::atan2(double y, double x) noexcept { m_value = RadToDegValue(std::atan2(y, x)); }
-void Deg::acot(double x) noexcept { m_value = 90.0 - RadToDegValue(std::atan(x)); }
+Rad Deg::ToRad() const noexcept { return Rad(ToRadians(m_value)); }
 
 bool Deg::IsEqual(const Deg& other) const noexcept
 {
@@ -113,7 +91,7 @@ bool Deg::IsBetween(const Deg& lo, const Deg& hi, bool includeLo, bool includeHi
 
 Deg Deg::GetInnenwinkelZu(const Deg& other) const noexcept
 {
-    double r = ReduceInto(other.m_value - m_value, 0.0, 360.0);
+    double r = detail::ReduceAngle(other.m_value - m_value, 0.0, 360.0);
     if (r > 180.0 + EpsDegValue())
         r = 360.0 - r;
     return Deg(r);
@@ -139,29 +117,9 @@ Deg Deg::GetStumpfenWinkelZu(const Deg& other) const noexcept
 
 // --- Rad -------------------------------------------------------------------------------------
 
-Rad::Rad(const Deg& d) noexcept : CKSTolerantValue(DegToRadValue(d.AsDouble())) {}
+Rad::Rad(const Deg& d) noexcept : CKSAngleValue(Deg::ToRadians(d.AsDouble())) {}
 
-Rad& Rad::Reduce(double base) noexcept
-{
-    m_value = ReduceInto(m_value, base, kFullTurnRad);
-    return *this;
-}
-
-Deg Rad::ToDeg() const noexcept { return Deg(RadToDegValue(m_value)); }
-
-double Rad::sin() const noexcept { return std::sin(m_value); }
-double Rad::cos() const noexcept { return std::cos(m_value); }
-double Rad::tan() const noexcept { return std::tan(m_value); }
-double Rad::sinh() const noexcept { return std::sinh(m_value); }
-double Rad::cosh() const noexcept { return std::cosh(m_value); }
-double Rad::tanh() const noexcept { return std::tanh(m_value); }
-double Rad::cot() const noexcept { return 1.0 / std::tan(m_value); }
-double Rad::coth() const noexcept { return 1.0 / std::tanh(m_value); }
-void Rad::asin(double x) noexcept { m_value = std::asin(x); }
-void Rad::acos(double x) noexcept { m_value = std::acos(x); }
-void Rad::atan(double x) noexcept { m_value = std::atan(x); }
-void Rad::atan2(double y, double x) noexcept { m_value = std::atan2(y, x); }
-void Rad::acot(double x) noexcept { m_value = CKSMath::cPI / 2.0 - std::atan(x); }
+Deg Rad::ToDeg() const noexcept { return Deg(Deg::FromRadians(m_value)); }
 
 Deg RadToDeg(const Rad& r) noexcept { return Deg(r); }
 Rad DegToRad(const Deg& d) noexcept { return Rad(d); }

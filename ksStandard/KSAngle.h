@@ -5,6 +5,8 @@
 // The tolerance is read at each comparison.
 #include "ksStandard/KSEps.h"
 
+#include <cmath>
+
 namespace KS {
 
 // The comparison and arithmetic shared by the three types; T is the derived type, Tol says
@@ -61,33 +63,61 @@ protected:
     double m_value = 0.0;
 };
 
-// An angle in degrees.
-class Deg : public CKSTolerantValue<Deg, &CGlobalEpsConfig::EpsDeg> {
+namespace detail {
+// Brings value into [base, base + turn], both ends included, by whole turns.
+double ReduceAngle(double value, double base, double turn) noexcept;
+} // namespace detail
+
+// What degrees and radians share: reduction to one turn and trigonometry. T gives the unit:
+// FromRadians, ToRadians, kFullTurn and kQuarterTurn.
+template <class T, CEps* Tol>
+class CKSAngleValue : public CKSTolerantValue<T, Tol> {
 public:
+    using CKSTolerantValue<T, Tol>::CKSTolerantValue;
+
+    void Init(double value) noexcept { this->m_value = value; }
+    constexpr double AsDouble() const noexcept { return this->m_value; }
+
+    // Brings the value into [base, base + one full turn], both ends included.
+    T& Reduce(double base) noexcept
+    {
+        this->m_value = detail::ReduceAngle(this->m_value, base, T::kFullTurn);
+        return this->Self();
+    }
+
+    // The runtime functions of the angle in radians.
+    double sin() const noexcept { return std::sin(Radians()); }
+    double cos() const noexcept { return std::cos(Radians()); }
+    double tan() const noexcept { return std::tan(Radians()); }
+    double sinh() const noexcept { return std::sinh(Radians()); }
+    double cosh() const noexcept { return std::cosh(Radians()); }
+    double tanh() const noexcept { return std::tanh(Radians()); }
+    double cot() const noexcept { return 1.0 / std::tan(Radians()); }
+    double coth() const noexcept { return 1.0 / std::tanh(Radians()); }
+    // Set the angle from the inverse functions.
+    void asin(double x) noexcept { this->m_value = T::FromRadians(std::asin(x)); }
+    void acos(double x) noexcept { this->m_value = T::FromRadians(std::acos(x)); }
+    void atan(double x) noexcept { this->m_value = T::FromRadians(std::atan(x)); }
+    void atan2(double y, double x) noexcept { this->m_value = T::FromRadians(std::atan2(y, x)); }
+    void acot(double x) noexcept { this->m_value = T::kQuarterTurn - T::FromRadians(std::atan(x)); }
+
+private:
+    double Radians() const noexcept { return T::ToRadians(this->m_value); }
+};
+
+// An angle in degrees.
+class Deg : public CKSAngleValue<Deg, &CGlobalEpsConfig::EpsDeg> {
+public:
+    static constexpr double kFullTurn = 360.0;
+    static constexpr double kQuarterTurn = 90.0;
+    static double ToRadians(double degrees) noexcept { return degrees * CKSMath::cPI / 180.0; }
+    static double FromRadians(double radians) noexcept { return radians * 180.0 / CKSMath::cPI; }
+
     constexpr Deg() noexcept = default;
-    constexpr Deg(double value) noexcept : CKSTolerantValue(value) {}
+    constexpr Deg(double value) noexcept : CKSAngleValue(value) {}
     explicit Deg(const Rad& r) noexcept;
 
-    void Init(double value) noexcept { m_value = value; }
-    constexpr double AsDouble() const noexcept { return m_value; }
-
-    // Brings the value into [base, base + 360], both ends included.
-    Deg& Reduce(double base) noexcept;
     Rad ToRad() const noexcept;
-
-    double sin() const noexcept;
-    double cos() const noexcept;
-    double tan() const noexcept;
-    double sinh() const noexcept;
-    double cosh() const noexcept;
-    double tanh() const noexcept;
-    double cot() const noexcept;
-    double coth() const noexcept;
-    void asin(double x) noexcept;
-    void acos(double x) noexcept;
-    void atan(double x) noexcept;
-    void atan2(double y, double x) noexcept;
-    void acot(double x) noexcept;
 
     // Directions of the plane: equal, parallel, orthogonal within EpsDeg, whole turns apart.
     bool IsEqual(const Deg& other) const noexcept;
@@ -110,32 +140,18 @@ public:
 };
 
 // An angle in radians.
-class Rad : public CKSTolerantValue<Rad, &CGlobalEpsConfig::EpsRad> {
+class Rad : public CKSAngleValue<Rad, &CGlobalEpsConfig::EpsRad> {
 public:
+    static constexpr double kFullTurn = 2.0 * CKSMath::cPI;
+    static constexpr double kQuarterTurn = CKSMath::cPI / 2.0;
+    static double ToRadians(double radians) noexcept { return radians; }
+    static double FromRadians(double radians) noexcept { return radians; }
+
     constexpr Rad() noexcept = default;
-    constexpr Rad(double value) noexcept : CKSTolerantValue(value) {}
+    constexpr Rad(double value) noexcept : CKSAngleValue(value) {}
     explicit Rad(const Deg& d) noexcept;
 
-    void Init(double value) noexcept { m_value = value; }
-    constexpr double AsDouble() const noexcept { return m_value; }
-
-    // Brings the value into [base, base + 2 pi], both ends included.
-    Rad& Reduce(double base) noexcept;
     Deg ToDeg() const noexcept;
-
-    double sin() const noexcept;
-    double cos() const noexcept;
-    double tan() const noexcept;
-    double sinh() const noexcept;
-    double cosh() const noexcept;
-    double tanh() const noexcept;
-    double cot() const noexcept;
-    double coth() const noexcept;
-    void asin(double x) noexcept;
-    void acos(double x) noexcept;
-    void atan(double x) noexcept;
-    void atan2(double y, double x) noexcept;
-    void acot(double x) noexcept;
 };
 
 // A plain number compared with EpsDouble.

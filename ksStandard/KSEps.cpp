@@ -44,55 +44,34 @@ double CEps::Right(const Rad& x) const noexcept { return Right(x.AsDouble()); }
 
 CGlobalEpsConfig::~CGlobalEpsConfig() = default;
 
+namespace {
+
+// Sets a tolerance and returns the value it had.
+double Exchange(CEps& eps, double value) noexcept
+{
+    const double previous = eps.AsDouble();
+    eps.Init(value);
+    return previous;
+}
+
+} // namespace
+
 CGlobalEpsDoubleConfig::CGlobalEpsDoubleConfig(int places) noexcept
-    : CGlobalEpsConfig(EpsDouble.AsDouble())
-{
-    EpsDouble.Init(places);
-}
-
+    : CGlobalEpsConfig(Exchange(EpsDouble, PowerOfTenForPlaces(places))) {}
 CGlobalEpsDoubleConfig::CGlobalEpsDoubleConfig(double value) noexcept
-    : CGlobalEpsConfig(EpsDouble.AsDouble())
-{
-    EpsDouble.Init(value);
-}
-
-CGlobalEpsDoubleConfig::~CGlobalEpsDoubleConfig()
-{
-    EpsDouble.Init(m_saved);
-}
+    : CGlobalEpsConfig(Exchange(EpsDouble, value)) {}
+CGlobalEpsDoubleConfig::~CGlobalEpsDoubleConfig() { EpsDouble.Init(m_saved); }
 
 CGlobalEpsDegConfig::CGlobalEpsDegConfig(int places) noexcept
-    : CGlobalEpsConfig(EpsDeg.AsDouble())
-{
-    EpsDeg.Init(places);
-}
-
+    : CGlobalEpsConfig(Exchange(EpsDeg, PowerOfTenForPlaces(places))) {}
 CGlobalEpsDegConfig::CGlobalEpsDegConfig(double value) noexcept
-    : CGlobalEpsConfig(EpsDeg.AsDouble())
-{
-    EpsDeg.Init(value);
-}
-
-CGlobalEpsDegConfig::~CGlobalEpsDegConfig()
-{
-    EpsDeg.Init(m_saved);
-}
+    : CGlobalEpsConfig(Exchange(EpsDeg, value)) {}
+CGlobalEpsDegConfig::~CGlobalEpsDegConfig() { EpsDeg.Init(m_saved); }
 
 CGlobalEpsRadConfig::CGlobalEpsRadConfig(int places) noexcept
-    : CGlobalEpsConfig(EpsRad.AsDouble())
-{
-    EpsRad.Init(places);
-}
-
+    : CGlobalEpsConfig(Exchange(EpsRad, PowerOfTenForPlaces(places))) {}
 CGlobalEpsRadConfig::CGlobalEpsRadConfig(double value) noexcept
-    : CGlobalEpsConfig(EpsRad.AsDouble())
-{
-    EpsRad.Init(value);
-}
-
-CGlobalEpsRadConfig::~CGlobalEpsRadConfig()
-{
-    EpsRad.Init(m_saved);
-}
+    : CGlobalEpsConfig(Exchange(EpsRad, value)) {}
+CGlobalEpsRadConfig::~CGlobalEpsRadConfig() { EpsRad.Init(m_saved); }
 
 } // namespace KS

@@ -437,11 +437,7 @@ CKSString& CKSString::FormatArgs(const char* format, std::span<const detail::For
         throw CKSStringException("KS::CKSString::FormatV", "Fehler im Format");
     }
     // The arguments may point into this string's own text: it is replaced only now.
-    ReleaseData();
-    if (!text.empty()) {
-        Reserve(static_cast<long>(text.size()) + 1);
-        Copy(text.c_str(), static_cast<long>(text.size()));
-    }
+    AssignText(text.c_str(), static_cast<long>(text.size()));
     return *this;
 }
 
@@ -460,11 +456,7 @@ CKSString& CKSString::FormatMessageArgs(const char* format, std::span<const deta
     } catch (const FormatError&) {
         throw CKSStringException("KS::CKSString::FormatMessageV", "Fehler in ::FormatMessageA");
     }
-    ReleaseData();
-    if (!text.empty()) {
-        Reserve(static_cast<long>(text.size()) + 1);
-        Copy(text.c_str(), static_cast<long>(text.size()));
-    }
+    AssignText(text.c_str(), static_cast<long>(text.size()));
     return *this;
 }
 
@@ -485,11 +477,7 @@ CKSString& CKSString::FormatV(const char* format, va_list args)
 #pragma GCC diagnostic pop
         text.resize(static_cast<std::size_t>(n));
     }
-    ReleaseData();
-    if (!text.empty()) {
-        Reserve(static_cast<long>(text.size()) + 1);
-        Copy(text.c_str(), static_cast<long>(text.size()));
-    }
+    AssignText(text.c_str(), static_cast<long>(text.size()));
     return *this;
 }
 

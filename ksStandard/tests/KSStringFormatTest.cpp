@@ -29,22 +29,14 @@ std::string MessageOf(const std::function<void()>& f)
     return "no exception";
 }
 
-CKSString FormatVWith(const char* format, ...)
+// Runs one of the C argument list forms (FormatV, FormatMessageV) with the arguments given.
+template <CKSString& (CKSString::*Run)(const char*, va_list)>
+CKSString WithArgs(const char* format, ...)
 {
     CKSString s;
     va_list args;
     va_start(args, format);
-    s.FormatV(format, args);
-    va_end(args);
-    return s;
-}
-
-CKSString FormatMessageVWith(const char* format, ...)
-{
-    CKSString s;
-    va_list args;
-    va_start(args, format);
-    s.FormatMessageV(format, args);
+    (s.*Run)(format, args);
     va_end(args);
     return s;
 }
@@ -115,10 +107,10 @@ TEST(KSStringFormat, FormatWithItsOwnText)
 
 TEST(KSStringFormat, CArgumentLists)
 {
-    EXPECT_STREQ(FormatVWith("%s=%d", "n", 3).c_str(), "n=3");
-    EXPECT_STREQ(FormatVWith("%2$d%1$d", 1, 2).c_str(), "21");
-    EXPECT_STREQ(FormatMessageVWith("a%1!s!b%2!d!", "X", 7).c_str(), "aXb7");
-    EXPECT_STREQ(FormatMessageVWith("%2!s!%1!s!", "a", "b").c_str(), "ba");
+    EXPECT_STREQ(WithArgs<&CKSString::FormatV>("%s=%d", "n", 3).c_str(), "n=3");
+    EXPECT_STREQ(WithArgs<&CKSString::FormatV>("%2$d%1$d", 1, 2).c_str(), "21");
+    EXPECT_STREQ(WithArgs<&CKSString::FormatMessageV>("a%1!s!b%2!d!", "X", 7).c_str(), "aXb7");
+    EXPECT_STREQ(WithArgs<&CKSString::FormatMessageV>("%2!s!%1!s!", "a", "b").c_str(), "ba");
 }
 
 TEST(KSStringFormat, MessageFormatter)

@@ -196,7 +196,7 @@ public:
 
     int CompareNoCase(std::string_view a, std::string_view b) const override
     {
-        return Compare(Fold(a), Fold(b));
+        return Compare(Map(a, ucasemap_utf8FoldCase), Map(b, ucasemap_utf8FoldCase));
     }
 
     std::string ToLower(std::string_view text) const override
@@ -262,6 +262,7 @@ private:
         return mapped.size() == 1 && IsAscii(mapped[0]) ? mapped[0] : fallback;
     }
 
+    // Case mapping or case folding of a whole text with the locale's case map.
     std::string Map(std::string_view text, MapFunction function) const
     {
         std::string result(text.size() + text.size() / 2 + 4, '\0');
@@ -270,27 +271,6 @@ private:
             const int32_t n = function(m_caseMap.get(), result.data(),
                                        static_cast<int32_t>(result.size()), text.data(),
                                        static_cast<int32_t>(text.size()), &status);
-            if (status == U_BUFFER_OVERFLOW_ERROR) {
-                result.assign(static_cast<std::size_t>(n) + 1, '\0');
-                continue;
-            }
-            if (U_FAILURE(status))
-                return std::string(text);
-            result.resize(static_cast<std::size_t>(n));
-            return result;
-        }
-        return std::string(text);
-    }
-
-    std::string Fold(std::string_view text) const
-    {
-        std::string result(text.size() + text.size() / 2 + 4, '\0');
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            UErrorCode status = U_ZERO_ERROR;
-            const int32_t n = ucasemap_utf8FoldCase(m_caseMap.get(), result.data(),
-                                                    static_cast<int32_t>(result.size()),
-                                                    text.data(), static_cast<int32_t>(text.size()),
-                                                    &status);
             if (status == U_BUFFER_OVERFLOW_ERROR) {
                 result.assign(static_cast<std::size_t>(n) + 1, '\0');
                 continue;
