@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 XML_DOMElement XML_DOMFiler::InvalidElement;
 
@@ -80,28 +81,22 @@ int XML_DOMFiler::setCurrentNode(const XML_DOMNode& node)
 
 XML_DOM::Error XML_DOMFiler::appendElement(const char* name, const char* text)
 {
-    return m_currentElement.appendTextElement(name, text);
+    return appendText(name, text);
 }
 
 XML_DOM::Error XML_DOMFiler::appendElement(const char* name, long value, const char* format)
 {
-    std::string text;
-    if (!Format(format, "%ld", ValueKind::Integer, value, text))
-        return XML_DOM::InvalidArgument;
-    return appendElement(name, text.c_str());
+    return putFormatted(&XML_DOMFiler::appendText, name, value, format);
 }
 
 XML_DOM::Error XML_DOMFiler::appendElement(const char* name, int value, const char* format)
 {
-    return appendElement(name, static_cast<long>(value), format);
+    return putFormatted(&XML_DOMFiler::appendText, name, static_cast<long>(value), format);
 }
 
 XML_DOM::Error XML_DOMFiler::appendElement(const char* name, double value, const char* format)
 {
-    std::string text;
-    if (!Format(format, "%lf", ValueKind::Floating, value, text))
-        return XML_DOM::InvalidArgument;
-    return appendElement(name, text.c_str());
+    return putFormatted(&XML_DOMFiler::appendText, name, value, format);
 }
 
 XML_DOM::Error XML_DOMFiler::setAttribute(const char* name, const char* value)
@@ -111,21 +106,36 @@ XML_DOM::Error XML_DOMFiler::setAttribute(const char* name, const char* value)
 
 XML_DOM::Error XML_DOMFiler::setAttribute(const char* name, long value, const char* format)
 {
-    std::string text;
-    if (!Format(format, "%ld", ValueKind::Integer, value, text))
-        return XML_DOM::InvalidArgument;
-    return setAttribute(name, text.c_str());
+    return putFormatted(&XML_DOMFiler::setText, name, value, format);
 }
 
 XML_DOM::Error XML_DOMFiler::setAttribute(const char* name, int value, const char* format)
 {
-    return setAttribute(name, static_cast<long>(value), format);
+    return putFormatted(&XML_DOMFiler::setText, name, static_cast<long>(value), format);
 }
 
 XML_DOM::Error XML_DOMFiler::setAttribute(const char* name, double value, const char* format)
 {
+    return putFormatted(&XML_DOMFiler::setText, name, value, format);
+}
+
+XML_DOM::Error XML_DOMFiler::appendText(const char* name, const char* text)
+{
+    return m_currentElement.appendTextElement(name, text);
+}
+
+XML_DOM::Error XML_DOMFiler::setText(const char* name, const char* text)
+{
+    return m_currentElement.setAttribute(name, text);
+}
+
+template <class Value>
+XML_DOM::Error XML_DOMFiler::putFormatted(Put put, const char* name, Value value, const char* format)
+{
     std::string text;
-    if (!Format(format, "%lf", ValueKind::Floating, value, text))
+    const bool formatted = std::is_integral_v<Value> ? Format(format, "%ld", ValueKind::Integer, value, text)
+                                                     : Format(format, "%lf", ValueKind::Floating, value, text);
+    if (!formatted)
         return XML_DOM::InvalidArgument;
-    return setAttribute(name, text.c_str());
+    return (this->*put)(name, text.c_str());
 }

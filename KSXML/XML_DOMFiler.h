@@ -37,6 +37,13 @@ public:
     static XML_DOMElement InvalidElement;
 
 private:
+    using Put = XML_DOM::Error (XML_DOMFiler::*)(const char*, const char*);
+    XML_DOM::Error appendText(const char* name, const char* text);
+    XML_DOM::Error setText(const char* name, const char* text);
+    // Formats value and puts the text with put; 5 when the format does not fit the value.
+    template <class Value>
+    XML_DOM::Error putFormatted(Put put, const char* name, Value value, const char* format);
+
     XML_DOMDocument m_document;
     XML_DOMNode m_currentNode;
     XML_DOMElement m_currentElement;

@@ -420,12 +420,21 @@ private:
     DOMDocument* get() const { return NodeOfKind<DOMDocument>(*this, DOMNode::DOCUMENT_NODE); }
 };
 
-// The parser refuses a node that is an ancestor of the new parent, but not the new parent
-// itself, which would make the tree a cycle: that is refused here the same way.
-void RefuseSelf(const DOMNode* parent, const DOMNode* child)
+// Runs a change of node's children when node and every argument handle stand for parser nodes
+// of this layer (5 otherwise). The parser refuses a new child that is an ancestor of node, but
+// not node itself, which would make the tree a cycle: that is refused here the same way.
+template <class Change>
+XML_DOM::Error ChangeTree(DOMNode* node, const XML_DOMNode& child, const XML_DOMNode* other, bool addsChild,
+                          Change change)
 {
-    if (parent == child)
+    DOMNode* first = XML_XercesDOMNode::XercesNodeOf(child);
+    DOMNode* second = other ? XML_XercesDOMNode::XercesNodeOf(*other) : nullptr;
+    if (!node || !first || (other && !second))
+        return XML_DOM::InvalidArgument;
+    if (addsChild && node == first)
         throw DOMException(DOMException::HIERARCHY_REQUEST_ERR, 0, XMLPlatformUtils::fgMemoryManager);
+    change(node, first, second);
+    return XML_DOM::NoError;
 }
 
 } // namespace
@@ -491,47 +500,30 @@ XML_DOM::Error XML_XercesDOMNode::getOwnerDocument(XML_DOMDocument& document) co
 
 XML_DOM::Error XML_XercesDOMNode::insertBefore(const XML_DOMNode& newChild, const XML_DOMNode& refChild)
 {
-    DOMNode* node = getXercesNode();
-    DOMNode* inserted = XercesNodeOf(newChild);
-    DOMNode* reference = XercesNodeOf(refChild);
-    if (!node || !inserted || !reference)
-        return XML_DOM::InvalidArgument;
-    RefuseSelf(node, inserted);
-    node->insertBefore(inserted, reference);
-    return XML_DOM::NoError;
+    return ChangeTree(getXercesNode(), newChild, &refChild, true,
+                      [](DOMNode* node, DOMNode* inserted, DOMNode* reference) {
+                          node->insertBefore(inserted, reference);
+                      });
 }
 
 XML_DOM::Error XML_XercesDOMNode::appendChild(const XML_DOMNode& child)
 {
-    DOMNode* node = getXercesNode();
-    DOMNode* appended = XercesNodeOf(child);
-    if (!node || !appended)
-        return XML_DOM::InvalidArgument;
-    RefuseSelf(node, appended);
-    node->appendChild(appended);
-    return XML_DOM::NoError;
+    return ChangeTree(getXercesNode(), child, nullptr, true,
+                      [](DOMNode* node, DOMNode* appended, DOMNode*) { node->appendChild(appended); });
 }
 
 XML_DOM::Error XML_XercesDOMNode::replaceChild(const XML_DOMNode& newChild, const XML_DOMNode& oldChild)
 {
-    DOMNode* node = getXercesNode();
-    DOMNode* replacement = XercesNodeOf(newChild);
-    DOMNode* replaced = XercesNodeOf(oldChild);
-    if (!node || !replacement || !replaced)
-        return XML_DOM::InvalidArgument;
-    RefuseSelf(node, replacement);
-    node->replaceChild(replacement, replaced);
-    return XML_DOM::NoError;
+    return ChangeTree(getXercesNode(), newChild, &oldChild, true,
+                      [](DOMNode* node, DOMNode* replacement, DOMNode* replaced) {
+                          node->replaceChild(replacement, replaced);
+                      });
 }
 
 XML_DOM::Error XML_XercesDOMNode::removeChild(const XML_DOMNode& child)
 {
-    DOMNode* node = getXercesNode();
-    DOMNode* removed = XercesNodeOf(child);
-    if (!node || !removed)
-        return XML_DOM::InvalidArgument;
-    node->removeChild(removed);
-    return XML_DOM::NoError;
+    return ChangeTree(getXercesNode(), child, nullptr, false,
+                      [](DOMNode* node, DOMNode* removed, DOMNode*) { node->removeChild(removed); });
 }
 
 XML_DOM::Error XML_XercesDOMNode::getParentNode(XML_DOMNode& parent) const
