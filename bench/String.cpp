@@ -56,6 +56,36 @@ void BM_Append_StdString(benchmark::State& state)
 }
 BENCHMARK(BM_Append_StdString)->Unit(benchmark::kMillisecond);
 
+// The same appends into a text whose block is already large enough (Clear keeps the capacity):
+// the cost per character without allocating or touching fresh memory.
+void BM_AppendWarm_CKSString(benchmark::State& state)
+{
+    CKSString s;
+    s.Reserve(kAppendCount + 1);
+    for (auto _ : state) {
+        s.Clear();
+        for (long i = 0; i < kAppendCount; ++i)
+            s += 'x';
+        benchmark::DoNotOptimize(s.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * kAppendCount);
+}
+BENCHMARK(BM_AppendWarm_CKSString)->Unit(benchmark::kMillisecond);
+
+void BM_AppendWarm_StdString(benchmark::State& state)
+{
+    std::string s;
+    s.reserve(kAppendCount + 1);
+    for (auto _ : state) {
+        s.clear();
+        for (long i = 0; i < kAppendCount; ++i)
+            s += 'x';
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kAppendCount);
+}
+BENCHMARK(BM_AppendWarm_StdString)->Unit(benchmark::kMillisecond);
+
 // Many short texts of 100 characters: the cost per append without large reallocations.
 void BM_AppendShort_CKSString(benchmark::State& state)
 {

@@ -141,11 +141,13 @@ public:
     CKSString& operator+=(char c)
     {
         // The common case inline: a block of its own with room, a known length and no wide
-        // copy (the shared empty text has capacity 0 and never passes the room test).
+        // copy (the shared empty text, capacity 0, always takes the long way).
+        // The count is read first: the other fields of a shared block are not this string's.
         CKSStringData* data = Header();
+        if (data->nRefs.load(std::memory_order_acquire) != 1 || data->nAllocLength == 0)
+            return AppendChar(c);
         const int32_t known = data->nDataLength;
-        if (known >= 1 && known + 2 < data->nAllocLength && data->pWide == nullptr && c != '\0' &&
-            data->nRefs.load(std::memory_order_acquire) == 1) {
+        if (known >= 1 && known + 2 < data->nAllocLength && data->pWide == nullptr && c != '\0') {
             m_pszData[known] = c;
             m_pszData[known + 1] = '\0';
             data->nDataLength = known + 1;
