@@ -79,32 +79,32 @@ unsigned long long TruncateUnsigned(unsigned long long v, Size size)
 }
 
 // "%<flags><width>.<precision>" + modifier + type, with the resolved width and precision.
-std::string Spec(const Conversion& c, const char* modifier, char type)
+std::string Directive(const Conversion& c, const char* modifier, char type)
 {
-    std::string spec(1, '%');
-    spec += c.flags;
+    std::string directive(1, '%');
+    directive += c.flags;
     if (c.width >= 0)
-        spec += std::to_string(c.width);
+        directive += std::to_string(c.width);
     if (c.precision >= 0) {
-        spec += '.';
-        spec += std::to_string(c.precision);
+        directive += '.';
+        directive += std::to_string(c.precision);
     }
-    spec += modifier;
-    spec += type;
-    return spec;
+    directive += modifier;
+    directive += type;
+    return directive;
 }
 
 template <class T>
-void Print(std::string& out, const std::string& spec, T value)
+void Print(std::string& out, const std::string& directive, T value)
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    const int n = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (n < 0)
         throw FormatError{};
     const std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(n) + 1);
-    std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, spec.c_str(), value);
+    std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, directive.c_str(), value);
     out.resize(at + static_cast<std::size_t>(n));
 #pragma GCC diagnostic pop
 }
@@ -112,12 +112,12 @@ void Print(std::string& out, const std::string& spec, T value)
 void PrintText(std::string& out, const Conversion& c, const FormatArg& arg)
 {
     if (arg.kind == Kind::Text) {
-        Print(out, Spec(c, "", 's'), arg.s != nullptr ? arg.s : "(null)");
+        Print(out, Directive(c, "", 's'), arg.s != nullptr ? arg.s : "(null)");
         return;
     }
     if (arg.kind == Kind::Text16) {
         const std::string text = arg.w != nullptr ? platform::text::Utf16ToUtf8(arg.w) : "(null)";
-        Print(out, Spec(c, "", 's'), text.c_str());
+        Print(out, Directive(c, "", 's'), text.c_str());
         return;
     }
     throw FormatError{};
@@ -128,16 +128,16 @@ void PrintConversion(std::string& out, const Conversion& c, const FormatArg& arg
     switch (c.type) {
     case 'd':
     case 'i':
-        Print(out, Spec(c, "ll", 'd'), TruncateSigned(SignedOf(arg), c.size));
+        Print(out, Directive(c, "ll", 'd'), TruncateSigned(SignedOf(arg), c.size));
         return;
     case 'u':
     case 'o':
     case 'x':
     case 'X':
-        Print(out, Spec(c, "ll", c.type), TruncateUnsigned(UnsignedOf(arg), c.size));
+        Print(out, Directive(c, "ll", c.type), TruncateUnsigned(UnsignedOf(arg), c.size));
         return;
     case 'c':
-        Print(out, Spec(c, "", 'c'), static_cast<int>(static_cast<unsigned char>(SignedOf(arg))));
+        Print(out, Directive(c, "", 'c'), static_cast<int>(static_cast<unsigned char>(SignedOf(arg))));
         return;
     case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A': {
         double value = 0.0;
@@ -146,7 +146,7 @@ void PrintConversion(std::string& out, const Conversion& c, const FormatArg& arg
         else
             value = arg.kind == Kind::Unsigned ? static_cast<double>(arg.u)
                                                : static_cast<double>(SignedOf(arg));
-        Print(out, Spec(c, "", c.type), value);
+        Print(out, Directive(c, "", c.type), value);
         return;
     }
     case 's':
@@ -156,7 +156,7 @@ void PrintConversion(std::string& out, const Conversion& c, const FormatArg& arg
     case 'p':
         if (arg.kind != Kind::Pointer && arg.kind != Kind::Text && arg.kind != Kind::Text16)
             throw FormatError{};
-        Print(out, Spec(c, "", 'p'), arg.p);
+        Print(out, Directive(c, "", 'p'), arg.p);
         return;
     default:
         throw FormatError{};  // also %n: nothing is written through an argument
@@ -311,7 +311,7 @@ std::string FormatPrintf(const char* format, std::span<const FormatArg> list)
 // The printf conversion of an insert: "%1" is "%1!s!"; "%2!08.3f!" carries its own.
 struct Insert {
     std::size_t index = 0;
-    std::string spec = "s";
+    std::string directive = "s";
 };
 
 Insert ReadInsert(const char*& p)
@@ -325,15 +325,15 @@ Insert ReadInsert(const char*& p)
     const char* close = std::strchr(p + 1, '!');
     if (close == nullptr || close == p + 1)
         throw FormatError{};
-    insert.spec.assign(p + 1, close);
+    insert.directive.assign(p + 1, close);
     p = close + 1;
     return insert;
 }
 
 void PrintInsert(std::string& out, const Insert& insert, ArgList& args)
 {
-    const std::string spec = insert.spec;
-    const char* q = spec.c_str();
+    const std::string directive = insert.directive;
+    const char* q = directive.c_str();
     ArgList none{std::span<const FormatArg>()};
     const Conversion c = ReadConversion(q, none);  // no '*' in inserts
     if (*q != '\0')
@@ -385,7 +385,7 @@ std::vector<char> InsertTypes(const char* format)
         ++p;
         const Insert insert = ReadInsert(p);
         --p;
-        const char* q = insert.spec.c_str();
+        const char* q = insert.directive.c_str();
         ArgList none{std::span<const FormatArg>()};
         const Conversion c = ReadConversion(q, none);
         if (types.size() < insert.index)
