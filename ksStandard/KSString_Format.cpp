@@ -6,11 +6,12 @@
 #include "ksStandard/KSException.h"
 #include "platform/text/Utf.h"
 
-#include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -724,8 +725,9 @@ bool ReadDouble(const char* text, double& result)
     const std::string trimmed(Trimmed(text));
     if (trimmed.empty() || !IsDecimalNumber(trimmed))
         return false;
-    errno = 0;
-    const double value = std::strtod(trimmed.c_str(), nullptr);
+    // Read with the "C" locale's '.', whatever locale the process may have set.
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const double value = strtod_l(trimmed.c_str(), nullptr, classic);
     if (std::isinf(value))
         return false;  // beyond the range of double
     result = value;
