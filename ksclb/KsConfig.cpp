@@ -334,6 +334,30 @@ bool IniSearchInProgress()
     return searchDepth > 0;
 }
 
+int WindowsVersionCode(unsigned platformId, unsigned major, unsigned minor)
+{
+    switch (platformId) {
+    case platform::win::VER_PLATFORM_WIN32s:
+        return 2;
+    case platform::win::VER_PLATFORM_WIN32_WINDOWS:
+        return 4;
+    case platform::win::VER_PLATFORM_WIN32_NT:
+        if (major < 4)
+            return 3;
+        if (major >= 7 || (major == 6 && minor >= 3))
+            return 11;
+        if (major == 6)
+            return 8 + static_cast<int>(minor); // 6.0 -> 8, 6.1 -> 9, 6.2 -> 10
+        if (major == 5 && minor == 0)
+            return 6;
+        if (major == 5 && minor == 1)
+            return 7;
+        return 5;
+    default:
+        return 0;
+    }
+}
+
 } // namespace ksclb
 
 // ---------------------------------------------------------------------------------------------
@@ -781,35 +805,7 @@ int ks_get_win32(void)
     const std::optional<platform::win::OsVersionInfo> version = platform::win::GetVersionEx();
     if (!version)
         return 0;
-    int code = 0;
-    switch (version->platformId) {
-    case platform::win::VER_PLATFORM_WIN32s:
-        code = 2;
-        break;
-    case platform::win::VER_PLATFORM_WIN32_WINDOWS:
-        code = 4;
-        break;
-    case platform::win::VER_PLATFORM_WIN32_NT: {
-        const unsigned major = version->major;
-        const unsigned minor = version->minor;
-        if (major < 4)
-            code = 3;
-        else if (major >= 7 || (major == 6 && minor >= 3))
-            code = 11;
-        else if (major == 6)
-            code = 8 + static_cast<int>(minor); // 6.0 -> 8, 6.1 -> 9, 6.2 -> 10
-        else if (major == 5 && minor == 0)
-            code = 6;
-        else if (major == 5 && minor == 1)
-            code = 7;
-        else
-            code = 5;
-        break;
-    }
-    default:
-        code = 0;
-        break;
-    }
+    const int code = ksclb::WindowsVersionCode(version->platformId, version->major, version->minor);
     k.winCode = code;
     return code;
 }

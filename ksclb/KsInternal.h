@@ -47,6 +47,9 @@ bool IniSearchInProgress();
 
 bool EqualNoCase(std::string_view a, std::string_view b);
 
+// The Windows version code of ks_get_win32 for a platform id and version.
+int WindowsVersionCode(unsigned platformId, unsigned major, unsigned minor);
+
 // A path separator of a Linux path; '\' is taken as one too.
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 

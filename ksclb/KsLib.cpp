@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -57,11 +58,17 @@ ReserveAllocator& CurrentAllocator()
     return allocator;
 }
 
-// The blocks stay for the life of the process.
-std::vector<void*>& ReserveBlocks()
+// The blocks stay for the life of the process; a plain array, so that nothing forgets them
+// while the process ends.
+struct ReserveList {
+    void* blocks[64];
+    size_t count;
+};
+
+ReserveList& ReserveBlocks()
 {
-    static std::vector<void*> blocks;
-    return blocks;
+    static ReserveList list{};
+    return list;
 }
 
 size_t& LoadReserve()
@@ -75,11 +82,9 @@ size_t Reserve(size_t bytes)
     void* block = CurrentAllocator()(bytes);
     if (block == nullptr)
         return 0; // a block that cannot be had is skipped
-    try {
-        ReserveBlocks().push_back(block);
-    } catch (const std::bad_alloc&) {
-        return bytes;
-    }
+    ReserveList& list = ReserveBlocks();
+    if (list.count < std::size(list.blocks))
+        list.blocks[list.count++] = block;
     return bytes;
 }
 
