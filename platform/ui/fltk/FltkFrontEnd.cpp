@@ -17,7 +17,6 @@
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_RGB_Image.H>
-#include <FL/Fl_Return_Button.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
@@ -34,7 +33,7 @@ namespace {
 using namespace platform::win;
 
 constexpr Fl_Font kFont = FL_HELVETICA;
-constexpr Fl_Fontsize kFontSize = 12;
+constexpr Fl_Fontsize kFontSize = 10; // lines of 13 pixels, as the 8-point dialog font at 96 dpi
 
 // Labels of FLTK draw "@..." as symbols; a text of the program shows as it stands.
 std::string EscapeSymbols(const std::string& text)
@@ -131,6 +130,29 @@ void WaitForEvents()
 {
     Fl::wait(0.1);
 }
+
+// The default button: a dark frame around it, and Enter presses it (from anywhere in the
+// dialog, as long as it is enabled and no other widget takes the key).
+class DefaultButton : public Fl_Button {
+public:
+    using Fl_Button::Fl_Button;
+    int handle(int event) override
+    {
+        if (event == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
+            active_r() && visible_r()) {
+            simulate_key_action();
+            do_callback();
+            return 1;
+        }
+        return Fl_Button::handle(event);
+    }
+    void draw() override
+    {
+        Fl_Button::draw();
+        fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
+        fl_rect(x(), y(), w(), h());
+    }
+};
 
 class FltkFrontEnd;
 
@@ -263,7 +285,7 @@ Fl_Widget* DialogWindow::MakeWidget(const ControlTemplate& tmpl)
     }
     case ControlKind::DefPushButton:
     case ControlKind::PushButton: {
-        Fl_Button* button = tmpl.kind == ControlKind::DefPushButton ? new Fl_Return_Button(x, y, w, h)
+        Fl_Button* button = tmpl.kind == ControlKind::DefPushButton ? new DefaultButton(x, y, w, h)
                                                                     : new Fl_Button(x, y, w, h);
         button->copy_label(label.c_str());
         button->callback(&DialogWindow::OnWidget, this);
