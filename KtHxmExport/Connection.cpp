@@ -1,0 +1,150 @@
+#include "KtHxmExport/Connection.h"
+
+#include "KtHxmExport/XmlExportDlg.h"
+#include "platform/ui/Application.h"
+
+#include <new>
+
+namespace {
+
+bool CreateByProgId(COleDispatchDriver& application)
+{
+    return application.CreateDispatch(CKtConnection::kHostProgId) != FALSE;
+}
+
+} // namespace
+
+std::string ExporterApplicationName()
+{
+    if (platform::ui::CWinApp* app = platform::ui::AfxGetApp())
+        return app->AppName();
+    return "KtHxmExport";
+}
+
+CKtConnection::CKtConnection(HostFactory factory)
+    : m_factory(factory ? std::move(factory) : HostFactory(&CreateByProgId))
+{
+}
+
+CKtConnection::~CKtConnection()
+{
+    if (m_application)
+        Disconnect();
+    m_eventSink.reset();
+}
+
+int CKtConnection::Connect(CKtHostEventOwner* owner)
+{
+    if (m_application)
+        return AlreadyConnected;
+    std::unique_ptr<IKelto> application(new (std::nothrow) IKelto);
+    if (!application)
+        return OutOfMemory;
+    if (!m_factory(*application))
+        return HostFailed;
+    m_application = std::move(application);
+
+    m_eventSink = MakeKeltoEventSink(owner);
+    if (!m_eventSink->Advise(m_application->m_lpDispatch)) {
+        Undo();
+        return AdviseFailed;
+    }
+    if (owner != nullptr && !RegisterClient(*m_application)) {
+        Undo();
+        return HostFailed;
+    }
+    // A host that fails here (it has ended meanwhile) gives no usable connection.
+    try {
+        m_hostVersion = CVersionInfo::FromHostValue(m_application->GetProgramVersion());
+        m_hostName = m_application->GetProgramName();
+    } catch (...) {
+        Undo();
+        return HostFailed;
+    }
+    return Ok;
+}
+
+// The newer registration with the client identifier first, then the older one; a call that
+// fails in any way counts as a refusal.
+bool CKtConnection::RegisterClient(IKelto& application) const
+{
+    const std::string name = ExporterApplicationName();
+    try {
+        if (application.RegisterClientEx(0, name.c_str(), kClientId))
+            return true;
+    } catch (...) {
+    }
+    try {
+        if (application.RegisterClient(0, name.c_str()))
+            return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// Gives up what Connect made, in the reverse order: the sink unadvised and released, the host
+// object released; the name and version are those of no connection again.
+void CKtConnection::Undo()
+{
+    if (m_eventSink) {
+        if (m_application)
+            m_eventSink->Unadvise(m_application->m_lpDispatch);
+        m_eventSink.reset();
+    }
+    m_application.reset();
+    m_hostName.clear();
+    m_hostVersion = CVersionInfo();
+}
+
+int CKtConnection::Disconnect()
+{
+    if (m_eventSink) {
+        if (m_application)
+            m_eventSink->Unadvise(m_application->m_lpDispatch);
+        m_eventSink.reset();
+    }
+    if (!m_application)
+        return Ok;
+    // A host that has ended cannot be logged off from; the connection closes all the same.
+    try {
+        m_application->Logoff();
+    } catch (...) {
+    }
+    m_application.reset();
+    return Ok;
+}
+
+int CKtConnection::IsProjectLoaded(bool& loaded)
+{
+    loaded = false;
+    if (!m_application)
+        return NotConnected;
+    try {
+        loaded = m_application->GetActiveProject().IsValid();
+    } catch (...) {
+        return HostCallFailed;
+    }
+    return Ok;
+}
+
+int CKtConnection::GetProjectFileName(std::string& name)
+{
+    if (!m_application)
+        return NotConnected;
+    try {
+        IProject project = m_application->GetActiveProject();
+        if (!project.IsValid())
+            return NoProject;
+        name = project.GetName();
+    } catch (...) {
+        return HostCallFailed;
+    }
+    return Ok;
+}
+
+CVersionInfo GetHostVersion()
+{
+    if (auto* dialog = dynamic_cast<CKtXmlExportDlg*>(platform::ui::AfxGetMainWnd()))
+        return dialog->m_connection.GetHostVersion();
+    return CVersionInfo();
+}

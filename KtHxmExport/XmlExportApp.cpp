@@ -1,0 +1,40 @@
+#include "KtHxmExport/XmlExportApp.h"
+
+#include "KtHxmExport/Connection.h"
+#include "KtHxmExport/XmlExportDlg.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/ui/FrontEnd.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/SingleInstance.h"
+
+#include <string>
+
+bool FireHostEvent(std::string_view name)
+{
+    using FireEvent = int (*)(const char*);
+    const auto fire = platform::com::FindServerFunction<FireEvent>(CKtConnection::kHostProgId, "KeltoSim_FireEvent");
+    return fire != nullptr && fire(std::string(name).c_str()) >= 0;
+}
+
+bool CKtXmlExportApp::InitInstance()
+{
+    // One instance at a time: a second start ends without a word. The kernel drops the mark
+    // when this process ends in any way.
+    platform::win::SingleInstance instance(kInstanceName);
+    if (instance.AlreadyRunning())
+        return false;
+
+    AfxOleInit();
+    platform::ui::SetScriptEventHandler(&FireHostEvent);
+
+    CKtXmlExportDlg dialog;
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+    return false;
+}
+
+int CKtXmlExportApp::DoMessageBox(const std::string& text, unsigned type, unsigned)
+{
+    return platform::win::MessageBox(text, "Tavelo", type);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The exporter's application: one running instance, the main dialog, message boxes captioned
+// "Tavelo".
+#include "platform/ui/Application.h"
+
+#include <string_view>
+
+class CKtXmlExportApp : public platform::ui::CWinApp {
+public:
+    // The name of the single-instance mark (identifies the program).
+    static constexpr const char* kInstanceName = "3F9A2C71-5D4E-4B8A-9E13-7C6D2B5A8F04";
+
+    using CWinApp::CWinApp;
+
+    bool InitInstance() override;
+    int DoMessageBox(const std::string& text, unsigned type, unsigned helpId) override;
+};
+
+// Makes the simulated host fire a host event for the scripted front end's "event" command: the
+// host's test control, found through the class registry. False when no such host is registered.
+bool FireHostEvent(std::string_view name);

@@ -1,0 +1,285 @@
+#include "KtHxmExport/XmlExportDlg.h"
+
+#include "KtHxmExport/Resource.h"
+#include "ksclb/KsVersion.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/FrontEnd.h"
+#include "platform/win/MessageBox.h"
+
+#include <filesystem>
+#include <system_error>
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr size_t kMaxPath = 260;
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+size_t LastSeparator(const std::string& path)
+{
+    return path.find_last_of("/\\");
+}
+
+bool IsDirectory(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+} // namespace
+
+std::string GetExporterVersionText()
+{
+    char buffer[255] = {};
+    return ks_get_velmar_version(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+std::string NormalizeVersionText(const std::string& text)
+{
+    std::string normalized;
+    normalized.reserve(text.size());
+    for (char c : text) {
+        if (c == ' ')
+            continue;
+        normalized += c == ',' ? '.' : c;
+    }
+    return normalized;
+}
+
+std::string ExporterNameAndVersion()
+{
+    return "KtHxmExport" + LoadStringResource(IDS_VERSION) + NormalizeVersionText(GetExporterVersionText());
+}
+
+std::string ProposeExportFileName(const std::string& projectFile)
+{
+    const size_t separator = LastSeparator(projectFile);
+    const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+    std::string name = projectFile.substr(nameStart);
+    ReplaceAll(name, ".ktp", ".hxm");
+    ReplaceAll(name, ".KTP", ".HXM");
+    return projectFile.substr(0, nameStart) + name;
+}
+
+std::string FolderOfPath(const std::string& path)
+{
+    const size_t separator = LastSeparator(path);
+    if (separator == std::string::npos)
+        return {};
+    return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+void PumpMessages()
+{
+    platform::ui::PumpMessages();
+}
+
+void AddLogLine(const std::string& text)
+{
+    if (auto* dialog = dynamic_cast<CKtXmlExportDlg*>(AfxGetMainWnd()))
+        dialog->AddLogLine(text);
+}
+
+CKtXmlExportDlg::CKtXmlExportDlg(CKtConnection::HostFactory hostFactory)
+    : CDialog(MainDialogTemplate()), m_connection(std::move(hostFactory))
+{
+}
+
+CKtXmlExportDlg::~CKtXmlExportDlg() = default;
+
+void CKtXmlExportDlg::DoDataExchange(CDataExchange& dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_PROGRESS, m_progress);
+    DDX_Control(dx, IDC_LOG, m_log);
+    DDX_Control(dx, IDC_EXPORT, m_exportButton);
+    DDX_Control(dx, IDC_CANCELEXPORT, m_cancelButton);
+    DDX_Control(dx, IDOK, m_quitButton);
+    DDX_Control(dx, IDC_PROJECTSTATE, m_projectState);
+    DDX_Control(dx, IDC_FILENAME, m_fileNameEdit);
+    DDX_Control(dx, IDC_DEBUGFILTER, m_debugFilterButton);
+    DDX_Control(dx, IDC_OBJECTS3D, m_objects3DCheck);
+    DDX_Text(dx, IDC_FILENAME, m_exportFileName);
+}
+
+bool CKtXmlExportDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    const std::string about = LoadStringResource(IDS_ABOUTBOX);
+    if (!about.empty()) {
+        AppendSystemMenuSeparator();
+        AppendSystemMenuItem(IDM_ABOUTBOX, about);
+    }
+
+    SetBusy(false);
+    UpdateData(false);
+
+    m_exportButton.EnableWindow(false);
+    m_debugFilterButton.ShowWindow(false);
+    m_debugFilterButton.EnableWindow(false);
+    m_objects3DCheck.SetCheck(0);
+
+    AddLogLine(ExporterNameAndVersion());
+    AddLogLine("");
+    return true;
+}
+
+void CKtXmlExportDlg::OnCommand(int id)
+{
+    switch (id) {
+    case IDC_EXPORT: OnExport(); return;
+    case IDC_BROWSE: OnBrowse(); return;
+    case IDC_CANCELEXPORT: OnCancelExport(); return;
+    case IDC_DEBUGFILTER: return;
+    default: CDialog::OnCommand(id); return;
+    }
+}
+
+// The close box and escape. During a run they cancel it, and the dialog closes when the run has
+// ended (SetBusy(false)), so that no walk is left half done.
+void CKtXmlExportDlg::OnCancel()
+{
+    if (m_busy) {
+        m_cancel = true;
+        m_closeAfterRun = true;
+        return;
+    }
+    CDialog::OnCancel();
+}
+
+void CKtXmlExportDlg::OnPaint()
+{
+    if (!m_firstPaint)
+        return;
+    m_firstPaint = false;
+    ConnectToHost();
+    UpdateProjectState(false);
+    m_fileNameEdit.SetFocus();
+}
+
+void CKtXmlExportDlg::OnSysCommand(unsigned id)
+{
+    if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal();
+        return;
+    }
+    CDialog::OnSysCommand(id);
+}
+
+void CKtXmlExportDlg::PostNcDestroy()
+{
+    m_connection.Disconnect();
+    CDialog::PostNcDestroy();
+}
+
+void CKtXmlExportDlg::SetBusy(bool busy)
+{
+    if (busy)
+        BeginWaitCursor();
+    else
+        EndWaitCursor();
+    m_busy = busy;
+    m_cancelButton.EnableWindow(busy);
+    m_exportButton.EnableWindow(!busy);
+    m_quitButton.EnableWindow(!busy);
+    if (!busy && m_closeAfterRun) {
+        m_closeAfterRun = false;
+        EndDialog(IDCANCEL);
+    }
+}
+
+void CKtXmlExportDlg::AddLogLine(const std::string& text)
+{
+    UpdateData(false);
+    m_log.AddString(text);
+    m_log.SetCurSel(m_log.GetCount() - 1);
+    m_log.SetCurSel(-1);
+    UpdateData(true);
+}
+
+void CKtXmlExportDlg::UpdateProjectState(bool noProject)
+{
+    if (noProject) {
+        m_projectState.SetWindowText(LoadStringResource(IDS_NO_PROJECT));
+        m_exportButton.EnableWindow(false);
+        return;
+    }
+    std::string projectFile;
+    if (m_connection.GetProjectFileName(projectFile) == CKtConnection::Ok && !projectFile.empty()) {
+        m_exportFileName = ProposeExportFileName(projectFile);
+        UpdateData(false);
+    }
+    bool loaded = false;
+    if (m_connection.IsProjectLoaded(loaded) == CKtConnection::Ok && loaded) {
+        m_projectState.SetWindowText(LoadStringResource(IDS_CURRENT_PROJECT));
+        m_exportButton.EnableWindow(true);
+    } else {
+        m_projectState.SetWindowText(LoadStringResource(IDS_NO_PROJECT));
+        m_exportButton.EnableWindow(false);
+    }
+}
+
+void CKtXmlExportDlg::ConnectToHost()
+{
+    AddLogLine(LoadStringResource(IDS_CONNECTING));
+    switch (m_connection.Connect(this)) {
+    case CKtConnection::Ok: AddLogLine(LoadStringResource(IDS_CONNECTED)); break;
+    case CKtConnection::OutOfMemory: AddLogLine(LoadStringResource(IDS_OUT_OF_MEMORY)); break;
+    case CKtConnection::HostFailed:
+    case CKtConnection::AlreadyConnected: AddLogLine(LoadStringResource(IDS_CONNECT_FAILED)); break;
+    default: break;
+    }
+    bool loaded = false;
+    if (m_connection.IsProjectLoaded(loaded) == CKtConnection::Ok && loaded)
+        m_exportButton.EnableWindow(true);
+}
+
+void CKtXmlExportDlg::OnBrowse()
+{
+    UpdateData(true);
+    std::string name = m_exportFileName;
+    if (name.size() > kMaxPath)
+        name.clear();
+    const std::string folder = FolderOfPath(name);
+
+    SaveFileRequest request;
+    request.defaultExtension = "*.hxm";
+    request.filter = "hxm file (*.hxm)|*.hxm|All files (*.*)|*.*|";
+    if (IsDirectory(folder))
+        request.initialFolder = folder;
+    if (const std::optional<std::string> chosen = ShowSaveFileDialog(request)) {
+        m_exportFileName = *chosen;
+        UpdateData(false);
+    }
+}
+
+void CKtXmlExportDlg::OnHostProgramExit()
+{
+    m_cancel = true;
+    UpdateProjectState(false);
+    AfxMessageBox(LoadStringResource(IDS_HOST_ENDED), platform::win::MB_OK);
+}
+
+void CKtXmlExportDlg::OnHostProjectClosed()
+{
+    UpdateProjectState(true);
+}
+
+void CKtXmlExportDlg::OnHostNewCurrentProject()
+{
+    UpdateProjectState(false);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The exporter's main dialog: project state, export file name, 3D-objects option, the export log
+// and progress, and the host connection, which it opens on its first paint and closes when its
+// window goes.
+//
+// The export run (OnExport) lives in ExportRun.cpp; the walks reach the dialog's fields below.
+#include "KtHxmExport/Connection.h"
+#include "KtHxmExport/host/KeltoEventSink.h"
+#include "platform/ui/Dialog.h"
+
+#include <cstdint>
+#include <string>
+
+class CKtXmlExportDlg : public platform::ui::CDialog, public CKtHostEventOwner {
+public:
+    explicit CKtXmlExportDlg(CKtConnection::HostFactory hostFactory = {});
+    ~CKtXmlExportDlg() override;
+
+    // Appends one line to the export log; the list scrolls to it and nothing stays selected.
+    void AddLogLine(const std::string& text);
+    // Busy: the wait cursor, only the cancel button enabled among export, cancel and quit.
+    void SetBusy(bool busy);
+    bool IsBusy() const { return m_busy; }
+    // Project state text, proposed file name and export button, from the host (noProject: the
+    // state says that no project is loaded, without asking the host).
+    void UpdateProjectState(bool noProject);
+    // Connects to the host and logs the result (the first paint does it once).
+    void ConnectToHost();
+
+    // The export run (ExportRun.cpp).
+    void OnExport();
+    void OnBrowse();
+    void OnCancelExport() { m_cancel = true; }
+
+    // Host events.
+    void OnHostProgramExit() override;
+    void OnHostProjectClosed() override;
+    void OnHostNewCurrentProject() override;
+
+    // Dialog overrides.
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::CDataExchange& dx) override;
+    void OnCommand(int id) override;
+    void OnCancel() override;
+    void OnPaint() override;
+    void OnSysCommand(unsigned id) override;
+    void PostNcDestroy() override;
+
+    // Fields, in the order of the original dialog class.
+    platform::ui::CProgressCtrl m_progress;
+    platform::ui::CListBox m_log;
+    std::string m_exportFileName;
+    int32_t m_progressPos = 0;
+    int32_t m_progressTotal = 0; // the progress count of the last complete analysis
+    bool m_cancel = false;
+    bool m_firstPaint = true;
+    CKtConnection m_connection;
+    platform::ui::CButton m_exportButton;
+    platform::ui::CButton m_cancelButton;
+    platform::ui::CButton m_quitButton;
+    platform::ui::CEdit m_projectState;
+    platform::ui::CEdit m_fileNameEdit;
+    platform::ui::CButton m_debugFilterButton;
+    platform::ui::CButton m_objects3DCheck;
+
+private:
+    bool m_busy = false;
+    bool m_closeAfterRun = false; // the close box or escape came during a run
+};
+
+// The about box: the program's name and version and a legal notice.
+class CAboutDlg : public platform::ui::CDialog {
+public:
+    CAboutDlg();
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::CDataExchange& dx) override;
+
+    platform::ui::CControl m_nameVersion;
+    platform::ui::CControl m_legalNotice;
+};
+
+// The log's first line and the about box's line: "KtHxmExport Version <version>".
+std::string ExporterNameAndVersion();
+// The suite's version text from the base library, and the same with ',' as '.' and no blanks.
+std::string GetExporterVersionText();
+std::string NormalizeVersionText(const std::string& text);
+// The export file name proposed for a project file: in the last path component, every ".ktp"
+// becomes ".hxm" and then every ".KTP" becomes ".HXM" (other cases stay).
+std::string ProposeExportFileName(const std::string& projectFile);
+// The folder of a path: everything before its last separator ('/' or '\'), "/" for a file in the
+// root, empty for a name without a folder.
+std::string FolderOfPath(const std::string& path);
+// True when something exists at the path (readable or not).
+bool FileExists(const std::string& path);
+// Dispatches every waiting message of the user-interface thread and returns.
+void PumpMessages();
+// AddLogLine of the main dialog, when it runs.
+void AddLogLine(const std::string& text);

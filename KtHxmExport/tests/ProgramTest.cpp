@@ -1,0 +1,141 @@
+// The exporter program as a person starts it: one instance at a time, the scripted front end's
+// transcript on standard output.
+#include "KtHxmExport/XmlExportApp.h"
+#include "platform/win/Process.h"
+#include "platform/win/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+namespace win = platform::win;
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "ks-program-XXXXXX").string();
+        m_folder = mkdtemp(pattern.data());
+        setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1); // a mark of our own
+        setenv("KELTO_PROJECT", (std::string(KTEXPORT_TEST_DATA) + "/haus-ktp.json").c_str(), 1);
+        unsetenv("KS_COM_REGISTRY");
+        unsetenv("DISPLAY");
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    struct Outcome {
+        int exitCode = -1;
+        std::string out;
+    };
+
+    // Runs the program with the script; returns its exit code and standard output.
+    Outcome RunProgram(const std::string& script)
+    {
+        const fs::path scriptFile = m_folder / "script.txt";
+        const fs::path out = m_folder / "out.txt";
+        std::ofstream(scriptFile) << script;
+        setenv("KT_UI_SCRIPT", scriptFile.c_str(), 1);
+        const win::ProcessStart started = win::StartProcess(
+            "/bin/sh", {"sh", "-c", "exec \"$0\" > \"$1\"", KTEXPORT_PROGRAM, out.string()});
+        unsetenv("KT_UI_SCRIPT");
+        Outcome outcome;
+        if (!started)
+            return outcome;
+        int status = 0;
+        while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ostringstream text;
+        text << std::ifstream(out).rdbuf();
+        outcome.out = text.str();
+        return outcome;
+    }
+
+    fs::path m_folder;
+};
+
+} // namespace
+
+TEST_F(ProgramTest, ScriptedStartPrintsTheConnectionAndTheState)
+{
+    const Outcome outcome = RunProgram("state\nclick 1\n");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, "log: KtHxmExport Version 13.002\n"
+                           "log: \n"
+                           "log: Baue Verbindung zu Kelto auf...\n"
+                           "log: Die Verbindung zu Kelto wurde erfolgreich aufgebaut.\n"
+                           "state: 1009 disabled visible - Aktuelles Projekt in Kelto - \n"
+                           "state: 1005 enabled visible &Suchen ...\n"
+                           "state: 1004 enabled visible /home/planer/Projekte/Haus.hxm\n"
+                           "state: 1016 enabled visible off\n"
+                           "state: 1002 enabled visible 4 entries\n"
+                           "state: 1011 enabled visible 0/100\n"
+                           "state: 1010 disabled hidden Suchen ...\n"
+                           "state: 1006 enabled visible &Exportieren\n"
+                           "state: 1008 disabled hidden &Debugfilter\n"
+                           "state: 1012 disabled visible &Abbrechen\n"
+                           "state: 1 enabled visible &Beenden\n");
+}
+
+TEST_F(ProgramTest, EventsOfTheScriptReachTheProgramThroughTheHost)
+{
+    const Outcome outcome = RunProgram("event ProjectClosed\nstate\nevent ProgramExit\n");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_NE(outcome.out.find("state: 1009 disabled visible - Kein Projekt in Kelto geladen -\n"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("box: ok Kelto wurde beendet! Ein Datenexport ist nur nach einem Neustart des "
+                               "Exportfilters möglich.\n"),
+              std::string::npos)
+        << outcome.out;
+}
+
+TEST_F(ProgramTest, SecondStartEndsSilentlyUntilTheFirstIsGone)
+{
+    // A first instance holds the mark, as a running program does.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        win::SingleInstance mark(CKtXmlExportApp::kInstanceName);
+        const char held = mark.Held() ? 'y' : 'n';
+        (void)!write(ready[1], &held, 1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(held, 'y');
+
+    const Outcome second = RunProgram("state\n");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.out, "");
+
+    // The first dies without cleaning up: the kernel releases the mark.
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    const Outcome third = RunProgram("click 1\n");
+    EXPECT_EQ(third.exitCode, 0);
+    EXPECT_EQ(third.out.rfind("log: KtHxmExport Version 13.002\n", 0), 0u) << third.out;
+}
+
+TEST_F(ProgramTest, WithoutDisplayAndScriptNothingIsShown)
+{
+    const win::ProcessStart started = win::StartProcess(KTEXPORT_PROGRAM, {});
+    ASSERT_TRUE(started);
+    int status = 0;
+    waitpid(started.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

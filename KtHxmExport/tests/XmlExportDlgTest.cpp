@@ -1,0 +1,317 @@
+#include "KtHxmExport/Resource.h"
+#include "KtHxmExport/XmlExportApp.h"
+#include "KtHxmExport/XmlExportDlg.h"
+
+#include "SimulatedHost.h"
+#include "platform/ui/FrontEnd.h"
+#include "platform/ui/ScriptFrontEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+using namespace platform::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The main dialog run in this process from a script, against the simulated host.
+class DialogRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("KS_COM_REGISTRY");
+        platform::com::ReloadClassRegistry();
+        simhost::UseProject("haus-ktp.json");
+        SetScriptEventHandler(&FireHostEvent);
+    }
+    void TearDown() override
+    {
+        SetScriptEventHandler({});
+        SetFrontEnd(nullptr);
+    }
+
+    int Run(std::string_view script) { return Run(script, dialog); }
+    int Run(std::string_view script, CKtXmlExportDlg& target)
+    {
+        SetFrontEnd(std::make_unique<ScriptFrontEnd>(
+            script, [this](std::string_view line) { transcript.emplace_back(line); }));
+        app.m_pMainWnd = &target;
+        const int result = target.DoModal();
+        app.m_pMainWnd = nullptr;
+        return result;
+    }
+
+    Lines Logs() const { return Select("log: "); }
+    Lines Boxes() const { return Select("box: "); }
+    // The value of one control in the n-th "state" (0: the first).
+    std::string State(int id, size_t n = 0) const
+    {
+        const std::string prefix = "state: " + std::to_string(id) + " ";
+        size_t seen = 0;
+        for (const std::string& line : transcript) {
+            if (line.starts_with(prefix) && seen++ == n)
+                return line.substr(prefix.size());
+        }
+        return "<no state " + std::to_string(n) + " of " + std::to_string(id) + ">";
+    }
+
+    Lines Select(std::string_view prefix) const
+    {
+        Lines lines;
+        for (const std::string& line : transcript) {
+            if (line.starts_with(prefix))
+                lines.push_back(line.substr(prefix.size()));
+        }
+        return lines;
+    }
+
+    CKtXmlExportApp app{"KtHxmExport"};
+    CKtXmlExportDlg dialog;
+    Lines transcript;
+};
+
+const std::string kNoProject = "- Kein Projekt in Kelto geladen -";
+const std::string kCurrentProject = "- Aktuelles Projekt in Kelto - ";
+
+} // namespace
+
+TEST(XmlExportDlg, ProposedFileNameChangesTheLastComponentOnly)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/Projekte/Haus.ktp", "/Projekte/Haus.hxm"},
+        {"/Projekte/Haus.KTP", "/Projekte/Haus.HXM"},
+        {"/Projekte/Haus.Ktp", "/Projekte/Haus.Ktp"},
+        {"/Projekte/a.ktp.ktp", "/Projekte/a.hxm.hxm"},
+        {"/Projekte/x.ktp/Haus.ktp", "/Projekte/x.ktp/Haus.hxm"},
+        {"D:\\Projekte.ktp\\Haus.ktp", "D:\\Projekte.ktp\\Haus.hxm"},
+        {"Haus.ktp", "Haus.hxm"},
+        {"/Projekte/x.ktp/", "/Projekte/x.ktp/"},
+        {"/Projekte/Haus.kpr", "/Projekte/Haus.kpr"},
+    };
+    for (const auto& [project, proposal] : cases)
+        EXPECT_EQ(ProposeExportFileName(project), proposal) << project;
+}
+
+TEST(XmlExportDlg, HelpersOfTheDialog)
+{
+    const std::pair<std::string, std::string> folders[] = {
+        {"/a/b/c.hxm", "/a/b"}, {"/c.hxm", "/"}, {"c.hxm", ""}, {"", ""}, {"a\\b.hxm", "a"},
+    };
+    for (const auto& [path, folder] : folders)
+        EXPECT_EQ(FolderOfPath(path), folder) << path;
+
+    EXPECT_EQ(NormalizeVersionText("13, 002 V a"), "13.002Va");
+    EXPECT_EQ(NormalizeVersionText(GetExporterVersionText()), "13.002");
+    EXPECT_EQ(ExporterNameAndVersion(), "KtHxmExport Version 13.002");
+
+    EXPECT_EQ(LoadStringResource(101), "Inf&o über KtHxmExport...");
+    EXPECT_EQ(LoadStringResource(126), kCurrentProject);
+    EXPECT_EQ(LoadStringResource(234), " Version ");
+    EXPECT_EQ(LoadStringResource(121), "Gesamtanzahl der Objekte: %1!d!");
+    EXPECT_EQ(LoadStringResource(238), "Speichere Q3X-Objekte:");
+    EXPECT_EQ(LoadStringResource(100), "");
+    EXPECT_EQ(LoadStringResource(239), "");
+}
+
+TEST(XmlExportDlg, FileExistsAlsoForAFileThatCannotBeRead)
+{
+    std::string pattern = (fs::temp_directory_path() / "ks-exists-XXXXXX").string();
+    const fs::path folder = mkdtemp(pattern.data());
+    const fs::path locked = folder / "gesperrt.hxm";
+    std::ofstream(locked) << "x";
+    fs::permissions(locked, fs::perms::none);
+    fs::create_symlink(folder / "nirgends", folder / "verweis.hxm");
+
+    EXPECT_TRUE(FileExists(locked.string()));
+    EXPECT_TRUE(FileExists((folder / "verweis.hxm").string()));
+    EXPECT_TRUE(FileExists(folder.string()));
+    EXPECT_FALSE(FileExists((folder / "fehlt.hxm").string()));
+    EXPECT_FALSE(FileExists(""));
+    fs::remove_all(folder);
+}
+
+TEST_F(DialogRun, StartConnectsAndProposesTheFileName)
+{
+    EXPECT_EQ(Run("state\n"), IDCANCEL);
+    EXPECT_EQ(Logs(), (Lines{"KtHxmExport Version 13.002", "", "Baue Verbindung zu Kelto auf...",
+                             "Die Verbindung zu Kelto wurde erfolgreich aufgebaut."}));
+    EXPECT_EQ(State(IDC_PROJECTSTATE), "disabled visible " + kCurrentProject);
+    EXPECT_EQ(State(IDC_FILENAME), "enabled visible /home/planer/Projekte/Haus.hxm");
+    EXPECT_EQ(State(IDC_EXPORT), "enabled visible &Exportieren");
+    EXPECT_EQ(State(IDC_CANCELEXPORT), "disabled visible &Abbrechen");
+    EXPECT_EQ(State(IDOK), "enabled visible &Beenden");
+    EXPECT_EQ(State(IDC_DEBUGFILTER), "disabled hidden &Debugfilter");
+    EXPECT_EQ(State(IDC_OBJECTS3D), "enabled visible off");
+    EXPECT_EQ(State(IDC_LOG), "enabled visible 4 entries");
+    EXPECT_EQ(dialog.m_log.GetCurSel(), -1) << "no log line stays selected";
+    EXPECT_EQ(dialog.FocusId(), IDC_FILENAME);
+    EXPECT_EQ(dialog.m_connection.GetHostVersion(), CVersionInfo(7u, 2u));
+    // The dialog closed: the connection is gone, and nothing of it stays with the host.
+    EXPECT_EQ(dialog.m_connection.GetApplication(), nullptr);
+    EXPECT_EQ(simhost::AdvisedSinks(), 0);
+    EXPECT_EQ(simhost::OutstandingReferences(), 0) << simhost::OutstandingReport();
+}
+
+TEST_F(DialogRun, HostVersionIsTheConnectedHostsWhileTheDialogRuns)
+{
+    CVersionInfo seen;
+    SetScriptEventHandler([&](std::string_view) {
+        seen = GetHostVersion();
+        return true;
+    });
+    Run("event Version\n");
+    EXPECT_EQ(seen, CVersionInfo(7u, 2u));
+    EXPECT_EQ(GetHostVersion(), CVersionInfo()) << "no dialog, no version";
+}
+
+TEST_F(DialogRun, FailedConnectionsAreLoggedAndLeaveExportDisabled)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Lines logs;
+    };
+    const Lines failed{"KtHxmExport Version 13.002", "", "Baue Verbindung zu Kelto auf...",
+                       "Der Verbindungaufbau zu Kelto ist fehlgeschlagen."};
+    const Case cases[] = {
+        {"no host",
+         [] {
+             setenv("KS_COM_REGISTRY", "/nonexistent", 1);
+             platform::com::ReloadClassRegistry();
+         },
+         failed},
+        {"registration refused",
+         [] {
+             simhost::SetRegistration("RegisterClientEx", 1);
+             simhost::SetRegistration("RegisterClient", 2);
+         },
+         failed},
+        {"no project", [] { simhost::UseProject("no-project.json"); },
+         {"KtHxmExport Version 13.002", "", "Baue Verbindung zu Kelto auf...",
+          "Die Verbindung zu Kelto wurde erfolgreich aufgebaut."}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        transcript.clear();
+        c.arrange();
+        CKtXmlExportDlg fresh;
+        Run("state\n", fresh);
+        EXPECT_EQ(Logs(), c.logs) << c.name;
+        EXPECT_EQ(State(IDC_PROJECTSTATE), "disabled visible " + kNoProject) << c.name;
+        EXPECT_EQ(State(IDC_EXPORT), "disabled visible &Exportieren") << c.name;
+        EXPECT_EQ(State(IDC_FILENAME), "enabled visible ") << c.name;
+        unsetenv("KS_COM_REGISTRY");
+        platform::com::ReloadClassRegistry();
+        EXPECT_EQ(simhost::AdvisedSinks(), 0) << c.name;
+    }
+}
+
+TEST_F(DialogRun, HostEventsUpdateTheProjectState)
+{
+    Run("set 1004 /tmp/getippt.hxm\n"
+        "event ProjectClosed\n"
+        "state\n"
+        "event NewCurrentProject\n"
+        "state\n"
+        "set 1004 /tmp/getippt.hxm\n"
+        "event ProgramExit\n"
+        "state\n");
+    // ProjectClosed: no project, export off; the typed name stays.
+    EXPECT_EQ(State(IDC_PROJECTSTATE, 0), "disabled visible " + kNoProject);
+    EXPECT_EQ(State(IDC_EXPORT, 0), "disabled visible &Exportieren");
+    EXPECT_EQ(State(IDC_FILENAME, 0), "enabled visible /tmp/getippt.hxm");
+    // NewCurrentProject: the host's project again, its name replaces the typed one.
+    EXPECT_EQ(State(IDC_PROJECTSTATE, 1), "disabled visible " + kCurrentProject);
+    EXPECT_EQ(State(IDC_EXPORT, 1), "enabled visible &Exportieren");
+    EXPECT_EQ(State(IDC_FILENAME, 1), "enabled visible /home/planer/Projekte/Haus.hxm");
+    // ProgramExit: the state from the host, the cancel flag up, and the box.
+    EXPECT_EQ(State(IDC_FILENAME, 2), "enabled visible /home/planer/Projekte/Haus.hxm");
+    EXPECT_TRUE(dialog.m_cancel);
+    EXPECT_EQ(Boxes(), (Lines{"ok Kelto wurde beendet! Ein Datenexport ist nur nach einem Neustart des "
+                              "Exportfilters möglich."}));
+}
+
+TEST_F(DialogRun, AnEndedHostShowsNoProjectAndTheDialogClosesCleanly)
+{
+    SetScriptEventHandler([this](std::string_view name) {
+        if (name == "EndHost")
+            simhost::EndHost();
+        else
+            dialog.OnHostProgramExit(); // as the host's last event would
+        return true;
+    });
+    Run("event EndHost\nevent ProgramExit\nstate\nclick 1\n");
+    EXPECT_EQ(State(IDC_PROJECTSTATE), "disabled visible " + kNoProject);
+    EXPECT_EQ(State(IDC_EXPORT), "disabled visible &Exportieren");
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(dialog.Result(), IDOK);
+    EXPECT_EQ(dialog.m_connection.GetApplication(), nullptr);
+}
+
+TEST_F(DialogRun, BrowseOffersTheFolderAndTakesTheChosenPath)
+{
+    const std::string folder = fs::temp_directory_path().string();
+    const std::string longName = folder + "/" + std::string(270, 'x') + ".hxm";
+    Run("set 1004 " + folder + "/alt.hxm\n"
+        "click 1005\n"
+        "answer ok " + folder + "/neu\n"
+        "state\n"
+        "set 1004 /nonexistent/folder/alt.hxm\n"
+        "click 1005\n"
+        "answer cancel\n"
+        "state\n"
+        "set 1004 " + longName + "\n"
+        "click 1005\n");
+    EXPECT_EQ(Select("save: "), (Lines{folder, "", ""}));
+    EXPECT_EQ(State(IDC_FILENAME, 0), "enabled visible " + folder + "/neu.hxm");
+    EXPECT_EQ(State(IDC_FILENAME, 1), "enabled visible /nonexistent/folder/alt.hxm");
+}
+
+TEST_F(DialogRun, AboutBoxShowsTheFirstLogLine)
+{
+    Run("sysmenu 16\nstate\nclick 1\nstate\n");
+    EXPECT_EQ(State(IDC_NAMEVERSION), "enabled visible KtHxmExport Version 13.002");
+    EXPECT_EQ(State(IDC_LEGALNOTICE), "enabled visible © ks Orvel Software GmbH. Alle Rechte vorbehalten.");
+    EXPECT_EQ(Logs().front(), "KtHxmExport Version 13.002");
+    // Back in the main dialog after OK.
+    EXPECT_EQ(State(IDC_EXPORT), "enabled visible &Exportieren");
+    EXPECT_EQ(dialog.SystemMenu().size(), 2u);
+}
+
+TEST_F(DialogRun, BusyStateAndCloseDuringARun)
+{
+    SetScriptEventHandler([this](std::string_view name) {
+        dialog.SetBusy(name == "Busy");
+        return true;
+    });
+    const int result = Run("event Busy\n"
+                           "state\n"
+                           "close\n"
+                           "click 1\n" // disabled while busy
+                           "state\n"
+                           "event Idle\n"
+                           "state\n");
+    EXPECT_EQ(State(IDC_CANCELEXPORT, 0), "enabled visible &Abbrechen");
+    EXPECT_EQ(State(IDC_EXPORT, 0), "disabled visible &Exportieren");
+    EXPECT_EQ(State(IDOK, 0), "disabled visible &Beenden");
+    // The close during the run set the cancel flag and closed the dialog when the run ended.
+    EXPECT_EQ(State(IDC_CANCELEXPORT, 1), "enabled visible &Abbrechen");
+    EXPECT_EQ(State(IDOK, 2), "<no state 2 of 1>");
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(dialog.m_cancel);
+    EXPECT_FALSE(IsWaitCursorShown());
+}
+
+TEST_F(DialogRun, CancelButtonSetsTheFlagAndQuitTakesTheData)
+{
+    dialog.m_exportFileName = "vorher";
+    EXPECT_EQ(Run("set 1004 /tmp/ende.hxm\nclick 1\n"), IDOK);
+    EXPECT_EQ(dialog.m_exportFileName, "/tmp/ende.hxm");
+    dialog.OnCommand(IDC_CANCELEXPORT);
+    EXPECT_TRUE(dialog.m_cancel);
+}

@@ -1,0 +1,52 @@
+#!/bin/sh
+# Opens the exporter's window on the sample project under a virtual display, keeps a screenshot of
+# it, and checks one instance at a time with the real window: a second start while it is open ends
+# silently, and after it is killed a start works again.
+#   window-screenshot.sh <KtHxmExport program> <screenshot.png>
+# Exit code 77: xvfb-run or ImageMagick's import is missing (the test is skipped).
+set -u
+program=$1
+shot=$2
+command -v xvfb-run >/dev/null 2>&1 || exit 77
+command -v import >/dev/null 2>&1 || exit 77
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work"
+unset KT_UI_SCRIPT KELTO_PROJECT
+
+cat > "$work/inner.sh" <<'INNER'
+#!/bin/sh
+set -u
+program=$1; shot=$2; work=$3
+"$program" > "$work/first.out" 2>&1 &
+first=$!
+# Wait for the window (up to 20 s).
+title="Kelto Datenexport für Tavelo"
+i=0
+until xwininfo -root -tree 2>/dev/null | grep -q "$title"; do
+  i=$((i + 1)); [ $i -gt 200 ] && { echo "the window did not appear"; kill $first; exit 1; }
+  sleep 0.1
+done
+sleep 1 # the first paint connects to the host and fills the dialog
+import -window root "$shot" || { kill $first; exit 1; }
+
+printf 'state\n' > "$work/second.txt"
+KT_UI_SCRIPT="$work/second.txt" "$program" > "$work/second.out" 2>&1
+second=$?
+kill -9 $first
+wait $first 2>/dev/null
+KT_UI_SCRIPT="$work/second.txt" "$program" > "$work/third.out" 2>&1
+
+status=0
+[ $second -eq 0 ] || { echo "second start: exit code $second"; status=1; }
+[ -s "$work/second.out" ] && { echo "second start printed:"; cat "$work/second.out"; status=1; }
+grep -q '^log: Die Verbindung zu Kelto wurde erfolgreich aufgebaut.$' "$work/third.out" ||
+  { echo "start after the kill:"; cat "$work/third.out"; status=1; }
+exit $status
+INNER
+chmod +x "$work/inner.sh"
+xvfb-run -a -s "-screen 0 800x700x24" "$work/inner.sh" "$program" "$shot" "$work"
+status=$?
+[ $status -eq 0 ] && [ -s "$shot" ] && echo "screenshot: $shot"
+exit $status
