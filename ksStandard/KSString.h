@@ -141,10 +141,10 @@ public:
     CKSString& operator+=(char c)
     {
         // The common case inline: a block of its own with room, a known length and no wide
-        // copy (the shared empty text, capacity 0, always takes the long way).
-        // The count is read first: the other fields of a shared block are not this string's.
+        // copy (the shared empty text, length 0, always takes the long way). The count is read
+        // first: the other fields of a shared block are not this string's to read unlocked.
         CKSStringData* data = Header();
-        if (data->nRefs.load(std::memory_order_acquire) != 1 || data->nAllocLength == 0)
+        if (data->nRefs.load(std::memory_order_acquire) != 1)
             return AppendChar(c);
         const int32_t known = data->nDataLength;
         if (known >= 1 && known + 2 < data->nAllocLength && data->pWide == nullptr && c != '\0') {
