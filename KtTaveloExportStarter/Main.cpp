@@ -2,11 +2,11 @@
 #include "KtTaveloExportStarter/StartExporter.h"
 
 #include "platform/ui/FrontEnd.h"
-#include "platform/win/Process.h"
+#include "platform/win/ModulePath.h"
 
 int main()
 {
     // A failure is shown in a window when there is a display (or answered by a script).
     platform::ui::CurrentFrontEnd();
-    return StartExporter(platform::win::GetModuleFileName());
+    return StartExporter(platform::win::GetProgramPath());
 }

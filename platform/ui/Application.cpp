@@ -2,7 +2,7 @@
 
 #include "platform/ui/FrontEnd.h"
 #include "platform/win/MessageBox.h"
-#include "platform/win/Process.h"
+#include "platform/win/ModulePath.h"
 
 namespace platform::ui {
 namespace {
@@ -15,7 +15,7 @@ CWinApp*& TheApp()
 
 std::string ProgramName()
 {
-    std::string path = platform::win::GetModuleFileName();
+    std::string path = platform::win::GetProgramPath();
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos)
         path.erase(0, slash + 1);

@@ -62,23 +62,6 @@ ProcessStart StartProcess(const std::string& path, const std::vector<std::string
     return result;
 }
 
-std::string GetModuleFileName()
-{
-    std::string buffer(256, '\0');
-    for (;;) {
-        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0)
-            return {};
-        if (static_cast<size_t>(length) < buffer.size()) {
-            buffer.resize(static_cast<size_t>(length));
-            return buffer;
-        }
-        if (buffer.size() >= 1u << 20)
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 std::string RemoveFileSpec(const std::string& path)
 {
     const size_t slash = path.rfind('/');

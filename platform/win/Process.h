@@ -1,5 +1,5 @@
 #pragma once
-// Starting programs as separate processes, and the path of the running program.
+// Starting programs as separate processes. (The running program's own path: ModulePath.h.)
 //
 // A started process inherits standard input, output and error and nothing else: every other
 // descriptor of the starting process is closed in the child, whether or not it was opened with
@@ -21,9 +21,6 @@ struct ProcessStart {
 // vector passes the path itself). The path is used as it stands: no search along PATH and no
 // splitting at blanks. The environment and the current folder are the caller's.
 ProcessStart StartProcess(const std::string& path, const std::vector<std::string>& args);
-
-// The full path of the running program's file (/proc/self/exe), empty when it cannot be read.
-std::string GetModuleFileName();
 
 // The folder part of a path: everything before the last '/' (the root stays "/"); a path
 // without '/' is returned unchanged.

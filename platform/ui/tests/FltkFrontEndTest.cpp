@@ -5,6 +5,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FrontEnd.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/ModulePath.h"
 #include "platform/win/Process.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST(FltkFrontEnd, RunsUnderAVirtualDisplay)
         GTEST_SKIP() << "xvfb-run is not installed";
     setenv("KS_FLTK_INNER", "1", 1);
     const win::ProcessStart started = win::StartProcess(
-        "/usr/bin/xvfb-run", {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", win::GetModuleFileName(),
+        "/usr/bin/xvfb-run", {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", win::GetProgramPath(),
                               "--gtest_filter=FltkInner.*"});
     ASSERT_TRUE(started) << started.error;
     int status = 0;

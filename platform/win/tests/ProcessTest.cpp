@@ -1,3 +1,4 @@
+#include "platform/win/ModulePath.h"
 #include "platform/win/Process.h"
 
 #include <gtest/gtest.h>
@@ -127,9 +128,9 @@ TEST(StartProcess, LeaksNoDescriptorIntoTheChild)
         EXPECT_LE(n, 2) << "descriptor " << n << " reached the child";
 }
 
-TEST(ModulePath, NamesTheRunningProgramAndItsFolder)
+TEST(ModulePath, RemoveFileSpecGivesTheRunningProgramsFolder)
 {
-    const std::string self = GetModuleFileName();
+    const std::string self = GetProgramPath();
     ASSERT_FALSE(self.empty());
     EXPECT_EQ(self.front(), '/');
     EXPECT_TRUE(fs::exists(self));
