@@ -29,12 +29,14 @@ constexpr const char* kMalformed = "Incorrect entry's format. '=' is not found."
 enum class Kind { Blank, Comment, Header, Entry, Malformed };
 
 struct Line {
-    std::string raw;      // as read, without its line end
-    bool newline = false; // the line ended with a line end
+    std::string_view raw;  // as read, without its line end
+    bool newline = false;  // the line ended with a line end
+    size_t begin = 0;      // where the line starts in the file
+    size_t next = 0;       // where the line after it starts
     Kind kind = Kind::Blank;
-    std::string text;  // without the control characters and blanks at both ends
-    std::string name;  // header name or key, without blanks at both ends
-    std::string value; // everything behind the first '='
+    std::string_view text;  // without the control characters and blanks at both ends
+    std::string_view name;  // header name or key, without blanks at both ends
+    std::string_view value; // everything behind the first '='
 };
 
 bool IsControlOrBlank(char c)
@@ -42,12 +44,12 @@ bool IsControlOrBlank(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
-std::string TrimBlanks(std::string_view text)
+std::string_view TrimBlanks(std::string_view text)
 {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos)
         return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 void Classify(Line& line)
@@ -58,6 +60,8 @@ void Classify(Line& line)
     while (!text.empty() && IsControlOrBlank(text.back()))
         text.remove_suffix(1);
     line.text = text;
+    line.name = {};
+    line.value = {};
     if (text.empty()) {
         line.kind = Kind::Blank;
     } else if (text.front() == ';') {
@@ -78,42 +82,110 @@ void Classify(Line& line)
     }
 }
 
-// Reads a file line by line; "\r\n" counts as a line end like "\n".
-class LineReader {
+// A text buffer lent by the thread for one call: the buffers of the files read and written are
+// used again by the next call, instead of asking the system for fresh memory each time. A
+// buffer that grew large is given back to the system.
+class PooledText {
 public:
-    explicit LineReader(const char* path) : m_file(std::fopen(path, "rb")) {}
-    ~LineReader()
+    enum Use { Input, Output };
+    explicit PooledText(Use use) : m_slot(Slot(use))
     {
-        std::free(m_buffer);
-        if (m_file != nullptr)
-            std::fclose(m_file);
+        m_text.swap(m_slot);
+        m_text.clear();
     }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
+    ~PooledText()
+    {
+        if (m_text.capacity() > kLargestKept)
+            return;
+        m_text.clear();
+        m_text.swap(m_slot);
+    }
+    PooledText(const PooledText&) = delete;
+    PooledText& operator=(const PooledText&) = delete;
 
-    bool IsOpen() const { return m_file != nullptr; }
+    std::string& Text() { return m_text; }
+    const std::string& Text() const { return m_text; }
+
+private:
+    static constexpr size_t kLargestKept = 4 * 1024 * 1024;
+    static std::string& Slot(Use use)
+    {
+        static thread_local std::string slots[2];
+        return slots[use];
+    }
+
+    std::string& m_slot;
+    std::string m_text;
+};
+
+// A whole file in memory, taken line by line; "\r\n" counts as a line end like "\n". Lines
+// are read whole, however long they are.
+class IniText {
+public:
+    IniText() = default;
+    IniText(const IniText&) = delete;
+    IniText& operator=(const IniText&) = delete;
+
+    // False when the file cannot be read; a missing file is empty when `missingIsEmpty`.
+    bool Load(const std::string& path, bool missingIsEmpty = false)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return missingIsEmpty && errno == ENOENT;
+        struct stat info {};
+        bool ok = ::fstat(fd, &info) == 0;
+        if (ok && info.st_size > 0)
+            m_content.resize(static_cast<size_t>(info.st_size));
+        size_t used = 0;
+        while (ok) {
+            if (used == m_content.size())
+                m_content.resize(used + 65536); // the file has grown since
+            const ssize_t n = ::read(fd, m_content.data() + used, m_content.size() - used);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            used += static_cast<size_t>(n);
+        }
+        m_content.resize(used);
+        ::close(fd);
+        return ok;
+    }
+
+    size_t Size() const { return m_content.size(); }
 
     bool Next(Line& line)
     {
-        const ssize_t n = ::getline(&m_buffer, &m_capacity, m_file);
-        if (n < 0)
+        if (m_position >= m_content.size())
             return false;
-        size_t length = static_cast<size_t>(n);
-        line.newline = length > 0 && m_buffer[length - 1] == '\n';
-        if (line.newline) {
+        const std::string_view content = m_content;
+        size_t end = content.find('\n', m_position);
+        line.newline = end != std::string_view::npos;
+        if (!line.newline)
+            end = content.size();
+        size_t length = end - m_position;
+        if (line.newline && length > 0 && content[end - 1] == '\r')
             --length;
-            if (length > 0 && m_buffer[length - 1] == '\r')
-                --length;
-        }
-        line.raw.assign(m_buffer, length);
+        line.raw = content.substr(m_position, length);
+        line.begin = m_position;
+        m_position = line.newline ? end + 1 : end;
+        line.next = m_position;
         Classify(line);
         return true;
     }
 
+    // The file from a position to its end, as it stands.
+    std::string_view From(size_t position) const
+    {
+        return std::string_view(m_content).substr(position < m_content.size() ? position : m_content.size());
+    }
+
 private:
-    std::FILE* m_file;
-    char* m_buffer = nullptr;
-    size_t m_capacity = 0;
+    PooledText m_buffer{PooledText::Input};
+    std::string& m_content = m_buffer.Text();
+    size_t m_position = 0;
 };
 
 // The file a call works on: the name given, or ks.ksini for NULL or empty.
@@ -154,45 +226,42 @@ public:
         Item(text);
         m_entryWritten = true;
     }
-    void Entry(const std::string& key, const std::string& value) { Entry(key + "=" + value); }
-    void Header(const std::string& name)
+    void Entry(std::string_view key, std::string_view value)
+    {
+        Item(key);
+        m_text += '=';
+        m_text += value;
+        m_entryWritten = true;
+    }
+    void Header(std::string_view name)
     {
         if (m_headerWritten || m_entryWritten)
             Item("");
-        Item("[" + name + "]");
+        Item("[");
+        m_text += name;
+        m_text += ']';
         m_headerWritten = true;
     }
-    // The rest of the old file, unchanged, behind one newline.
-    void Rest(const std::vector<Line>& lines, size_t from)
+    // The rest of the old file, unchanged (but for "\r\n" line ends, which become "\n"),
+    // behind one newline.
+    void Rest(std::string_view rest)
     {
-        if (from >= lines.size())
+        if (rest.empty())
             return;
         m_text += '\n';
-        for (size_t i = from; i < lines.size(); ++i) {
-            m_text += lines[i].raw;
-            if (lines[i].newline)
-                m_text += '\n';
-        }
+        for (size_t cr; (cr = rest.find("\r\n")) != std::string_view::npos; rest.remove_prefix(cr + 1))
+            m_text += rest.substr(0, cr);
+        m_text += rest;
     }
+    void Reserve(size_t bytes) { m_text.reserve(bytes); }
     const std::string& Text() const { return m_text; }
 
 private:
-    std::string m_text;
+    PooledText m_buffer{PooledText::Output};
+    std::string& m_text = m_buffer.Text();
     bool m_headerWritten = false;
     bool m_entryWritten = false;
 };
-
-// Reads the whole file; a missing file is empty when `missingIsEmpty`.
-bool ReadLines(const std::string& path, bool missingIsEmpty, std::vector<Line>& lines)
-{
-    LineReader reader(path.c_str());
-    if (!reader.IsOpen())
-        return missingIsEmpty && errno == ENOENT;
-    Line line;
-    while (reader.Next(line))
-        lines.push_back(line);
-    return true;
-}
 
 // Writes the text beside the file and puts it in the file's place in one step, keeping the
 // file's permissions; 0 or errno.
@@ -250,41 +319,31 @@ void ReportMalformed()
     ks_error(kMalformed, nullptr, nullptr, kSource, __LINE__);
 }
 
-// Writes the lines before the section; the index of its header, or lines.size() when there is
-// none. The unnamed section (empty name) begins before the first line.
-size_t CopyToSection(const std::vector<Line>& lines, const std::string& section, Output& out,
-                     bool& found)
+// Writes the lines before the section and reads its header into `header`; false when there is
+// none. The unnamed section (empty name) begins before the first line and has no header.
+bool CopyToSection(IniText& text, std::string_view section, Output& out, Line& header)
 {
-    found = true;
     if (section.empty())
-        return 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        switch (line.kind) {
+        return true;
+    while (text.Next(header)) {
+        switch (header.kind) {
         case Kind::Header:
-            if (line.name == section)
-                return i;
-            out.Header(line.name);
+            if (header.name == section)
+                return true;
+            out.Header(header.name);
             break;
         case Kind::Entry:
         case Kind::Malformed:
-            out.Entry(line.text);
+            out.Entry(header.text);
             break;
         case Kind::Comment:
-            out.Item(line.text);
+            out.Item(header.text);
             break;
         case Kind::Blank:
             break;
         }
     }
-    found = false;
-    return lines.size();
-}
-
-// The first line of the section's body.
-size_t BodyStart(const std::string& section, size_t header)
-{
-    return section.empty() ? 0 : header + 1;
+    return false;
 }
 
 // Writes a line of the section body that the operation keeps.
@@ -314,7 +373,8 @@ int Finish(const std::string& path, const Output& out, int status)
 
 std::string Name79(const char* text)
 {
-    return TrimBlanks(std::string(text != nullptr ? text : "").substr(0, 79));
+    const std::string name = std::string(text != nullptr ? text : "").substr(0, 79);
+    return std::string(TrimBlanks(name));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,8 +383,8 @@ std::string Name79(const char* text)
 int ReadString(const std::string& path, const char* file, const char* section, const char* key,
                char* buffer, int* length)
 {
-    LineReader reader(path.c_str());
-    if (!reader.IsOpen() || length == nullptr || *length < 0)
+    IniText reader;
+    if (!reader.Load(path) || length == nullptr || *length < 0)
         return -1;
     const std::string name = section != nullptr ? section : "";
     Line line;
@@ -349,7 +409,8 @@ int ReadString(const std::string& path, const char* file, const char* section, c
                 *length = used;
                 return 3;
             }
-            std::memcpy(buffer + used, line.name.c_str(), static_cast<size_t>(need));
+            std::memcpy(buffer + used, line.name.data(), line.name.size());
+            buffer[used + need - 1] = '\0';
             used += need;
         }
         if (room > 0 && buffer != nullptr)
@@ -507,32 +568,31 @@ int ini_write_string(const char* file, const char* section, const char* key, con
         return -1;
     if (key == nullptr)
         return 3;
-    const std::string newValue = value != nullptr ? value : "";
-    std::vector<Line> lines;
-    if (!ReadLines(path, true, lines))
+    const std::string_view newValue = value != nullptr ? value : "";
+    IniText text;
+    if (!text.Load(path, true))
         return -1;
     const std::string name = section != nullptr ? section : "";
     Output out;
-    bool found = false;
-    const size_t header = CopyToSection(lines, name, out, found);
-    if (!found) {
+    out.Reserve(text.Size() + std::strlen(key) + newValue.size() + name.size() + 8);
+    Line line;
+    if (!CopyToSection(text, name, out, line)) {
         out.Header(name);
         out.Entry(key, newValue);
         return Finish(path, out, 0);
     }
     if (!name.empty())
-        out.Header(lines[header].name);
-    for (size_t i = BodyStart(name, header); i < lines.size(); ++i) {
-        const Line& line = lines[i];
+        out.Header(line.name);
+    while (text.Next(line)) {
         if (line.kind == Kind::Header) {
             out.Entry(key, newValue);
             out.Header(line.name);
-            out.Rest(lines, i + 1);
+            out.Rest(text.From(line.next));
             return Finish(path, out, 0);
         }
         if (line.kind == Kind::Entry && line.name == key) {
             out.Entry(line.name, newValue);
-            out.Rest(lines, i + 1);
+            out.Rest(text.From(line.next));
             return Finish(path, out, 0);
         }
         KeepBodyLine(line, out);
@@ -639,27 +699,26 @@ int ini_delete_entry(const char* file, const char* section, const char* key)
 {
     if (Empty(file))
         return -1;
-    std::vector<Line> lines;
-    if (!ReadLines(file, false, lines))
+    IniText text;
+    if (!text.Load(file))
         return -1;
     if (key == nullptr)
         return 3;
     const std::string name = section != nullptr ? section : "";
     Output out;
-    bool found = false;
-    const size_t header = CopyToSection(lines, name, out, found);
-    if (!found)
+    out.Reserve(text.Size());
+    Line line;
+    if (!CopyToSection(text, name, out, line))
         return Finish(file, out, 1);
     if (!name.empty())
-        out.Header(lines[header].name);
-    for (size_t i = BodyStart(name, header); i < lines.size(); ++i) {
-        const Line& line = lines[i];
+        out.Header(line.name);
+    while (text.Next(line)) {
         if (line.kind == Kind::Header) {
-            out.Rest(lines, i);
+            out.Rest(text.From(line.begin));
             return Finish(file, out, 2);
         }
         if (line.kind == Kind::Entry && line.name == key) {
-            out.Rest(lines, i + 1);
+            out.Rest(text.From(line.next));
             return Finish(file, out, 0);
         }
         KeepBodyLine(line, out);
@@ -671,20 +730,19 @@ int ini_delete_section(const char* file, const char* section)
 {
     if (Empty(file))
         return -1;
-    std::vector<Line> lines;
-    if (!ReadLines(file, false, lines))
+    IniText text;
+    if (!text.Load(file))
         return -1;
     const std::string name = section != nullptr ? section : "";
     Output out;
-    bool found = false;
-    const size_t header = CopyToSection(lines, name, out, found);
-    if (!found)
+    out.Reserve(text.Size());
+    Line line;
+    if (!CopyToSection(text, name, out, line))
         return Finish(file, out, 1);
-    for (size_t i = BodyStart(name, header); i < lines.size(); ++i) {
-        const Line& line = lines[i];
+    while (text.Next(line)) {
         if (line.kind == Kind::Header) {
             out.Header(line.name);
-            out.Rest(lines, i + 1);
+            out.Rest(text.From(line.next));
             return Finish(file, out, 0);
         }
         if (name.empty() && line.kind == Kind::Comment)
@@ -700,28 +758,27 @@ int ini_rename_section(const char* file, const char* old_name, const char* new_n
         return 5;
     if (Empty(file))
         return -1;
-    std::vector<Line> lines;
-    if (!ReadLines(file, false, lines))
+    IniText text;
+    if (!text.Load(file))
         return -1;
-    const std::string oldName = TrimBlanks(old_name != nullptr ? old_name : "");
+    const std::string oldName(TrimBlanks(old_name != nullptr ? old_name : ""));
     Output out;
-    bool found = false;
-    const size_t header = CopyToSection(lines, oldName, out, found);
-    if (!found)
+    out.Reserve(text.Size() + newName.size() + 4);
+    Line line;
+    if (!CopyToSection(text, oldName, out, line))
         return Finish(file, out, 1);
     if (!oldName.empty()) {
         out.Header(newName);
-        out.Rest(lines, header + 1);
+        out.Rest(text.From(line.next));
         return Finish(file, out, 0);
     }
     // The unnamed section gets a header before its first entry.
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
+    while (text.Next(line)) {
         if (line.kind == Kind::Comment) {
             out.Item(line.text);
         } else if (line.kind != Kind::Blank) {
             out.Header(newName);
-            out.Rest(lines, i);
+            out.Rest(text.From(line.begin));
             return Finish(file, out, 0);
         }
     }
@@ -736,28 +793,27 @@ int ini_rename_entry(const char* file, const char* section, const char* old_key,
         return 5;
     if (Empty(file))
         return -1;
-    std::vector<Line> lines;
-    if (!ReadLines(file, false, lines))
+    IniText text;
+    if (!text.Load(file))
         return -1;
     if (old_key == nullptr)
         return 3;
-    const std::string name = TrimBlanks(section != nullptr ? section : "");
+    const std::string name(TrimBlanks(section != nullptr ? section : ""));
     Output out;
-    bool found = false;
-    const size_t header = CopyToSection(lines, name, out, found);
-    if (!found)
+    out.Reserve(text.Size() + newKey.size());
+    Line line;
+    if (!CopyToSection(text, name, out, line))
         return Finish(file, out, 1);
     if (!name.empty())
-        out.Header(lines[header].name);
-    for (size_t i = BodyStart(name, header); i < lines.size(); ++i) {
-        const Line& line = lines[i];
+        out.Header(line.name);
+    while (text.Next(line)) {
         if (line.kind == Kind::Header) {
-            out.Rest(lines, i);
+            out.Rest(text.From(line.begin));
             return Finish(file, out, 2);
         }
         if (line.kind == Kind::Entry && line.name == old_key) {
             out.Entry(newKey, line.value);
-            out.Rest(lines, i + 1);
+            out.Rest(text.From(line.next));
             return Finish(file, out, 0);
         }
         KeepBodyLine(line, out);

@@ -730,7 +730,7 @@ int ks_BuildRelativePathEx(const char* path, const char* base, char* out, int al
         if (rest.rfind("./", 0) == 0)
             rest.erase(0, 1);
         if (!rest.empty() && rest.front() != '/')
-            rest.insert(0, "/");
+            rest.insert(rest.begin(), '/');
         Offer(best, WithoutTrailingSeparator(b) + rest);
         result = 1;
     }

@@ -110,7 +110,7 @@ bool FullPath(std::string_view path, std::string& out)
     for (const std::string& part : resolved)
         result += "/" + part;
     if (result.empty())
-        result = "/";
+        result.push_back('/');
     if (result.size() > 259)
         return false;
     out = std::move(result);

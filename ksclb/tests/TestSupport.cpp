@@ -94,7 +94,7 @@ ChildResult RunThisTestInChild(const Environment& environment)
         else
             env.erase(name);
     }
-    env["KSCLB_TEST_CHILD"] = "1";
+    env.insert_or_assign(std::string("KSCLB_TEST_CHILD"), std::string(1, '1'));
     std::vector<std::string> entries;
     for (const auto& [name, value] : env)
         entries.push_back(name + "=" + value);

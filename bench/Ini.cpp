@@ -1,0 +1,124 @@
+// Ini files of 10,000 lines: reading the last key and writing a key in the middle with the
+// ini_ functions, beside a plain std::ifstream scan and a plain copy of the same file.
+#include "ksclb/Ini.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSections = 100;
+constexpr int kKeysPerSection = 99; // with the headers: 10,000 lines
+
+class IniFile {
+public:
+    IniFile()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench_ini_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        m_dir = pattern;
+        m_path = m_dir + "/bench.ini";
+        std::ofstream out(m_path);
+        for (int s = 0; s < kSections; ++s) {
+            out << "[Section" << s << "]\n";
+            for (int k = 0; k < kKeysPerSection; ++k)
+                out << "Key" << k << "=value of key " << k << " in section " << s << "\n";
+        }
+    }
+    ~IniFile() { std::filesystem::remove_all(m_dir); }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_dir;
+    std::string m_path;
+};
+
+const IniFile& File()
+{
+    static const IniFile file;
+    return file;
+}
+
+const std::string kLastSection = "Section" + std::to_string(kSections - 1);
+const std::string kLastKey = "Key" + std::to_string(kKeysPerSection - 1);
+
+void BM_IniReadLastKey(benchmark::State& state)
+{
+    const std::string& path = File().Path();
+    char buffer[256];
+    for (auto _ : state) {
+        int length = sizeof buffer;
+        if (ini_read_string(path.c_str(), kLastSection.c_str(), kLastKey.c_str(), buffer, &length) != 0)
+            state.SkipWithError("key not found");
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+BENCHMARK(BM_IniReadLastKey);
+
+// The same look-up as a plain scan: header line, then "key=" at the start of a line.
+void BM_IfstreamScanLastKey(benchmark::State& state)
+{
+    const std::string& path = File().Path();
+    const std::string header = "[" + kLastSection + "]";
+    const std::string prefix = kLastKey + "=";
+    for (auto _ : state) {
+        std::ifstream in(path);
+        std::string line;
+        bool inSection = false;
+        std::string value;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line[0] == '[') {
+                inSection = line == header;
+                continue;
+            }
+            if (inSection && line.compare(0, prefix.size(), prefix) == 0) {
+                value = line.substr(prefix.size());
+                break;
+            }
+        }
+        if (value.empty())
+            state.SkipWithError("key not found");
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_IfstreamScanLastKey);
+
+void BM_IniWriteMiddleKey(benchmark::State& state)
+{
+    const std::string& path = File().Path();
+    const std::string section = "Section" + std::to_string(kSections / 2);
+    const std::string key = "Key" + std::to_string(kKeysPerSection / 2);
+    int round = 0;
+    for (auto _ : state) {
+        const std::string value = "changed " + std::to_string(round++);
+        if (ini_write_string(path.c_str(), section.c_str(), key.c_str(), value.c_str()) != 0)
+            state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_IniWriteMiddleKey);
+
+// What any rewrite costs at least: reading the file line by line and writing it again.
+void BM_IfstreamCopyFile(benchmark::State& state)
+{
+    const std::string& path = File().Path();
+    const std::string copy = path + ".copy";
+    for (auto _ : state) {
+        std::ifstream in(path);
+        std::ofstream out(copy, std::ios::trunc);
+        std::string line;
+        while (std::getline(in, line))
+            out << line << '\n';
+    }
+    std::filesystem::remove(copy);
+}
+BENCHMARK(BM_IfstreamCopyFile);
+
+} // namespace
+
+BENCHMARK_MAIN();
