@@ -1,0 +1,317 @@
+#include "KtHxmExport/ExportRun.h"
+
+#include "KSXML/XML_DOMUtilities.h"
+#include "KtHxmExport/ArchivePassword.h"
+#include "KtHxmExport/ArchiveWriter.h"
+#include "KtHxmExport/model/Kelto.h"
+#include "KtHxmExport/model/StringTable.h"
+#include "KtHxmExport/model/Texture.h"
+#include "platform/win/MessageBox.h"
+#include "platform/zip/ZipArchive.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <streambuf>
+#include <system_error>
+
+using namespace ktexport;
+using namespace platform::win;
+using platform::zip::CZipArchive;
+using platform::zip::CZipMemFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+bool IsDirectory(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+// Whether the file can be opened for reading.
+bool FileExists(const std::string& path)
+{
+    if (IsDirectory(path))
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    return file.is_open();
+}
+
+// A growing in-memory output stream buffer over a text.
+class TextSink : public std::streambuf {
+public:
+    explicit TextSink(std::string& text) : m_text(text) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            m_text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* data, std::streamsize count) override
+    {
+        m_text.append(data, static_cast<size_t>(count));
+        return count;
+    }
+
+private:
+    std::string& m_text;
+};
+
+class ExportRun {
+public:
+    ExportRun(CKtExportContext& context, std::string fileName)
+        : m_context(context), m_fileName(std::move(fileName))
+    {
+    }
+
+    void Run();
+
+private:
+    void Log(int id) { m_context.AddLogLine(LoadString(id)); }
+    void LogEmpty() { m_context.AddLogLine({}); }
+    void ReportSaveFailure();
+    void WriteHeader(XML_DOMDocument& document, XML_DOMElement& root);
+    void WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& document);
+    bool Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, std::string& bytes);
+
+    CKtExportContext& m_context;
+    std::string m_fileName;
+};
+
+void ExportRun::ReportSaveFailure()
+{
+    LogEmpty();
+    Log(IDS_SAVE_FAILED);
+    m_context.MessageBox(LoadString(IDS_SAVE_FAILED), MB_OK | MB_ICONSTOP);
+}
+
+void ExportRun::Run()
+{
+    COleDispatchDriver* application = m_context.GetApplication();
+    if (!CKtMasterObject::IsDispatchValid(application)) {
+        Log(IDS_NOT_CONNECTED);
+        return;
+    }
+    XML_DOMUtilities* utilities = XML_DOMUtilities::getUtilities(0);
+    if (!utilities)
+        return;
+    ClearTextureFiles();
+    AnalyseProject(m_context);
+    if (m_context.IsCancelRequested()) {
+        m_context.ClearCancel();
+        return;
+    }
+
+    XML_DOMDocument document;
+    utilities->createDocument("KeltoDataExchange", document);
+    XML_DOMElement root = document.getDocumentElement();
+    if (root.isNull()) {
+        ReportSaveFailure();
+        return;
+    }
+    WriteHeader(document, root);
+
+    std::unique_ptr<CKtKelto> kelto = MakeRootObject(application, &document, &root);
+    if (!kelto) {
+        Log(IDS_OUT_OF_MEMORY);
+        return;
+    }
+    LogEmpty();
+    Log(IDS_START_OUTPUT);
+    LogEmpty();
+    if (m_context.GetProgressTotal() != 0)
+        m_context.SetProgressRange(0, m_context.GetProgressTotal());
+    ExportObject(m_context, kelto.get());
+    kelto.reset();
+    if (m_context.IsCancelRequested()) {
+        LogEmpty();
+        Log(IDS_EXPORT_CANCELLED);
+        m_context.ClearCancel();
+        return;
+    }
+    LogEmpty();
+    Log(IDS_SAVING_FILE);
+    WriteArchive(*utilities, document);
+}
+
+void ExportRun::WriteHeader(XML_DOMDocument& document, XML_DOMElement& root)
+{
+    XML_DOMElement exportVersion = document.createElement("XMLExportVersion");
+    root.appendChild(exportVersion);
+    std::string version = m_context.ExporterVersionText();
+    CleanControlBytes(version.data(), version.size());
+    exportVersion.appendTextElement("Version", version.c_str());
+
+    // The host's values are read again here; a failure leaves the header as far as it got.
+    try {
+        IKelto kelto;
+        kelto.AttachDispatch(m_context.GetApplication()->m_lpDispatch, FALSE);
+        const LONG value = kelto.GetProgramVersion();
+        std::string name = kelto.GetProgramName();
+        CleanControlBytes(name.data(), name.size());
+        const uint32_t bits = static_cast<uint32_t>(value);
+        const std::string number = std::to_string(value);
+        const std::string hiWord = std::to_string(bits >> 16);
+        const std::string loWord = std::to_string(bits & 0xFFFFu);
+        XML_DOMElement keltoVersion = document.createElement("KeltoVersion");
+        root.appendChild(keltoVersion);
+        keltoVersion.appendTextElement("Name", name.c_str());
+        keltoVersion.appendTextElement("Number", number.c_str());
+        keltoVersion.appendTextElement("HiWord", hiWord.c_str());
+        keltoVersion.appendTextElement("LoWord", loWord.c_str());
+    } catch (...) {
+    }
+}
+
+bool ExportRun::Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, std::string& bytes)
+{
+    TextSink sink(bytes);
+    std::ostream out(&sink);
+    if (utilities.writeDocument(document, out, 0, 0) != XML_DOM::NoError || !out || bytes.empty())
+        return false;
+    CleanControlBytes(bytes.data(), bytes.size());
+    return true;
+}
+
+void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& document)
+{
+    std::string bytes;
+    if (!Serialise(utilities, document, bytes)) {
+        ReportSaveFailure();
+        return;
+    }
+    CZipMemFile memoryFile(1024);
+    memoryFile.Write(bytes.data(), bytes.size());
+    std::string().swap(bytes);
+
+    try {
+        CZipArchive archive;
+        archive.Open(m_fileName, CZipArchive::zipCreate, 0);
+        if (m_context.StoreObjectFilesChecked())
+            StoreObjectFiles(m_context, archive);
+        StoreWindowMacros(m_context, archive);
+        std::string password = BuildArchivePassword();
+        archive.SetPassword(password, -1);
+        std::fill(password.begin(), password.end(), '\0');
+        archive.AddNewFile(memoryFile, "Export.xml", CZipArchive::levelDefault, 7, 0x10000);
+        archive.Close(0, false);
+    } catch (...) {
+        ReportSaveFailure();
+        return;
+    }
+    LogEmpty();
+    Log(IDS_EXPORT_DONE);
+}
+
+} // namespace
+
+void RunExport(CKtExportContext& context)
+{
+    std::string fileName = context.TakeFileName();
+    if (fileName.empty()) {
+        context.MessageBox(LoadString(IDS_NO_FILE_NAME), MB_OK | MB_ICONEXCLAMATION);
+        context.FocusFileName();
+        return;
+    }
+    fileName = WithArchiveExtension(fileName);
+    if (FileExists(fileName) &&
+        context.MessageBox(LoadString(IDS_FILE_EXISTS), MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return;
+    // A name without a folder is written to the current folder.
+    const std::string folder = FolderOfFile(fileName);
+    if (!folder.empty() && !IsDirectory(folder)) {
+        const int answer = context.MessageBox(LoadString(IDS_CREATE_FOLDER), MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+        if (answer == IDCANCEL)
+            return;
+        if (answer == IDYES && !CreateFolderPath(folder)) {
+            context.MessageBox(LoadString(IDS_FOLDER_FAILED), MB_OK | MB_ICONSTOP);
+            return;
+        }
+    }
+
+    context.SetBusy(true);
+    try {
+        ExportRun(context, fileName).Run();
+    } catch (const std::exception& failure) {
+        // A host call failed while an object made its element or its children (the host ended,
+        // say): the run ends without a file, the model tree and the document are gone.
+        context.AddLogLine({});
+        context.AddLogLine(LoadString(IDS_EXPORT_CANCELLED));
+        context.AddLogLine(FormatText(LoadString(IDS_FAILURE_CAUSE), failure.what()));
+        context.ClearCancel();
+    } catch (...) {
+        context.AddLogLine({});
+        context.AddLogLine(LoadString(IDS_EXPORT_CANCELLED));
+        context.ClearCancel();
+    }
+    context.ResetProgress();
+    context.SetBusy(false);
+}
+
+bool CreateFolderPath(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string folder;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !IsSeparator(path[end]))
+            ++end;
+        if (end == path.size() && start == end && start != 0)
+            break; // the path ended with a separator
+        folder.append(path, start, end - start);
+        folder.push_back('/');
+        if (!IsDirectory(folder)) {
+            std::error_code error;
+            fs::create_directory(folder, error);
+            if (error || !IsDirectory(folder))
+                return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string WithArchiveExtension(const std::string& fileName)
+{
+    std::string tail = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : fileName;
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".hxm" ? fileName : fileName + ".hxm";
+}
+
+std::string FolderOfFile(const std::string& fileName)
+{
+    const auto last = std::find_if(fileName.rbegin(), fileName.rend(), IsSeparator);
+    if (last == fileName.rend())
+        return {};
+    const size_t position = static_cast<size_t>(fileName.rend() - last) - 1;
+    return position == 0 ? std::string(1, fileName[0]) : fileName.substr(0, position);
+}
+
+void CleanControlBytes(char* bytes, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        if (IsCleanedControlByte(static_cast<unsigned char>(bytes[i])))
+            bytes[i] = ' ';
+    }
+}
+
+bool HasControlBytes(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return IsCleanedControlByte(static_cast<unsigned char>(c)); });
+}

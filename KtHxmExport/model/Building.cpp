@@ -1,0 +1,49 @@
+#include "KtHxmExport/model/Building.h"
+
+#include "KtHxmExport/ProjectStructure.h"
+#include "KtHxmExport/model/Story.h"
+#include "KtHxmExport/model/StringTable.h"
+
+CKtBuilding::CKtBuilding(const IBuilding& building, XML_DOMDocument* document, XML_DOMElement* parentElement)
+    : CKtMasterObject(document, parentElement), m_building(CopyHostObject(building))
+{
+}
+
+void CKtBuilding::CreateElement()
+{
+    if (m_building)
+        CreateObjectElement("IBuilding", FormatInt(m_building->GetID()));
+}
+
+int CKtBuilding::WriteProperties()
+{
+    return WriteCaught(m_building != nullptr, [this] {
+        IBuilding& building = *m_building;
+        AddProperty("Area", FormatFloat(building.GetArea()));
+        AddProperty("Name", building.GetName());
+        AddProperty("Remark", building.GetRemark());
+        AddProperty("Rotation", FormatFloat(building.GetRotation()));
+        AddProperty("Volume", FormatFloat(building.GetVolume()));
+        AddObjectReferenceList(building.Objects());
+    });
+}
+
+void CKtBuilding::CollectChildren(CKtObjectArray& children)
+{
+    if (m_building) {
+        m_building->GetStories().ForEach([this](IStory& story) {
+            AddChild(std::make_unique<CKtStory>(story, GetDocument(), GetOwnElement()));
+        });
+    }
+    CopyChildren(children);
+}
+
+void CKtBuilding::CountObject(CKtProjectStructure& structure)
+{
+    structure.CountBuilding();
+}
+
+std::string CKtBuilding::GetDisplayName() const
+{
+    return ktexport::LoadString(ktexport::IDS_NAME_BUILDING);
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The base of every model class. A model object wraps one host object: in the analysis walk it
+// counts itself and makes its children, in the export walk it also writes one element of the
+// export document with its properties. The walks drive it only through the virtual operations.
+//
+// Document conventions: an object's element is named after its host interface ("IWall") and
+// carries the host's ID as attribute "ID" where the host gives one; properties are child elements
+// with their value as text; a property with an empty value is an empty element that groups the
+// sub-objects and references written after it (the current sub-element) until the next such
+// property. Every value passes the control-byte map (tab, line feed and carriage return stay;
+// the other bytes below 0x20 become blanks) before it enters the document.
+//
+// Ownership: an object owns its children (made by CollectChildren, deleted by ClearChildren or
+// with the object) and the handles of the elements it made; deleting a handle never removes its
+// element from the document. The document, the parent element and the application object are
+// borrowed.
+#include "KSXML/XML_DOM.h"
+#include "platform/com/DispatchDriver.h"
+#include "platform/com/Variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKtProjectStructure;
+
+class CKtMasterObject;
+using CKtObjectArray = std::vector<CKtMasterObject*>;
+
+class CKtMasterObject {
+public:
+    CKtMasterObject(XML_DOMDocument* document = nullptr, XML_DOMElement* parentElement = nullptr);
+    virtual ~CKtMasterObject();
+    CKtMasterObject(const CKtMasterObject&) = delete;
+    CKtMasterObject& operator=(const CKtMasterObject&) = delete;
+
+    // Makes the children (each with its host object, this document and this object's element as
+    // parent element) in walk order, keeps them, and copies the list into children.
+    virtual void CollectChildren(CKtObjectArray& children);
+    // Deletes the children depth first, the last child first.
+    virtual void ClearChildren();
+    virtual void CreateElement();
+    // 0 written, 1 no host object, 2 a failure was caught; the base writes nothing and returns 4.
+    virtual int WriteProperties();
+    // Counts into the counter of other objects.
+    virtual void CountObject(CKtProjectStructure& structure);
+    virtual std::string GetTypeName() const;
+    // The name in the export log; an empty name gives no log line.
+    virtual std::string GetDisplayName() const;
+    virtual void SetApplication(COleDispatchDriver* application);
+
+    // Value formats of the document: "%d", "%d" of 0 or 1, "%f", "%f" of the widened float.
+    static std::string FormatInt(int32_t value);
+    static std::string FormatBool(int32_t value);
+    static std::string FormatDouble(double value);
+    static std::string FormatFloat(float value);
+
+    // Whether the driver is given and holds an interface.
+    static bool IsDispatchValid(const COleDispatchDriver* driver);
+    static bool HasDispatch(const COleDispatchDriver& driver);
+
+    XML_DOMDocument* GetDocument() const { return m_document; }
+    XML_DOMElement* GetParentElement() const { return m_parentElement; }
+    XML_DOMElement* GetOwnElement() const { return m_ownElement.get(); }
+    XML_DOMElement* GetCurrentSubElement() const { return m_currentSubElement.get(); }
+    COleDispatchDriver* GetApplication() const { return m_application; }
+    size_t GetChildCount() const { return m_children.size(); }
+
+protected:
+    // Takes a new child into this object's keeping; returns it.
+    CKtMasterObject* AddChild(std::unique_ptr<CKtMasterObject> child);
+    // Copies the kept children into the walk's array.
+    void CopyChildren(CKtObjectArray& children) const;
+
+    // Creates this object's element under the parent element once, with the attribute "ID" when
+    // id is not empty.
+    void CreateObjectElement(const char* name, const std::string& id);
+    // A non-empty value: a child element of the own element holding the value. An empty value:
+    // an empty child element that becomes the current sub-element.
+    void AddProperty(const char* name, const std::string& value);
+    // A child element of the current sub-element holding the value.
+    void AddSubProperty(const char* name, const std::string& value);
+    // A child element of element holding the value.
+    void AddPropertyTo(XML_DOMElement* element, const char* name, const std::string& value);
+    // An empty child element of element, kept by this object; null without element or document.
+    XML_DOMElement* CreateChildElement(XML_DOMElement* element, const char* name);
+
+    // Writes the object list of an array member (the 3D objects of a building or story): at the
+    // first index the empty property "ObjectReferenceIDs", then per readable object an
+    // "ObjectReference" holding "ObjectReferenceID". A value without an array visits the one
+    // index 0 (an empty list element); an empty array writes nothing.
+    void AddObjectReferenceList(const VARIANT& objects);
+
+    // The protocol of WriteProperties: 1 without host object; else the writes, 0, or 2 when they
+    // raise (what was written before stays in the document).
+    template <typename Write>
+    static int WriteCaught(bool hasHostObject, Write&& write)
+    {
+        if (!hasHostObject)
+            return 1;
+        try {
+            write();
+        } catch (...) {
+            return 2;
+        }
+        return 0;
+    }
+
+    // Sub-objects written inside this object's element: made on the stack with the document and
+    // the current sub-element, then CreateElement and WriteProperties.
+    void WriteSubObject(CKtMasterObject& subObject);
+
+    intptr_t m_context = 0;
+
+private:
+    static void AppendText(XML_DOMElement& element, const char* name, const std::string& value);
+
+    std::vector<std::unique_ptr<CKtMasterObject>> m_children;
+    XML_DOMDocument* m_document = nullptr;
+    XML_DOMElement* m_parentElement = nullptr;
+    std::unique_ptr<XML_DOMElement> m_ownElement;
+    std::unique_ptr<XML_DOMElement> m_currentSubElement;
+    std::vector<std::unique_ptr<XML_DOMElement>> m_furtherElements;
+    COleDispatchDriver* m_application = nullptr;
+};
+
+// A heap copy of a host proxy when it holds an interface, else null.
+template <typename T>
+std::unique_ptr<T> CopyHostObject(const T& proxy)
+{
+    if (!CKtMasterObject::HasDispatch(proxy))
+        return nullptr;
+    return std::make_unique<T>(proxy);
+}

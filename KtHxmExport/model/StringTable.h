@@ -1,0 +1,70 @@
+#pragma once
+// The exporter's German texts of the analysis, the export run and the model objects, by their
+// string id, and the message formatting that fills them.
+#include <string>
+#include <string_view>
+
+namespace ktexport {
+
+// String ids of the texts below.
+enum StringId : int {
+    IDS_COUNT_BUILDINGS = 104,
+    IDS_COUNT_STORIES = 105,
+    IDS_COUNT_ROOMS = 106,
+    IDS_COUNT_WALLS = 107,
+    IDS_COUNT_HOLES = 109,
+    IDS_COUNT_CEILINGS = 110,
+    IDS_COUNT_CEILING_OPENINGS = 111,
+    IDS_COUNT_SUPPORTS = 112,
+    IDS_COUNT_OBJECTS3D = 114,
+    IDS_COUNT_DOORS = 115,
+    IDS_COUNT_WINDOWS = 116,
+    IDS_COUNT_BEAMS = 117,
+    IDS_COUNT_TERRAINS = 120,
+    IDS_COUNT_TOTAL = 121,
+    IDS_COUNT_AUTO_CEILINGS = 123,
+    IDS_COUNT_AUTO_CEILING_OPENINGS = 124,
+    IDS_COUNT_PLATFORMS = 127,
+    IDS_COUNT_CHIMNEYS = 128,
+    IDS_COUNT_STAIRCASES = 129,
+    IDS_COUNT_ROOFS = 130,
+    IDS_COUNT_ROOF_WINDOWS = 131,
+    IDS_COUNT_GAUBEN = 132,
+    IDS_COUNT_DWELLINGS = 133,
+    IDS_NAME_STORY = 136,
+    IDS_NAME_WALL = 137,
+    IDS_NAME_DWELLING = 156,
+    IDS_EXPORT_SUCCEEDED = 158,
+    IDS_EXPORT_FAILED = 159,
+    IDS_OUT_OF_MEMORY = 162,
+    IDS_NOT_CONNECTED = 165,
+    IDS_START_OUTPUT = 166,
+    IDS_EXPORT_CANCELLED = 167,
+    IDS_SAVING_FILE = 168,
+    IDS_EXPORT_DONE = 169,
+    IDS_START_ANALYSIS = 170,
+    IDS_ANALYSIS_CANCELLED = 171,
+    IDS_FILE_EXISTS = 172,
+    IDS_SAVE_FAILED = 174,
+    IDS_NO_FILE_NAME = 175,
+    IDS_CREATE_FOLDER = 176,
+    IDS_FOLDER_FAILED = 177,
+    IDS_STORE_OBJECT_FILES = 238,
+    // Texts of this port without an id of their own in the program's table.
+    IDS_NAME_BUILDING = 10001,
+    IDS_NAME_CHIMNEY = 10002,
+    IDS_FAILURE_CAUSE = 10003,
+    IDS_OBJECT_FILE_SKIPPED = 10004,
+    IDS_MACROS_NOT_FOUND = 10005,
+};
+
+// The text of an id; the empty text for an unknown id.
+const std::string& LoadString(int id);
+
+// The message formatting of the statistics lines: every "%1!d!" becomes the number.
+std::string FormatCount(int id, int count);
+
+// Every "%1" of the text becomes the argument.
+std::string FormatText(std::string_view text, std::string_view argument);
+
+} // namespace ktexport

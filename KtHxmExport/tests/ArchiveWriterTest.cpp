@@ -1,0 +1,180 @@
+// The archive's further files: the macro texts of macro windows and the 3D object files.
+#include "KtHxmExport/ArchivePassword.h"
+#include "KtHxmExport/ArchiveWriter.h"
+#include "KtHxmExport/tests/ExportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace exporttest;
+
+class ArchiveWriterTest : public SimHostTest {
+protected:
+    void SetUp() override
+    {
+        SimHostTest::SetUp();
+        context.application = &application;
+        target = folder / "Haus.hxm";
+        context.fileName = target.string();
+        project = BaseProject();
+    }
+
+    // Two walls of the first story with macro windows, a window without macro and one whose
+    // macro test fails.
+    void AddWindows()
+    {
+        auto& objects = project["objects"];
+        objects["w1"] = {{"interface", "IWindow"}, {"ID", 7}, {"MacroWindow", true}, {"MacroText", {65, 35, 66, 0, 67}}};
+        objects["w2"] = {{"interface", "IWindow"}, {"ID", 7}, {"MacroWindow", true}, {"MacroText", {"other"}}};
+        objects["w3"] = {{"interface", "IWindow"}, {"ID", 8}, {"MacroWindow", false}, {"MacroText", {"no"}}};
+        objects["w4"] = {{"interface", "IWindow"}, {"ID", 9}, {"MacroWindow", {{"fail", true}}}};
+        objects["w5"] = {{"interface", "IWindow"}, {"ID", 10}, {"MacroWindow", true}, {"MacroText", {"Zeile 1#Zeile 2#"}}};
+        objects["wall1"] = {{"interface", "IWall"}, {"ID", 1}, {"Windows", {"w1", "w2", "w3"}}};
+        objects["wall2"] = {{"interface", "IWall"}, {"ID", 2}, {"Windows", {"w4", nullptr, "w5"}}};
+        objects["s1"]["Walls"] = {"wall1", "wall2"};
+    }
+
+    // A 3D object made from a constructor with the file name.
+    void AddObject(const std::string& key, const std::string& file)
+    {
+        auto& objects = project["objects"];
+        objects[key] = {{"interface", "IObject3D"}, {"ID", 1}, {"ObjectConstructor", key + "c"}};
+        objects[key + "c"] = {{"interface", "IObjectConstructor"}, {"FileName", file}};
+    }
+
+    fs::path WriteObjectFile(const std::string& name)
+    {
+        const fs::path file = folder / name;
+        std::ofstream(file, std::ios::binary) << "Q3X " << name;
+        return file;
+    }
+
+    std::string Entry(const fs::path& file) { return file.string().substr(1); }
+
+    fs::path target;
+    json project;
+    RecordingContext context;
+};
+
+TEST_F(ArchiveWriterTest, MacroWindowsGiveOneUnencryptedEntryPerIdBeforeExportXml)
+{
+    AddWindows();
+    Serve(project);
+    RunExport(context);
+    ASSERT_EQ(ArchiveEntries(target), (std::vector<std::string>{"MW ID=7.kfx", "MW ID=10.kfx", "Export.xml"}))
+        << context.LogText();
+    EXPECT_FALSE(EntryEncrypted(target, "MW ID=7.kfx"));
+    EXPECT_FALSE(EntryEncrypted(target, "MW ID=10.kfx"));
+    EXPECT_TRUE(EntryEncrypted(target, "Export.xml"));
+    EXPECT_EQ(ReadEntry(target, "MW ID=7.kfx").first, "A\nBC");
+    EXPECT_EQ(ReadEntry(target, "MW ID=10.kfx").first, "Zeile 1\nZeile 2\n");
+    EXPECT_FALSE(context.LogHas("Makro-Dateien von Fenstern wurden nicht gefunden"));
+}
+
+TEST_F(ArchiveWriterTest, FailingWindowWalkIsLoggedAndExportXmlStillWritten)
+{
+    AddWindows();
+    project["objects"]["wall2"]["Windows"] = {{"fail", "Fensterliste nicht lesbar"}};
+    Serve(project);
+    RunExport(context);
+    EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{"MW ID=7.kfx", "Export.xml"}));
+    const auto macros = std::find(context.log.begin(), context.log.end(),
+                                  "Makro-Dateien von Fenstern wurden nicht gefunden");
+    ASSERT_NE(macros, context.log.end()) << context.LogText();
+    EXPECT_EQ(*(macros - 1), "");
+    EXPECT_EQ(*(macros + 1), "");
+    EXPECT_EQ(context.log.back(), "Datenexport erfolgreich fertiggestellt.");
+}
+
+TEST_F(ArchiveWriterTest, ReadMacroTextNamesTheEntryAndRefusesOtherWindows)
+{
+    AddWindows();
+    Serve(project);
+    IKelto kelto;
+    kelto.AttachDispatch(application.m_lpDispatch, FALSE);
+    IWall wall = kelto.GetBuildings().Item(1).GetStories().Item(1).GetWalls().Item(1);
+    std::string name;
+    std::string text;
+    EXPECT_TRUE(ReadMacroText(wall.GetWindows().Item(1), name, text));
+    EXPECT_EQ(name, "MW ID=7");
+    EXPECT_EQ(text, "A#BC");
+    name = text = "unchanged";
+    EXPECT_FALSE(ReadMacroText(wall.GetWindows().Item(3), name, text));
+    EXPECT_FALSE(ReadMacroText(IWindow(), name, text));
+    EXPECT_EQ(name, "unchanged");
+}
+
+TEST_F(ArchiveWriterTest, ObjectFilesAreStoredOnceUnderRelativeNamesWhenAsked)
+{
+    const fs::path a = WriteObjectFile("a.q3x");
+    const fs::path b = WriteObjectFile("b.q3x");
+    WriteObjectFile("gruppe.q3x");
+    AddObject("o1", a.string());
+    AddObject("o2", b.string());
+    AddObject("o4", a.string());
+    AddObject("g1", (folder / "gruppe.q3x").string());
+    AddObject("o3", "/tmp/../etc/passwd");
+    AddObject("o5", folder.string() + "/./a.q3x");
+    auto& objects = project["objects"];
+    objects["g1"]["Group"] = true;
+    objects["g1"]["SubObjects"] = {"o2", nullptr, "o4"};
+    objects["b1"]["Objects"] = {"o1", "g1", "o3"};
+    objects["b2"]["Objects"] = {"o5"};
+    Serve(project);
+
+    context.storeObjectFiles = true;
+    RunExport(context);
+    EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{Entry(a), Entry(b), "Export.xml"}));
+    EXPECT_FALSE(EntryEncrypted(target, Entry(a)));
+    EXPECT_EQ(ReadEntry(target, Entry(b)).first, "Q3X b.q3x");
+    const auto from = std::find(context.log.begin(), context.log.end(), "Speichere Q3X-Objekte:");
+    ASSERT_NE(from, context.log.end());
+    EXPECT_EQ(std::vector<std::string>(from - 1, from + 7),
+              (std::vector<std::string>{"", "Speichere Q3X-Objekte:", "", a.string(), b.string(),
+                                        "/tmp/../etc/passwd",
+                                        "Übersprungen (Pfad außerhalb des Archivs): /tmp/../etc/passwd",
+                                        folder.string() + "/./a.q3x"}));
+
+    // Without the check box no object file is stored and nothing is logged about them.
+    context.storeObjectFiles = false;
+    context.log.clear();
+    context.answers = {platform::win::IDYES};
+    RunExport(context);
+    EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{"Export.xml"}));
+    EXPECT_FALSE(context.LogHas("Speichere Q3X-Objekte:"));
+}
+
+TEST_F(ArchiveWriterTest, MissingObjectFileFailsTheArchiveAndKeepsTheOldFile)
+{
+    AddObject("o1", (folder / "fehlt.q3x").string());
+    project["objects"]["b1"]["Objects"] = {"o1"};
+    Serve(project);
+    std::ofstream(target, std::ios::binary) << "old archive";
+    context.storeObjectFiles = true;
+    context.answers = {platform::win::IDYES};
+    RunExport(context);
+    EXPECT_EQ(ReadFile(target), "old archive");
+    EXPECT_EQ(context.log.back(), "Dateispeicherung ist fehlgeschlagen!");
+    ASSERT_EQ(context.boxes.size(), 2u);
+    EXPECT_EQ(context.boxes[1].first, "Dateispeicherung ist fehlgeschlagen!");
+}
+
+TEST_F(ArchiveWriterTest, ListObjectFilesKeepsNamesThatDifferInCase)
+{
+    AddObject("o1", "/objekte/Stuhl.q3x");
+    AddObject("o2", "/objekte/stuhl.q3x");
+    AddObject("o3", "/objekte/Stuhl.q3x");
+    project["objects"]["b2"]["Objects"] = {"o1", "o2", "o3"};
+    Serve(project);
+    std::vector<std::string> files = {"left over"};
+    EXPECT_TRUE(ListObjectFiles(&application, files));
+    EXPECT_EQ(files, (std::vector<std::string>{"/objekte/Stuhl.q3x", "/objekte/stuhl.q3x"}));
+    EXPECT_FALSE(ListObjectFiles(nullptr, files));
+
+    project["objects"]["kelto"]["Buildings"] = {{"fail", true}};
+    Serve(project);
+    EXPECT_FALSE(ListObjectFiles(&application, files));
+}
+
+} // namespace

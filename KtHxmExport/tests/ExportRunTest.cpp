@@ -1,0 +1,325 @@
+// The export run: the checks of the file name, the document header, the archive and its
+// entries, and every way a run ends (cancel, a host that ends, a file that cannot be written).
+#include "KSXML/XML_DOMUtilities.h"
+#include "KtHxmExport/ArchivePassword.h"
+#include "KtHxmExport/ExportRun.h"
+#include "KtHxmExport/tests/ExportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace exporttest;
+using namespace platform::win;
+
+TEST(ExportFileName, ArchiveExtensionIsAppendedUnlessPresentInAnyCase)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Plan", "Plan.hxm"},
+        {"Plan.HXM", "Plan.HXM"},
+        {"Plan.Hxm", "Plan.Hxm"},
+        {"Plan.xml", "Plan.xml.hxm"},
+        {"Plan.hxm.bak", "Plan.hxm.bak.hxm"},
+        {"/a/b/.hxm", "/a/b/.hxm"},
+        {"hx", "hx.hxm"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(WithArchiveExtension(name), expected) << name;
+}
+
+TEST(ExportFileName, FolderIsTheNameWithoutItsLastPart)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/a/Plan.hxm", "/home/a"}, {"/Plan.hxm", "/"}, {"Plan.hxm", ""},
+        {"sub/Plan.hxm", "sub"},         {"sub\\Plan.hxm", "sub"}, {"a/b/", "a/b"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(FolderOfFile(name), expected) << name;
+}
+
+TEST(ExportBytes, OnlyControlBytesOtherThanTabLineFeedAndReturnBecomeBlanks)
+{
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte)
+        all.push_back(static_cast<char>(byte));
+    std::string cleaned = all;
+    CleanControlBytes(cleaned.data(), cleaned.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(all[i]);
+        const bool blank = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+        EXPECT_EQ(cleaned[i], blank ? ' ' : all[i]) << "byte " << int(byte);
+    }
+    EXPECT_TRUE(HasControlBytes("a\x0b"));
+    EXPECT_FALSE(HasControlBytes("a\tb\r\nü"));
+    std::string withNul("a\0b", 3);
+    CleanControlBytes(withNul.data(), withNul.size());
+    EXPECT_EQ(withNul, std::string("a\0b", 3));
+}
+
+class CreateFolderPathTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("ks-folders-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+};
+
+TEST_F(CreateFolderPathTest, CreatesEveryMissingLevel)
+{
+    EXPECT_TRUE(CreateFolderPath((folder / "a/b/c").string()));
+    EXPECT_TRUE(fs::is_directory(folder / "a/b/c"));
+    EXPECT_TRUE(CreateFolderPath((folder / "a/b/c").string())); // all there already
+    EXPECT_TRUE(CreateFolderPath(folder.string() + "/x\\y/"));
+    EXPECT_TRUE(fs::is_directory(folder / "x/y"));
+    EXPECT_TRUE(CreateFolderPath(folder.string() + "//d"));
+    EXPECT_TRUE(fs::is_directory(folder / "d"));
+}
+
+TEST_F(CreateFolderPathTest, FailsForAnEmptyPathAndBelowAFile)
+{
+    std::ofstream(folder / "file") << "x";
+    EXPECT_FALSE(CreateFolderPath(""));
+    EXPECT_FALSE(CreateFolderPath((folder / "file/sub").string()));
+    EXPECT_FALSE(fs::exists(folder / "file/sub"));
+}
+
+class ExportRunTest : public SimHostTest {
+protected:
+    void SetUp() override
+    {
+        SimHostTest::SetUp();
+        context.application = &application;
+        target = folder / "out" / "Haus.hxm";
+        fs::create_directories(target.parent_path());
+        context.fileName = (target.parent_path() / "Haus").string();
+    }
+    std::string Password() { return BuildArchivePassword(); }
+    // The document of the archive's "Export.xml".
+    std::string ExportXml() { return ReadEntry(target, "Export.xml", Password()).first; }
+    std::vector<std::string> LogFrom(const std::string& line) const
+    {
+        auto from = std::find(context.log.begin(), context.log.end(), line);
+        return std::vector<std::string>(from, context.log.end());
+    }
+    void WriteOldFile() { std::ofstream(target, std::ios::binary) << "old archive"; }
+
+    fs::path target;
+    RecordingContext context;
+};
+
+TEST_F(ExportRunTest, WritesTheArchiveWithHeaderAndLogsEveryStep)
+{
+    json project = BaseProject();
+    project["objects"]["kelto"]["ProgramName"] = "Kelto\x01Pro";
+    project["objects"]["d1"]["Remark"] = "Tab\tund\x0bVT";
+    Serve(project);
+    RunExport(context);
+
+    ASSERT_TRUE(fs::exists(target)) << context.LogText();
+    EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{"Export.xml"}));
+    EXPECT_TRUE(EntryEncrypted(target, "Export.xml"));
+    EXPECT_NE(ReadEntry(target, "Export.xml", "wrong").second, 0);
+
+    const std::string xml = ExportXml();
+    XML_DOMDocument document;
+    XML_DOMUtilities::getUtilities(0)->parseText(xml.data(), xml.size(), document);
+    const XML_DOMElement root = document.getDocumentElement();
+    ASSERT_FALSE(root.isNull()) << xml.substr(0, 300);
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"XMLExportVersion", "KeltoVersion", "IKelto"}));
+    EXPECT_EQ(Outline(FindElement(document, "XMLExportVersion")), "XMLExportVersion(Version=13.0.2.0)");
+    EXPECT_EQ(Outline(FindElement(document, "KeltoVersion")),
+              "KeltoVersion(Name=Kelto Pro Number=524289 HiWord=8 LoWord=1)");
+    EXPECT_NE(xml.find("<Remark>Tab\tund VT</Remark>"), std::string::npos);
+
+    EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(context.range, std::make_pair(0, 12));
+    EXPECT_EQ(context.progressPosition, 0);
+    EXPECT_TRUE(context.boxes.empty());
+    EXPECT_EQ(LogFrom("Gesamtanzahl der Objekte: 10").size(), 18u) << context.LogText();
+    EXPECT_EQ(LogFrom("Starte Datenausgabe..."),
+              (std::vector<std::string>{"Starte Datenausgabe...", "", "Exportiere Gebäude - erfolgreich",
+                                        "Exportiere Geschoss - erfolgreich", "Exportiere Schornstein - erfolgreich",
+                                        "Exportiere Geschoss - erfolgreich", "Exportiere Geschoss - erfolgreich",
+                                        "Exportiere Gebäude - erfolgreich", "Exportiere Geschoss - erfolgreich",
+                                        "Exportiere Geschoss - erfolgreich", "Exportiere Geschoss - erfolgreich",
+                                        "Exportiere Wohnung - erfolgreich", "", "Speichere Exportdatei...", "",
+                                        "Datenexport erfolgreich fertiggestellt."}));
+}
+
+TEST_F(ExportRunTest, EmptyFileNameAsksForOneAndFocusesTheField)
+{
+    context.fileName.clear();
+    RunExport(context);
+    ASSERT_EQ(context.boxes.size(), 1u);
+    EXPECT_EQ(context.boxes[0].first, "Bitte geben Sie den Dateinamen der Exportdatei an.");
+    EXPECT_EQ(context.boxes[0].second, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_TRUE(context.fileNameFocused);
+    EXPECT_TRUE(context.busy.empty());
+}
+
+TEST_F(ExportRunTest, ExistingFileIsReplacedOnlyWhenTheUserSaysYes)
+{
+    Serve(BaseProject());
+    WriteOldFile();
+    context.answers = {IDNO};
+    RunExport(context);
+    EXPECT_EQ(ReadFile(target), "old archive");
+    ASSERT_EQ(context.boxes.size(), 1u);
+    EXPECT_EQ(context.boxes[0].second, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_TRUE(context.busy.empty());
+
+    context.answers = {IDYES};
+    RunExport(context);
+    EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{"Export.xml"}));
+}
+
+TEST_F(ExportRunTest, MissingFolderIsCreatedOnYesAndLeftOnCancel)
+{
+    Serve(BaseProject());
+    const fs::path nested = folder / "neu" / "tief";
+    context.fileName = (nested / "Plan.xml").string();
+
+    context.answers = {IDCANCEL};
+    RunExport(context);
+    EXPECT_FALSE(fs::exists(folder / "neu"));
+    ASSERT_EQ(context.boxes.size(), 1u);
+    EXPECT_EQ(context.boxes[0].first,
+              "Das gewählte Verzeichnis existiert nicht. Soll es jetzt angelegt werden ?");
+    EXPECT_EQ(context.boxes[0].second, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+
+    context.answers = {IDYES};
+    RunExport(context);
+    EXPECT_EQ(ArchiveEntries(nested / "Plan.xml.hxm"), (std::vector<std::string>{"Export.xml"}));
+}
+
+TEST_F(ExportRunTest, FolderThatCannotBeCreatedIsReported)
+{
+    Serve(BaseProject());
+    std::ofstream(folder / "datei") << "x";
+    context.fileName = (folder / "datei" / "sub" / "Plan.hxm").string();
+    context.answers = {IDYES};
+    RunExport(context);
+    ASSERT_EQ(context.boxes.size(), 2u);
+    EXPECT_EQ(context.boxes[1].first, "Das gewählte Verzeichnis konnte nicht erstellt werden.");
+    EXPECT_EQ(context.boxes[1].second, MB_OK | MB_ICONSTOP);
+    EXPECT_TRUE(context.busy.empty());
+}
+
+TEST_F(ExportRunTest, MissingFolderAnsweredNoFailsToSaveAndSaysSo)
+{
+    Serve(BaseProject());
+    context.fileName = (folder / "fehlt" / "Plan.hxm").string();
+    context.answers = {IDNO};
+    RunExport(context);
+    EXPECT_FALSE(fs::exists(folder / "fehlt"));
+    ASSERT_EQ(context.boxes.size(), 2u);
+    EXPECT_EQ(context.boxes[1].first, "Dateispeicherung ist fehlgeschlagen!");
+    EXPECT_EQ(context.boxes[1].second, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(LogFrom("Speichere Exportdatei..."),
+              (std::vector<std::string>{"Speichere Exportdatei...", "", "Dateispeicherung ist fehlgeschlagen!"}));
+    EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ExportRunTest, NameWithoutFolderIsWrittenToTheCurrentFolder)
+{
+    Serve(BaseProject());
+    const fs::path previous = fs::current_path();
+    fs::current_path(target.parent_path());
+    context.fileName = "Nur.hxm";
+    RunExport(context);
+    fs::current_path(previous);
+    EXPECT_TRUE(context.boxes.empty());
+    EXPECT_EQ(ArchiveEntries(target.parent_path() / "Nur.hxm"), (std::vector<std::string>{"Export.xml"}));
+}
+
+TEST_F(ExportRunTest, CancelDuringTheExportWalkWritesNoFile)
+{
+    Serve(BaseProject());
+    WriteOldFile();
+    context.answers = {IDYES};
+    // The analysis pumps 12 times; the export walk's fourth object sees the flag.
+    context.onPump = [this](int pump) {
+        if (pump == 16)
+            context.cancel = true;
+    };
+    RunExport(context);
+    EXPECT_EQ(ReadFile(target), "old archive");
+    EXPECT_EQ(std::vector<std::string>(context.log.end() - 2, context.log.end()),
+              (std::vector<std::string>{"", "Datenexport wurde abgebrochen."}));
+    EXPECT_FALSE(context.cancel);
+    EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(context.progressPosition, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ExportRunTest, CancelDuringTheAnalysisEndsTheRunQuietly)
+{
+    Serve(BaseProject());
+    context.onPump = [this](int pump) {
+        if (pump == 3)
+            context.cancel = true;
+    };
+    RunExport(context);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(context.log.back(), "Analyse des Projekts wurde abgebrochen.");
+    EXPECT_FALSE(context.cancel);
+    EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ExportRunTest, HostEndingDuringTheWalkLeavesTheOldFileAndAUsableDialog)
+{
+    Serve(BaseProject());
+    WriteOldFile();
+    context.answers = {IDYES, IDYES};
+    context.onPump = [](int pump) {
+        if (pump == 18)
+            KELTOSIM(KeltoSim_EndHost)();
+    };
+    RunExport(context);
+    EXPECT_EQ(ReadFile(target), "old archive");
+    ASSERT_GE(context.log.size(), 3u);
+    EXPECT_EQ(context.log[context.log.size() - 3], "");
+    EXPECT_EQ(context.log[context.log.size() - 2], "Datenexport wurde abgebrochen.");
+    EXPECT_EQ(context.log.back().rfind("Ursache: ", 0), 0u) << context.log.back();
+    EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(context.progressPosition, 0);
+    EXPECT_GE(context.progressResets, 1);
+
+    // A second run against the ended host ends the same way.
+    context.onPump = nullptr;
+    context.log.clear();
+    RunExport(context);
+    EXPECT_EQ(context.log.back().rfind("Ursache: ", 0), 0u);
+    EXPECT_EQ(ReadFile(target), "old archive");
+    EXPECT_EQ(context.busy, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(ExportRunTest, FailingHostHeaderValuesLeaveThePartialHeader)
+{
+    json project = BaseProject();
+    project["objects"]["kelto"]["ProgramVersion"] = {{"fail", "keine Version"}};
+    Serve(project);
+    RunExport(context);
+    const std::string xml = ExportXml();
+    EXPECT_NE(xml.find("<XMLExportVersion>"), std::string::npos);
+    EXPECT_EQ(xml.find("<KeltoVersion"), std::string::npos);
+    EXPECT_EQ(context.log.back(), "Datenexport erfolgreich fertiggestellt.");
+}
+
+TEST_F(ExportRunTest, WithoutConnectionTheRunSaysSo)
+{
+    context.application = nullptr;
+    RunExport(context);
+    EXPECT_EQ(context.log, (std::vector<std::string>{
+                               "Es besteht keine Verbindung zu Kelto. Bitte starten sie den Exportfilter erneut."}));
+    EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(fs::exists(target));
+}
+
+} // namespace

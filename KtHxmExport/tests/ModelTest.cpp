@@ -1,0 +1,199 @@
+// The model classes of the top levels against the simulated host: the root, the project, the
+// dwellings, the buildings with their stories, the chimneys and their textures.
+#include "KtHxmExport/Walks.h"
+#include "KtHxmExport/model/Building.h"
+#include "KtHxmExport/model/Chimney.h"
+#include "KtHxmExport/model/Dwelling.h"
+#include "KtHxmExport/model/Kelto.h"
+#include "KtHxmExport/model/Project.h"
+#include "KtHxmExport/model/Texture.h"
+#include "KtHxmExport/tests/ExportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace exporttest;
+
+class ModelTest : public SimHostTest {
+protected:
+    // Exports the served project into the document through the export walk.
+    void ExportProject(const json& project)
+    {
+        Serve(project);
+        context.application = &application;
+        auto kelto = MakeRootObject(&application, &document, &root);
+        ASSERT_TRUE(kelto);
+        ExportObject(context, kelto.get());
+    }
+    // The element of the first object whose element name is `name`.
+    std::string Element(const char* name, long index = 0) { return Outline(FindElement(document, name, index)); }
+
+    XML_DOMDocument document = NewDocument();
+    XML_DOMElement root = document.getDocumentElement();
+    RecordingContext context;
+};
+
+TEST_F(ModelTest, RootWritesItsPropertiesAndChildrenInOrder)
+{
+    ExportProject(BaseProject());
+    const XML_DOMElement kelto = FindElement(document, "IKelto");
+    EXPECT_EQ(ChildNames(kelto),
+              (std::vector<std::string>{
+                  "ObjectConstructors", "AllFloorsVisible", "KeltoDirectory", "AvailableChimneys", "AvailableDoors", "AvailableGauben",
+                  "AvailableRoofWindows", "AvailableStaircases", "AvailableSupports", "AvailableWalls",
+                  "AvailableWindows", "ConstructedRoofWindows", "ConstructedWindows", "Mode", "MultiUserMode",
+                  "ProgramName", "ProgramProperties", "ProgramTypeID", "ProgramVersion", "State",
+                  "ActiveExternalViews", "AvailableExternalViews", "AvailablePfostenObjects", "IProject", "IBuilding", "IBuilding", "IDwelling"}));
+    // "ObjectConstructors" is made with the element and stays empty without object constructors.
+    EXPECT_EQ(Element("ObjectConstructors"), "ObjectConstructors()");
+    EXPECT_EQ(Outline(kelto).substr(0, 72), "IKelto(ObjectConstructors() AllFloorsVisible=1 KeltoDirectory=/opt/kelto");
+    EXPECT_NE(Outline(kelto).find("ProgramVersion=524289"), std::string::npos);
+}
+
+TEST_F(ModelTest, WithoutActiveProjectTheOtherChildrenStillCome)
+{
+    json project = BaseProject();
+    project["objects"]["kelto"]["ActiveProject"] = nullptr;
+    project["objects"]["kelto"]["Dwellings"] = json::array();
+    ExportProject(project);
+    EXPECT_EQ(CountElements(document, "IProject"), 0);
+    EXPECT_EQ(CountElements(document, "IBuilding"), 2);
+    EXPECT_EQ(CountElements(document, "IStory"), 6);
+}
+
+TEST_F(ModelTest, ProjectWritesItsSettingsWithoutId)
+{
+    ExportProject(BaseProject());
+    EXPECT_EQ(Element("IProject"),
+              "IProject(BackColorDay=16777215 BackColorNight=0 Name=/home/planer/Haus.ktp OriginX=0.000000 "
+              "OriginY=0.000000 OriginZ=0.000000 PaperHeight=0.000000 PaperSize=-1 PaperSizeName() "
+              "PaperSizePrinter=0 PaperWidth=21.000000 Scale=0 SheetCenterX=0.000000 SheetCenterY=0.000000 "
+              "ShortName() Unit=0 WorldRotation=0.000000)");
+}
+
+TEST_F(ModelTest, DwellingWritesReferenceListsOfValidItems)
+{
+    json project = BaseProject();
+    project["objects"]["d2"] = {{"interface", "IDwelling"}, {"Name", "Wohnung 2"}, {"NotAssigned", true},
+                                {"Buildings", json::array()}};
+    project["objects"]["kelto"]["Dwellings"] = {"d1", nullptr, "d2"};
+    ExportProject(project);
+    ASSERT_EQ(CountElements(document, "IDwelling"), 2);
+    EXPECT_EQ(Element("IDwelling"),
+              "IDwelling(Name=Wohnung 1 NotAssigned=0 Remark=EG links "
+              "BuildingReferenceIDs(BuildingReference(BuildingReferenceID=11)) "
+              "StoryReferenceIDs(StoryReference(StoryReferenceID=101)) RoomReferenceIDs())");
+    // An empty collection gives an empty list element.
+    EXPECT_EQ(Element("IDwelling", 1),
+              "IDwelling(Name=Wohnung 2 NotAssigned=1 Remark() BuildingReferenceIDs() StoryReferenceIDs() "
+              "RoomReferenceIDs())");
+    EXPECT_TRUE(context.LogHas("Exportiere Wohnung - erfolgreich"));
+}
+
+TEST_F(ModelTest, BuildingWritesItsObjectReferencesByTheArrayRule)
+{
+    json project = BaseProject();
+    auto& objects = project["objects"];
+    objects["o1"] = {{"interface", "IObject3D"}, {"ID", 71}};
+    objects["o2"] = {{"interface", "IObject3D"}, {"ID", 72}};
+    objects["b1"]["Objects"] = {"o1", nullptr, "o2"};
+    objects["b2"]["Objects"] = json::array();
+    objects["s1"]["Objects"] = nullptr;
+    ExportProject(project);
+    const std::string first = Element("IBuilding", 0);
+    EXPECT_EQ(first.substr(0, first.find(" IStory")),
+              "IBuilding[ID=11](Area=0.000000 Name=Haus 1 Remark() Rotation=0.000000 Volume=0.000000 "
+              "ObjectReferenceIDs(ObjectReference(ObjectReferenceID=71) ObjectReference(ObjectReferenceID=72))");
+    // An empty array writes no list.
+    EXPECT_EQ(Element("IBuilding", 1).find("ObjectReferenceIDs"), std::string::npos);
+    // A value that holds no array writes the empty list element (the stories' Objects are unset).
+    EXPECT_NE(Element("IStory").find("ObjectReferenceIDs()"), std::string::npos);
+}
+
+TEST_F(ModelTest, StoriesNestInTheirBuildingAfterItsProperties)
+{
+    ExportProject(BaseProject());
+    const XML_DOMElement building = FindElement(document, "IBuilding", 1);
+    const auto names = ChildNames(building);
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"IStory", "IStory", "IStory"}));
+    const std::string story = Element("IStory", 3);
+    EXPECT_EQ(story.substr(0, 30), "IStory[ID=104](BaseHeight=0.00");
+    EXPECT_NE(story.find("Name=Geschoss 1"), std::string::npos);
+    EXPECT_NE(story.find("Type=0 BuildingReferenceID=12"), std::string::npos);
+}
+
+TEST_F(ModelTest, ChimneyWritesStoryTextureAndPosition)
+{
+    ExportProject(BaseProject());
+    EXPECT_EQ(Element("IChimney"),
+              "IChimney[ID=501](Angle=0.000000 Height=0.000000 Remark() Thickness=0.000000 ToCeiling=0 Type=2 "
+              "Width=30.000000 StoryReferenceID=101 Texture(ITexture(Angle=0.500000 Color=0 Height=0.000000 "
+              "MixColorAndTexture=0 Name=ziegel.bmp UseOriginalSize=0 UseTexture=1 Width=0.000000 "
+              "xRaport=0.000000 yRaport=0.000000)) PosX=120.500000 PosY=80.250000)");
+    EXPECT_EQ(GetTextureFiles().count("ziegel.bmp"), 1u);
+}
+
+TEST_F(ModelTest, ChimneyWithoutPositionEndsWithItsTexture)
+{
+    json project = BaseProject();
+    project["objects"]["c1"]["GetPosition"] = {{"result", false}, {"out", {1.0, 2.0}}};
+    project["objects"]["c1"]["Story"] = nullptr;
+    ExportProject(project);
+    const std::string chimney = Element("IChimney");
+    EXPECT_EQ(chimney.find("StoryReferenceID"), std::string::npos);
+    EXPECT_TRUE(chimney.ends_with("yRaport=0.000000)))")) << chimney;
+}
+
+TEST_F(ModelTest, FailingHostCallKeepsWhatWasWrittenAndLogsTheFailure)
+{
+    json project = BaseProject();
+    project["objects"]["c1"]["Type"] = {{"fail", "Schornstein gesperrt"}};
+    project["objects"]["project"]["Scale"] = {{"fail", true}};
+    ExportProject(project);
+    EXPECT_EQ(Element("IChimney"),
+              "IChimney[ID=501](Angle=0.000000 Height=0.000000 Remark() Thickness=0.000000 ToCeiling=0)");
+    EXPECT_TRUE(context.LogHas("Exportiere Schornstein - fehlgeschlagen"));
+    // The project has no log line; its properties stop before "Scale".
+    const std::string projectElement = Element("IProject");
+    EXPECT_TRUE(projectElement.ends_with("PaperWidth=21.000000)")) << projectElement;
+    // The walk went on with the other objects.
+    EXPECT_EQ(CountElements(document, "IDwelling"), 1);
+}
+
+TEST_F(ModelTest, ObjectsWithoutHostObjectWriteNothing)
+{
+    XML_DOMElement* parent = &root;
+    CKtBuilding building{IBuilding(), &document, parent};
+    CKtChimney chimney{IChimney(), &document, parent};
+    CKtDwelling dwelling{IDwelling(), &document, parent};
+    CKtProject projectObject{IProject(), &document, parent};
+    CKtTexture texture{ITexture(), &document, parent};
+    CKtKelto kelto{nullptr, &document, parent};
+    for (CKtMasterObject* object : std::initializer_list<CKtMasterObject*>{
+             &building, &chimney, &dwelling, &projectObject, &texture, &kelto}) {
+        object->CreateElement();
+        EXPECT_EQ(object->WriteProperties(), 1) << object->GetTypeName();
+        CKtObjectArray children;
+        object->CollectChildren(children);
+        EXPECT_TRUE(children.empty());
+    }
+    EXPECT_EQ(Outline(root), "KeltoDataExchange()");
+}
+
+TEST_F(ModelTest, ExportLogNamesEveryObjectWithADisplayNameInWalkOrder)
+{
+    ExportProject(BaseProject());
+    EXPECT_EQ(context.log, (std::vector<std::string>{
+                               "Exportiere Gebäude - erfolgreich", "Exportiere Geschoss - erfolgreich",
+                               "Exportiere Schornstein - erfolgreich", "Exportiere Geschoss - erfolgreich",
+                               "Exportiere Geschoss - erfolgreich", "Exportiere Gebäude - erfolgreich",
+                               "Exportiere Geschoss - erfolgreich", "Exportiere Geschoss - erfolgreich",
+                               "Exportiere Geschoss - erfolgreich", "Exportiere Wohnung - erfolgreich"}));
+    // One step per object: the root, the project, 2 buildings, 6 stories, the chimney, the dwelling.
+    EXPECT_EQ(context.progressPosition, 12);
+}
+
+} // namespace
