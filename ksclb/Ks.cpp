@@ -56,8 +56,8 @@ struct LogState {
 
 LogState& Log()
 {
-    static LogState log;
-    return log;
+    static ksclb::NoDestructor<LogState> log;
+    return *log;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,8 +334,8 @@ struct HandlerNode {
 
 std::vector<HandlerNode>& Handlers()
 {
-    static std::vector<HandlerNode> handlers;
-    return handlers;
+    static ksclb::NoDestructor<std::vector<HandlerNode>> handlers;
+    return *handlers;
 }
 
 } // namespace

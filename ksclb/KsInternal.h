@@ -5,11 +5,31 @@
 #include <cstddef>
 #include <locale.h>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ksclb {
+
+// Process-wide state that outlives the static destructors: reports can still come from other
+// libraries' clean-up while the process ends.
+template <class T>
+class NoDestructor {
+public:
+    template <class... Args>
+    explicit NoDestructor(Args&&... args)
+    {
+        new (m_storage) T(std::forward<Args>(args)...);
+    }
+    NoDestructor(const NoDestructor&) = delete;
+    NoDestructor& operator=(const NoDestructor&) = delete;
+    T& operator*() { return *std::launder(reinterpret_cast<T*>(m_storage)); }
+
+private:
+    alignas(T) unsigned char m_storage[sizeof(T)];
+};
 
 // The library's locks: the log file, the env functions, the message-box handler stack.
 // Re-entrant, because a report can raise another report on the same thread.

@@ -18,20 +18,20 @@ namespace ksclb {
 
 std::recursive_mutex& LogLock()
 {
-    static std::recursive_mutex lock;
-    return lock;
+    static NoDestructor<std::recursive_mutex> lock;
+    return *lock;
 }
 
 std::recursive_mutex& EnvLock()
 {
-    static std::recursive_mutex lock;
-    return lock;
+    static NoDestructor<std::recursive_mutex> lock;
+    return *lock;
 }
 
 std::recursive_mutex& HandlerLock()
 {
-    static std::recursive_mutex lock;
-    return lock;
+    static NoDestructor<std::recursive_mutex> lock;
+    return *lock;
 }
 
 void ReportInvalidParameter(const char* expression, const char* function)
@@ -145,8 +145,8 @@ __attribute__((constructor)) void LibraryLoad()
 // The exit handlers in registration order; the same function may stand more than once.
 std::vector<KS_ENDPROG_FKT>& ExitHandlers()
 {
-    static std::vector<KS_ENDPROG_FKT> handlers;
-    return handlers;
+    static ksclb::NoDestructor<std::vector<KS_ENDPROG_FKT>> handlers;
+    return *handlers;
 }
 
 } // namespace

@@ -405,3 +405,20 @@ TEST(IniRead, PathsAreMadeAbsolute)
     EXPECT_STREQ(small, "same");
     EXPECT_EQ(ini_read_path(file.c_str(), "P", "none", out, &length), 2);
 }
+
+TEST(IniRead, BeepSettingsFromKsKsini)
+{
+    if (!InChild()) {
+        SuiteSetup setup("[Beep]\nError=1,2\nWarning=3\n");
+        const ChildResult child = setup.Run();
+        EXPECT_TRUE(child.Passed()) << child.output;
+        return;
+    }
+    long settings[6];
+    ini_get_beep_settings(settings);
+    EXPECT_EQ(std::vector<long>(settings, settings + 6), (std::vector<long>{500, 700, 100, 700, 1, 0}));
+    EXPECT_EQ(ini_initialize_clib(), 2); // the status of the Tick read: no such key
+    ini_get_beep_settings(settings);
+    // A pair read in part keeps the rest as it was.
+    EXPECT_EQ(std::vector<long>(settings, settings + 6), (std::vector<long>{1, 2, 3, 700, 1, 0}));
+}

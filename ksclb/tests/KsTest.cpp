@@ -315,3 +315,21 @@ TEST(KsLog, ExitEndsTheProgramWithAFailure)
     ks_begin("work");
     ks_exit("fatal", " error", nullptr, "x.cpp", 3);
 }
+
+TEST(KsLog, LongTraceNamesAreCut)
+{
+    if (!InChild()) {
+        SuiteSetup setup("[System]\nKsLog=1\n");
+        const ChildResult child = setup.Run();
+        ASSERT_TRUE(child.Passed()) << child.output;
+        EXPECT_EQ(LogWithoutTimes(setup.LogPath()),
+                  "<time>\n>ERROR  in p \"a.cpp\" line 1:\n\n\n  traceback:\n  - 2 * " + std::string(79, 'L') +
+                      " called from ...\n\n  - main.\n\n\n");
+        return;
+    }
+    ks_error_setname("p");
+    // Entries hold 79 characters: two names that differ only behind them share one entry.
+    ks_begin((std::string(100, 'L') + "a").c_str());
+    ks_begin((std::string(100, 'L') + "b").c_str());
+    ks_error(nullptr, nullptr, nullptr, "a.cpp", 1);
+}

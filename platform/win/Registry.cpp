@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::win {
@@ -206,6 +207,11 @@ bool SaveStore(const std::string& file, const std::vector<Key>& keys)
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return false;
+    struct stat old {};
+    if (::stat(file.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777); // the store keeps its permissions
+    else
+        ::fchmod(fd, 0644);
     const std::string text = out.str();
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ok = (::close(fd) == 0) && ok;
