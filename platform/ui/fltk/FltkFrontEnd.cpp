@@ -48,6 +48,12 @@ std::string EscapeSymbols(const std::string& text)
     return escaped;
 }
 
+// A list box line as it stands: "@." makes the browser take the rest without format codes.
+std::string BrowserLine(const std::string& text)
+{
+    return "@." + text;
+}
+
 // The program icon: a house on blue, made here rather than loaded.
 const Fl_RGB_Image& ProgramIcon()
 {
@@ -272,7 +278,6 @@ Fl_Widget* DialogWindow::MakeWidget(const ControlTemplate& tmpl)
     }
     case ControlKind::ListBox: {
         auto* list = new Fl_Hold_Browser(x, y, w, h);
-        list->format_char('\0');
         list->textfont(kFont);
         list->textsize(kFontSize);
         list->has_scrollbar(Fl_Browser_::VERTICAL_ALWAYS);
@@ -345,7 +350,7 @@ void DialogWindow::SyncList(const ControlState& state, Fl_Hold_Browser* list)
     if (list->size() != static_cast<int>(state.items.size())) {
         list->clear();
         for (const std::string& item : state.items)
-            list->add(item.c_str());
+            list->add(BrowserLine(item).c_str());
     }
     if (state.curSel >= 0) {
         list->select(state.curSel + 1);
@@ -369,7 +374,7 @@ void DialogWindow::ListItemAdded(int id, const std::string& text)
     if (it == m_widgets.end())
         return;
     auto* list = static_cast<Fl_Hold_Browser*>(it->second);
-    list->add(text.c_str());
+    list->add(BrowserLine(text).c_str());
     list->bottomline(list->size());
 }
 

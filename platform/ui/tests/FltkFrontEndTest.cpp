@@ -62,6 +62,8 @@ public:
             return;
         // The window is on the screen: work as a run does, then answer two boxes and end.
         BeginWaitCursor();
+        ListAddString(11, "");         // an empty line and one that looks like a format code
+        ListAddString(11, "@b@C1 x"); // show as they stand
         for (int i = 0; i < 20; ++i) {
             ListAddString(11, "Zeile " + std::to_string(i));
             ListSetCurSel(11, i);
@@ -119,7 +121,7 @@ TEST(FltkInner, ShowsADialogAndItsMessageBoxes)
     EXPECT_EQ(dialog.okCancelAnswer, win::IDCANCEL);
     EXPECT_EQ(dialog.okAnswer, win::IDOK);
     EXPECT_EQ(dialog.text, "/tmp/a@b.hxm");
-    EXPECT_EQ(dialog.ListGetCount(11), 20);
+    EXPECT_EQ(dialog.ListGetCount(11), 22);
 }
 
 TEST(FltkInner, TheCloseBoxCancelsTheDialog)
