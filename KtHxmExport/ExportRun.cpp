@@ -3,6 +3,7 @@
 #include "KSXML/XML_DOMUtilities.h"
 #include "KtHxmExport/ArchivePassword.h"
 #include "KtHxmExport/ArchiveWriter.h"
+#include "KtHxmExport/XmlExportDlg.h"
 #include "KtHxmExport/model/Kelto.h"
 #include "KtHxmExport/model/StringTable.h"
 #include "KtHxmExport/model/Texture.h"
@@ -13,7 +14,6 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <streambuf>
 #include <system_error>
@@ -36,15 +36,6 @@ bool IsDirectory(const std::string& path)
 {
     std::error_code error;
     return fs::is_directory(path, error);
-}
-
-// Whether the file can be opened for reading.
-bool FileExists(const std::string& path)
-{
-    if (IsDirectory(path))
-        return false;
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open();
 }
 
 // A growing in-memory output stream buffer over a text.
@@ -230,7 +221,7 @@ void RunExport(CKtExportContext& context)
         context.MessageBox(LoadString(IDS_FILE_EXISTS), MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
     // A name without a folder is written to the current folder.
-    const std::string folder = FolderOfFile(fileName);
+    const std::string folder = FolderOfPath(fileName);
     if (!folder.empty() && !IsDirectory(folder)) {
         const int answer = context.MessageBox(LoadString(IDS_CREATE_FOLDER), MB_YESNOCANCEL | MB_ICONEXCLAMATION);
         if (answer == IDCANCEL)
@@ -291,15 +282,6 @@ std::string WithArchiveExtension(const std::string& fileName)
     std::transform(tail.begin(), tail.end(), tail.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return tail == ".hxm" ? fileName : fileName + ".hxm";
-}
-
-std::string FolderOfFile(const std::string& fileName)
-{
-    const auto last = std::find_if(fileName.rbegin(), fileName.rend(), IsSeparator);
-    if (last == fileName.rend())
-        return {};
-    const size_t position = static_cast<size_t>(fileName.rend() - last) - 1;
-    return position == 0 ? std::string(1, fileName[0]) : fileName.substr(0, position);
 }
 
 void CleanControlBytes(char* bytes, std::size_t length)

@@ -39,10 +39,6 @@ bool CreateFolderPath(const std::string& path);
 // The export file name with ".hxm" appended unless it ends so in any case.
 std::string WithArchiveExtension(const std::string& fileName);
 
-// The folder part of a file name (without the last part and its separator); "/" for a file in
-// the root; empty for a name without a folder.
-std::string FolderOfFile(const std::string& fileName);
-
 // The bytes that the export document never carries: those below 0x20 except NUL, tab, line feed
 // and carriage return. They become blanks.
 constexpr bool IsCleanedControlByte(unsigned char byte)

@@ -1,6 +1,7 @@
 #pragma once
-// The exporter's German texts of the analysis, the export run and the model objects, by their
-// string id, and the message formatting that fills them.
+// The ids of the string table's texts that the analysis, the export run and the model objects
+// use, a few texts of this port that have no id there, and the message formatting that fills
+// them.
 #include <string>
 #include <string_view>
 
@@ -58,8 +59,8 @@ enum StringId : int {
     IDS_MACROS_NOT_FOUND = 10005,
 };
 
-// The text of an id; the empty text for an unknown id.
-const std::string& LoadString(int id);
+// The text of an id (the string table's, or this port's own); empty for an unknown id.
+std::string LoadString(int id);
 
 // The message formatting of the statistics lines: every "%1!d!" becomes the number.
 std::string FormatCount(int id, int count);

@@ -3,6 +3,7 @@
 #include "KSXML/XML_DOMUtilities.h"
 #include "KtHxmExport/ArchivePassword.h"
 #include "KtHxmExport/ExportRun.h"
+#include "KtHxmExport/XmlExportDlg.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(ExportFileName, FolderIsTheNameWithoutItsLastPart)
         {"sub/Plan.hxm", "sub"},         {"sub\\Plan.hxm", "sub"}, {"a/b/", "a/b"},
     };
     for (const auto& [name, expected] : cases)
-        EXPECT_EQ(FolderOfFile(name), expected) << name;
+        EXPECT_EQ(FolderOfPath(name), expected) << name;
 }
 
 TEST(ExportBytes, OnlyControlBytesOtherThanTabLineFeedAndReturnBecomeBlanks)
