@@ -315,3 +315,31 @@ TEST_F(DialogRun, CancelButtonSetsTheFlagAndQuitTakesTheData)
     dialog.OnCommand(IDC_CANCELEXPORT);
     EXPECT_TRUE(dialog.m_cancel);
 }
+
+TEST_F(DialogRun, ExportButtonRunsTheExportAndTheCloseBoxCancelsIt)
+{
+    struct Case {
+        const char* script;
+        const char* lastLog;
+        bool written;
+        int result;
+    };
+    const Case cases[] = {
+        {"click 1006\nclick 1\n", "Datenexport erfolgreich fertiggestellt.", true, IDOK},
+        {"click 1006\nclose\nstate\n", "Analyse des Projekts wurde abgebrochen.", false, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        std::string pattern = (fs::temp_directory_path() / "ks-dialog-export-XXXXXX").string();
+        const fs::path folder = mkdtemp(pattern.data());
+        const fs::path archive = folder / "Haus.hxm";
+        transcript.clear();
+        CKtXmlExportDlg fresh;
+        const int result = Run("set 1004 " + archive.string() + "\n" + c.script, fresh);
+        EXPECT_EQ(result, c.result) << c.script;
+        EXPECT_EQ(Logs().back(), c.lastLog) << c.script;
+        EXPECT_EQ(fs::exists(archive), c.written) << c.script;
+        EXPECT_EQ(Select("state: ").size(), 0u) << "the dialog closed after the cancelled run";
+        EXPECT_FALSE(IsWaitCursorShown());
+        fs::remove_all(folder);
+    }
+}
