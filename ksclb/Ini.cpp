@@ -377,6 +377,40 @@ std::string Name79(const char* text)
     return std::string(TrimBlanks(name));
 }
 
+// Rewrites the file with the entry `key` of the section left out (no new key) or renamed:
+// 0, 1 section not found, 2 no such entry (the rest is copied from the next header on).
+int ChangeEntry(const char* file, const std::string& section, const char* key, const std::string* newKey)
+{
+    if (Empty(file))
+        return -1;
+    IniText text;
+    if (!text.Load(file))
+        return -1;
+    if (key == nullptr)
+        return 3;
+    Output out;
+    out.Reserve(text.Size() + (newKey != nullptr ? newKey->size() : 0));
+    Line line;
+    if (!CopyToSection(text, section, out, line))
+        return Finish(file, out, 1);
+    if (!section.empty())
+        out.Header(line.name);
+    while (text.Next(line)) {
+        if (line.kind == Kind::Header) {
+            out.Rest(text.From(line.begin));
+            return Finish(file, out, 2);
+        }
+        if (line.kind == Kind::Entry && line.name == key) {
+            if (newKey != nullptr)
+                out.Entry(*newKey, line.value);
+            out.Rest(text.From(line.next));
+            return Finish(file, out, 0);
+        }
+        KeepBodyLine(line, out);
+    }
+    return Finish(file, out, 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 
@@ -697,33 +731,7 @@ int ini_rw_doubles(int write, const char* file, const char* section, const char*
 
 int ini_delete_entry(const char* file, const char* section, const char* key)
 {
-    if (Empty(file))
-        return -1;
-    IniText text;
-    if (!text.Load(file))
-        return -1;
-    if (key == nullptr)
-        return 3;
-    const std::string name = section != nullptr ? section : "";
-    Output out;
-    out.Reserve(text.Size());
-    Line line;
-    if (!CopyToSection(text, name, out, line))
-        return Finish(file, out, 1);
-    if (!name.empty())
-        out.Header(line.name);
-    while (text.Next(line)) {
-        if (line.kind == Kind::Header) {
-            out.Rest(text.From(line.begin));
-            return Finish(file, out, 2);
-        }
-        if (line.kind == Kind::Entry && line.name == key) {
-            out.Rest(text.From(line.next));
-            return Finish(file, out, 0);
-        }
-        KeepBodyLine(line, out);
-    }
-    return Finish(file, out, 2);
+    return ChangeEntry(file, section != nullptr ? section : "", key, nullptr);
 }
 
 int ini_delete_section(const char* file, const char* section)
@@ -791,34 +799,7 @@ int ini_rename_entry(const char* file, const char* section, const char* old_key,
     const std::string newKey = Name79(new_key);
     if (newKey.empty())
         return 5;
-    if (Empty(file))
-        return -1;
-    IniText text;
-    if (!text.Load(file))
-        return -1;
-    if (old_key == nullptr)
-        return 3;
-    const std::string name(TrimBlanks(section != nullptr ? section : ""));
-    Output out;
-    out.Reserve(text.Size() + newKey.size());
-    Line line;
-    if (!CopyToSection(text, name, out, line))
-        return Finish(file, out, 1);
-    if (!name.empty())
-        out.Header(line.name);
-    while (text.Next(line)) {
-        if (line.kind == Kind::Header) {
-            out.Rest(text.From(line.begin));
-            return Finish(file, out, 2);
-        }
-        if (line.kind == Kind::Entry && line.name == old_key) {
-            out.Entry(newKey, line.value);
-            out.Rest(text.From(line.next));
-            return Finish(file, out, 0);
-        }
-        KeepBodyLine(line, out);
-    }
-    return Finish(file, out, 2);
+    return ChangeEntry(file, std::string(TrimBlanks(section != nullptr ? section : "")), old_key, &newKey);
 }
 
 int ini_get_data_version(const char* file, long* major, long* minor, long* build, long* revision)

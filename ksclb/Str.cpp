@@ -394,7 +394,15 @@ struct HeapText {
 
 } // namespace
 
-char* str_stoe(char* dst, char* src)
+namespace {
+
+// The escape sequences: a backslash and a letter for a character.
+constexpr char kEscapeLetters[] = {'"', '\'', '\\', 'a', 'b', 'f', 'n', 'r', 't', 'v'};
+constexpr char kEscapeValues[] = {34, 39, 92, 7, 8, 12, 10, 13, 9, 11};
+
+// Runs a conversion over a copy of src; the output goes to dst, or over src when dst is null.
+template <class Step>
+char* ConvertCopy(char* dst, char* src, Step step)
 {
     if (src == nullptr)
         return dst;
@@ -403,58 +411,39 @@ char* str_stoe(char* dst, char* src)
         return nullptr;
     char* out = dst != nullptr ? dst : src;
     char* o = out;
-    for (const char* p = copy.text; *p != '\0'; ++p) {
-        if (*p != '\\' || p[1] == '\0') {
-            *o++ = *p;
-            continue;
-        }
-        const char* escapes = "\"'\\abfnrtv";
-        const char values[] = {34, 39, 92, 7, 8, 12, 10, 13, 9, 11};
-        const char* hit = std::strchr(escapes, p[1]);
-        if (hit == nullptr) {
-            *o++ = '\\'; // the next character is taken on its own
-            continue;
-        }
-        *o++ = values[hit - escapes];
-        ++p;
-    }
+    for (const char* p = copy.text; *p != '\0'; ++p)
+        step(p, o);
     *o = '\0';
     return out;
 }
 
+} // namespace
+
+char* str_stoe(char* dst, char* src)
+{
+    return ConvertCopy(dst, src, [](const char*& p, char*& o) {
+        const void* hit = p[0] == '\\' && p[1] != '\0' ? std::memchr(kEscapeLetters, p[1], sizeof kEscapeLetters)
+                                                        : nullptr;
+        if (hit == nullptr) {
+            *o++ = *p; // a backslash before another character stays; that one is taken on its own
+            return;
+        }
+        *o++ = kEscapeValues[static_cast<const char*>(hit) - kEscapeLetters];
+        ++p;
+    });
+}
+
 char* str_etos(char* dst, char* src)
 {
-    if (src == nullptr)
-        return dst;
-    HeapText copy(src);
-    if (copy.text == nullptr)
-        return nullptr;
-    char* out = dst != nullptr ? dst : src;
-    char* o = out;
-    for (const char* p = copy.text; *p != '\0'; ++p) {
-        char escape = 0;
-        switch (*p) {
-        case 7: escape = 'a'; break;
-        case 8: escape = 'b'; break;
-        case 9: escape = 't'; break;
-        case 10: escape = 'n'; break;
-        case 11: escape = 'v'; break;
-        case 12: escape = 'f'; break;
-        case 13: escape = 'r'; break;
-        case 34: escape = '"'; break;
-        case 39: escape = '\''; break;
-        case 92: escape = '\\'; break;
-        default: break;
-        }
-        if (escape != 0) {
-            *o++ = '\\';
-            *o++ = escape;
-        } else {
+    return ConvertCopy(dst, src, [](const char*& p, char*& o) {
+        const void* hit = std::memchr(kEscapeValues, *p, sizeof kEscapeValues);
+        if (hit == nullptr) {
             *o++ = *p;
+            return;
         }
-    }
-    *o = '\0';
-    return out;
+        *o++ = '\\';
+        *o++ = kEscapeLetters[static_cast<const char*>(hit) - kEscapeValues];
+    });
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -33,6 +34,26 @@ std::string Full(const char* path, const char* base = nullptr)
     return out;
 }
 
+// ks.ksini is found at the place below the test's folder.
+void ExpectIniAt(const std::string& relative)
+{
+    char path[260] = {};
+    EXPECT_EQ(ks_suche_datei(nullptr, nullptr, nullptr, path), 0);
+    EXPECT_EQ(path, Dir(relative));
+}
+
+// A setting whose ks.ksini lies in the installation folder and whose registry value "ks.ini"
+// names something else: a path variable, or a folder below the test's folder.
+SuiteSetup IniInInstallation(const std::string& registryIni, const std::string& ksksini)
+{
+    SuiteSetup setup("", false);
+    std::remove(setup.IniPath().c_str());
+    setup.SetRegistryValue("ks.ini", registryIni[0] == '$' ? registryIni : setup.Dir().File(registryIni));
+    setup.SetRegistryValue("InstallDir", setup.Dir().File("install") + "/");
+    setup.Dir().Write("install/ks.ksini", ksksini);
+    return setup;
+}
+
 std::string LibraryFolder()
 {
     const std::string library = platform::win::GetModulePathOf(&ks_GetBinDir);
@@ -49,10 +70,8 @@ TEST(KsConfig, IniFoundThroughTheRegistry)
         EXPECT_TRUE(child.Passed()) << child.output;
         return;
     }
+    ExpectIniAt("config/ks.ksini");
     char path[260] = {};
-    EXPECT_EQ(ks_suche_datei(nullptr, nullptr, nullptr, path), 0);
-    EXPECT_EQ(path, Dir("config/ks.ksini"));
-    std::memset(path, 0, sizeof path);
     EXPECT_EQ(ks_suche_datei(nullptr, nullptr, "any.file", path), 0); // no section: ks.ksini itself
     EXPECT_EQ(path, Dir("config/ks.ksini"));
     EXPECT_STREQ(ks_GetInstallDir(), Dir("install").c_str());
@@ -61,18 +80,12 @@ TEST(KsConfig, IniFoundThroughTheRegistry)
 TEST(KsConfig, RegistryFolderWithoutIniFallsBackToTheInstallation)
 {
     if (!InChild()) {
-        SuiteSetup setup("", false);
-        setup.Dir().MakeDir("empty");
-        setup.SetRegistryValue("ks.ini", setup.Dir().File("empty"));
-        setup.SetRegistryValue("InstallDir", setup.Dir().File("install") + "/");
-        setup.Dir().Write("install/ks.ksini", "[System]\nUser=installed\n");
-        const ChildResult child = setup.Run();
+        // The registry names the folder of ks.ksini, but ks.ksini is not there.
+        const ChildResult child = IniInInstallation("config", "[System]\nUser=installed\n").Run();
         EXPECT_TRUE(child.Passed()) << child.output;
         return;
     }
-    char path[260] = {};
-    EXPECT_EQ(ks_suche_datei(nullptr, nullptr, nullptr, path), 0);
-    EXPECT_EQ(path, Dir("install/ks.ksini"));
+    ExpectIniAt("install/ks.ksini");
     EXPECT_STREQ(ks_GetUserName(), "installed");
     EXPECT_STREQ(ks_GetInstallDir(), Dir("install").c_str()); // without its trailing separator
 }
@@ -213,18 +226,12 @@ TEST(KsConfig, PathVariables)
 TEST(KsConfig, SearchDoesNotRecurseThroughPathVariables)
 {
     if (!InChild()) {
-        SuiteSetup setup("", false);
         // The registry names the folder of ks.ksini through a variable that needs ks.ksini.
-        setup.SetRegistryValue("ks.ini", "$COMMON_DIR$/cfg");
-        setup.SetRegistryValue("InstallDir", setup.Dir().File("install"));
-        setup.Dir().Write("install/ks.ksini", "[System]\nCOMMON_DIR=/common\n");
-        const ChildResult child = setup.Run();
+        const ChildResult child = IniInInstallation("$COMMON_DIR$/cfg", "[System]\nCOMMON_DIR=/common\n").Run();
         EXPECT_TRUE(child.Passed()) << child.output;
         return;
     }
-    char path[260] = {};
-    EXPECT_EQ(ks_suche_datei(nullptr, nullptr, nullptr, path), 0);
-    EXPECT_EQ(path, Dir("install/ks.ksini"));
+    ExpectIniAt("install/ks.ksini");
     EXPECT_EQ(Full("$COMMON_DIR$/x"), "/common/x"); // not the value seen during the search
 }
 

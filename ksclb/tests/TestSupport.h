@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace ksclb::test {
 
@@ -16,6 +17,10 @@ public:
     TempDir();
     explicit TempDir(std::string existing); // adopts a folder (a fresh process's view)
     ~TempDir();
+    TempDir(TempDir&& other) noexcept : m_path(std::move(other.m_path)), m_owned(other.m_owned)
+    {
+        other.m_owned = false;
+    }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
