@@ -3,6 +3,7 @@
 #include "KtHxmExport/XmlExportApp.h"
 #include "platform/win/Process.h"
 #include "platform/win/SingleInstance.h"
+#include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,11 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "ks-program-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
         setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1); // a mark of our own
         setenv("KELTO_PROJECT", (std::string(KTEXPORT_TEST_DATA) + "/haus-ktp.json").c_str(), 1);
         unsetenv("KS_COM_REGISTRY");
         unsetenv("DISPLAY");
     }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     struct Outcome {
         int exitCode = -1;
         std::string out;
@@ -50,17 +47,13 @@ protected:
         Outcome outcome;
         if (!started)
             return outcome;
-        int status = 0;
-        while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ostringstream text;
-        text << std::ifstream(out).rdbuf();
-        outcome.out = text.str();
+        outcome.exitCode = ks_test::WaitForExit(started.pid);
+        outcome.out = ks_test::ReadFile(out);
         return outcome;
     }
 
-    fs::path m_folder;
+    ks_test::TempFolder m_temp{"ks-program"};
+    const fs::path& m_folder = m_temp.Path();
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "SimulatedHost.h"
 #include "platform/ui/FrontEnd.h"
 #include "platform/ui/ScriptFrontEnd.h"
+#include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -120,8 +121,8 @@ TEST(XmlExportDlg, HelpersOfTheDialog)
 
 TEST(XmlExportDlg, FileExistsAlsoForAFileThatCannotBeRead)
 {
-    std::string pattern = (fs::temp_directory_path() / "ks-exists-XXXXXX").string();
-    const fs::path folder = mkdtemp(pattern.data());
+    ks_test::TempFolder temp("ks-exists");
+    const fs::path& folder = temp.Path();
     const fs::path locked = folder / "gesperrt.hxm";
     std::ofstream(locked) << "x";
     fs::permissions(locked, fs::perms::none);
@@ -132,7 +133,6 @@ TEST(XmlExportDlg, FileExistsAlsoForAFileThatCannotBeRead)
     EXPECT_TRUE(FileExists(folder.string()));
     EXPECT_FALSE(FileExists((folder / "fehlt.hxm").string()));
     EXPECT_FALSE(FileExists(""));
-    fs::remove_all(folder);
 }
 
 TEST_F(DialogRun, StartConnectsAndProposesTheFileName)
@@ -329,9 +329,8 @@ TEST_F(DialogRun, ExportButtonRunsTheExportAndTheCloseBoxCancelsIt)
         {"click 1006\nclose\nstate\n", "Analyse des Projekts wurde abgebrochen.", false, IDCANCEL},
     };
     for (const Case& c : cases) {
-        std::string pattern = (fs::temp_directory_path() / "ks-dialog-export-XXXXXX").string();
-        const fs::path folder = mkdtemp(pattern.data());
-        const fs::path archive = folder / "Haus.hxm";
+        ks_test::TempFolder temp("ks-dialog-export");
+        const fs::path archive = temp.Path() / "Haus.hxm";
         transcript.clear();
         CKtXmlExportDlg fresh;
         const int result = Run("set 1004 " + archive.string() + "\n" + c.script, fresh);
@@ -340,6 +339,5 @@ TEST_F(DialogRun, ExportButtonRunsTheExportAndTheCloseBoxCancelsIt)
         EXPECT_EQ(fs::exists(archive), c.written) << c.script;
         EXPECT_EQ(Select("state: ").size(), 0u) << "the dialog closed after the cancelled run";
         EXPECT_FALSE(IsWaitCursorShown());
-        fs::remove_all(folder);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/win/MessageBox.h"
 #include "platform/win/Process.h"
+#include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,36 +19,10 @@
 namespace fs = std::filesystem;
 namespace win = platform::win;
 
+using ks_test::ReadFile;
+using ks_test::TempFolder;
+
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "ks-starter-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ostringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-}
-
-int WaitFor(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A launcher installed in `folder` (a copy of the built program).
 fs::path InstallLauncher(const fs::path& folder)
@@ -65,7 +40,7 @@ int RunLauncher(const fs::path& launcher, const fs::path& out)
     const win::ProcessStart started = win::StartProcess(
         "/bin/sh", {"sh", "-c", "KT_UI_SCRIPT=/dev/null exec \"$0\" > \"$1\" 2>&1", launcher.string(), out.string()});
     EXPECT_TRUE(started) << started.error;
-    return started ? WaitFor(started.pid) : -1;
+    return started ? ks_test::WaitForExit(started.pid) : -1;
 }
 
 } // namespace

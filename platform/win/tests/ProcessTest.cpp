@@ -1,5 +1,6 @@
 #include "platform/win/ModulePath.h"
 #include "platform/win/Process.h"
+#include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,41 +16,15 @@
 using namespace platform::win;
 namespace fs = std::filesystem;
 
+using ks_test::ReadFile;
+using ks_test::TempFolder;
+
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "ks-process-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 void WriteScript(const fs::path& path, const std::string& body)
 {
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
     fs::permissions(path, fs::perms::owner_all);
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ostringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-}
-
-int WaitFor(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -76,7 +51,7 @@ TEST(StartProcess, PassesThePathAndArgumentsExactly)
     for (const Case& c : cases) {
         const ProcessStart started = StartProcess(program.string(), c.args);
         ASSERT_TRUE(started) << started.error;
-        EXPECT_EQ(WaitFor(started.pid), 0);
+        EXPECT_EQ(ks_test::WaitForExit(started.pid), 0);
         EXPECT_EQ(ReadFile(out), c.expected);
     }
 }
@@ -113,7 +88,7 @@ TEST(StartProcess, LeaksNoDescriptorIntoTheChild)
     const ProcessStart started = StartProcess(
         "/bin/sh", {"sh", "-c", "exec > '" + out.string() + "'; ls /proc/$$/fd"});
     ASSERT_TRUE(started);
-    EXPECT_EQ(WaitFor(started.pid), 0);
+    EXPECT_EQ(ks_test::WaitForExit(started.pid), 0);
     close(leaky);
     close(pipeEnds[0]);
     close(pipeEnds[1]);

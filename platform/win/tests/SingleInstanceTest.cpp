@@ -1,4 +1,5 @@
 #include "platform/win/SingleInstance.h"
+#include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,11 @@ namespace {
 // Every test gets a runtime folder of its own.
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "ks-runtime-test-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
-        setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("XDG_RUNTIME_DIR");
-        fs::remove_all(m_folder);
-    }
+    void SetUp() override { setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
 
-    fs::path m_folder;
+    ks_test::TempFolder m_temp{"ks-runtime-test"};
+    const fs::path& m_folder = m_temp.Path();
 };
 
 constexpr const char* kName = "5B0C4E2A-7D19-4F63-A8E5-3C9D1F6B7E20";
