@@ -35,9 +35,11 @@ TEST(Bstr, MalformedTextBecomesReplacementCharacters)
     } cases[] = {
         {"a\xFFz", u"a\uFFFDz"},           // not a lead byte
         {"\xC3", u"\uFFFD"},               // cut short at the end
-        {"\xC0\xAF", u"\uFFFD"},           // overlong form
-        {"\xED\xA0\x80", u"\uFFFD"},       // an encoded surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD"},   // beyond U+10FFFF
+        // Bytes that can start no well-formed sequence are replaced one by one (Unicode's
+        // "maximal subpart" practice, as the suite's text layer does everywhere).
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                   // overlong form
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},         // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // beyond U+10FFFF
     };
     for (const auto& c : cases)
         EXPECT_EQ(Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
