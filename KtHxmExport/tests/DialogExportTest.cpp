@@ -1,0 +1,165 @@
+// The export button of the main dialog, run from a script against the bundled sample project:
+// the archive it writes, and a run that is cancelled or loses its host while it walks the
+// project, after which the dialog works on.
+#include "KtHxmExport/ArchivePassword.h"
+#include "KtHxmExport/XmlExportApp.h"
+#include "KtHxmExport/XmlExportDlg.h"
+#include "KtHxmExport/tests/ExportTestSupport.h"
+#include "platform/ui/FrontEnd.h"
+#include "platform/ui/ScriptFrontEnd.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace exporttest;
+using namespace platform::ui;
+
+// The scripted front end with a hook on every pump of the message queue.
+class HookedFrontEnd : public ScriptFrontEnd {
+public:
+    HookedFrontEnd(std::string_view script, Output output, std::function<void(int)> onPump)
+        : ScriptFrontEnd(script, std::move(output)), m_onPump(std::move(onPump))
+    {
+    }
+    void PumpMessages() override
+    {
+        ScriptFrontEnd::PumpMessages();
+        if (m_onPump)
+            m_onPump(++m_pumps);
+    }
+
+private:
+    std::function<void(int)> m_onPump;
+    int m_pumps = 0;
+};
+
+class DialogExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("KS_COM_REGISTRY");
+        platform::com::ReloadClassRegistry();
+        unsetenv("KELTO_PROJECT");
+        KELTOSIM(KeltoSim_Reset)();
+        folder = fs::temp_directory_path() / ("ks-dialog-export-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        target = folder / "Sample.hxm";
+    }
+    void TearDown() override
+    {
+        SetFrontEnd(nullptr);
+        KELTOSIM(KeltoSim_Reset)();
+        fs::remove_all(folder);
+    }
+
+    // Runs the dialog with the script; onPump sees every pump from the first one on.
+    void Run(const std::string& script, std::function<void(int)> onPump = {})
+    {
+        SetFrontEnd(std::make_unique<HookedFrontEnd>(
+            script, [this](std::string_view line) { transcript.emplace_back(line); }, std::move(onPump)));
+        app.m_pMainWnd = &dialog;
+        dialog.DoModal();
+        app.m_pMainWnd = nullptr;
+    }
+    std::vector<std::string> Logs() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : transcript) {
+            if (line.starts_with("log: "))
+                lines.push_back(line.substr(5));
+        }
+        return lines;
+    }
+    size_t CountLog(const std::string& text) const
+    {
+        const auto logs = Logs();
+        return static_cast<size_t>(std::count(logs.begin(), logs.end(), text));
+    }
+    std::string ExportScript(int runs) const
+    {
+        std::string script = "set 1004 " + target.string() + "\n";
+        for (int i = 0; i < runs; ++i)
+            script += "click 1006\nanswer yes\n";
+        return script + "state\nclick 1\n";
+    }
+    void WriteOldFile() { std::ofstream(target, std::ios::binary) << "old archive"; }
+
+    CKtXmlExportApp app{"KtHxmExport"};
+    CKtXmlExportDlg dialog;
+    std::vector<std::string> transcript;
+    fs::path folder;
+    fs::path target;
+};
+
+// The analysis of the sample visits 10 objects; pump 13 comes inside the export walk.
+constexpr int kPumpInExportWalk = 13;
+
+TEST_F(DialogExportTest, ExportOfTheSampleWritesMacroEntriesAndThenExportXml)
+{
+    Run(ExportScript(1));
+    EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{"MW ID=301.kfx", "MW ID=303.kfx", "Export.xml"}));
+    EXPECT_EQ(ReadEntry(target, "MW ID=303.kfx").first, "FENSTER Giebel\nForm=Rundbogen\nRadius=50\n");
+    const std::string xml = ReadEntry(target, "Export.xml", BuildArchivePassword()).first;
+    EXPECT_NE(xml.find("<IChimney ID=\"401\">"), std::string::npos);
+    EXPECT_EQ(CountLog("Anzahl der Gebäude: 2"), 1u);
+    EXPECT_EQ(CountLog("Anzahl der Wohnungen: 2"), 1u);
+    EXPECT_EQ(Logs().back(), "Datenexport erfolgreich fertiggestellt.");
+    EXPECT_EQ(dialog.m_progress.GetPos(), 0);
+    EXPECT_EQ(dialog.m_progressTotal, 10);
+}
+
+TEST_F(DialogExportTest, CancelInTheExportWalkKeepsTheOldFileAndTheNextRunWorks)
+{
+    WriteOldFile();
+    Run(ExportScript(2), [this](int pump) {
+        if (pump == kPumpInExportWalk)
+            dialog.OnCancelExport();
+    });
+    EXPECT_EQ(CountLog("Datenexport wurde abgebrochen."), 1u);
+    EXPECT_EQ(CountLog("Datenexport erfolgreich fertiggestellt."), 1u);
+    EXPECT_EQ(ArchiveEntries(target).back(), "Export.xml");
+    EXPECT_FALSE(dialog.m_cancel);
+}
+
+TEST_F(DialogExportTest, HostEndingInTheExportWalkKeepsTheOldFileAndLeavesTheDialogUsable)
+{
+    WriteOldFile();
+    Run(ExportScript(1), [](int pump) {
+        if (pump == kPumpInExportWalk)
+            KELTOSIM(KeltoSim_EndHost)();
+    });
+    EXPECT_EQ(ReadFile(target), "old archive");
+    const auto logs = Logs();
+    const auto cancelled = std::find(logs.begin(), logs.end(), "Datenexport wurde abgebrochen.");
+    ASSERT_NE(cancelled, logs.end());
+    ASSERT_NE(cancelled + 1, logs.end());
+    EXPECT_TRUE((cancelled + 1)->starts_with("Ursache: ")) << *(cancelled + 1);
+    // After the run: not busy, the buttons as before, the progress at 0.
+    EXPECT_NE(std::find(transcript.begin(), transcript.end(), "state: 1006 enabled visible &Exportieren"),
+              transcript.end());
+    EXPECT_NE(std::find(transcript.begin(), transcript.end(), "state: 1012 disabled visible &Abbrechen"),
+              transcript.end());
+    EXPECT_NE(std::find(transcript.begin(), transcript.end(), "state: 1 enabled visible &Beenden"),
+              transcript.end());
+    EXPECT_FALSE(dialog.IsBusy());
+    EXPECT_EQ(dialog.m_progress.GetPos(), 0);
+}
+
+TEST_F(DialogExportTest, HostExitEventCancelsTheRunAndTellsTheUser)
+{
+    WriteOldFile();
+    Run(ExportScript(1), [](int pump) {
+        if (pump == kPumpInExportWalk)
+            KELTOSIM(KeltoSim_FireEvent)("ProgramExit");
+    });
+    EXPECT_EQ(ReadFile(target), "old archive");
+    EXPECT_EQ(CountLog("Datenexport wurde abgebrochen."), 1u);
+    EXPECT_NE(std::find(transcript.begin(), transcript.end(),
+                        "box: ok Kelto wurde beendet! Ein Datenexport ist nur nach einem Neustart des "
+                        "Exportfilters möglich."),
+              transcript.end());
+}
+
+} // namespace
