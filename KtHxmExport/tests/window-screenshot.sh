@@ -21,13 +21,17 @@ set -u
 program=$1; shot=$2; work=$3
 "$program" > "$work/first.out" 2>&1 &
 first=$!
-# Wait for the window (up to 20 s).
+# Wait for the window (up to 20 s); without xwininfo (x11-utils) give it a fixed time.
 title="Kelto Datenexport für Tavelo"
-i=0
-until xwininfo -root -tree 2>/dev/null | grep -q "$title"; do
-  i=$((i + 1)); [ $i -gt 200 ] && { echo "the window did not appear"; kill $first; exit 1; }
-  sleep 0.1
-done
+if command -v xwininfo >/dev/null 2>&1; then
+  i=0
+  until xwininfo -root -tree 2>/dev/null | grep -q "$title"; do
+    i=$((i + 1)); [ $i -gt 200 ] && { echo "the window did not appear"; kill $first; exit 1; }
+    sleep 0.1
+  done
+else
+  sleep 4
+fi
 sleep 1 # the first paint connects to the host and fills the dialog
 import -window root "$shot" || { kill $first; exit 1; }
 
