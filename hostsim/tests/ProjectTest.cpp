@@ -30,7 +30,7 @@ TEST_F(SimTest, SampleIsTheDefaultProjectAndHoldsTwoBuildingsWithStoriesAndWalls
         EXPECT_EQ(GetI4(app, Dispid("IKelto", "ProgramVersion")) >> 16, 8);
         COleDispatchDriver project = GetObject(app, Dispid("IKelto", "ActiveProject"));
         ASSERT_TRUE(project.m_lpDispatch);
-        EXPECT_TRUE(GetText(project, Dispid("IProject", "Name")).ends_with(".kpr"));
+        EXPECT_TRUE(GetText(project, Dispid("IProject", "Name")).ends_with(".ktp"));
 
         COleDispatchDriver buildings = GetObject(app, Dispid("IKelto", "Buildings"));
         ASSERT_EQ(Count(buildings), 2);
