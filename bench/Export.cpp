@@ -1,8 +1,9 @@
 // The whole export run of a generated project (buildings, stories, chimneys with a texture, and
 // dwellings) against the simulated host, in objects per second and peak memory, beside its floor
 // in the same run: serialising the same document and zipping the same bytes under the password.
-// Two sizes, 10x apart, show whether the run grows linearly. Skipped when the simulated host is
-// not registered (build the KeltoSim target).
+// Two sizes, 10x apart, show whether the run grows linearly; run one size per process
+// (--benchmark_filter=BM_Export/99/) to compare them on a fresh heap. Skipped when the simulated
+// host is not registered (build the KeltoSim target).
 #include "KSXML/XML_DOMUtilities.h"
 #include "KtHxmExport/ArchivePassword.h"
 #include "KtHxmExport/ExportRun.h"
@@ -150,6 +151,33 @@ public:
     COleDispatchDriver application;
 };
 
+// The simulated host serving the project of the benchmark's size, and the dialog connected to it.
+// The benchmark is skipped when the simulated host is not registered.
+class Connected {
+public:
+    explicit Connected(benchmark::State& state) : chimneys(static_cast<int>(state.range(0))), host(chimneys)
+    {
+        context.application = &host.application;
+        context.fileName = (Folder() / "Export.hxm").string();
+        if (!host.Ready())
+            state.SkipWithError("the simulated host is not registered");
+    }
+    bool Ready() const { return host.Ready(); }
+
+    // The export walk into a new document.
+    void FillDocument(XML_DOMDocument& document)
+    {
+        XML_DOMUtilities::getUtilities(0)->createDocument("KeltoDataExchange", document);
+        XML_DOMElement root = document.getDocumentElement();
+        auto kelto = MakeRootObject(&host.application, &document, &root);
+        ExportObject(context, kelto.get());
+    }
+
+    const int chimneys;
+    Host host;
+    BenchContext context;
+};
+
 // Resets the peak resident size of the process, so that the next reading is the peak since now.
 void ResetPeakMemory()
 {
@@ -169,58 +197,41 @@ double StatusMiB(const std::string& field)
 
 void BM_Export(benchmark::State& state)
 {
-    const int chimneys = static_cast<int>(state.range(0));
-    Host host(chimneys);
-    if (!host.Ready()) {
-        state.SkipWithError("the simulated host is not registered");
+    Connected run(state);
+    if (!run.Ready())
         return;
-    }
-    BenchContext context;
-    context.application = &host.application;
-    context.fileName = (Folder() / "Export.hxm").string();
     double peak = 0.0;
     double base = 0.0;
     for (auto _ : state) {
         base = StatusMiB("VmRSS");
         ResetPeakMemory();
-        RunExport(context);
+        RunExport(run.context);
         peak = StatusMiB("VmHWM");
-        if (context.lastLine != "Datenexport erfolgreich fertiggestellt.")
-            state.SkipWithError(context.lastLine.c_str());
+        if (run.context.lastLine != "Datenexport erfolgreich fertiggestellt.")
+            state.SkipWithError(run.context.lastLine.c_str());
     }
-    const int objects = ObjectCount(chimneys);
+    const int objects = ObjectCount(run.chimneys);
     state.counters["objects"] = objects;
     state.counters["objects/s"] = benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()),
                                                      benchmark::Counter::kIsRate);
     state.counters["peak_MiB"] = peak - base;
-    state.counters["archive_MiB"] = static_cast<double>(fs::file_size(context.fileName)) / (1024.0 * 1024.0);
+    state.counters["archive_MiB"] = static_cast<double>(fs::file_size(run.context.fileName)) / (1024.0 * 1024.0);
 }
 
 // The floor: the same document serialised, cleaned and zipped under the password.
 void BM_SerialiseAndZip(benchmark::State& state)
 {
-    const int chimneys = static_cast<int>(state.range(0));
-    Host host(chimneys);
-    if (!host.Ready()) {
-        state.SkipWithError("the simulated host is not registered");
+    Connected run(state);
+    if (!run.Ready())
         return;
-    }
-    XML_DOMUtilities* utilities = XML_DOMUtilities::getUtilities(0);
     XML_DOMDocument document;
-    utilities->createDocument("KeltoDataExchange", document);
-    XML_DOMElement root = document.getDocumentElement();
-    BenchContext context;
-    context.application = &host.application;
-    {
-        auto kelto = MakeRootObject(&host.application, &document, &root);
-        ExportObject(context, kelto.get());
-    }
+    run.FillDocument(document);
     const std::string target = (Folder() / "Floor.hxm").string();
     const std::string password = BuildArchivePassword();
     size_t bytes = 0;
     for (auto _ : state) {
         std::ostringstream out;
-        utilities->writeDocument(document, out, 0, 0);
+        XML_DOMUtilities::getUtilities(0)->writeDocument(document, out, 0, 0);
         std::string text = std::move(out).str();
         CleanControlBytes(text.data(), text.size());
         bytes = text.size();
@@ -232,7 +243,7 @@ void BM_SerialiseAndZip(benchmark::State& state)
         archive.AddNewFile(memory, "Export.xml", CZipArchive::levelDefault, 7, 0x10000);
         archive.Close(0, false);
     }
-    state.counters["objects"] = ObjectCount(chimneys);
+    state.counters["objects"] = ObjectCount(run.chimneys);
     state.counters["xml_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
@@ -240,35 +251,24 @@ void BM_SerialiseAndZip(benchmark::State& state)
 // new document.
 void BM_AnalysisWalk(benchmark::State& state)
 {
-    Host host(static_cast<int>(state.range(0)));
-    if (!host.Ready()) {
-        state.SkipWithError("the simulated host is not registered");
+    Connected run(state);
+    if (!run.Ready())
         return;
-    }
-    BenchContext context;
-    context.application = &host.application;
     for (auto _ : state)
-        AnalyseProject(context);
-    state.counters["objects"] = ObjectCount(static_cast<int>(state.range(0)));
+        AnalyseProject(run.context);
+    state.counters["objects"] = ObjectCount(run.chimneys);
 }
 
 void BM_ExportWalk(benchmark::State& state)
 {
-    Host host(static_cast<int>(state.range(0)));
-    if (!host.Ready()) {
-        state.SkipWithError("the simulated host is not registered");
+    Connected run(state);
+    if (!run.Ready())
         return;
-    }
-    BenchContext context;
-    context.application = &host.application;
     for (auto _ : state) {
         XML_DOMDocument document;
-        XML_DOMUtilities::getUtilities(0)->createDocument("KeltoDataExchange", document);
-        XML_DOMElement root = document.getDocumentElement();
-        auto kelto = MakeRootObject(&host.application, &document, &root);
-        ExportObject(context, kelto.get());
+        run.FillDocument(document);
     }
-    state.counters["objects"] = ObjectCount(static_cast<int>(state.range(0)));
+    state.counters["objects"] = ObjectCount(run.chimneys);
 }
 
 } // namespace
