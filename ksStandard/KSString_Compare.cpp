@@ -186,7 +186,8 @@ long CKSString::ReverseFindNoCase(const char* text, long start) const
 }
 
 // --- prefixes and suffixes -----------------------------------------------------------------------------
-// An empty text is a prefix and a suffix of every string, given as a pointer or as a string.
+// An empty text given as a pointer is a prefix and a suffix of every string; an empty string
+// given as a CKSString is one only of the empty string.
 
 bool CKSString::BeginsWith(char c) const
 {
@@ -202,6 +203,8 @@ bool CKSString::BeginsWith(const char* text) const
 
 bool CKSString::BeginsWith(const CKSString& text) const
 {
+    if (text.IsEmpty())
+        return IsEmpty();
     return View(*this).starts_with(View(text));
 }
 
@@ -220,6 +223,8 @@ bool CKSString::EndsWith(const char* text) const
 
 bool CKSString::EndsWith(const CKSString& text) const
 {
+    if (text.IsEmpty())
+        return IsEmpty();
     return View(*this).ends_with(View(text));
 }
 
@@ -277,7 +282,8 @@ CKSString CKSString::SpanIncluding(const char* set) const
     return Left(static_cast<long>(std::strspn(m_pszData, set)));
 }
 
-// The leading run of characters that are not in set: empty when the first one is in set.
+// The leading run of characters that are not in set. When none of set occurs, and also when
+// the very first character is in set, the result is the whole string.
 CKSString CKSString::SpanExcluding(const char* set) const
 {
     if (IsEmpty())
@@ -285,7 +291,7 @@ CKSString CKSString::SpanExcluding(const char* set) const
     if (set == nullptr)
         return *this;
     const long p = FindOneOf(set, 0);
-    return p < 0 ? *this : Left(p);
+    return p > 0 ? Left(p) : *this;
 }
 
 } // namespace KS

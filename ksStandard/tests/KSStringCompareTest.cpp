@@ -198,16 +198,20 @@ TEST_F(KSStringCompare, BeginsAndEndsWith)
     EXPECT_TRUE(empty.BeginsWith(""));
     EXPECT_FALSE(empty.BeginsWith("a"));
     EXPECT_TRUE(abc.BeginsWith(CKSString("ab")));
-    // An empty prefix is a prefix of every string, as a pointer or as a string.
-    EXPECT_TRUE(abc.BeginsWith(CKSString()));
+    // An empty pointer text is a prefix of every string, an empty CKSString only of the
+    // empty string.
+    EXPECT_FALSE(abc.BeginsWith(CKSString()));
     EXPECT_TRUE(empty.BeginsWith(CKSString()));
+    EXPECT_FALSE(empty.BeginsWith(CKSString("a")));
 
     EXPECT_TRUE(abc.EndsWith('c'));
     EXPECT_TRUE(empty.EndsWith('\0'));
     EXPECT_TRUE(abc.EndsWith("bc"));
     EXPECT_FALSE(abc.EndsWith("xabc"));
     EXPECT_TRUE(abc.EndsWith(""));
-    EXPECT_TRUE(abc.EndsWith(CKSString()));
+    EXPECT_FALSE(abc.EndsWith(CKSString()));
+    EXPECT_TRUE(empty.EndsWith(CKSString()));
+    EXPECT_TRUE(empty.EndsWith(""));
     EXPECT_TRUE(abc.EndsWith(CKSString("c")));
     EXPECT_FALSE(empty.EndsWith(CKSString("c")));
 }
@@ -239,7 +243,7 @@ TEST_F(KSStringCompare, SubStrings)
         {CKSString().Mid(0, 3), "", "Mid of empty"},
         {CKSString("ab,c").SpanExcluding(","), "ab", "SpanExcluding"},
         {CKSString("abc").SpanExcluding(","), "abc", "SpanExcluding no hit"},
-        {CKSString(",abc").SpanExcluding(","), "", "SpanExcluding leading separator"},
+        {CKSString(",abc").SpanExcluding(","), ",abc", "SpanExcluding leading separator"},
         {CKSString("abc").SpanExcluding(nullptr), "abc", "SpanExcluding null set"},
         {CKSString("abacus").SpanIncluding("ab"), "aba", "SpanIncluding"},
         {CKSString("cab").SpanIncluding("ab"), "", "SpanIncluding first not in set"},
