@@ -16,6 +16,8 @@
 #include "platform/win/UserName.h"
 #include "platform/win/WindowsVersion.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -208,15 +210,34 @@ const char* AppDataFolder(char* kept, int csidl)
     return kept;
 }
 
+// The folders of $COMMON_DIR$ and $USER_DIR$ being read on this thread, and the lowest of them
+// that its own value (directly or through the other one) asked for again.
+thread_local std::vector<const char*> dirsBeingRead;
+thread_local size_t lowestAskedAgain = SIZE_MAX;
+
 // $COMMON_DIR$ and $USER_DIR$: the folder of the key in [System], else the installation folder.
+// A value that leads back to itself has no folder: it gets the installation folder too.
 const char* ConfiguredDir(char* kept, const char* key)
 {
     if (searchDepth > 0)
         return nullptr;
     if (kept[0] != '\0')
         return kept;
+    for (size_t i = 0; i < dirsBeingRead.size(); ++i) {
+        if (dirsBeingRead[i] == kept) {
+            lowestAskedAgain = std::min(lowestAskedAgain, i);
+            return nullptr;
+        }
+    }
+    const size_t mine = dirsBeingRead.size();
+    dirsBeingRead.push_back(kept);
     char folder[260] = {};
-    if (ks_suche_pfad("System", key, folder) == 0 && folder[0] != '\0')
+    const bool read = ks_suche_pfad("System", key, folder) == 0 && folder[0] != '\0';
+    dirsBeingRead.pop_back();
+    const bool inCycle = lowestAskedAgain <= mine;
+    if (lowestAskedAgain == mine)
+        lowestAskedAgain = SIZE_MAX;
+    if (read && !inCycle)
         ksclb::CopyCut(kept, 260, folder);
     else
         ksclb::CopyCut(kept, 260, ks_GetInstallDir());

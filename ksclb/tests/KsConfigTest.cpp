@@ -235,6 +235,20 @@ TEST(KsConfig, SearchDoesNotRecurseThroughPathVariables)
     EXPECT_EQ(Full("$COMMON_DIR$/x"), "/common/x"); // not the value seen during the search
 }
 
+TEST(KsConfig, FolderVariablesThatLeadBackToThemselves)
+{
+    if (!InChild()) {
+        SuiteSetup setup("[System]\nCOMMON_DIR=$COMMON_DIR$/c\nUSER_DIR=$COMMON_DIR$/u\n");
+        const ChildResult child = setup.Run();
+        EXPECT_TRUE(child.Passed()) << child.output;
+        return;
+    }
+    // USER_DIR stands on COMMON_DIR, which names itself: COMMON_DIR has no folder of its own.
+    const std::string install = Dir("install");
+    EXPECT_EQ(Full("$USER_DIR$/x"), install + "/u/x");
+    EXPECT_EQ(Full("$COMMON_DIR$/x"), install + "/x");
+}
+
 TEST(KsConfig, ProgramAndInstallationFolders)
 {
     if (!InChild()) {
