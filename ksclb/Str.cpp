@@ -320,8 +320,11 @@ char* str_tok(char* text, const char* delimiters)
 {
     static char* tokenPosition = nullptr; // the runtime tokenizer's position
     static char* listEntry = nullptr;     // the entry of the NUL list returned last
-    if (delimiters != nullptr)
+    if (delimiters != nullptr) {
+        if (text == nullptr && tokenPosition == nullptr)
+            return nullptr; // no text was started: nothing to continue
         return strtok_r(text, delimiters, &tokenPosition);
+    }
     if (text != nullptr) {
         listEntry = text;
     } else {

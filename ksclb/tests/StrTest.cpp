@@ -231,6 +231,15 @@ TEST(Str, RepeatAndTokens)
     EXPECT_EQ(str_tok(nullptr, ";"), nullptr);
 }
 
+TEST(Str, TokensContinuedBeforeAnyTextWasStarted)
+{
+    // Each test runs in its own process: no text has been given to the tokenizer yet.
+    EXPECT_EQ(str_tok(nullptr, ";"), nullptr);
+    char text[] = "p;q";
+    EXPECT_STREQ(str_tok(text, ";"), "p");
+    EXPECT_STREQ(str_tok(nullptr, ";"), "q");
+}
+
 TEST(Str, NumberConversions)
 {
     char buffer[64];
