@@ -233,15 +233,9 @@ public:
         m_text += value;
         m_entryWritten = true;
     }
-    void Header(std::string_view name)
-    {
-        if (m_headerWritten || m_entryWritten)
-            Item("");
-        Item("[");
-        m_text += name;
-        m_text += ']';
-        m_headerWritten = true;
-    }
+    void Header(std::string_view name) { HeaderLine(name, m_headerWritten || m_entryWritten); }
+    // The header behind a removed section: an empty line before it wherever text stands above.
+    void HeaderBehindRemoved(std::string_view name) { HeaderLine(name, !m_text.empty()); }
     // The rest of the old file, unchanged (but for "\r\n" line ends, which become "\n"),
     // behind one newline.
     void Rest(std::string_view rest)
@@ -257,6 +251,16 @@ public:
     const std::string& Text() const { return m_text; }
 
 private:
+    void HeaderLine(std::string_view name, bool emptyLineBefore)
+    {
+        if (emptyLineBefore)
+            Item("");
+        Item("[");
+        m_text += name;
+        m_text += ']';
+        m_headerWritten = true;
+    }
+
     PooledText m_buffer{PooledText::Output};
     std::string& m_text = m_buffer.Text();
     bool m_headerWritten = false;
@@ -749,7 +753,7 @@ int ini_delete_section(const char* file, const char* section)
         return Finish(file, out, 1);
     while (text.Next(line)) {
         if (line.kind == Kind::Header) {
-            out.Header(line.name);
+            out.HeaderBehindRemoved(line.name);
             out.Rest(text.From(line.next));
             return Finish(file, out, 0);
         }
