@@ -362,13 +362,17 @@ KS::CKSString CKSUnit::GetCommonUnitstring() const
             return KS::CKSString(common.unit == eNONE ? "1" : Info(common.unit).text);
     }
     // No preferred unit: the base units with their exponents, readable by the unit text parser.
+    // The parser reads one exponent digit per factor, so a larger exponent is written as several
+    // factors of the same unit (cm12 as cm9*cm3).
     std::string text;
     const auto piece = [&text](const char* symbol, int exponent) {
-        if (exponent == 0)
-            return;
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%s%d*", symbol, exponent);
-        text += buffer;
+        while (exponent != 0) {
+            const int part = exponent > 9 ? 9 : exponent < -9 ? -9 : exponent;
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "%s%d*", symbol, part);
+            text += buffer;
+            exponent -= part;
+        }
     };
     piece("cm", m_Exp.Length);
     piece("kN", m_Exp.Force);

@@ -278,6 +278,27 @@ TEST(KSUnit, PreferredUnits)
     }
 }
 
+TEST(KSUnit, BuiltUnitTextsWithExponentsOfTwoDigitsStayReadable)
+{
+    // An exponent is one digit in a unit text; larger ones are written as several factors.
+    const U cm4(1.0, U::eCM4);
+    struct Case {
+        U quantity;
+        const char* text;
+    };
+    const Case cases[] = {
+        {U(2.0, U::eCM) * cm4 * cm4 * U(1.0, U::eCM), "cm9*cm1"},
+        {U(2.0, U::eM) * cm4 * cm4 * cm4, "cm9*cm4"},
+        {U(3.0, U::eKN) / (cm4 * cm4 * cm4 * cm4 * cm4), "cm-9*cm-9*cm-2*kN1"},
+        {pow(U(2.0, U::eS), 10), "s9*s1"},
+    };
+    for (const Case& c : cases) {
+        const KS::CKSString text = c.quantity.GetCommonUnitstring();
+        EXPECT_EQ(Text(text), c.text);
+        EXPECT_DOUBLE_EQ(c.quantity.As(text), c.quantity.GetValue()) << c.text;
+    }
+}
+
 TEST(KSUnit, SetReplacesValueAndDimension)
 {
     U u(5.0, U::eKN);
