@@ -80,7 +80,7 @@ char* str_ncpy(char* dst, const char* src, int n)
         return nullptr;
     const char* s = OrEmpty(src);
     const size_t count = strnlen(s, static_cast<size_t>(n));
-    std::memcpy(dst, s, count);
+    std::memmove(dst, s, count); // the source may lie in the destination
     dst[count] = '\0';
     return dst;
 }
@@ -89,11 +89,12 @@ char* str_pcpy(char* dst, const char* src, int from, int to)
 {
     if (dst == nullptr)
         return nullptr;
-    dst[0] = '\0';
     const char* s = OrEmpty(src);
     const int length = static_cast<int>(std::strlen(s));
-    if (from < 0 || to < 0 || from > to || from >= length)
+    if (from < 0 || to < 0 || from > to || from >= length) {
+        dst[0] = '\0';
         return dst;
+    }
     const int last = to < length ? to : length - 1;
     const size_t count = static_cast<size_t>(last - from + 1);
     std::memmove(dst, s + from, count);

@@ -36,6 +36,13 @@ TEST(Str, CopyAndAppendRanges)
         EXPECT_STREQ(str_pcat(buffer, "abcdef", r.from, r.to), r.appended) << r.from << ".." << r.to;
     }
 
+    // A range of the destination itself.
+    std::strcpy(buffer, "abcdef");
+    EXPECT_STREQ(str_pcpy(buffer, buffer, 2, 4), "cde");
+    std::strcpy(buffer, "abcdef");
+    EXPECT_STREQ(str_ncpy(buffer, buffer + 1, 3), "bcd");
+    EXPECT_STREQ(str_ncpy(buffer, buffer, 2), "bc");
+
     std::strcpy(buffer, "ab");
     EXPECT_STREQ(str_ncat(buffer, "cdef", 2), "abcd");
     EXPECT_STREQ(str_ncat(buffer, "cdef", -3), "abcd"); // a negative count appends nothing
