@@ -3,21 +3,28 @@
 #include "KSXML/XML_XercesDOM.h"
 #include "KSXML/XML_XercesString.h"
 
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
 
 using namespace XML_Xerces;
 
 namespace {
 
+void ReportMessage(const std::string& message)
+{
+    std::cout << "Exception message is: \n" << message << "\n" << std::flush;
+}
+
 void ReportException(const XMLCh* message)
 {
-    std::cout << "Exception message is: \n" << XML_Text::ToUtf8(message) << "\n" << std::flush;
+    ReportMessage(XML_Text::ToUtf8(message));
 }
 
 void ReportUnexpected()
@@ -48,6 +55,42 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    bool m_failed = false;
+};
+
+// The serializer's output into a local file, which tells whether every byte reached the file.
+// (The parser library's own file target drops the failure of its last write and of closing.)
+class CheckedFileTarget : public XMLFormatTarget {
+public:
+    explicit CheckedFileTarget(const char* path) : m_file(std::fopen(path, "wb")) {}
+    CheckedFileTarget(const CheckedFileTarget&) = delete;
+    CheckedFileTarget& operator=(const CheckedFileTarget&) = delete;
+    ~CheckedFileTarget() override
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+
+    bool isOpen() const { return m_file != nullptr; }
+
+    void writeChars(const XMLByte* const bytes, const XMLSize_t count, XMLFormatter* const) override
+    {
+        if (m_file && std::fwrite(bytes, 1, count, m_file) != count)
+            m_failed = true;
+    }
+
+    // Closes the file: true when the whole text was written.
+    bool close()
+    {
+        if (!m_file)
+            return false;
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return closed && !m_failed;
+    }
+
+private:
+    std::FILE* m_file;
     bool m_failed = false;
 };
 
@@ -130,11 +173,20 @@ XML_DOM::Error XML_DOMUtilSchema::writeDocument(XML_DOMDocument& document, const
         SetIfAccepted(configuration, XMLUni::fgDOMWRTDiscardDefaultContent, true);
         SetIfAccepted(configuration, XMLUni::fgDOMWRTFormatPrettyPrint, true);
         SetIfAccepted(configuration, XMLUni::fgDOMWRTCanonicalForm, true);
-        // A file that cannot be opened is reported like every other failure of the output.
-        LocalFileFormatTarget target(XML_XercesString(path).get());
+        // A file that cannot be opened or written is reported like every other failure of the
+        // output.
+        CheckedFileTarget target(path);
+        if (!target.isOpen()) {
+            ReportMessage(std::string("unable to open file '") + path + "'");
+            return XML_DOM::InvalidArgument;
+        }
         output->setByteStream(&target);
         if (!serializer->write(node, output.get())) {
             ReportException(u"The serializer did not write the document.");
+            return XML_DOM::InvalidArgument;
+        }
+        if (!target.close()) {
+            ReportMessage(std::string("unable to write data to file '") + path + "'");
             return XML_DOM::InvalidArgument;
         }
     } catch (const XMLException& e) {

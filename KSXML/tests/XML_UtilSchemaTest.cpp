@@ -64,6 +64,22 @@ TEST(XmlUtilSchema, WriteChecksPathThenDocument)
     EXPECT_EQ(report.rfind("Exception message is: \n", 0), 0u) << report;
 }
 
+TEST(XmlUtilSchema, AFailingLastWriteIsReported)
+{
+    // A small document stays in the file target's buffer until the end: a device that takes
+    // no data must still give a failure, not a success with nothing written.
+    if (!std::ofstream("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    Schema schema;
+    XML_DOMDocument document = schema.createDocument("Root");
+    document.SetStatus(XML_DOMDocument::DOC_CHANGED);
+    std::string report = CaptureOutput([&] {
+        EXPECT_EQ(schema.writeDocument(document, "/dev/full", 0, 0), XML_DOM::InvalidArgument);
+    });
+    EXPECT_EQ(report.rfind("Exception message is: \n", 0), 0u) << report;
+    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_CHANGED);
+}
+
 TEST(XmlUtilSchema, WriteAndReadBack)
 {
     Schema schema;
