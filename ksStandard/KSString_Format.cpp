@@ -624,15 +624,23 @@ int DigitValue(char c, int base)
     return -1;
 }
 
+// The range message becomes the exception's message format: the text in it has its percent
+// signs doubled, so that the message formatter shows the text as it was given.
 template <class T>
 [[noreturn]] void ThrowRangeError(const char* text)
 {
-    char message[320];
+    std::string shown;
+    for (const char* p = text; *p != '\0'; ++p) {
+        shown += *p;
+        if (*p == '%')
+            shown += '%';
+    }
     using Limits = std::numeric_limits<T>;
-    std::snprintf(message, sizeof message, "'%.200s' nicht im Wertebereich [%lld...%llu].", text,
-                  static_cast<long long>(Limits::min()),
-                  static_cast<unsigned long long>(Limits::max()));
-    throw CKSStringConvertException("ConvertIntValue", message, CKSString());
+    const std::string message = "'" + shown + "' nicht im Wertebereich [" +
+                                std::to_string(static_cast<long long>(Limits::min())) + "..." +
+                                std::to_string(static_cast<unsigned long long>(Limits::max())) +
+                                "].";
+    throw CKSStringConvertException("ConvertIntValue", message.c_str(), CKSString());
 }
 
 [[noreturn]] void ThrowSyntaxError(const char* text)

@@ -215,6 +215,10 @@ TEST(KSStringFormat, SignedIntegers)
         {"12a", std::nullopt, "CKSStringConvertException in ConvertIntValue: String='12a'"},
         {"1 2", std::nullopt, "CKSStringConvertException in ConvertIntValue: String='1 2'"},
         {"0x1g", std::nullopt, "CKSStringConvertException in ConvertIntValue: String='0x1g'"},
+        // The text stands in the range message as it was given, percent signs included.
+        {"99999999999%n%1", std::nullopt,
+         "CKSStringConvertException in ConvertIntValue: '99999999999%n%1' nicht im Wertebereich "
+         "[-2147483648...2147483647]."},
     };
     for (const Case& c : cases) {
         const CKSString s(c.text);
@@ -229,6 +233,10 @@ TEST(KSStringFormat, SignedIntegers)
             EXPECT_FALSE(KS::IsInt(c.text)) << c.text;
         }
     }
+    const std::string digits(300, '9');
+    EXPECT_EQ(MessageOf<CKSStringConvertException>([&] { (void)CKSString(digits.c_str()).ToLong(); }),
+              "CKSStringConvertException in ConvertIntValue: '" + digits +
+                  "' nicht im Wertebereich [-2147483648...2147483647].");
     EXPECT_FALSE(KS::IsInt(nullptr));
 }
 
