@@ -435,9 +435,22 @@ CKSString& CKSString::FromTokenList(const std::vector<CKSString>& tokens, char s
 
 namespace {
 
+// The characters after which a line may end; a type other than the three has none, so its
+// lines are cut only where they are full.
 bool IsBreakCharacter(char c, CKSString::EJustificationType type)
 {
-    const char* set = type == CKSString::eJustifyFormula ? " ;\\+-*/()[]^<>" : " )}]>";
+    const char* set = nullptr;
+    switch (type) {
+    case CKSString::eJustifyWords:
+    case CKSString::eJustifyMarkup:
+        set = " )}]>";
+        break;
+    case CKSString::eJustifyFormula:
+        set = " ;\\+-*/()[]^<>";
+        break;
+    default:
+        return false;
+    }
     return c != '\0' && std::strchr(set, c) != nullptr;
 }
 

@@ -246,6 +246,9 @@ TEST(KSStringEdit, Justification)
         {"Größe Maße", 5, CKSString::eJustifyWords, {"Größe", "Maße"}},
         {"", 5, CKSString::eJustifyWords, {}},
         {"abc", 0, CKSString::eJustifyWords, {"a", "b", "c"}},
+        // A type without break characters cuts only where the line is full.
+        {"abc def", 5, static_cast<Type>(7), {"abc d", "ef"}},
+        {"a@b@cdef", 4, static_cast<Type>(7), {"a@b@", "cdef"}},
     };
     for (const Case& c : cases) {
         std::vector<CKSString> lines;
