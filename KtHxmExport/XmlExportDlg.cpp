@@ -226,7 +226,9 @@ void CKtXmlExportDlg::UpdateProjectState(bool noProject)
     bool loaded = false;
     if (m_connection.IsProjectLoaded(loaded) == CKtConnection::Ok && loaded) {
         m_projectState.SetWindowText(LoadStringResource(IDS_CURRENT_PROJECT));
-        m_exportButton.EnableWindow(true);
+        // A host event during a run must not offer a second export inside the running one;
+        // the end of the run enables the button.
+        m_exportButton.EnableWindow(!m_busy);
     } else {
         m_projectState.SetWindowText(LoadStringResource(IDS_NO_PROJECT));
         m_exportButton.EnableWindow(false);

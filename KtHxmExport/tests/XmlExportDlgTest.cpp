@@ -236,6 +236,27 @@ TEST_F(DialogRun, HostEventsUpdateTheProjectState)
                               "Exportfilters möglich."}));
 }
 
+TEST_F(DialogRun, HostEventsDuringARunLeaveTheExportButtonOff)
+{
+    SetScriptEventHandler([this](std::string_view name) {
+        if (name == "Busy" || name == "Idle") {
+            dialog.SetBusy(name == "Busy");
+            return true;
+        }
+        return FireHostEvent(name);
+    });
+    Run("event Busy\n"
+        "event NewCurrentProject\n"
+        "state\n"
+        "event Idle\n"
+        "state\n");
+    // The project state follows the host, but no second export can start inside the run.
+    EXPECT_EQ(State(IDC_PROJECTSTATE, 0), "disabled visible " + kCurrentProject);
+    EXPECT_EQ(State(IDC_EXPORT, 0), "disabled visible &Exportieren");
+    EXPECT_EQ(State(IDC_CANCELEXPORT, 0), "enabled visible &Abbrechen");
+    EXPECT_EQ(State(IDC_EXPORT, 1), "enabled visible &Exportieren");
+}
+
 TEST_F(DialogRun, AnEndedHostShowsNoProjectAndTheDialogClosesCleanly)
 {
     SetScriptEventHandler([this](std::string_view name) {
