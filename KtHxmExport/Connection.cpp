@@ -12,6 +12,15 @@ bool CreateByProgId(COleDispatchDriver& application)
     return application.CreateDispatch(CKtConnection::kHostProgId) != FALSE;
 }
 
+// A host that has ended cannot be logged off from; the connection closes all the same.
+void LogoffQuietly(IKelto& application)
+{
+    try {
+        application.Logoff();
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 std::string ExporterApplicationName()
@@ -53,11 +62,14 @@ int CKtConnection::Connect(CKtHostEventOwner* owner)
         Undo();
         return HostFailed;
     }
-    // A host that fails here (it has ended meanwhile) gives no usable connection.
+    // A host that fails here (it has ended meanwhile) gives no usable connection; a client it
+    // accepted is logged off again, as far as the host still answers.
     try {
         m_hostVersion = CVersionInfo::FromHostValue(m_application->GetProgramVersion());
         m_hostName = m_application->GetProgramName();
     } catch (...) {
+        if (owner != nullptr)
+            LogoffQuietly(*m_application);
         Undo();
         return HostFailed;
     }
@@ -105,11 +117,7 @@ int CKtConnection::Disconnect()
     }
     if (!m_application)
         return Ok;
-    // A host that has ended cannot be logged off from; the connection closes all the same.
-    try {
-        m_application->Logoff();
-    } catch (...) {
-    }
+    LogoffQuietly(*m_application);
     m_application.reset();
     return Ok;
 }

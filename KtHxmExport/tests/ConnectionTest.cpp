@@ -156,6 +156,10 @@ TEST_F(ConnectionTest, HostThatFailsItsVersionGivesNoConnection)
     EXPECT_EQ(connection.Connect(&owner), CKtConnection::HostFailed);
     EXPECT_EQ(connection.GetApplication(), nullptr);
     ExpectNothingHeld();
+    // The host had accepted the client: it is logged off again.
+    const std::string calls = simhost::CallLog();
+    EXPECT_NE(calls.find("Logoff"), std::string::npos) << calls;
+    EXPECT_LT(calls.find("RegisterClientEx"), calls.find("Logoff")) << calls;
 }
 
 TEST_F(ConnectionTest, ProjectQueriesWithoutProjectOrWithAnEndedHost)
