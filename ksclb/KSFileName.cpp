@@ -193,6 +193,8 @@ const char* CKSFileName::GetRelativePath(const char* base, int attributes)
         return m_relativePath;
     }
     std::string from(View(base));
+    if (from.empty())
+        return m_relativePath; // no folder to be relative to (not the current one)
     std::string full;
     if (ksclb::FullPath(from, full))
         from = full;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 using namespace ksclb::test;
 using platform::win::DebugOutputCapture;
@@ -221,6 +222,20 @@ TEST(KsConfig, PathVariables)
     EXPECT_EQ(ks_BuildRelativePath("/x/a;b.txt", "/x", form), 0); // not a valid file name
     EXPECT_STREQ(form, "/x/a;b.txt");
     EXPECT_EQ(ks_BuildRelativePath("", "/x", form), 0);
+}
+
+TEST(KsConfig, NoVariableFormWhileTheProjectFolderIsEmpty)
+{
+    // An empty project folder is no folder: the current folder does not stand in for it.
+    ks_SetProjDir("");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string path = std::string(cwd) + "/plan.dxf";
+    char form[260] = {};
+    EXPECT_EQ(ks_BuildProjDirPath(path.c_str(), form), 0);
+    EXPECT_EQ(form, path);
+    CKSFileName name(path.c_str());
+    EXPECT_STREQ(name.GetRelativePath("", 16), "");
 }
 
 TEST(KsConfig, SearchDoesNotRecurseThroughPathVariables)
