@@ -247,8 +247,8 @@ TEST(KSStringEdit, Justification)
         {"", 5, CKSString::eJustifyWords, {}},
         {"abc", 0, CKSString::eJustifyWords, {"a", "b", "c"}},
         // A type without break characters cuts only where the line is full.
-        {"abc def", 5, static_cast<Type>(7), {"abc d", "ef"}},
-        {"a@b@cdef", 4, static_cast<Type>(7), {"a@b@", "cdef"}},
+        {"abc def", 5, static_cast<Type>(3), {"abc d", "ef"}},
+        {"a@b@cdef", 4, static_cast<Type>(3), {"a@b@", "cdef"}},
     };
     for (const Case& c : cases) {
         std::vector<CKSString> lines;
