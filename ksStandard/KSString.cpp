@@ -328,7 +328,9 @@ void CKSString::Reserve(long n)
         m_pszData = data->data();
         return;
     }
-    CKSStringData* fresh = AllocateBlock(newCapacity);
+    // A shared block: the new block is reserved from the empty state for the whole allocation
+    // size computed above (capacity + 20), which rounds once more.
+    CKSStringData* fresh = AllocateBlock(FittedCapacity(newCapacity + kSizeOverhead));
     std::memcpy(fresh->data(), m_pszData, static_cast<std::size_t>(length) + 1);
     fresh->nDataLength = static_cast<int32_t>(length);
     ReleaseData();

@@ -100,6 +100,15 @@ TEST(KSString, ReserveRoundsFitsAndGrows)
     const long before = large.GetAllocLength();
     large += std::string(before, 'x').c_str();  // beyond the capacity: grows by half
     EXPECT_GE(large.GetAllocLength(), before + before / 2 - 20);
+
+    // A shared block is left for one reserved from the empty state for the allocation size:
+    // Reserve 5 computes size 32, and 32 characters from the empty state give capacity 44.
+    CKSString shared("abc");
+    const CKSString other(shared);
+    shared.Reserve(5);
+    EXPECT_EQ(shared.GetAllocLength(), 44);
+    EXPECT_EQ(other.GetAllocLength(), 12);
+    EXPECT_STREQ(shared.c_str(), "abc");
 }
 
 TEST(KSString, ReserveBeyondMemoryThrowsAndKeepsTheText)
