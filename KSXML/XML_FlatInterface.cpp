@@ -16,12 +16,11 @@ std::map<int, XML_DOMDocument>& OpenDocuments()
     return documents;
 }
 
-XML_DOMUtilities* CachedUtilities()
+// The utilities object is asked for on every parse rather than kept: it is the same object
+// each time, and a kept pointer would dangle once the object is released and made anew.
+XML_DOMUtilities* CurrentUtilities()
 {
-    static XML_DOMUtilities* utilities = nullptr;
-    if (!utilities)
-        utilities = XML_DOMUtilities::getUtilities(XML_DOM::XercesPlatform);
-    return utilities;
+    return XML_DOMUtilities::getUtilities(XML_DOM::XercesPlatform);
 }
 
 struct PathStep {
@@ -109,7 +108,7 @@ extern "C" {
 
 int XML_parseDocument(const char* text, int length)
 {
-    XML_DOMUtilities* utilities = CachedUtilities();
+    XML_DOMUtilities* utilities = CurrentUtilities();
     auto& documents = OpenDocuments();
     if (documents.size() > static_cast<std::size_t>(RAND_MAX))
         return -1;

@@ -105,3 +105,16 @@ TEST(XmlFlatInterface, ManyOpenDocumentsHaveDistinctKeys)
     for (int key : keys)
         EXPECT_TRUE(XML_closeDocument(key));
 }
+
+TEST(XmlFlatInterface, ParsesAfterTheUtilitiesWereMadeAnew)
+{
+    const int before = XML_parseDocument("<A x=\"1\"/>", 0);
+    EXPECT_EQ(Attributes(before, "/A"), (Map{{"x", "1"}}));
+    // Releasing the utilities object ends the parser library and the documents with it.
+    UtilitiesAccess::releaseUtilities();
+    EXPECT_EQ(Attributes(before, "/A"), Map{});
+    const int after = XML_parseDocument("<B y=\"2\"/>", 0);
+    EXPECT_EQ(Attributes(after, "/B"), (Map{{"y", "2"}}));
+    EXPECT_TRUE(XML_closeDocument(before));
+    EXPECT_TRUE(XML_closeDocument(after));
+}
