@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,20 +104,26 @@ void ReportUnwritable(const std::string& path)
     std::cerr << path << ": could not write file (" << std::strerror(errno) << ")" << std::endl;
 }
 
+// Writes the file itself: the text is made in memory first, so that a document that cannot be
+// written leaves the file as it was; only a failure of the file while it is written is left.
 XML_DOM::Error WriteInPlace(const char* path, const std::function<XML_DOM::Error(std::ostream&)>& write)
 {
+    std::ostringstream text;
+    if (const XML_DOM::Error result = write(text))
+        return result;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
         ReportUnwritable(path);
         return XML_DOM::Failure;
     }
-    XML_DOM::Error result = write(file);
+    const std::string& bytes = text.str();
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
-    if (result == XML_DOM::NoError && !file) {
+    if (!file) {
         ReportUnwritable(path);
-        result = XML_DOM::Failure;
+        return XML_DOM::Failure;
     }
-    return result;
+    return XML_DOM::NoError;
 }
 
 // Writes the file through write() into a new sibling and then puts the sibling in place of the

@@ -364,6 +364,28 @@ TEST(XmlUtilities, ReplacingAFileKeepsItsModeAndLinks)
     EXPECT_EQ(ReadFile(path), Write(document));
 }
 
+TEST(XmlUtilities, AFileWrittenInPlaceKeepsItsTextOnFailure)
+{
+    // A file reached through a link is written in place: a document that cannot be written
+    // must not empty it.
+    TempFolder folder;
+    const std::string path = folder.file("out.xml");
+    const std::string link = folder.file("link.xml");
+    WriteFile(path, "old content");
+    std::filesystem::create_symlink(path, link);
+    XML_DOMDocument none;
+    EXPECT_EQ(Utilities().writeDocument(none, link.c_str(), 0, 0), XML_DOM::InvalidArgument);
+    EXPECT_EQ(ReadFile(path), "old content");
+
+    XML_DOMDocument document = Create("Root");
+    document.getDocumentElement().appendTextElement("Bad", "a\x01" "b");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Utilities().writeDocument(document, link.c_str(), 0, 0), XML_DOM::Failure);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(path), "old content");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 // The write-protection test needs a user whom the file does not let write: as root, a child
 // process drops to "nobody" first.
 TEST(XmlUtilities, WriteProtectedFileShowsAMessageBox)
