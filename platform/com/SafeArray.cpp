@@ -160,8 +160,10 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds)
         return nullptr;
     uint64_t count = 1;
     for (UINT d = 0; d < dims; ++d) {
-        // The last index of each dimension must still be a LONG.
-        if (static_cast<int64_t>(bounds[d].lLbound) + bounds[d].cElements - 1 > std::numeric_limits<LONG>::max())
+        // The upper bound of each dimension must still be a LONG, also for an empty dimension
+        // (lower bound - 1): else it wraps and a reader walks from the lower bound to LONG max.
+        const int64_t upper = static_cast<int64_t>(bounds[d].lLbound) + bounds[d].cElements - 1;
+        if (upper > std::numeric_limits<LONG>::max() || upper < std::numeric_limits<LONG>::min())
             return nullptr;
         count *= bounds[d].cElements;
         if (count > std::numeric_limits<int32_t>::max() / size)

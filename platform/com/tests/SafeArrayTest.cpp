@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace platform::com;
 
 TEST(SafeArray, TwoDimensionsBoundsAndLayout)
@@ -59,6 +61,16 @@ TEST(SafeArray, CreationIsRefusedForWhatItCannotHold)
     EXPECT_EQ(SafeArrayCreate(VT_R8, 2, huge), nullptr);
     SAFEARRAYBOUND pastEnd{2, 2147483647};
     EXPECT_EQ(SafeArrayCreate(VT_I4, 1, &pastEnd), nullptr);
+    // Empty at the lowest lower bound: its upper bound (lower - 1) is no LONG.
+    SAFEARRAYBOUND emptyAtMin{0, std::numeric_limits<LONG>::min()};
+    EXPECT_EQ(SafeArrayCreate(VT_DISPATCH, 1, &emptyAtMin), nullptr);
+    SAFEARRAYBOUND emptyAboveMin{0, std::numeric_limits<LONG>::min() + 1};
+    SAFEARRAY* lowest = SafeArrayCreate(VT_DISPATCH, 1, &emptyAboveMin);
+    ASSERT_NE(lowest, nullptr);
+    LONG upper = 0;
+    EXPECT_EQ(SafeArrayGetUBound(lowest, 1, &upper), S_OK);
+    EXPECT_EQ(upper, std::numeric_limits<LONG>::min());
+    SafeArrayDestroy(lowest);
 
     // An empty array: upper bound below lower bound.
     SAFEARRAY* empty = SafeArrayCreateVector(VT_DISPATCH, 0, 0);
