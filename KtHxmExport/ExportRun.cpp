@@ -142,7 +142,7 @@ void ExportRun::WriteHeader(XML_DOMDocument& document, XML_DOMElement& root)
     XML_DOMElement exportVersion = document.createElement("XMLExportVersion");
     root.appendChild(exportVersion);
     std::string version = m_context.ExporterVersionText();
-    CleanControlBytes(version.data(), version.size());
+    CleanDocumentText(version);
     exportVersion.appendTextElement("Version", version.c_str());
 
     // The host's values are read again here; a failure leaves the header as far as it got.
@@ -151,7 +151,7 @@ void ExportRun::WriteHeader(XML_DOMDocument& document, XML_DOMElement& root)
         kelto.AttachDispatch(m_context.GetApplication()->m_lpDispatch, FALSE);
         const LONG value = kelto.GetProgramVersion();
         std::string name = kelto.GetProgramName();
-        CleanControlBytes(name.data(), name.size());
+        CleanDocumentText(name);
         const uint32_t bits = static_cast<uint32_t>(value);
         const std::string number = std::to_string(value);
         const std::string hiWord = std::to_string(bits >> 16);
@@ -296,4 +296,43 @@ bool HasControlBytes(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return IsCleanedControlByte(static_cast<unsigned char>(c)); });
+}
+
+namespace {
+
+// The length of the UTF-8 form of U+FFFE or U+FFFF at position i, else 0.
+std::size_t NonCharacterAt(std::string_view text, std::size_t i)
+{
+    if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xEF ||
+        static_cast<unsigned char>(text[i + 1]) != 0xBF)
+        return 0;
+    const unsigned char last = static_cast<unsigned char>(text[i + 2]);
+    return last == 0xBE || last == 0xBF ? 3 : 0;
+}
+
+} // namespace
+
+bool NeedsDocumentCleaning(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (IsCleanedControlByte(byte) || (byte == 0xEF && NonCharacterAt(text, i) != 0))
+            return true;
+    }
+    return false;
+}
+
+void CleanDocumentText(std::string& text)
+{
+    CleanControlBytes(text.data(), text.size());
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t length = NonCharacterAt(text, i)) {
+            text[out++] = ' ';
+            i += length;
+        } else {
+            text[out++] = text[i++];
+        }
+    }
+    text.resize(out);
 }

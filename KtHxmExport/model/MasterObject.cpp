@@ -11,13 +11,14 @@
 
 namespace {
 
-// The value as it enters the document: control bytes become blanks.
+// The value as it enters the document: control bytes and the characters that XML forbids become
+// blanks.
 const char* CleanValue(const std::string& value, std::string& cleaned)
 {
-    if (!HasControlBytes(value))
+    if (!NeedsDocumentCleaning(value))
         return value.c_str();
     cleaned = value;
-    CleanControlBytes(cleaned.data(), cleaned.size());
+    CleanDocumentText(cleaned);
     return cleaned.c_str();
 }
 

@@ -8,7 +8,8 @@
 // with their value as text; a property with an empty value is an empty element that groups the
 // sub-objects and references written after it (the current sub-element) until the next such
 // property. Every value passes the control-byte map (tab, line feed and carriage return stay;
-// the other bytes below 0x20 become blanks) before it enters the document.
+// the other bytes below 0x20 become blanks, as do the characters U+FFFE and U+FFFF) before it
+// enters the document.
 //
 // Ownership: an object owns its children (made by CollectChildren, deleted by ClearChildren or
 // with the object) and the handles of the elements it made; deleting a handle never removes its

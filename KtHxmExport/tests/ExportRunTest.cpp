@@ -57,6 +57,17 @@ TEST(ExportBytes, OnlyControlBytesOtherThanTabLineFeedAndReturnBecomeBlanks)
     std::string withNul("a\0b", 3);
     CleanControlBytes(withNul.data(), withNul.size());
     EXPECT_EQ(withNul, std::string("a\0b", 3));
+
+    // Host texts lose U+FFFE and U+FFFF as well; cut sequences at the end are left alone.
+    const std::pair<std::string, std::string> texts[] = {
+        {"\uFFFF", " "}, {"a\uFFFE\uFFFFb\x0b", "a  b "}, {"\uFFFD\uEFBF", "\uFFFD\uEFBF"},
+        {"x\xEF\xBF", "x\xEF\xBF"}, {"\xEF\xBF\xBF\xBE", " \xBE"}, {"", ""}};
+    for (const auto& [text, expected] : texts) {
+        std::string cleaned = text;
+        CleanDocumentText(cleaned);
+        EXPECT_EQ(cleaned, expected) << text;
+        EXPECT_EQ(NeedsDocumentCleaning(text), text != expected) << text;
+    }
 }
 
 class CreateFolderPathTest : public ::testing::Test {
@@ -321,6 +332,19 @@ TEST_F(ExportRunTest, WithoutConnectionTheRunSaysSo)
                                "Es besteht keine Verbindung zu Kelto. Bitte starten sie den Exportfilter erneut."}));
     EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
     EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(ExportRunTest, HostTextsWithCharactersThatXmlForbidsStillGiveTheArchive)
+{
+    json project = BaseProject();
+    project["objects"]["d1"]["Remark"] = "a\uffffb\ufffec";
+    project["objects"]["kelto"]["ProgramName"] = "Kelto\uffff";
+    Serve(project);
+    RunExport(context);
+    EXPECT_EQ(context.log.back(), "Datenexport erfolgreich fertiggestellt.") << context.LogText();
+    const std::string xml = ExportXml();
+    EXPECT_NE(xml.find("<Remark>a b c</Remark>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Name>Kelto </Name>"), std::string::npos) << xml;
 }
 
 } // namespace

@@ -111,7 +111,10 @@ TEST_F(MasterObjectTest, ValuesAndIdsLoseControlBytesButKeepTabsAndLineBreaks)
     object.AddProperty("Remark", "a\tb\nc\rd\x0b" "e\x0c" "f\x1f" "g\x7f" "ü");
     object.AddProperty("Group", "");
     object.AddSubProperty("Sub", "x\x02y");
-    EXPECT_EQ(Outline(root), "KeltoDataExchange(IWall[ID=1 ](Remark=a\tb\nc\rd e f g\x7fü Group(Sub=x y)))");
+    // U+FFFE and U+FFFF become one blank each; their neighbours U+FFFD and U+FEFF stay.
+    object.AddProperty("Name", "h\uFFFEi\uFFFFj\uFFFDk\uFEFF");
+    EXPECT_EQ(Outline(root), "KeltoDataExchange(IWall[ID=1 ](Remark=a\tb\nc\rd e f g\x7fü Group(Sub=x y) "
+                             "Name=h i j\uFFFDk\uFEFF))");
 }
 
 TEST(MasterObjectFormat, ValuesAreWrittenInTheirFormats)
