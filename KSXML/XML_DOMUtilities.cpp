@@ -127,13 +127,14 @@ XML_DOM::Error WriteInPlace(const char* path, const std::function<XML_DOM::Error
 }
 
 // Writes the file through write() into a new sibling and then puts the sibling in place of the
-// file, so that a failure half way leaves the old file as it was. A file that is a link or has
-// further hard links, or whose folder takes no new file, is written in place instead.
+// file, so that a failure half way leaves the old file as it was. A file that is a link, has
+// further hard links or belongs to another user (whose ownership a new file would not keep),
+// or whose folder takes no new file, is written in place instead.
 XML_DOM::Error WriteFileReplacing(const char* path, const std::function<XML_DOM::Error(std::ostream&)>& write)
 {
     struct stat status {};
     const bool exists = ::lstat(path, &status) == 0;
-    if (exists && (!S_ISREG(status.st_mode) || status.st_nlink > 1))
+    if (exists && (!S_ISREG(status.st_mode) || status.st_nlink > 1 || status.st_uid != ::geteuid()))
         return WriteInPlace(path, write);
     static unsigned counter = 0;
     const std::string sibling = std::string(path) + ".ksxml-" + std::to_string(::getpid()) + "-" +

@@ -386,6 +386,23 @@ TEST(XmlUtilities, AFileWrittenInPlaceKeepsItsTextOnFailure)
     EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
+TEST(XmlUtilities, AFileOfAnotherUserKeepsItsOwner)
+{
+    TempFolder folder;
+    const std::string path = folder.file("shared.xml");
+    WriteFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    if (::chown(path.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot give the file to the user nobody";
+    XML_DOMDocument document = Create("Root");
+    ASSERT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(ReadFile(path), Write(document));
+}
+
 // The write-protection test needs a user whom the file does not let write: as root, a child
 // process drops to "nobody" first.
 TEST(XmlUtilities, WriteProtectedFileShowsAMessageBox)
