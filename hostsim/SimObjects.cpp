@@ -236,7 +236,7 @@ void MakeVariant(const std::shared_ptr<const Project>& project, const Value& v, 
     switch (shape) {
     case ResultShape::Collection:
         out.vt = VT_DISPATCH;
-        out.pdispVal = SimCollection::Create(project, v.objects, label);
+        out.pdispVal = v.type == Value::Type::Null ? nullptr : SimCollection::Create(project, v.objects, label);
         return;
     case ResultShape::ObjectArray:
         if (v.type == Value::Type::Empty && type == vt::VARIANT) {

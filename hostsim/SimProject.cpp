@@ -188,8 +188,8 @@ Value ReadValue(const Context& ctx, const Directory& dir, const json& j, const E
     switch (e.shape) {
     case ResultShape::Collection:
     case ResultShape::ObjectArray:
-        if (e.shape == ResultShape::ObjectArray && j.is_null()) {
-            v.type = Value::Type::Null; // a variant that holds no array
+        if (j.is_null()) {
+            v.type = Value::Type::Null; // no collection object / a variant that holds no array
             return v;
         }
         if (!j.is_array())

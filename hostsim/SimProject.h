@@ -14,7 +14,7 @@
 // Answers by result type: numbers for I2, I4, R4, R8 and CY (CY in units: 12 is 12.0000);
 // true/false or a number for BOOL (any non-zero number is sent as it stands); a string for
 // BSTR; the key of an object, or null, for an object; a list of keys (null items allowed) for
-// a collection or an object array; a list of numbers, or a list of lists (one inner list per
+// a collection or an object array, or null for no collection object (no array); a list of numbers, or a list of lists (one inner list per
 // index of dimension 2), for a number array, or { "values": [...], "type": "R4"|"R8"|"I4",
 // "lowerBounds": [l1, l2] }; a list of strings (or of numbers) for a text array; a key for a
 // font (a number there gives a variant that holds no object); null for a variant without value.

@@ -16,7 +16,7 @@ const char* const kProject = R"({
            "AllFloorsVisible": 7 },
   "b1": { "interface": "IBuilding", "ID": 11, "Objects": ["o1", null, "o1"], "Stories": ["s1"] },
   "b2": { "interface": "IBuilding", "ID": 12, "Objects": null },
-  "s1": { "interface": "IStory", "Building": "b1", "Walls": ["w1"] },
+  "s1": { "interface": "IStory", "Building": "b1", "Walls": ["w1"], "Rooms": null },
   "o1": { "interface": "IObject3D", "ID": 31,
           "ModelToWorldTransformation": { "result": true, "out": [[[1,0,0,0],[0,1,0,0],[0,0,1,0],[5,6,7,1]]] } },
   "w1": { "interface": "IWall", "Story": "s1", "Windows": ["win"],
@@ -216,6 +216,13 @@ TEST_F(CallTest, CollectionsAndTheirItems)
         collection->Release();
         EXPECT_EQ(buildings.m_lpDispatch->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&collection)),
                   E_NOINTERFACE);
+
+        // A collection member set to null answers no object; one left unset an empty collection.
+        COleDispatchDriver story = FirstStory(app);
+        EXPECT_EQ(GetObject(story, Dispid("IStory", "Rooms")).m_lpDispatch, nullptr);
+        COleDispatchDriver supports = GetObject(story, Dispid("IStory", "Supports"));
+        ASSERT_NE(supports.m_lpDispatch, nullptr);
+        EXPECT_EQ(Count(supports), 0);
 
         COleVariant points;
         app.InvokeHelper(Dispid("IKelto", "GeodeticPoints"), DISPATCH_METHOD, VT_VARIANT, &points, nullptr);
