@@ -8,6 +8,8 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -58,11 +60,14 @@ private:
     bool m_failed = false;
 };
 
-// The serializer's output into a local file, which tells whether every byte reached the file.
-// (The parser library's own file target drops the failure of its last write and of closing.)
+// The serializer's output into a local file. The text is kept until the serializer is done and
+// only then replaces the file's content, so that a document that cannot be written leaves the
+// file as it was; and it tells whether every byte reached the file (the parser library's own
+// file target drops the failure of its last write and of closing).
 class CheckedFileTarget : public XMLFormatTarget {
 public:
-    explicit CheckedFileTarget(const char* path) : m_file(std::fopen(path, "wb")) {}
+    // Opens the file for writing (made when missing) without cutting it yet.
+    explicit CheckedFileTarget(const char* path) : m_file(std::fopen(path, "ab")) {}
     CheckedFileTarget(const CheckedFileTarget&) = delete;
     CheckedFileTarget& operator=(const CheckedFileTarget&) = delete;
     ~CheckedFileTarget() override
@@ -75,23 +80,25 @@ public:
 
     void writeChars(const XMLByte* const bytes, const XMLSize_t count, XMLFormatter* const) override
     {
-        if (m_file && std::fwrite(bytes, 1, count, m_file) != count)
-            m_failed = true;
+        m_text.append(reinterpret_cast<const char*>(bytes), count);
     }
 
-    // Closes the file: true when the whole text was written.
-    bool close()
+    // Puts the text in place of the file's content and closes the file: true when the whole
+    // text was written.
+    bool commit()
     {
         if (!m_file)
             return false;
+        const bool written = ::ftruncate(::fileno(m_file), 0) == 0 &&
+                             std::fwrite(m_text.data(), 1, m_text.size(), m_file) == m_text.size();
         const bool closed = std::fclose(m_file) == 0;
         m_file = nullptr;
-        return closed && !m_failed;
+        return written && closed;
     }
 
 private:
     std::FILE* m_file;
-    bool m_failed = false;
+    std::string m_text;
 };
 
 DOMImplementationLS* LoadAndSave()
@@ -185,7 +192,7 @@ XML_DOM::Error XML_DOMUtilSchema::writeDocument(XML_DOMDocument& document, const
             ReportException(u"The serializer did not write the document.");
             return XML_DOM::InvalidArgument;
         }
-        if (!target.close()) {
+        if (!target.commit()) {
             ReportMessage(std::string("unable to write data to file '") + path + "'");
             return XML_DOM::InvalidArgument;
         }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 
 using namespace xmltest;
 
@@ -104,6 +105,28 @@ TEST(XmlUtilSchema, WriteAndReadBack)
     XML_DOMDocument copy = read;
     read = XML_DOMDocument();
     EXPECT_EQ(NameOf(copy.getDocumentElement()), "Root");
+}
+
+TEST(XmlUtilSchema, AFailedWriteLeavesTheFileAsItWas)
+{
+    Schema schema;
+    TempFolder folder;
+    const std::string path = folder.file("out.xml");
+    const std::string old(5000, 'o');
+    std::ofstream(path) << old;
+    XML_DOMDocument document = schema.createDocument("Root");
+    document.getDocumentElement().appendTextElement("Bad", "a\x01" "b");
+    CaptureOutput([&] { EXPECT_EQ(schema.writeDocument(document, path.c_str(), 0, 0), XML_DOM::InvalidArgument); });
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), old);
+
+    // A document that can be written replaces the whole of the longer old text.
+    XML_DOMDocument good = schema.createDocument("Root");
+    ASSERT_EQ(schema.writeDocument(good, path.c_str(), 0, 0), XML_DOM::NoError);
+    std::ifstream written(path);
+    const std::string text(std::istreambuf_iterator<char>(written), {});
+    EXPECT_EQ(text.find('o' + std::string("oo")), std::string::npos) << text;
+    EXPECT_NE(text.find("<Root/>"), std::string::npos) << text;
 }
 
 TEST(XmlUtilSchema, ReadingAMalformedFileReportsOnStandardOutput)
