@@ -142,8 +142,14 @@ XML_DOM::Error WriteFileReplacing(const char* path, const std::function<XML_DOM:
     const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return WriteInPlace(path, write);
-    if (exists)
-        ::fchmod(fd, status.st_mode & 07777);
+    // The new file takes the old one's group and mode; a group this user may not give it
+    // leaves the old file to be written in place.
+    if (exists && (::fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0 ||
+                   ::fchmod(fd, status.st_mode & 07777) != 0)) {
+        ::close(fd);
+        ::unlink(sibling.c_str());
+        return WriteInPlace(path, write);
+    }
     ::close(fd);
     std::ofstream file(sibling, std::ios::binary | std::ios::trunc);
     XML_DOM::Error result = file ? write(file) : XML_DOM::Failure;

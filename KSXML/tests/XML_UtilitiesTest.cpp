@@ -403,6 +403,21 @@ TEST(XmlUtilities, AFileOfAnotherUserKeepsItsOwner)
     EXPECT_EQ(ReadFile(path), Write(document));
 }
 
+TEST(XmlUtilities, ReplacingAFileKeepsItsGroup)
+{
+    TempFolder folder;
+    const std::string path = folder.file("group.xml");
+    WriteFile(path, "old");
+    if (::chown(path.c_str(), ::geteuid(), 65534) != 0)
+        GTEST_SKIP() << "cannot give the file another group";
+    XML_DOMDocument document = Create("Root");
+    ASSERT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(ReadFile(path), Write(document));
+}
+
 // The write-protection test needs a user whom the file does not let write: as root, a child
 // process drops to "nobody" first.
 TEST(XmlUtilities, WriteProtectedFileShowsAMessageBox)
