@@ -4,6 +4,8 @@
 #include "ksStandard/KSException.h"
 #include "ksStandard/KSString.h"
 
+#include <limits>
+
 namespace {
 
 XML_DOMElementImp* ElementContent(const XML_DOMNode& handle)
@@ -36,6 +38,14 @@ XML_DOMNode OnlyChild(const XML_DOMElement& element, XML_DOM::NodeType type)
     if (children.item(0, child) != XML_DOM::NoError || child.getNodeType() != type)
         return XML_DOMNode();
     return child;
+}
+
+// The maximum of a value getter as the unsigned count of the content interfaces: a maximum
+// beyond what that count holds allows the whole value, never a cut or no value at all.
+unsigned ValueMaximum(long max)
+{
+    constexpr unsigned long largest = std::numeric_limits<unsigned>::max();
+    return static_cast<unsigned long>(max) > largest ? static_cast<unsigned>(largest) : static_cast<unsigned>(max);
 }
 
 // Reads a typed attribute: the text form, then the conversion; a text that does not convert
@@ -356,7 +366,7 @@ XML_DOM::Error XML_DOMElement::getChildCDATAValue(char* buffer, long max) const
     if (max <= 0)
         return XML_DOM::Empty;
     const XML_DOMCDATA section(OnlyChild(*this, XML_DOM::CDATA_SECTION_NODE));
-    return section.isNull() ? XML_DOM::Empty : section.getValue(buffer, static_cast<unsigned>(max));
+    return section.isNull() ? XML_DOM::Empty : section.getValue(buffer, ValueMaximum(max));
 }
 
 bool XML_DOMElement::operator==(const XML_DOMElement& other) const
@@ -405,7 +415,7 @@ XML_DOM::Error XML_DOMText::getValue(char* buffer, long max) const
     XML_DOMTextImp* content = TextContent(*this);
     if (!content || max <= 0)
         return XML_DOM::Empty;
-    return content->getValue(buffer, static_cast<unsigned>(max));
+    return content->getValue(buffer, ValueMaximum(max));
 }
 
 XML_DOM::Error XML_DOMText::getValue(KS::CKSString& value) const

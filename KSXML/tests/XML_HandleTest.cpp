@@ -5,6 +5,7 @@
 #include <xercesc/dom/DOMException.hpp>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -279,6 +280,19 @@ TEST(XmlHandle, TextAndCDATAValues)
     EXPECT_EQ(text.getValue(buffer, 5), XML_DOM::NoError);
     EXPECT_STREQ(buffer, "gr\xC3\xBC");
     EXPECT_EQ(text.getValue(buffer, 0), XML_DOM::Empty);
+    // A maximum beyond 32 bits still allows the whole value.
+    if constexpr (sizeof(long) > sizeof(unsigned)) {
+        const long huge = static_cast<long>(std::numeric_limits<unsigned>::max()) + 4;
+        std::strcpy(buffer, "keep");
+        EXPECT_EQ(text.getValue(buffer, huge), XML_DOM::NoError);
+        EXPECT_STREQ(buffer, "gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80");
+        XML_DOMElement holder = document.createElement("Holder");
+        holder.appendCDATAElement("C", "cdata");
+        XML_DOMElement inner(ChildAt(holder, 0));
+        EXPECT_EQ(inner.getChildCDATAValue(buffer, huge), XML_DOM::NoError);
+        EXPECT_STREQ(buffer, "cdata");
+        EXPECT_EQ(inner.getChildCDATAValue(buffer, huge - 4), XML_DOM::NoError);
+    }
 
     XML_DOMCDATA section = document.createCDataTextNode("<raw>");
     root.appendChild(section);
