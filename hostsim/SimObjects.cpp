@@ -282,11 +282,15 @@ void MakeVariant(const std::shared_ptr<const Project>& project, const Value& v, 
 }
 
 // Writes one by-reference output into the caller's variable, releasing what it held.
-void WriteOutput(const std::shared_ptr<const Project>& project, const Value& v, uint16_t param, VARIANT& arg)
+void WriteOutput(const std::shared_ptr<const Project>& project, const Value& v, uint16_t param, VARIANT& arg,
+                 const std::string& label)
 {
     uint16_t base = Base(param);
+    ResultShape shape = ResultShape::Plain;
+    if (base == vt::DISPATCH)
+        shape = v.type == Value::Type::Objects ? ResultShape::Collection : ResultShape::AnyObject;
     VARIANT value;
-    MakeVariant(project, v, base, base == vt::DISPATCH ? ResultShape::AnyObject : ResultShape::Plain, "", value);
+    MakeVariant(project, v, base, shape, label, value);
     switch (base) {
     case vt::I2: *arg.piVal = value.iVal; break;
     case vt::I4: *arg.plVal = value.lVal; break;
@@ -324,7 +328,8 @@ HRESULT AnswerMember(const std::shared_ptr<const Project>& project, const Object
         if (!IsByRef(m.params[i]))
             continue;
         if (output < answer.outputs.size() && answer.outputs[output])
-            WriteOutput(project, *answer.outputs[output], m.params[i], Argument(params, static_cast<size_t>(i)));
+            WriteOutput(project, *answer.outputs[output], m.params[i], Argument(params, static_cast<size_t>(i)),
+                        data.key + "." + m.name + "#" + std::to_string(output + 1));
         ++output;
     }
     if (result && m.result != vt::Void)

@@ -258,6 +258,16 @@ Expect ParamExpect(uint16_t param)
     return {base, base == vt::DISPATCH ? ResultShape::AnyObject : ResultShape::Plain, nullptr};
 }
 
+// A by-reference output. An object output takes the key of an object, or a list of keys for a
+// collection of them (the point collections of the polygon methods).
+Value ReadOutput(const Context& ctx, const Directory& dir, const json& j, uint16_t param)
+{
+    Expect e = ParamExpect(param);
+    if (e.type == vt::DISPATCH && j.is_array())
+        e.shape = ResultShape::Collection;
+    return ReadValue(ctx, dir, j, e);
+}
+
 Answer ReadAnswer(const Context& ctx, const Directory& dir, const json& setting, const host::HostMember& m)
 {
     Answer a;
@@ -280,7 +290,7 @@ Answer ReadAnswer(const Context& ctx, const Directory& dir, const json& setting,
         if (out[i].is_null())
             a.outputs.emplace_back(); // left as the caller set it
         else
-            a.outputs.emplace_back(ReadValue(ctx, dir, out[i], ParamExpect(refs[i])));
+            a.outputs.emplace_back(ReadOutput(ctx, dir, out[i], refs[i]));
     }
     return a;
 }

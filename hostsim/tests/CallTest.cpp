@@ -22,7 +22,10 @@ const char* const kProject = R"({
   "w1": { "interface": "IWall", "Story": "s1", "Windows": ["win"],
           "GetPosition": { "result": 1, "out": [1.5, null, 3.5, 4.5] },
           "GetLayerInfo": { "result": 2, "out": ["Putz/Ziegel"] } },
-  "win": { "interface": "IWindow", "MacroText": ["Sub ", "Main"], "GetOrientation": { "result": true, "out": [true, 5] } }
+  "win": { "interface": "IWindow", "MacroText": ["Sub ", "Main"], "GetOrientation": { "result": true, "out": [true, 5] },
+           "GetPolygons": { "result": true, "out": [["p1", "p2"], "p1", 12.5] } },
+  "p1": { "interface": "IPoint2D", "x": 1.5 },
+  "p2": { "interface": "IPoint2D", "x": 2.5 }
  }
 })";
 
@@ -145,6 +148,24 @@ TEST_F(CallTest, ByReferenceOutputsAndBoolValues)
     ASSERT_EQ(SafeArrayGetElement(macro.parray, &second, &text), S_OK);
     EXPECT_EQ(platform::com::Utf8FromBstr(text), "Main");
     SysFreeString(text);
+
+    // An object output given as a list of keys is a collection of them; one key is the object.
+    IDispatch* leftPolygon = nullptr;
+    IDispatch* rightPolygon = nullptr;
+    float leftDepth = 0, rightDepth = -1;
+    window.InvokeHelper(Dispid("IWindow", "GetPolygons"), DISPATCH_METHOD, VT_BOOL, &ok,
+                        VTS_PDISPATCH VTS_PDISPATCH VTS_PR4 VTS_PR4, &leftPolygon, &rightPolygon, &leftDepth,
+                        &rightDepth);
+    COleDispatchDriver leftPoints(leftPolygon);
+    COleDispatchDriver rightPoint(rightPolygon);
+    EXPECT_EQ(leftDepth, 12.5f);
+    ASSERT_EQ(Count(leftPoints), 2);
+    COleDispatchDriver secondPoint = Item(leftPoints, 2);
+    float x = 0;
+    secondPoint.InvokeHelper(Dispid("IPoint2D", "x"), DISPATCH_PROPERTYGET, VT_R4, &x, nullptr);
+    EXPECT_EQ(x, 2.5f);
+    rightPoint.InvokeHelper(Dispid("IPoint2D", "x"), DISPATCH_PROPERTYGET, VT_R4, &x, nullptr);
+    EXPECT_EQ(x, 1.5f);
 }
 
 TEST_F(CallTest, FailingMembersRaiseTheClassLibraryExceptions)
