@@ -32,7 +32,8 @@ public:
     virtual XML_DOM::Error writeDocument(XML_DOMDocument& document, std::ostream& out, int, int) = 0;
     // Writes the document into a file: 5 or 6 for a null or empty path, 1000 with a message
     // box for a write-protected file, 1000 when the file cannot be written; on success the
-    // document's status becomes 0. The file is replaced as a whole or not at all.
+    // document's status becomes 0. A document that cannot be written leaves the file as it
+    // was; a file of this user is replaced as a whole, any other file is written in place.
     virtual XML_DOM::Error writeDocument(XML_DOMDocument& document, const char* path, int first,
                                          int second);
 
