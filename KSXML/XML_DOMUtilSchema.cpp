@@ -8,6 +8,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,7 +90,11 @@ public:
     {
         if (!m_file)
             return false;
-        const bool written = ::ftruncate(::fileno(m_file), 0) == 0 &&
+        // Only a regular file has a content to cut; a device or a pipe just takes the text.
+        struct stat status {};
+        const int fd = ::fileno(m_file);
+        const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+        const bool written = (!regular || ::ftruncate(fd, 0) == 0) &&
                              std::fwrite(m_text.data(), 1, m_text.size(), m_file) == m_text.size();
         const bool closed = std::fclose(m_file) == 0;
         m_file = nullptr;

@@ -79,6 +79,9 @@ TEST(XmlUtilSchema, AFailingLastWriteIsReported)
     });
     EXPECT_EQ(report.rfind("Exception message is: \n", 0), 0u) << report;
     EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_CHANGED);
+
+    // A device that takes the text is written to like a file.
+    EXPECT_EQ(schema.writeDocument(document, "/dev/null", 0, 0), XML_DOM::NoError);
 }
 
 TEST(XmlUtilSchema, WriteAndReadBack)
