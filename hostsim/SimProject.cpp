@@ -117,11 +117,13 @@ Value ReadNumberArray(const Context& ctx, const json& j)
     }
     if (!values->is_array())
         ctx.Fail("expects a list of numbers, not " + Describe(*values));
+    // Every value must fit the element type that the array is made of.
+    const uint16_t element = v.elementType == VT_R4 ? vt::R4 : v.elementType == VT_I4 ? vt::I4 : vt::R8;
     bool twoDims = !values->empty() && values->front().is_array();
     v.dimCount = twoDims ? 2 : 1;
     if (!twoDims) {
         for (const auto& n : *values)
-            v.numbers.push_back(ReadNumber(ctx, n, vt::R8));
+            v.numbers.push_back(ReadNumber(ctx, n, element));
         v.dims[0] = static_cast<uint32_t>(v.numbers.size());
     } else {
         v.dims[0] = static_cast<uint32_t>(values->front().size());
@@ -130,7 +132,7 @@ Value ReadNumberArray(const Context& ctx, const json& j)
             if (!row.is_array() || row.size() != v.dims[0])
                 ctx.Fail("expects lists of equal length (one per index of dimension 2)");
             for (const auto& n : row)
-                v.numbers.push_back(ReadNumber(ctx, n, vt::R8));
+                v.numbers.push_back(ReadNumber(ctx, n, element));
         }
     }
     if (j.is_object() && j.contains("lowerBounds")) {
