@@ -120,12 +120,15 @@ grep -q '^log: Analyse des Projekts wurde abgebrochen.$' "$work/host-exit.txt" |
 grep -q '^box: ok Kelto wurde beendet!' "$work/host-exit.txt" || fail "no box about the host's exit"
 grep -q '^state: 1006 enabled visible' "$work/host-exit.txt" || fail "the export button is not usable"
 
-# An export that writes no archive (here: no host to connect to) fails the script.
-mkdir -p "$work/no-host/registry"
-if KS_COM_REGISTRY="$work/no-host/registry" "$export_sample" "$build" "$work/no-host" > "$work/no-host.txt" 2>&1; then
-  fail "export-sample succeeded without writing an archive"
+# An export that fails (here: no host to connect to) fails the script and leaves the archive of
+# the last export as it was.
+before="$(md5sum < "$archive")"
+mkdir -p "$work/no-host-registry"
+if KS_COM_REGISTRY="$work/no-host-registry" "$export_sample" "$build" "$work" > "$work/no-host.txt" 2>&1; then
+  fail "export-sample succeeded without exporting"
 fi
 grep -q '^archive: ' "$work/no-host.txt" && fail "export-sample names an archive it did not write"
+[ -f "$archive" ] && [ "$(md5sum < "$archive")" = "$before" ] || fail "the failed export-sample lost the archive"
 
 if [ "$failures" -ne 0 ]; then
   echo "--- transcript" >&2
