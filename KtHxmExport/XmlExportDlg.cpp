@@ -194,7 +194,9 @@ void CKtXmlExportDlg::SetBusy(bool busy)
         EndWaitCursor();
     m_busy = busy;
     m_cancelButton.EnableWindow(busy);
-    m_exportButton.EnableWindow(!busy);
+    // After a run export is offered again only while the project state shows a project: a
+    // project closed during the run leaves nothing to export.
+    m_exportButton.EnableWindow(!busy && m_projectLoaded);
     m_quitButton.EnableWindow(!busy);
     if (!busy && m_closeAfterRun) {
         m_closeAfterRun = false;
@@ -213,6 +215,7 @@ void CKtXmlExportDlg::AddLogLine(const std::string& text)
 
 void CKtXmlExportDlg::UpdateProjectState(bool noProject)
 {
+    m_projectLoaded = false;
     if (noProject) {
         m_projectState.SetWindowText(LoadStringResource(IDS_NO_PROJECT));
         m_exportButton.EnableWindow(false);
@@ -225,6 +228,7 @@ void CKtXmlExportDlg::UpdateProjectState(bool noProject)
     }
     bool loaded = false;
     if (m_connection.IsProjectLoaded(loaded) == CKtConnection::Ok && loaded) {
+        m_projectLoaded = true;
         m_projectState.SetWindowText(LoadStringResource(IDS_CURRENT_PROJECT));
         // A host event during a run must not offer a second export inside the running one;
         // the end of the run enables the button.

@@ -18,7 +18,8 @@ public:
 
     // Appends one line to the export log; the list scrolls to it and nothing stays selected.
     void AddLogLine(const std::string& text);
-    // Busy: the wait cursor, only the cancel button enabled among export, cancel and quit.
+    // Busy: the wait cursor, only the cancel button enabled among export, cancel and quit. Not
+    // busy: quit enabled, export as far as the project state shows a project.
     void SetBusy(bool busy);
     bool IsBusy() const { return m_busy; }
     // Project state text, proposed file name and export button, from the host (noProject: the
@@ -66,6 +67,7 @@ public:
 private:
     bool m_busy = false;
     bool m_closeAfterRun = false; // the close box or escape came during a run
+    bool m_projectLoaded = false; // what the project state last showed
 };
 
 // The about box: the program's name and version and a legal notice.

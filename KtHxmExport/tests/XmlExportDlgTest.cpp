@@ -249,12 +249,21 @@ TEST_F(DialogRun, HostEventsDuringARunLeaveTheExportButtonOff)
         "event NewCurrentProject\n"
         "state\n"
         "event Idle\n"
+        "state\n"
+        "event Busy\n"
+        "event ProjectClosed\n"
+        "event Idle\n"
         "state\n");
     // The project state follows the host, but no second export can start inside the run.
     EXPECT_EQ(State(IDC_PROJECTSTATE, 0), "disabled visible " + kCurrentProject);
     EXPECT_EQ(State(IDC_EXPORT, 0), "disabled visible &Exportieren");
     EXPECT_EQ(State(IDC_CANCELEXPORT, 0), "enabled visible &Abbrechen");
     EXPECT_EQ(State(IDC_EXPORT, 1), "enabled visible &Exportieren");
+    // A project closed during the run: the run's end does not offer an export of no project.
+    EXPECT_EQ(State(IDC_PROJECTSTATE, 2), "disabled visible " + kNoProject);
+    EXPECT_EQ(State(IDC_EXPORT, 2), "disabled visible &Exportieren");
+    EXPECT_EQ(State(IDC_CANCELEXPORT, 2), "disabled visible &Abbrechen");
+    EXPECT_EQ(State(IDOK, 2), "enabled visible &Beenden");
 }
 
 TEST_F(DialogRun, AnEndedHostShowsNoProjectAndTheDialogClosesCleanly)
