@@ -76,17 +76,23 @@ std::string ProgramName()
 }
 
 // The text of a file whose size is below 4 GiB; false when it cannot be read or is too large.
+// Only a file is read: a device or a pipe has no length, and reading one might block or never
+// end (it counts as an empty file and is not opened).
 bool ReadFileText(const char* path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
     std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > LargestReadableFile) {
+    if (error)
+        return false;
+    if (size > LargestReadableFile) {
         std::cerr << path << ": files of 4 GiB or more are not read" << std::endl;
         return false;
     }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
     text.clear();
     char chunk[65536];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {

@@ -276,6 +276,13 @@ TEST(XmlUtilities, ReadDocument)
     }
     Utilities().readDocument(nullptr, document);
     EXPECT_EQ(NameOf(document.getDocumentElement()), "Previous");
+    // A device or a pipe is not read: one never ends, the other would wait for a writer.
+    const std::string pipe = folder.file("pipe.xml");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+        Utilities().readDocument(path.c_str(), document);
+        EXPECT_EQ(NameOf(document.getDocumentElement()), "Previous") << path;
+    }
 
     Utilities().readDocument(good.c_str(), document);
     EXPECT_EQ(ChildCount(document.getDocumentElement()), 1);
