@@ -21,10 +21,17 @@ IKelto BorrowApplication(COleDispatchDriver* application)
     return kelto;
 }
 
-void AddObjectFiles(IObject3D& object, std::vector<std::string>& files)
+// Groups nest only a few levels in a real project; a host whose group contains itself (directly
+// or through others) would otherwise recurse until the stack is gone.
+constexpr int kMaxGroupDepth = 64;
+
+void AddObjectFiles(IObject3D& object, std::vector<std::string>& files, int depth = 0)
 {
     if (object.GetGroup()) {
-        object.GetSubObjects().ForEach([&files](IObject3D& member) { AddObjectFiles(member, files); });
+        if (depth >= kMaxGroupDepth)
+            return;
+        object.GetSubObjects().ForEach(
+            [&files, depth](IObject3D& member) { AddObjectFiles(member, files, depth + 1); });
         return;
     }
     IObjectConstructor constructor = object.GetObjectConstructor();

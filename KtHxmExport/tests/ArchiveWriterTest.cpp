@@ -177,4 +177,18 @@ TEST_F(ArchiveWriterTest, ListObjectFilesKeepsNamesThatDifferInCase)
     EXPECT_FALSE(ListObjectFiles(&application, files));
 }
 
+TEST_F(ArchiveWriterTest, GroupThatContainsItselfEndsTheListing)
+{
+    AddObject("o1", "/objekte/Tisch.q3x");
+    AddObject("g1", "/objekte/gruppe.q3x");
+    auto& objects = project["objects"];
+    objects["g1"]["Group"] = true;
+    objects["g1"]["SubObjects"] = {"o1", "g1"};
+    objects["b1"]["Objects"] = {"g1"};
+    Serve(project);
+    std::vector<std::string> files;
+    EXPECT_TRUE(ListObjectFiles(&application, files));
+    EXPECT_EQ(files, (std::vector<std::string>{"/objekte/Tisch.q3x"}));
+}
+
 } // namespace
