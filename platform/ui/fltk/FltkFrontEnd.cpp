@@ -48,10 +48,11 @@ std::string EscapeSymbols(const std::string& text)
     return escaped;
 }
 
-// A list box line as it stands: "@." makes the browser take the rest without format codes.
+// A list box line as it stands: "@." makes the browser take the rest without format codes. The
+// browser gives a line without any character no height, so an empty line holds one blank.
 std::string BrowserLine(const std::string& text)
 {
-    return "@." + text;
+    return "@." + (text.empty() ? std::string(" ") : text);
 }
 
 // The program icon: a house on blue, made here rather than loaded.
