@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -273,15 +274,10 @@ TEST(Str, NumberConversions)
 
 TEST(Str, NumbersIgnoreTheProcessLocale)
 {
-    // A locale with a decimal comma, when the machine has one.
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"};
-    const char* set = nullptr;
-    for (const char* name : names) {
-        if ((set = std::setlocale(LC_NUMERIC, name)) != nullptr)
-            break;
-    }
-    if (set == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    // A locale with a decimal comma: the build makes one into its own folder.
+    setenv("LOCPATH", KS_TEST_LOCALES, 1);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no locale de_DE.UTF-8 in " KS_TEST_LOCALES;
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     char buffer[32];
     convert_dtos(1.5, 0, 1, buffer);
     EXPECT_STREQ(buffer, "1.5");
