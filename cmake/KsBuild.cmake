@@ -19,17 +19,24 @@ function(ks_add_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# ks_add_test_suite(<name> LABEL <label> SOURCES ... LIBS ...): one GoogleTest program whose
-# tests are registered one by one with CTest (so each test runs in a process of its own).
+# ks_add_test_suite(<name> LABEL <label> [FILTER <gtest filter>] SOURCES ... LIBS ...): one
+# GoogleTest program whose tests are registered one by one with CTest (so each test runs in a
+# process of its own). FILTER keeps tests out of the registration ("-Inner.*"): those that only
+# one of the program's own tests runs, in a setting it makes for them.
 function(ks_add_test_suite name)
-  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;FILTER" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KS_TEST_OUTPUT_DIRECTORY})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${A_LIBS})
+  set(filter)
+  if(A_FILTER)
+    set(filter TEST_FILTER "${A_FILTER}")
+  endif()
   gtest_discover_tests(${name}
+    ${filter}
     PROPERTIES LABELS "${A_LABEL}"
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST)

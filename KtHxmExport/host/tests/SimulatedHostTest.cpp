@@ -1,7 +1,7 @@
 // The proxies and the event sink against the simulated host with its sample project: the walk
 // of the project's structure answers with the tables' types, the events arrive, and after the
-// disconnection the host holds no reference of ours. Skipped when the simulated host is not
-// registered (the KeltoSim target is not built).
+// disconnection the host holds no reference of ours. The build registers the simulated host
+// (target KeltoSim); without it the test fails.
 #include "KtHxmExport/host/HostArrays.h"
 #include "KtHxmExport/host/HostFont.h"
 #include "KtHxmExport/host/KeltoEventSink.h"
@@ -61,8 +61,7 @@ int ReadWalls(IStory& story)
 
 TEST(SimulatedHost, SampleProjectIsReadAndNoReferenceIsLeft)
 {
-    if (platform::com::ServerModulePath(kProgId).empty())
-        GTEST_SKIP() << "the simulated host is not registered";
+    ASSERT_FALSE(platform::com::ServerModulePath(kProgId).empty()) << "the simulated host is not registered";
     auto outstanding = SimFunction<long (*)()>("KeltoSim_OutstandingReferences");
     auto fire = SimFunction<int (*)(const char*)>("KeltoSim_FireEvent");
     ASSERT_NE(outstanding, nullptr);

@@ -1,5 +1,5 @@
-// The display front end needs an X server: without DISPLAY the outer test runs this program
-// again under xvfb-run with only the inner tests, which skip themselves when no display is there.
+// The display front end needs an X server: the outer test runs this program again under xvfb-run
+// with only the inner tests (FltkInner.*), which CTest does not register on their own.
 #include "platform/ui/fltk/FltkFrontEnd.h"
 
 #include "platform/ui/Dialog.h"
@@ -91,11 +91,7 @@ public:
 
 TEST(FltkFrontEnd, RunsUnderAVirtualDisplay)
 {
-    if (HasDisplay() || std::getenv("KS_FLTK_INNER") != nullptr)
-        GTEST_SKIP() << "the inner tests run directly";
-    if (access("/usr/bin/xvfb-run", X_OK) != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
-    setenv("KS_FLTK_INNER", "1", 1);
+    ASSERT_EQ(access("/usr/bin/xvfb-run", X_OK), 0) << "xvfb-run is not installed (package xvfb)";
     const win::ProcessStart started = win::StartProcess(
         "/usr/bin/xvfb-run", {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", win::GetProgramPath(),
                               "--gtest_filter=FltkInner.*"});
@@ -108,8 +104,7 @@ TEST(FltkFrontEnd, RunsUnderAVirtualDisplay)
 
 TEST(FltkInner, ShowsADialogAndItsMessageBoxes)
 {
-    if (!HasDisplay())
-        GTEST_SKIP() << "no display";
+    ASSERT_TRUE(HasDisplay());
     unsetenv("KT_UI_SCRIPT");
     SetFrontEnd(nullptr);
     ASSERT_STREQ(CurrentFrontEnd().Name(), "fltk");
@@ -126,8 +121,7 @@ TEST(FltkInner, ShowsADialogAndItsMessageBoxes)
 
 TEST(FltkInner, TheCloseBoxCancelsTheDialog)
 {
-    if (!HasDisplay())
-        GTEST_SKIP() << "no display";
+    ASSERT_TRUE(HasDisplay());
     unsetenv("KT_UI_SCRIPT");
     SetFrontEnd(nullptr);
     CDialog dialog({"Schließen", 100, 40, {{IDOK, ControlKind::DefPushButton, 25, 12, 50, 14, "OK", 0}}});
