@@ -4,9 +4,11 @@
 #include "KtHxmExport/XmlExportDlg.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/ui/FrontEnd.h"
+#include "platform/ui/ScriptFrontEnd.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/SingleInstance.h"
 
+#include <cstdio>
 #include <string>
 
 bool FireHostEvent(std::string_view name)
@@ -18,11 +20,18 @@ bool FireHostEvent(std::string_view name)
 
 bool CKtXmlExportApp::InitInstance()
 {
-    // One instance at a time: a second start ends without a word. The kernel drops the mark
-    // when this process ends in any way.
+    // One instance at a time: a second start ends without a word (the launcher relies on it).
+    // A scripted start has no person watching, so it says why it ends and fails. The kernel
+    // drops the mark when this process ends in any way.
     platform::win::SingleInstance instance(kInstanceName);
-    if (instance.AlreadyRunning())
+    if (instance.AlreadyRunning()) {
+        if (dynamic_cast<platform::ui::ScriptFrontEnd*>(&platform::ui::CurrentFrontEnd()) != nullptr) {
+            std::fprintf(stderr, "KtHxmExport: another exporter is running (it holds %s); this one ends\n",
+                         instance.LockPath().c_str());
+            m_exitCode = 1;
+        }
         return false;
+    }
 
     AfxOleInit();
     platform::ui::SetScriptEventHandler(&FireHostEvent);

@@ -13,7 +13,12 @@ public:
     using CWinApp::CWinApp;
 
     bool InitInstance() override;
+    // 0, or 1 when a scripted start ended because another exporter runs.
+    int ExitInstance() override { return m_exitCode; }
     int DoMessageBox(const std::string& text, unsigned type, unsigned helpId) override;
+
+private:
+    int m_exitCode = 0;
 };
 
 // Makes the simulated host fire a host event for the scripted front end's "event" command: the

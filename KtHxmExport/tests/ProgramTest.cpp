@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,23 +33,29 @@ protected:
     struct Outcome {
         int exitCode = -1;
         std::string out;
+        std::string err;
     };
 
-    // Runs the program with the script; returns its exit code and standard output.
-    Outcome RunProgram(const std::string& script)
+    // Runs the program with the script (none: without KT_UI_SCRIPT); returns its exit code,
+    // standard output and standard error.
+    Outcome RunProgram(const std::optional<std::string>& script)
     {
         const fs::path scriptFile = m_folder / "script.txt";
         const fs::path out = m_folder / "out.txt";
-        std::ofstream(scriptFile) << script;
-        setenv("KT_UI_SCRIPT", scriptFile.c_str(), 1);
+        const fs::path err = m_folder / "err.txt";
+        if (script) {
+            std::ofstream(scriptFile) << *script;
+            setenv("KT_UI_SCRIPT", scriptFile.c_str(), 1);
+        }
         const win::ProcessStart started = win::StartProcess(
-            "/bin/sh", {"sh", "-c", "exec \"$0\" > \"$1\"", KTEXPORT_PROGRAM, out.string()});
+            "/bin/sh", {"sh", "-c", "exec \"$0\" > \"$1\" 2> \"$2\"", KTEXPORT_PROGRAM, out.string(), err.string()});
         unsetenv("KT_UI_SCRIPT");
         Outcome outcome;
         if (!started)
             return outcome;
         outcome.exitCode = ks_test::WaitForExit(started.pid);
         outcome.out = ks_test::ReadFile(out);
+        outcome.err = ks_test::ReadFile(err);
         return outcome;
     }
 
@@ -91,7 +98,7 @@ TEST_F(ProgramTest, EventsOfTheScriptReachTheProgramThroughTheHost)
         << outcome.out;
 }
 
-TEST_F(ProgramTest, SecondStartEndsSilentlyUntilTheFirstIsGone)
+TEST_F(ProgramTest, SecondStartEndsUntilTheFirstIsGone)
 {
     // A first instance holds the mark, as a running program does.
     int ready[2];
@@ -111,9 +118,17 @@ TEST_F(ProgramTest, SecondStartEndsSilentlyUntilTheFirstIsGone)
     close(ready[0]);
     ASSERT_EQ(held, 'y');
 
-    const Outcome second = RunProgram("state\n");
-    EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.out, "");
+    // Started by a person (through the launcher): it ends without a word.
+    const Outcome silent = RunProgram(std::nullopt);
+    EXPECT_EQ(silent.exitCode, 0);
+    EXPECT_EQ(silent.out, "");
+    EXPECT_EQ(silent.err, "");
+    // From a script: one line says why, and the exit code says that nothing was done.
+    const Outcome scripted = RunProgram("state\n");
+    EXPECT_EQ(scripted.exitCode, 1);
+    EXPECT_EQ(scripted.out, "");
+    EXPECT_EQ(scripted.err, "KtHxmExport: another exporter is running (it holds " + (m_folder / CKtXmlExportApp::kInstanceName).string() +
+                                ".lock); this one ends\n");
 
     // The first dies without cleaning up: the kernel releases the mark.
     kill(first, SIGKILL);

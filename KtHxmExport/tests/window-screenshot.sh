@@ -1,7 +1,7 @@
 #!/bin/sh
 # Opens the exporter's window on the sample project under a virtual display, keeps a screenshot of
 # it, and checks one instance at a time with the real window: a second start while it is open ends
-# silently, and after it is killed a start works again.
+# silently (a scripted one says why and fails), and after it is killed a start works again.
 #   window-screenshot.sh <KtHxmExport program> <screenshot.png>
 # Exit code 77: xvfb-run or ImageMagick's import is missing (the test is skipped).
 set -u
@@ -36,8 +36,10 @@ sleep 1 # the first paint connects to the host and fills the dialog
 import -window root "$shot" || { kill $first; exit 1; }
 
 printf 'state\n' > "$work/second.txt"
-KT_UI_SCRIPT="$work/second.txt" "$program" > "$work/second.out" 2>&1
+timeout 20 "$program" > "$work/second.out" 2>&1
 second=$?
+KT_UI_SCRIPT="$work/second.txt" "$program" > "$work/scripted.out" 2>&1
+scripted=$?
 kill -9 $first
 wait $first 2>/dev/null
 KT_UI_SCRIPT="$work/second.txt" "$program" > "$work/third.out" 2>&1
@@ -45,6 +47,9 @@ KT_UI_SCRIPT="$work/second.txt" "$program" > "$work/third.out" 2>&1
 status=0
 [ $second -eq 0 ] || { echo "second start: exit code $second"; status=1; }
 [ -s "$work/second.out" ] && { echo "second start printed:"; cat "$work/second.out"; status=1; }
+[ $scripted -ne 0 ] || { echo "scripted second start: exit code 0"; status=1; }
+grep -q '^KtHxmExport: another exporter is running' "$work/scripted.out" ||
+  { echo "scripted second start printed:"; cat "$work/scripted.out"; status=1; }
 grep -q '^log: Die Verbindung zu Kelto wurde erfolgreich aufgebaut.$' "$work/third.out" ||
   { echo "start after the kill:"; cat "$work/third.out"; status=1; }
 exit $status

@@ -43,6 +43,11 @@ bool CWinApp::InitInstance()
     return false;
 }
 
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
 int CWinApp::DoMessageBox(const std::string& text, unsigned type, unsigned)
 {
     return platform::win::MessageBox(text, m_appName, type);
@@ -52,7 +57,7 @@ int CWinApp::Run()
 {
     CurrentFrontEnd();
     InitInstance();
-    return 0;
+    return ExitInstance();
 }
 
 CWinApp* AfxGetApp()

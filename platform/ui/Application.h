@@ -19,12 +19,14 @@ public:
     CWinApp& operator=(const CWinApp&) = delete;
 
     virtual bool InitInstance();
+    // Called when InitInstance has returned; its result is the process exit code (default 0).
+    virtual int ExitInstance();
     // Shows a message box for the program; the default is the platform box with the application
     // name as caption.
     virtual int DoMessageBox(const std::string& text, unsigned type, unsigned helpId);
 
     // Makes sure the front end is chosen (message boxes before the first dialog reach it), then
-    // runs InitInstance; returns the process exit code (0).
+    // runs InitInstance; returns the process exit code (ExitInstance's).
     int Run();
 
     const std::string& AppName() const { return m_appName; }
