@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -49,6 +50,21 @@ struct Directory {
     std::map<std::string, int32_t> index;
     std::vector<const host::HostInterface*> interfaces;
 };
+
+// "${PROJECT_DIR}" in a text stands for the folder of the project file, so that a project can
+// name files that it brings along (the sample's 3D object files) wherever it lies.
+std::string ExpandProjectFolder(const std::string& file, std::string text)
+{
+    static constexpr std::string_view kPlaceholder = "${PROJECT_DIR}";
+    size_t at = text.find(kPlaceholder);
+    if (at == std::string::npos)
+        return text;
+    std::error_code ignored;
+    const std::string folder = std::filesystem::absolute(file, ignored).parent_path().string();
+    for (; at != std::string::npos; at = text.find(kPlaceholder, at + folder.size()))
+        text.replace(at, kPlaceholder.size(), folder);
+    return text;
+}
 
 std::string Describe(const json& j)
 {
@@ -237,7 +253,7 @@ Value ReadValue(const Context& ctx, const Directory& dir, const json& j, const E
         if (!j.is_string())
             ctx.Fail("expects a text, not " + Describe(j));
         v.type = Value::Type::Text;
-        v.text = j.get<std::string>();
+        v.text = ExpandProjectFolder(ctx.file, j.get<std::string>());
         return v;
     case vt::DISPATCH:
         v.type = Value::Type::Object;

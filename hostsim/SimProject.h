@@ -18,6 +18,7 @@
 // index of dimension 2), for a number array, or { "values": [...], "type": "R4"|"R8"|"I4",
 // "lowerBounds": [l1, l2] }; a list of strings (or of numbers) for a text array; a key for a
 // font (a number there gives a variant that holds no object); null for a variant without value.
+// In a text answer "${PROJECT_DIR}" stands for the folder of the project file.
 // An object output takes a key, or a list of keys for a collection (the polygon methods' points).
 #include "KtHxmExport/host/HostMemberTable.h"
 #include "platform/com/ComTypes.h"

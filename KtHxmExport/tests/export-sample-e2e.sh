@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the scripted export of the bundled sample project (./export-sample), its transcript
-# and its archive as unzip, 7z, Python's zipfile and xmllint see it; then a run that the host's exit
-# cancels, which leaves the archive as it was.
+# and its archive as unzip, 7z, Python's zipfile and xmllint see it; the same export with the
+# 3D-objects box ticked; then a run that the host's exit cancels, which leaves the archive as it was.
 #   export-sample-e2e.sh <export-sample> <build folder> <hxm-password> <work folder>
 set -uo pipefail
 export_sample="$1"
@@ -17,6 +17,10 @@ fail() {
 
 rm -rf "$work"
 mkdir -p "$work"
+# The runs of the program below hold their single-instance mark in a runtime folder of their own,
+# so that an exporter that a user has open does not end them.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 transcript="$work/transcript.txt"
 if ! "$export_sample" "$build" "$work" > "$transcript" 2> "$work/stderr.txt"; then
   cat "$work/stderr.txt" >&2
@@ -27,33 +31,27 @@ archive="$work/Sample.hxm"
 password="$("$password_tool")"
 [ "${#password}" -eq 99 ] || fail "the password has ${#password} characters"
 
-# The statistics of the sample in the order of the log, the total last.
-expected_statistics="log: Anzahl der Geländebereiche: 0
-log: Anzahl der Gebäude: 2
-log: Anzahl der Geschosse: 3
-log: Anzahl der Räume: 0
-log: Anzahl der Wände: 0
-log: Anzahl der Wandöffnungen: 0
-log: Anzahl der Türen: 0
-log: Anzahl der Fenster: 0
-log: Anzahl der Einrichtungsobjekte: 0
-log: Anzahl der Decken: 0
-log: Anzahl der Deckenöffnungen: 0
-log: Anzahl der automatisch erzeugten Deckenplatten: 0
-log: Anzahl der Öffnungen in automatisch erzeugten Deckenplatten: 0
-log: Anzahl der Stützen: 0
-log: Anzahl der Unter-/Überzüge: 0
-log: Anzahl der Podeste: 0
-log: Anzahl der Schornsteine: 1
-log: Anzahl der Treppen: 0
-log: Anzahl der Dächer: 0
-log: Anzahl der Dachfenster: 0
-log: Anzahl der Gauben: 0
-log: Anzahl der Wohnungen: 2
-log: Gesamtanzahl der Objekte: 8"
+# The statistics of the sample: every kind in the order of the log, the total last. The counts are
+# asserted for the kinds whose model classes are built, with the numbers of objects the sample
+# holds; add a kind here when its model class arrives.
+expected_kinds="Geländebereiche Gebäude Geschosse Räume Wände Wandöffnungen Türen Fenster
+Einrichtungsobjekte Decken Deckenöffnungen automatisch_erzeugten_Deckenplatten
+Öffnungen_in_automatisch_erzeugten_Deckenplatten Stützen Unter-/Überzüge Podeste Schornsteine
+Treppen Dächer Dachfenster Gauben Wohnungen"
+declare -A built_counts=([Gebäude]=2 [Geschosse]=3 [Schornsteine]=1 [Wohnungen]=2)
 statistics="$(grep -E '^log: (Anzahl der|Gesamtanzahl der Objekte)' "$transcript")"
-[ "$statistics" = "$expected_statistics" ] || fail "statistics lines differ:
-$statistics"
+kinds="$(sed -n 's/^log: Anzahl der \(.*\): [0-9]*$/\1/p' <<< "$statistics" | tr ' ' '_' | tr '\n' ' ')"
+[ "$kinds" = "$(echo $expected_kinds) " ] || fail "statistics kinds differ: $kinds"
+sum=0
+while IFS= read -r line; do
+  kind="${line#log: Anzahl der }"; count="${kind##*: }"; kind="${kind%: *}"
+  sum=$((sum + count))
+  if [ -n "${built_counts[$kind]+set}" ] && [ "$count" != "${built_counts[$kind]}" ]; then
+    fail "Anzahl der $kind: $count, the sample holds ${built_counts[$kind]}"
+  fi
+done < <(grep '^log: Anzahl der ' <<< "$statistics")
+[ "$(tail -1 <<< "$statistics")" = "log: Gesamtanzahl der Objekte: $sum" ] ||
+  fail "the total is not the sum of the kinds ($sum): $(tail -1 <<< "$statistics")"
 for name in Gebäude Geschoss Schornstein Wohnung; do
   grep -qx "log: Exportiere $name - erfolgreich" "$transcript" || fail "no line: Exportiere $name - erfolgreich"
 done
@@ -101,6 +99,34 @@ assert "ID" not in kelto.attrib
 assert [b.get("ID") for b in kelto.findall("IBuilding")] == ["113", "120"]
 assert kelto.find("IProject") is not None and len(kelto.findall("IDwelling")) == 2
 PY
+
+# With the 3D-objects box ticked the archive starts with the sample's object files (it brings them
+# along), each under its full path without the leading '/', in the order of the log.
+archive3d="$work/Sample-3D.hxm"
+script="$work/objects.script"
+cat > "$script" <<SCRIPT
+set 1004 $archive3d
+check 1016 on
+click 1006
+click 1
+SCRIPT
+unset KELTO_PROJECT
+KT_UI_SCRIPT="$script" "$build/bin/KtHxmExport/KtHxmExport" > "$work/objects.txt" 2>&1 || fail "3D-objects run"
+grep -qx 'log: Datenexport erfolgreich fertiggestellt.' "$work/objects.txt" || fail "the 3D-objects export failed"
+object_files="$(sed -n '/^log: Speichere Q3X-Objekte:$/,/^log: Speichere Exportdatei/p' "$work/objects.txt" |
+  sed -n 's|^log: \(/.*\)$|\1|p')"
+[ "$(wc -l <<< "$object_files")" -eq 2 ] || fail "object files in the log: $object_files"
+expected_entries="$(sed 's|^/||' <<< "$object_files")
+MW ID=301.kfx
+MW ID=303.kfx
+Export.xml"
+entries3d="$(unzip -Z1 "$archive3d")"
+[ "$entries3d" = "$expected_entries" ] || fail "entries with the 3D objects differ: $entries3d"
+while IFS= read -r file; do
+  case "$file" in */hostsim-projects/objekte/*.q3x) ;; *) fail "not a file of the sample: $file" ;; esac
+  unzip -p "$archive3d" "${file#/}" | cmp -s - "$file" || fail "the entry of $file differs from the file"
+done <<< "$object_files"
+unzip -t -P "$password" "$archive3d" > "$work/unzip-t3d.txt" 2>&1 || fail "unzip -t of the 3D archive: $(cat "$work/unzip-t3d.txt")"
 
 # The host ends while a run walks the project: the archive stays as it was, the dialog goes on.
 before="$(md5sum < "$archive")"

@@ -147,3 +147,33 @@ TEST_F(SimTest, GeneratedProjectsLoadWithTheirSize)
     EXPECT_EQ(KELTOSIM(KeltoSim_LoadProject)(file.c_str()), 0) << KELTOSIM(KeltoSim_LastError)();
     EXPECT_NE(std::system((std::string(HOSTSIM_GEN) + " --walls many 2>/dev/null").c_str()), 0);
 }
+
+TEST_F(SimTest, ProjectFolderInATextIsTheFolderOfTheProjectFile)
+{
+    Serve(R"({"application": "app", "objects": {"app": {"interface": "IKelto",
+              "KeltoDirectory": "${PROJECT_DIR}/objekte:${PROJECT_DIR}", "ProgramName": "$PROJECT_DIR"}}})");
+    {
+        COleDispatchDriver app = Application();
+        const std::string folderText = folder.string();
+        EXPECT_EQ(GetText(app, Dispid("IKelto", "KeltoDirectory")), folderText + "/objekte:" + folderText);
+        EXPECT_EQ(GetText(app, Dispid("IKelto", "ProgramName")), "$PROJECT_DIR");
+    }
+    EXPECT_EQ(Outstanding(), 0) << Report();
+}
+
+TEST_F(SimTest, SampleObjectFilesLieBesideTheBundledProject)
+{
+    {
+        COleDispatchDriver app = Application();
+        COleDispatchDriver constructors = GetObject(app, Dispid("IKelto", "ObjectConstructors"));
+        ASSERT_EQ(Count(constructors), 2);
+        for (LONG i = 1; i <= Count(constructors); ++i) {
+            COleDispatchDriver constructor = Item(constructors, i);
+            const std::filesystem::path file = GetText(constructor, Dispid("IObjectConstructor", "FileName"));
+            EXPECT_TRUE(file.is_absolute()) << file;
+            EXPECT_EQ(file.parent_path().parent_path().filename(), "hostsim-projects") << file;
+            EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+        }
+    }
+    EXPECT_EQ(Outstanding(), 0) << Report();
+}
