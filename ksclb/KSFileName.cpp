@@ -231,6 +231,17 @@ const char* CKSFileName::GetLastDir()
     return m_lastDir;
 }
 
+const char* CKSFileName::GetCompactPath(unsigned long maxChars)
+{
+    m_compactPath[0] = '\0';
+    if (maxChars == 0 || maxChars > sizeof m_compactPath ||
+        fio_CompactPath(m_compactPath, GetPath(), static_cast<unsigned>(maxChars), 0) != 1) {
+        m_compactPath[0] = '\0';
+        Report("GetCompactPath: failed");
+    }
+    return m_compactPath;
+}
+
 bool CKSFileName::SetFileName(const char* text, bool splitExt)
 {
     m_pathOutdated = true;
@@ -549,6 +560,11 @@ const char* ksFileGetRelativePath(KS_FILE_HANDLE handle, const char* base, int a
 const char* ksFileGetAbsolutePath(KS_FILE_HANDLE handle)
 {
     return Check(handle, "ksFileGetAbsolutePath") ? handle->GetAbsolutePath(nullptr) : nullptr;
+}
+
+const char* ksFileGetCompactPath(KS_FILE_HANDLE handle, unsigned long maxChars)
+{
+    return Check(handle, "ksFileGetCompactPath") ? handle->GetCompactPath(maxChars) : nullptr;
 }
 
 int ksFileSetFileName(KS_FILE_HANDLE handle, const char* text)

@@ -38,6 +38,9 @@ public:
     const char* GetRelativePath(const char* base, int attributes);
     const char* GetAbsolutePath(const char* projectFolder = nullptr);
     const char* GetLastDir();
+    // The path shortened for display to maxChars characters with the NUL (at most 260): leading
+    // folders become "...", the name is kept.
+    const char* GetCompactPath(unsigned long maxChars);
 
     bool SetFileName(const char* text, bool splitExt = true);
     bool SetExt(const char* ext);
@@ -107,6 +110,7 @@ KSCLB_API const char* ksFileGetDrive(KS_FILE_HANDLE handle);
 KSCLB_API const char* ksFileGetPath(KS_FILE_HANDLE handle);
 KSCLB_API const char* ksFileGetRelativePath(KS_FILE_HANDLE handle, const char* base, int attributes);
 KSCLB_API const char* ksFileGetAbsolutePath(KS_FILE_HANDLE handle);
+KSCLB_API const char* ksFileGetCompactPath(KS_FILE_HANDLE handle, unsigned long maxChars);
 KSCLB_API int ksFileSetFileName(KS_FILE_HANDLE handle, const char* text);
 KSCLB_API int ksFileSetExt(KS_FILE_HANDLE handle, const char* ext);
 KSCLB_API int ksFileSetDir(KS_FILE_HANDLE handle, const char* dir);

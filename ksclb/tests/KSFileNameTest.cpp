@@ -142,6 +142,23 @@ TEST(KSFileName, RelativeAndAbsoluteForms)
     EXPECT_STREQ(ks_GetProjDir(), ""); // the project folder is set back
 }
 
+TEST(KSFileName, CompactPath)
+{
+    CKSFileName name("/home/user/docs/file.txt");
+    EXPECT_STREQ(name.GetCompactPath(260), "/home/user/docs/file.txt");
+    EXPECT_STREQ(name.GetCompactPath(20), ".../docs/file.txt");
+    KS_FILE_HANDLE handle = ksFileCreateFileHandle("file.txt", nullptr, "/home/user/docs", nullptr);
+    EXPECT_STREQ(ksFileGetCompactPath(handle, 13), ".../file.txt");
+    ksFileFreeFileHandle(handle);
+
+    DebugOutputCapture capture;
+    EXPECT_STREQ(name.GetCompactPath(0), "");
+    EXPECT_STREQ(name.GetCompactPath(261), "");
+    EXPECT_NE(capture.Text().find("GetCompactPath: failed"), std::string::npos);
+    EXPECT_EQ(ksFileGetCompactPath(nullptr, 10), nullptr);
+    EXPECT_NE(capture.Text().find("ksFileGetCompactPath : Handle falsch"), std::string::npos);
+}
+
 TEST(KSFileName, PathValidity)
 {
     struct Case { const char* path; int valid; };
