@@ -25,7 +25,7 @@ endfunction()
 # one of the program's own tests runs, in a setting it makes for them.
 function(ks_add_test_suite name)
   cmake_parse_arguments(A "" "LABEL;FILTER" "SOURCES;LIBS" ${ARGN})
-  if(NOT A_SOURCES)
+  if(NOT A_SOURCES OR KS_FUZZ)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})

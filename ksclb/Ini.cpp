@@ -447,7 +447,7 @@ int ReadString(const std::string& path, const char* file, const char* section, c
                 *length = used;
                 return 3;
             }
-            std::memcpy(buffer + used, line.name.data(), line.name.size());
+            std::copy(line.name.begin(), line.name.end(), buffer + used); // an empty key has no data pointer
             buffer[used + need - 1] = '\0';
             used += need;
         }

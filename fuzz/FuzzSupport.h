@@ -1,0 +1,80 @@
+#pragma once
+// Helpers of the fuzz targets (header only; the targets and their replayers include it).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace ksfuzz {
+
+// A failed property: names it and aborts, so that libFuzzer keeps the input as a finding and the
+// replayer fails.
+[[noreturn]] inline void Fail(const char* what, std::string_view detail = {})
+{
+    std::fprintf(stderr, "property violated: %s\n%.*s\n", what, static_cast<int>(detail.size()), detail.data());
+    std::abort();
+}
+
+inline void Check(bool condition, const char* what, std::string_view detail = {})
+{
+    if (!condition)
+        Fail(what, detail);
+}
+
+// The process's private folder: its own registry file, configuration and data folders and
+// runtime folder inside the temporary folder, so that no run reads or changes the machine's
+// state. Removed when the process ends normally.
+class PrivateFolder {
+public:
+    static const std::filesystem::path& Path()
+    {
+        static PrivateFolder folder;
+        return folder.m_path;
+    }
+
+private:
+    PrivateFolder()
+        : m_path(std::filesystem::temp_directory_path() / ("ks-fuzz-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(m_path);
+        for (const char* sub : {"config", "data", "common", "runtime"})
+            std::filesystem::create_directories(m_path / sub);
+        Set("KS_REGISTRY_FILE", m_path / "registry.reg");
+        Set("XDG_CONFIG_HOME", m_path / "config");
+        Set("XDG_DATA_HOME", m_path / "data");
+        Set("KS_COMMON_APPDATA", m_path / "common");
+        Set("XDG_RUNTIME_DIR", m_path / "runtime");
+    }
+    ~PrivateFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    static void Set(const char* name, const std::filesystem::path& value) { setenv(name, value.c_str(), 1); }
+
+    std::filesystem::path m_path;
+};
+
+// Takes the text up to the next newline off the front of `data` (the whole rest when there is
+// none): the targets read their parameters from the first lines of an input.
+inline std::string_view TakeLine(std::string_view& data)
+{
+    const size_t end = data.find('\n');
+    std::string_view line = data.substr(0, end);
+    data.remove_prefix(end == std::string_view::npos ? data.size() : end + 1);
+    return line;
+}
+
+inline std::string_view AsText(const uint8_t* data, size_t size)
+{
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+} // namespace ksfuzz

@@ -1,0 +1,147 @@
+// Fuzz target: ini_write_string and ini_read_string on a file made of the input.
+// Input: "<section>\n<key>\n<value>\n<the file's bytes>".
+// Property: a write followed by a read of the same key gives the written value; every other
+// key of every section reads as before, and the comment lines stay as they were.
+#include "fuzz/FuzzSupport.h"
+#include "ksclb/Ini.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ksfuzz::Check;
+
+bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view TrimControls(std::string_view text)
+{
+    while (!text.empty() && IsControlOrBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsControlOrBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The names of the sections as the headers give them, the unnamed section first; and the
+// comment lines in order.
+struct Shape {
+    std::vector<std::string> sections{""};
+    std::vector<std::string> comments;
+};
+
+Shape ShapeOf(std::string_view file)
+{
+    Shape shape;
+    while (!file.empty()) {
+        std::string_view line = TrimControls(ksfuzz::TakeLine(file));
+        if (line.starts_with(';'))
+            shape.comments.emplace_back(line);
+        if (!line.starts_with('['))
+            continue;
+        std::string_view name = line.substr(1, line.find(']') == std::string_view::npos ? line.npos : line.find(']') - 1);
+        while (!name.empty() && name.front() == ' ')
+            name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ')
+            name.remove_suffix(1);
+        if (!name.empty() && std::find(shape.sections.begin(), shape.sections.end(), name) == shape.sections.end())
+            shape.sections.emplace_back(name);
+    }
+    return shape;
+}
+
+// Every key of every section with the value that a read gives.
+using Values = std::map<std::pair<std::string, std::string>, std::string>;
+
+std::string Read(const std::string& file, const std::string& section, const char* key, int& status)
+{
+    std::vector<char> buffer(1 << 16);
+    int length = static_cast<int>(buffer.size());
+    status = ini_read_string(file.c_str(), section.c_str(), key, buffer.data(), &length);
+    return status == 0 ? std::string(buffer.data(), static_cast<size_t>(length)) : std::string();
+}
+
+Values ValuesOf(const std::string& file, const Shape& shape)
+{
+    Values values;
+    for (const std::string& section : shape.sections) {
+        int status = 0;
+        std::string keys = Read(file, section, nullptr, status);
+        for (size_t at = 0; at < keys.size();) {
+            const size_t end = keys.find('\0', at);
+            std::string key = keys.substr(at, end - at);
+            at = end + 1;
+            int keyStatus = 0;
+            std::string value = Read(file, section, key.c_str(), keyStatus);
+            values.emplace(std::make_pair(section, key), keyStatus == 0 ? value : "<status " + std::to_string(keyStatus) + ">");
+        }
+    }
+    return values;
+}
+
+std::string Load(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A name that a file can hold as a key or a section: no control characters, no blanks at the
+// ends, none of the characters that would make the line something else.
+bool UsableName(std::string_view name, bool section)
+{
+    if (name.empty() || name.size() > 79 || name.front() == ' ' || name.back() == ' ')
+        return false;
+    if (name.front() == ';' || name.front() == '[')
+        return false;
+    return std::none_of(name.begin(), name.end(), [section](char c) {
+        return static_cast<unsigned char>(c) < 32 || c == 127 || c == (section ? ']' : '=');
+    });
+}
+
+bool UsableValue(std::string_view value)
+{
+    if (!value.empty() && IsControlOrBlank(value.back()))
+        return false;
+    return std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string_view input = ksfuzz::AsText(data, size);
+    const std::string section(ksfuzz::TakeLine(input));
+    const std::string key(ksfuzz::TakeLine(input));
+    const std::string value(ksfuzz::TakeLine(input));
+    if ((!section.empty() && !UsableName(section, true)) || !UsableName(key, false) || !UsableValue(value))
+        return -1;
+    const std::string file = (ksfuzz::PrivateFolder::Path() / "fuzz.ini").string();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << input;
+
+    // The C interface cannot name a section or key that holds a NUL byte: with one in the file,
+    // only the written key and the comments are compared.
+    const bool nameable = input.find('\0') == std::string_view::npos;
+    const Shape before = ShapeOf(input);
+    Values expected = nameable ? ValuesOf(file, before) : Values();
+    Check(ini_write_string(file.c_str(), section.c_str(), key.c_str(), value.c_str()) == 0, "the write succeeds");
+
+    int status = 0;
+    const std::string read = Read(file, section, key.c_str(), status);
+    const std::string written = Load(file);
+    Check(status == 0 && read == value, "the read gives the written value", "read \"" + read + "\" of:\n" + written);
+
+    const Shape after = ShapeOf(written);
+    Check(after.comments == before.comments, "the comment lines stay", written);
+    if (!nameable)
+        return 0;
+    expected[{section, key}] = value;
+    Shape both = before;
+    if (std::find(both.sections.begin(), both.sections.end(), section) == both.sections.end())
+        both.sections.push_back(section);
+    Check(ValuesOf(file, both) == expected, "every other key reads as before", written);
+    return 0;
+}
