@@ -1,0 +1,392 @@
+#include "KtHxmExport/polygon/PolygonLibrary.h"
+
+#include "KtHxmExport/polygon/PolygonTestHook.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// The largest float: the start of a box before any vertex widens it.
+constexpr double kBoxStart = 3.4028234663852886e38;
+// Line directions count as parallel at or below this determinant.
+constexpr double kParallel = 1e-12;
+// The pool grows by this many points.
+constexpr int32_t kPoolGrowth = 100;
+
+std::atomic<long> g_failAt{0};
+std::atomic<long> g_attempts{0};
+std::atomic<long> g_live{0};
+
+bool AllocationRefused()
+{
+    const long attempt = g_attempts.fetch_add(1, std::memory_order_relaxed) + 1;
+    const long failAt = g_failAt.load(std::memory_order_relaxed);
+    return failAt > 0 && attempt == failAt;
+}
+
+void SetEdgeBox(const PolyWork& work, PolyEdge* edge)
+{
+    const PolyPoint& a = work.pool[edge->start];
+    const PolyPoint& b = work.pool[edge->end];
+    edge->box = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
+}
+
+PolyEdge* NewEdge(const PolyWork& work, int32_t start, int32_t end)
+{
+    auto* edge = static_cast<PolyEdge*>(PolyCalloc(sizeof(PolyEdge), 1));
+    if (edge == nullptr) {
+        return nullptr;
+    }
+    edge->start = start;
+    edge->end = end;
+    SetEdgeBox(work, edge);
+    return edge;
+}
+
+bool GrowPool(PolyWork* work)
+{
+    const int32_t capacity = work->poolCapacity;
+    void* grown = nullptr;
+    if (capacity <= std::numeric_limits<int32_t>::max() - kPoolGrowth) {
+        const std::size_t points = static_cast<std::size_t>(capacity) + kPoolGrowth;
+        grown = PolyRealloc(work->pool, points * sizeof(PolyPoint));
+    }
+    if (grown == nullptr) {
+        PolyFree(&work->pool);
+        work->poolCount = 0;
+        work->poolCapacity = 0;
+        return false;
+    }
+    work->pool = static_cast<PolyPoint*>(grown);
+    work->poolCapacity = capacity + kPoolGrowth;
+    return true;
+}
+
+} // namespace
+
+void PolyFailAllocation(long k)
+{
+    g_attempts.store(0, std::memory_order_relaxed);
+    g_failAt.store(k, std::memory_order_relaxed);
+}
+
+long PolyAllocationCount()
+{
+    return g_attempts.load(std::memory_order_relaxed);
+}
+
+long PolyLiveBlocks()
+{
+    return g_live.load(std::memory_order_relaxed);
+}
+
+void* PolyCalloc(std::size_t elementSize, std::size_t count)
+{
+    if (AllocationRefused()) {
+        return nullptr;
+    }
+    if (count != 0 && elementSize > std::numeric_limits<std::size_t>::max() / count) {
+        return nullptr;
+    }
+    void* block = std::calloc(count, elementSize);
+    if (block != nullptr) {
+        g_live.fetch_add(1, std::memory_order_relaxed);
+    }
+    return block;
+}
+
+void* PolyRealloc(void* block, std::size_t newSize)
+{
+    if (newSize == 0) {
+        PolyFreeBlock(block);
+        return nullptr;
+    }
+    if (AllocationRefused()) {
+        return nullptr;
+    }
+    void* moved = std::realloc(block, newSize);
+    if (moved != nullptr && block == nullptr) {
+        g_live.fetch_add(1, std::memory_order_relaxed);
+    }
+    return moved;
+}
+
+void PolyFreeBlock(void* block)
+{
+    if (block == nullptr) {
+        return;
+    }
+    g_live.fetch_sub(1, std::memory_order_relaxed);
+    std::free(block);
+}
+
+void ContourBoundingBox(PolyContour* contour)
+{
+    PolyBox box{kBoxStart, -kBoxStart, kBoxStart, -kBoxStart};
+    if (contour->vertices != nullptr) {
+        for (int32_t i = 0; i < contour->count; ++i) {
+            const PolyPoint& v = contour->vertices[i];
+            if (v.x < box.minX) {
+                box.minX = v.x;
+            }
+            if (v.x > box.maxX) {
+                box.maxX = v.x;
+            }
+            if (v.y < box.minY) {
+                box.minY = v.y;
+            }
+            if (v.y > box.maxY) {
+                box.maxY = v.y;
+            }
+        }
+    }
+    contour->box = box;
+}
+
+bool BoxesOverlap(const PolyBox& a, const PolyBox& b, double tolerance)
+{
+    return !(b.maxX + tolerance < a.minX || b.maxY + tolerance < a.minY ||
+             b.minX - tolerance > a.maxX || b.minY - tolerance > a.maxY);
+}
+
+double ContourSignedArea(const PolyContour* contour)
+{
+    if (contour->count < 2 || contour->vertices == nullptr) {
+        return 0.0;
+    }
+    const PolyPoint* v = contour->vertices;
+    double sum = 0.0;
+    for (int32_t i = 1; i < contour->count; ++i) {
+        sum += v[i - 1].x * v[i].y - v[i].x * v[i - 1].y;
+    }
+    return sum * 0.5;
+}
+
+void ReverseContour(PolyContour* contour)
+{
+    if (contour->count < 2 || contour->vertices == nullptr) {
+        return;
+    }
+    std::reverse(contour->vertices, contour->vertices + contour->count);
+}
+
+bool SamePoint(const PolyPoint& a, const PolyPoint& b)
+{
+    return std::fabs(b.x - a.x) < kPolyTolerance && std::fabs(b.y - a.y) < kPolyTolerance;
+}
+
+int PointInContour(const PolyContour* contour, const PolyPoint& point)
+{
+    constexpr double eps = kPolyTolerance;
+    const PolyBox& box = contour->box;
+    if (point.x < box.minX - eps || point.x > box.maxX + eps || point.y < box.minY - eps ||
+        point.y > box.maxY + eps) {
+        return -1;
+    }
+    if (contour->count < 1 || contour->vertices == nullptr) {
+        return -1;
+    }
+    const PolyPoint* v = contour->vertices;
+    if (SamePoint(point, v[0])) {
+        return 0;
+    }
+    int crossings = 0;
+    for (int32_t i = 1; i < contour->count; ++i) {
+        const double d0x = point.x - v[i - 1].x;
+        const double d0y = point.y - v[i - 1].y;
+        const double d1x = point.x - v[i].x;
+        const double d1y = point.y - v[i].y;
+        const double ex = v[i - 1].x - v[i].x;
+        const double ey = v[i - 1].y - v[i].y;
+        if (std::fabs(d1x) < eps && std::fabs(d1y) < eps) {
+            return 0;
+        }
+        const bool above0 = d0y <= -eps;
+        const bool above1 = d1y <= -eps;
+        if (above0 != above1) {
+            const double c = ex * d1y - ey * d1x;
+            if (c * c < (ex * ex + ey * ey) * 1e-12 && d0x * d1x + d0y * d1y <= 0.0) {
+                return 0;
+            }
+            if (c * ey > 0.0) {
+                ++crossings;
+            }
+        } else if (std::fabs(d0y) < eps && std::fabs(d1y) < eps && (d0x < 0.0) != (d1x < 0.0)) {
+            return 0;
+        }
+    }
+    return crossings % 2 == 1 ? 1 : -1;
+}
+
+int LineIntersection(const PolyPoint& p1, const PolyPoint& p2, const PolyPoint& q1,
+                     const PolyPoint& q2, PolyPoint* intersection)
+{
+    const double pLength = std::fabs(p2.x - p1.x) + std::fabs(p2.y - p1.y);
+    const double qLength = std::fabs(q2.x - q1.x) + std::fabs(q2.y - q1.y);
+    const PolyPoint u{(p2.x - p1.x) / pLength, (p2.y - p1.y) / pLength};
+    const PolyPoint v{(q2.x - q1.x) / qLength, (q2.y - q1.y) / qLength};
+    const double det = v.x * u.y - v.y * u.x;
+    if (!(std::fabs(det) > kParallel)) {
+        return 0;
+    }
+    const double t = (v.x * (q1.y - p1.y) - v.y * (q1.x - p1.x)) / det;
+    *intersection = {p1.x + t * u.x, p1.y + t * u.y};
+    return 1;
+}
+
+double SegmentParameter(const PolyPoint& x, const PolyPoint& a, const PolyPoint& b)
+{
+    if (SamePoint(x, a)) {
+        return 0.0;
+    }
+    if (SamePoint(x, b)) {
+        return 1.0;
+    }
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    if (std::fabs(dy) > std::fabs(dx)) {
+        return (x.y - a.y) / dy;
+    }
+    if (dx == 0.0) {
+        return 0.0;
+    }
+    return (x.x - a.x) / dx;
+}
+
+int ClassifySegmentIntersection(const PolyPoint& p1, const PolyPoint& p2, const PolyPoint& q1,
+                                const PolyPoint& q2, PolyPoint* intersection)
+{
+    PolyPoint x{};
+    if (LineIntersection(p1, p2, q1, q2, &x) == 0) {
+        return 0;
+    }
+    *intersection = x;
+    const double sQ = SegmentParameter(x, q1, q2);
+    if (sQ < 0.0 || sQ > 1.0) {
+        return 0;
+    }
+    const double sP = SegmentParameter(x, p1, p2);
+    if (sP < 0.0 || sP > 1.0) {
+        return 0;
+    }
+    const bool endOfQ = sQ == 0.0 || sQ == 1.0;
+    const bool endOfP = sP == 0.0 || sP == 1.0;
+    if (endOfQ) {
+        return endOfP ? 1 : 2;
+    }
+    return endOfP ? 3 : 4;
+}
+
+bool PointNearSegment(const PolyPoint& point, const PolyPoint& a, const PolyPoint& b,
+                      double tolerance)
+{
+    const double sx = a.x - b.x;
+    const double sy = a.y - b.y;
+    const double length2 = sx * sx + sy * sy;
+    double dx = point.x - b.x;
+    double dy = point.y - b.y;
+    if (length2 > tolerance * tolerance) {
+        const double t = (dx * sx + dy * sy) / length2;
+        if (t <= -tolerance || t >= 1.0 + tolerance) {
+            return false;
+        }
+        dx -= t * sx;
+        dy -= t * sy;
+    }
+    return tolerance > std::sqrt(dx * dx + dy * dy);
+}
+
+int32_t FindOrAddVertex(PolyWork* work, const PolyPoint& point)
+{
+    for (int32_t i = 0; i < work->poolCount; ++i) {
+        if (SamePoint(work->pool[i], point)) {
+            return i;
+        }
+    }
+    if (work->poolCount >= work->poolCapacity && !GrowPool(work)) {
+        return -1;
+    }
+    work->pool[work->poolCount] = point;
+    return work->poolCount++;
+}
+
+int AppendEdge(PolyWork* work, int32_t start, int32_t end)
+{
+    PolyEdge* edge = NewEdge(*work, start, end);
+    if (edge == nullptr) {
+        return 0;
+    }
+    if (work->head == nullptr) {
+        work->head = edge;
+    } else {
+        work->tail->next = edge;
+    }
+    work->tail = edge;
+    return 1;
+}
+
+int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge)
+{
+    if (vertex == edge->start || vertex == edge->end) {
+        return 1;
+    }
+    PolyEdge* piece = NewEdge(*work, vertex, edge->end);
+    if (piece == nullptr) {
+        return 0;
+    }
+    piece->next = edge->next;
+    edge->next = piece;
+    edge->end = vertex;
+    SetEdgeBox(*work, edge);
+    if (work->tail == edge) {
+        work->tail = piece;
+    }
+    return 1;
+}
+
+int BuildEdgeList(const PolyContour* contour, PolyWork* work)
+{
+    work->head = nullptr;
+    work->tail = nullptr;
+    int32_t previous = -1;
+    for (int32_t i = 0; i < contour->count; ++i) {
+        const int32_t vertex = FindOrAddVertex(work, contour->vertices[i]);
+        const bool added = vertex >= 0 && (previous < 0 || AppendEdge(work, previous, vertex) != 0);
+        if (!added) {
+            FreeEdgeList(&work->head);
+            work->tail = nullptr;
+            return 0;
+        }
+        previous = vertex;
+    }
+    return 1;
+}
+
+void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current)
+{
+    PolyEdge* edge = *current;
+    PolyEdge* next = edge->next;
+    if (previous == nullptr) {
+        *head = next;
+    } else {
+        previous->next = next;
+    }
+    PolyFree(&edge);
+    *current = next;
+}
+
+void FreeEdgeList(PolyEdge** head)
+{
+    PolyEdge* edge = *head;
+    while (edge != nullptr) {
+        PolyEdge* next = edge->next;
+        PolyFree(&edge);
+        edge = next;
+    }
+    *head = nullptr;
+}

@@ -1,0 +1,105 @@
+// Plain functions over 2D contours in double precision: the contour record and its memory
+// routines, boxes, signed area, point location, segment intersection, a shared vertex pool with
+// tolerant point identity and singly linked edge lists that can be split at vertices.
+//
+// The records keep their C layout; memory comes from the C heap (zero-filled allocation,
+// reallocation, free), and blocks handed to callers are released with PolyFree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One tolerance for coordinates and distances.
+inline constexpr double kPolyTolerance = 1e-6;
+
+struct PolyPoint {
+    double x;
+    double y;
+};
+
+// An axis-aligned box; valid after ContourBoundingBox (or AppendEdge/SplitEdge for edges).
+struct PolyBox {
+    double minX;
+    double maxX;
+    double minY;
+    double maxY;
+};
+
+// A contour: a closed contour repeats its first vertex at the end; its edges run from vertex
+// i-1 to vertex i for i = 1 .. count-1.  Positive signed area means counterclockwise (y up).
+struct PolyContour {
+    int* vertexKinds;     // one entry per vertex; never read here, null in results
+    int32_t count;        // number of vertices
+    uint8_t orientation;  // 1 when the signed area is positive
+    PolyPoint* vertices;  // count points, owned by the record's owner
+    PolyBox box;
+};
+
+// One directed edge between two vertices of the pool.
+struct PolyEdge {
+    int32_t start;
+    int32_t end;
+    PolyBox box;
+    PolyEdge* next;
+};
+
+// The work context of one operation: an edge list and the vertex pool its edges index.
+struct PolyWork {
+    PolyEdge* head;
+    PolyEdge* tail;
+    PolyPoint* pool;
+    int32_t poolCount;
+    int32_t poolCapacity;
+};
+
+// Memory routines.  PolyCalloc gives a zero-filled block (null on failure or when
+// elementSize * count overflows); PolyRealloc with size 0 frees the block and gives null.
+void* PolyCalloc(std::size_t elementSize, std::size_t count);
+void* PolyRealloc(void* block, std::size_t newSize);
+void PolyFreeBlock(void* block);
+
+// Frees the block when the pointer is not null and sets the pointer to null.
+template <typename T>
+void PolyFree(T** pointer)
+{
+    if (pointer == nullptr) {
+        return;
+    }
+    PolyFreeBlock(*pointer);
+    *pointer = nullptr;
+}
+
+// Boxes and orientation.
+void ContourBoundingBox(PolyContour* contour);
+bool BoxesOverlap(const PolyBox& a, const PolyBox& b, double tolerance);
+double ContourSignedArea(const PolyContour* contour);
+void ReverseContour(PolyContour* contour);
+
+// Points and segments.
+bool SamePoint(const PolyPoint& a, const PolyPoint& b);
+// -1 outside, 0 on the boundary, 1 inside; the contour's box must be current.
+int PointInContour(const PolyContour* contour, const PolyPoint& point);
+// 1 and the intersection of the lines P1P2 and Q1Q2, or 0 when they count as parallel.
+int LineIntersection(const PolyPoint& p1, const PolyPoint& p2, const PolyPoint& q1,
+                     const PolyPoint& q2, PolyPoint* intersection);
+double SegmentParameter(const PolyPoint& x, const PolyPoint& a, const PolyPoint& b);
+// 0 no intersection; 1 at an end of both; 2 at an end of Q inside P; 3 inside Q at an end of P;
+// 4 inside both.
+int ClassifySegmentIntersection(const PolyPoint& p1, const PolyPoint& p2, const PolyPoint& q1,
+                                const PolyPoint& q2, PolyPoint* intersection);
+bool PointNearSegment(const PolyPoint& point, const PolyPoint& a, const PolyPoint& b,
+                      double tolerance);
+
+// The vertex pool: index of the first pool vertex that is SamePoint with the point, else the
+// index of the appended point; -1 when the pool cannot grow (its array is then freed).
+int32_t FindOrAddVertex(PolyWork* work, const PolyPoint& point);
+
+// Edge lists.  The functions returning int give 1 on success and 0 when out of memory.
+int AppendEdge(PolyWork* work, int32_t start, int32_t end);
+int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge);
+// Sets the work's list empty and builds count-1 edges of the contour (at least one vertex).
+int BuildEdgeList(const PolyContour* contour, PolyWork* work);
+// Unlinks and frees *current (previous is its predecessor or null at the head) and advances
+// *current to its successor.
+void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current);
+void FreeEdgeList(PolyEdge** head);

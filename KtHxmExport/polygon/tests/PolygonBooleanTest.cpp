@@ -1,0 +1,241 @@
+#include "KtHxmExport/polygon/PolygonBoolean.h"
+#include "KtHxmExport/polygon/PolygonTestHook.h"
+#include "KtHxmExport/polygon/tests/PolygonTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using polytest::Closed;
+using polytest::Contour;
+using polytest::Intersect;
+using polytest::Points;
+using polytest::Reversed;
+using polytest::Square;
+
+std::string Text(const Points& points)
+{
+    std::string text;
+    for (const PolyPoint& p : points) {
+        text += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    }
+    return text;
+}
+
+// The vertices of a closed contour as a cycle, from its smallest vertex on.
+Points Cycle(Points closed)
+{
+    closed.pop_back();
+    auto smallest = closed.begin();
+    for (auto it = closed.begin(); it != closed.end(); ++it) {
+        if (it->x < smallest->x || (it->x == smallest->x && it->y < smallest->y)) {
+            smallest = it;
+        }
+    }
+    std::rotate(closed.begin(), smallest, closed.end());
+    return closed;
+}
+
+TEST(PolygonBoolean, Squares)
+{
+    struct Case {
+        const char* name;
+        Points a;
+        Points b;
+        std::vector<Points> contours;  // each as a cycle from its smallest vertex
+    };
+    const Case cases[] = {
+        {"identical", Square(0, 0, 2, 2), Square(0, 0, 2, 2), {Cycle(Square(0, 0, 2, 2))}},
+        {"nested", Square(0, 0, 4, 4), Square(1, 1, 2, 2), {Cycle(Square(1, 1, 2, 2))}},
+        {"nested the other way", Square(1, 1, 2, 2), Square(0, 0, 4, 4), {Cycle(Square(1, 1, 2, 2))}},
+        {"inside along one side", Square(0, 0, 4, 4), Square(0, 1, 2, 2), {Cycle(Square(0, 1, 2, 2))}},
+        {"sharing a side", Square(0, 0, 2, 2), Square(2, 0, 4, 2), {}},
+        {"sharing part of a side", Square(0, 0, 2, 2), Square(2, 1, 4, 5), {}},
+        {"touching at a corner", Square(0, 0, 2, 2), Square(2, 2, 4, 4), {}},
+        {"overlapping", Square(0, 0, 2, 2), Square(1, 1, 3, 3), {Cycle(Square(1, 1, 2, 2))}},
+        {"crossing", Square(0, 1, 4, 2), Square(1, 0, 2, 4), {Cycle(Square(1, 1, 2, 2))}},
+        {"two pieces",
+         Closed({{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}),
+         Square(-1, 2, 4, 4),
+         {Cycle(Square(0, 2, 1, 3)), Cycle(Square(2, 2, 3, 3))}},
+    };
+    for (const Case& c : cases) {
+        for (bool clockwise : {false, true}) {
+            Contour a(c.a);
+            Contour b(clockwise ? Reversed(c.b) : c.b);
+            const polytest::Intersection result = Intersect(a.Record(), b.Get());
+            EXPECT_EQ(result.status, 1) << c.name;
+            std::vector<Points> cycles;
+            for (const Points& contour : result.contours) {
+                EXPECT_TRUE(polytest::SameBytes({contour.front()}, {contour.back()})) << c.name;
+                cycles.push_back(Cycle(contour));
+            }
+            std::sort(cycles.begin(), cycles.end(), [](const Points& x, const Points& y) {
+                return x.front().x < y.front().x;
+            });
+            ASSERT_EQ(cycles.size(), c.contours.size()) << c.name << (clockwise ? " clockwise" : "");
+            for (std::size_t i = 0; i < cycles.size(); ++i) {
+                EXPECT_EQ(Text(cycles[i]), Text(c.contours[i])) << c.name;
+            }
+        }
+    }
+}
+
+TEST(PolygonBoolean, OverlappingSquaresGiveTheirCommonSquareInOrder)
+{
+    const Points expected{{2, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 2}};
+    for (bool clockwise : {false, true}) {
+        Contour a(Square(0, 0, 2, 2));
+        const Points second = clockwise ? Reversed(Square(1, 1, 3, 3)) : Square(1, 1, 3, 3);
+        Contour b(second);
+        const polytest::Intersection result = Intersect(a.Record(), b.Get());
+        ASSERT_EQ(result.status, 1);
+        ASSERT_EQ(result.contours.size(), 1u);
+        EXPECT_EQ(Text(result.contours[0]), Text(expected)) << (clockwise ? "clockwise" : "");
+        EXPECT_TRUE(polytest::SameBytes(b.Vertices(), second)) << "the caller's vertices keep their order";
+    }
+}
+
+TEST(PolygonBoolean, ResultRecords)
+{
+    Contour a(Square(0, 0, 2, 2));
+    Contour b(Square(1, 1, 3, 3));
+    int count = 0;
+    PolyContour* results = nullptr;
+    ASSERT_EQ(PolygonBoolean(a.Record(), b.Get(), &count, &results, false), 1);
+    ASSERT_EQ(count, 1);
+    const PolyContour& r = results[0];
+    EXPECT_EQ(r.vertexKinds, nullptr);
+    EXPECT_EQ(r.orientation, 0);
+    EXPECT_EQ(r.count, 5);
+    EXPECT_EQ(r.box.minX, 1.0);
+    EXPECT_EQ(r.box.maxX, 2.0);
+    EXPECT_EQ(r.box.minY, 1.0);
+    EXPECT_EQ(r.box.maxY, 2.0);
+    EXPECT_EQ(a.Get().orientation, 1);
+    EXPECT_EQ(a.Get().box.maxX, 2.0);
+    PolyFree(&results[0].vertices);
+    PolyFree(&results);
+}
+
+TEST(PolygonBoolean, FirstContourChangesOnlyItsBoxAndOrientation)
+{
+    const Points clockwise = Reversed(Square(0, 0, 2, 2));
+    Contour a(clockwise);
+    a.Record()->orientation = 7;
+    Contour b(Square(1, 1, 3, 3));
+    const polytest::Intersection result = Intersect(a.Record(), b.Get());
+    ASSERT_EQ(result.contours.size(), 1u);
+    EXPECT_EQ(a.Get().orientation, 0);
+    EXPECT_EQ(a.Get().box.minX, 0.0);
+    EXPECT_TRUE(polytest::SameBytes(a.Vertices(), clockwise));
+    EXPECT_EQ(a.Get().count, 5);
+}
+
+TEST(PolygonBoolean, RefusedInput)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        Points a;
+        Points b;
+        bool flag;
+    };
+    const Case cases[] = {
+        {"boxes apart", Square(0, 0, 2, 2), Square(2 + 2e-6, 0, 4, 2), false},
+        {"true flag", Square(0, 0, 2, 2), Square(1, 1, 3, 3), true},
+        {"empty first", {}, Square(1, 1, 3, 3), false},
+        {"empty second", Square(0, 0, 2, 2), {}, false},
+        {"not a number", Square(0, 0, 2, 2), Closed({{1, 1}, {3, nan}, {3, 3}, {1, 3}}), false},
+        {"infinite", Closed({{0, 0}, {inf, 0}, {2, 2}, {0, 2}}), Square(1, 1, 3, 3), false},
+    };
+    for (const Case& c : cases) {
+        Contour a(c.a);
+        Contour b(c.b);
+        int count = -1;
+        PolyContour* results = b.Record();
+        EXPECT_EQ(PolygonBoolean(a.Record(), b.Get(), &count, &results, c.flag), 0) << c.name;
+        EXPECT_EQ(count, 0) << c.name;
+        EXPECT_EQ(results, nullptr) << c.name;
+    }
+
+    // A count that promises vertices the record does not have.
+    Contour a(Square(0, 0, 2, 2));
+    PolyContour hollow{};
+    hollow.count = 5;
+    int count = -1;
+    PolyContour* results = nullptr;
+    EXPECT_EQ(PolygonBoolean(a.Record(), hollow, &count, &results, false), 0);
+    EXPECT_EQ(count, 0);
+    hollow.count = -3;
+    EXPECT_EQ(PolygonBoolean(a.Record(), hollow, &count, &results, false), 0);
+    EXPECT_EQ(PolygonBoolean(nullptr, a.Get(), &count, &results, false), 0);
+    EXPECT_EQ(PolygonBoolean(a.Record(), a.Get(), nullptr, &results, false), 0);
+}
+
+TEST(PolygonBoolean, ContoursWithoutArea)
+{
+    // A single point or a lone segment inside the other contour encloses nothing.
+    const Points cases[] = {
+        {{1, 1}},
+        {{1, 1}, {1.5, 1.5}},
+        Closed({{1, 1}, {1.5, 1.5}}),
+    };
+    for (const Points& points : cases) {
+        Contour a(Square(0, 0, 2, 2));
+        Contour b(points);
+        const polytest::Intersection result = Intersect(a.Record(), b.Get());
+        EXPECT_EQ(result.contours.size(), 0u) << points.size();
+    }
+}
+
+// A star of n points around (cx, cy) with radii alternating between r and r/2.
+Points Star(int n, double cx, double cy, double r, double turn)
+{
+    Points points;
+    for (int i = 0; i < n; ++i) {
+        const double angle = turn + 2.0 * std::numbers::pi * i / n;
+        const double radius = i % 2 == 0 ? r : r / 2;
+        points.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle)});
+    }
+    return Closed(points);
+}
+
+TEST(PolygonBoolean, EveryFailedAllocationLeavesNothingAllocated)
+{
+    const Points first = Star(24, 0, 0, 10, 0.1);
+    const Points second = Star(24, 3, 1, 9, 0.35);
+    const long live = PolyLiveBlocks();
+
+    Contour a(first);
+    Contour b(second);
+    PolyFailAllocation(0);
+    const polytest::Intersection whole = Intersect(a.Record(), b.Get());
+    const long allocations = PolyAllocationCount();
+    ASSERT_EQ(whole.status, 1);
+    ASSERT_FALSE(whole.contours.empty());
+    ASSERT_GT(allocations, 50);
+
+    for (long k = 1; k <= allocations; ++k) {
+        Contour fresh(first);
+        int count = -1;
+        PolyContour* results = b.Record();
+        PolyFailAllocation(k);
+        const int status = PolygonBoolean(fresh.Record(), b.Get(), &count, &results, false);
+        PolyFailAllocation(0);
+        EXPECT_EQ(status, 0) << "allocation " << k;
+        EXPECT_EQ(count, 0) << "allocation " << k;
+        EXPECT_EQ(results, nullptr) << "allocation " << k;
+        EXPECT_EQ(PolyLiveBlocks(), live) << "allocation " << k;
+    }
+    EXPECT_EQ(PolyLiveBlocks(), live);
+}
+
+} // namespace
