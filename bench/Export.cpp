@@ -109,7 +109,7 @@ std::string ProjectFile(int chimneysPerStory)
 }
 
 // The main dialog of the benchmark: it keeps nothing of the log.
-class BenchContext : public CKtExportContext {
+class BenchContext final : public CKtExportContext {
 public:
     void PumpMessages() override {}
     bool IsCancelRequested() const override { return false; }

@@ -10,7 +10,7 @@
 namespace {
 
 // Records the host events that reach it.
-class EventOwner : public CKtHostEventOwner {
+class EventOwner final : public CKtHostEventOwner {
 public:
     void OnHostProgramExit() override { events.push_back("ProgramExit"); }
     void OnHostProjectClosed() override { events.push_back("ProjectClosed"); }

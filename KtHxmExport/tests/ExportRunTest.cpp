@@ -63,9 +63,9 @@ TEST(ExportBytes, OnlyControlBytesOtherThanTabLineFeedAndReturnBecomeBlanks)
         {"\uFFFF", " "}, {"a\uFFFE\uFFFFb\x0b", "a  b "}, {"\uFFFD\uEFBF", "\uFFFD\uEFBF"},
         {"x\xEF\xBF", "x\xEF\xBF"}, {"\xEF\xBF\xBF\xBE", " \xBE"}, {"", ""}};
     for (const auto& [text, expected] : texts) {
-        std::string cleaned = text;
-        CleanDocumentText(cleaned);
-        EXPECT_EQ(cleaned, expected) << text;
+        std::string cleanedText = text;
+        CleanDocumentText(cleanedText);
+        EXPECT_EQ(cleanedText, expected) << text;
         EXPECT_EQ(NeedsDocumentCleaning(text), text != expected) << text;
     }
 }

@@ -142,7 +142,7 @@ protected:
 
 // The main dialog as the runs see it: records the log, the message boxes (answered from a
 // queue, else with their default button), the busy state and the progress.
-class RecordingContext : public CKtExportContext {
+class RecordingContext final : public CKtExportContext {
 public:
     void PumpMessages() override
     {

@@ -11,7 +11,7 @@
 namespace host::test {
 namespace {
 
-class RecordingOwner : public CKtHostEventOwner {
+class RecordingOwner final : public CKtHostEventOwner {
 public:
     std::vector<std::string> events;
     std::function<void()> onExit;

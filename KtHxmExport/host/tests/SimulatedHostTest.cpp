@@ -24,7 +24,7 @@ F SimFunction(const char* name)
     return platform::com::FindServerFunction<F>(kProgId, name);
 }
 
-class Owner : public CKtHostEventOwner {
+class Owner final : public CKtHostEventOwner {
 public:
     std::vector<std::string> events;
     void OnHostProgramExit() override { events.push_back("ProgramExit"); }
