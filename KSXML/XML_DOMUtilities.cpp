@@ -3,6 +3,7 @@
 #include "KSXML/XML_XercesDOM.h"
 #include "KSXML/XML_XercesString.h"
 #include "ksStandard/KSString.h"
+#include "platform/win/FileReplace.h"
 #include "platform/win/MessageBox.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -105,68 +106,27 @@ bool ReadFileText(const char* path, std::string& text)
     return !in.bad();
 }
 
-void ReportUnwritable(const std::string& path)
+void ReportUnwritable(const std::string& path, int error)
 {
-    std::cerr << path << ": could not write file (" << std::strerror(errno) << ")" << std::endl;
+    std::cerr << path << ": could not write file (" << std::strerror(error) << ")" << std::endl;
 }
 
-// Writes the file itself: the text is made in memory first, so that a document that cannot be
-// written leaves the file as it was; only a failure of the file while it is written is left.
-XML_DOM::Error WriteInPlace(const char* path, const std::function<XML_DOM::Error(std::ostream&)>& write)
+// Writes the text made by write() as the file's new contents. The text is made in memory first,
+// so that a document that cannot be written leaves the file as it was. The file is replaced as
+// a whole; one that a new file could not stand for (a link with further names, a file of
+// another user, a device) or whose folder takes no new file is written in place instead.
+XML_DOM::Error WriteFile(const char* path, const std::function<XML_DOM::Error(std::ostream&)>& write)
 {
     std::ostringstream text;
     if (const XML_DOM::Error result = write(text))
         return result;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        ReportUnwritable(path);
-        return XML_DOM::Failure;
-    }
-    const std::string& bytes = text.str();
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        ReportUnwritable(path);
+    platform::win::FileReplaceOptions options;
+    options.inPlaceFallback = true;
+    if (const int error = platform::win::ReplaceFileAtomically(path, text.str(), options)) {
+        ReportUnwritable(path, error);
         return XML_DOM::Failure;
     }
     return XML_DOM::NoError;
-}
-
-// Writes the file through write() into a new sibling and then puts the sibling in place of the
-// file, so that a failure half way leaves the old file as it was. A file that is a link, has
-// further hard links or belongs to another user (whose ownership a new file would not keep),
-// or whose folder takes no new file, is written in place instead.
-XML_DOM::Error WriteFileReplacing(const char* path, const std::function<XML_DOM::Error(std::ostream&)>& write)
-{
-    struct stat status {};
-    const bool exists = ::lstat(path, &status) == 0;
-    if (exists && (!S_ISREG(status.st_mode) || status.st_nlink > 1 || status.st_uid != ::geteuid()))
-        return WriteInPlace(path, write);
-    static unsigned counter = 0;
-    const std::string sibling = std::string(path) + ".ksxml-" + std::to_string(::getpid()) + "-" +
-                                std::to_string(++counter);
-    const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return WriteInPlace(path, write);
-    // The new file takes the old one's group and mode; a group this user may not give it
-    // leaves the old file to be written in place.
-    if (exists && (::fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0 ||
-                   ::fchmod(fd, status.st_mode & 07777) != 0)) {
-        ::close(fd);
-        ::unlink(sibling.c_str());
-        return WriteInPlace(path, write);
-    }
-    ::close(fd);
-    std::ofstream file(sibling, std::ios::binary | std::ios::trunc);
-    XML_DOM::Error result = file ? write(file) : XML_DOM::Failure;
-    file.close();
-    if (result == XML_DOM::NoError && (!file || ::rename(sibling.c_str(), path) != 0)) {
-        ReportUnwritable(path);
-        result = XML_DOM::Failure;
-    }
-    if (result != XML_DOM::NoError)
-        ::unlink(sibling.c_str());
-    return result;
 }
 
 } // namespace
@@ -455,7 +415,7 @@ XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, const 
         platform::win::MessageBox(text, ProgramName(), platform::win::MB_ICONEXCLAMATION | platform::win::MB_OK);
         return XML_DOM::Failure;
     }
-    const XML_DOM::Error result = WriteFileReplacing(path, [&](std::ostream& out) {
+    const XML_DOM::Error result = WriteFile(path, [&](std::ostream& out) {
         return writeDocument(document, out, first, second);
     });
     if (result == XML_DOM::NoError)

@@ -6,13 +6,13 @@
 #include "ksclb/KsConfig.h"
 #include "ksclb/KsInternal.h"
 #include "ksclb/Str.h"
+#include "platform/win/FileReplace.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,52 +268,15 @@ private:
 };
 
 // Writes the text beside the file and puts it in the file's place in one step, keeping the
-// file's permissions; 0 or errno.
+// file's permissions: 0, -1 when the new file cannot be made, or an errno.
 int ReplaceFile(const std::string& file, const std::string& text)
 {
-    std::string target = file;
-    if (char* real = ::realpath(file.c_str(), nullptr)) { // write through a symbolic link
-        target = real;
-        std::free(real);
-    }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-
-    static thread_local std::mt19937 random(std::random_device{}());
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = ksclb::Format("%s/.%s.ks_%08x", folder.c_str(), base.c_str(), static_cast<unsigned>(random()));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return -1; // the new file cannot be made
-    }
-    if (fd < 0)
+    platform::win::CFileReplacement replacement(file);
+    if (replacement.Error() != 0)
         return -1;
-    int error = 0;
-    size_t written = 0;
-    while (written < text.size() && error == 0) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno != EINTR)
-            error = errno;
-        else if (n > 0)
-            written += static_cast<size_t>(n);
-    }
-    if (existed && error == 0) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Another owner is kept only where that is allowed.
-        }
-        ::fchmod(fd, old.st_mode & 07777);
-    }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        ::unlink(temp.c_str());
+    int error = replacement.Write(text);
+    if (error == 0)
+        error = replacement.Commit();
     // 1 is a status of its own ("section not found"); a refused permission is reported as such.
     return error == EPERM ? EACCES : error;
 }

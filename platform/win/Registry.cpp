@@ -1,13 +1,12 @@
 #include "platform/win/Registry.h"
 
-#include <cerrno>
+#include "platform/win/FileReplace.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform::win {
 namespace {
@@ -202,24 +201,11 @@ bool SaveStore(const std::string& file, const std::vector<Key>& keys)
     const fs::path target(file);
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), ec);
-    // A sibling that replaces the store in one step: a reader never sees half a file.
-    std::string temp = file + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    struct stat old {};
-    if (::stat(file.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777); // the store keeps its permissions
-    else
-        ::fchmod(fd, 0644);
-    const std::string text = out.str();
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = std::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
+    // A sibling that replaces the store in one step: a reader never sees half a file. A new
+    // store may be read by everyone; a replaced one keeps its permissions.
+    platform::win::FileReplaceOptions options;
+    options.newFileMode = 0644;
+    return ReplaceFileAtomically(file, out.str(), options) == 0;
 }
 
 Key* FindKey(std::vector<Key>& keys, const std::string& path)

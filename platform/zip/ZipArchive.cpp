@@ -1,5 +1,7 @@
 #include "platform/zip/ZipArchive.h"
 
+#include "platform/win/FileReplace.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,48 +36,6 @@ std::string AbsolutePath(std::string_view path)
     std::error_code ignored;
     std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), ignored);
     return absolute.empty() ? std::string(path) : absolute.string();
-}
-
-// The folder part of a path, with its trailing '/', or "" for the current folder.
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Creates an empty file with a fresh name in folder: permissions as a newly created file would
-// get them (the umask applies), or mode when it is not negative. Returns its path.
-std::string CreateTempFile(const std::string& folder, const std::string& target, int mode)
-{
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = folder + ".ziptmp-" + std::to_string(random() % 1000000000000ULL);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            throw SystemError(errno, target, "cannot create a file beside the archive");
-        const int chmodError = mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0 ? errno : 0;
-        ::close(fd);
-        if (chmodError != 0) {
-            ::unlink(path.c_str());
-            throw SystemError(chmodError, target, "cannot set the permissions of a file beside the archive");
-        }
-        return path;
-    }
-    throw SystemError(EEXIST, target, "cannot find a free name beside the archive");
-}
-
-void SyncFile(const std::string& path, const std::string& target)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw SystemError(errno, target, "cannot reopen the written archive");
-    const int error = ::fsync(fd) != 0 ? errno : 0;
-    ::close(fd);
-    if (error != 0)
-        throw SystemError(error, target, "cannot flush the written archive");
 }
 
 void SetModificationTime(const std::string& path, std::time_t time, const std::string& target)
@@ -162,13 +121,16 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     if (exists && S_ISDIR(status.st_mode))
         throw SystemError(EISDIR, target, "cannot create archive");
 
-    // A replaced file keeps its permissions; a new one gets those of any new file.
-    const int keepMode = exists ? static_cast<int>(status.st_mode & 07777) : -1;
-    std::string temp = CreateTempFile(FolderOf(target), target, keepMode);
+    // The archive is written beside the file and replaces it on Close: a replaced file keeps its
+    // permissions and group, a new one gets those of any new file.
+    platform::win::FileReplaceOptions options;
+    options.siblingPrefix = ".ziptmp-";
+    auto replacement = std::make_unique<platform::win::CFileReplacement>(target, options);
+    if (replacement->Error() != 0)
+        throw SystemError(replacement->Error(), target, "cannot create a file beside the archive");
     int error = 0;
-    ::zip* archive = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ::zip* archive = zip_open(replacement->SiblingPath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
-        ::unlink(temp.c_str());
         zip_error_t zipError;
         zip_error_init_with_code(&zipError, error);
         const std::string message = zip_error_strerror(&zipError);
@@ -178,7 +140,7 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     }
     m_zip = archive;
     m_target = std::move(target);
-    m_tempPath = std::move(temp);
+    m_replacement = std::move(replacement);
     m_password.clear();
     m_names.clear();
     m_buffers.clear();
@@ -336,7 +298,7 @@ void CZipArchive::WriteEmptyArchive()
     // libzip removes an archive without entries; a ZIP file without entries is just the end of
     // central directory record.
     static const unsigned char endRecord[22] = {'P', 'K', 5, 6};
-    const int fd = ::open(m_tempPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(m_replacement->SiblingPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
         throw SystemError(errno, m_target, "cannot write archive");
     const ssize_t written = ::write(fd, endRecord, sizeof endRecord);
@@ -364,15 +326,13 @@ void CZipArchive::Close(int afterException, bool updateTimeStamp)
             m_zip = nullptr;
         }
         if (updateTimeStamp && m_newest != 0)
-            SetModificationTime(m_tempPath, m_newest, m_target);
-        SyncFile(m_tempPath, m_target);
-        if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
-            throw SystemError(errno, m_target, "cannot replace");
+            SetModificationTime(m_replacement->SiblingPath(), m_newest, m_target);
+        if (const int error = m_replacement->Commit())
+            throw SystemError(error, m_target, "cannot replace");
     } catch (...) {
         Abandon();
         throw;
     }
-    m_tempPath.clear();
     Abandon();
 }
 
@@ -382,10 +342,7 @@ void CZipArchive::Abandon() noexcept
         zip_discard(m_zip);
         m_zip = nullptr;
     }
-    if (!m_tempPath.empty()) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-    }
+    m_replacement.reset(); // a replacement not committed removes its file
     std::fill(m_password.begin(), m_password.end(), '\0');
     m_password.clear();
     m_names.clear();

@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform::win {
+class CFileReplacement;
+}
+
 struct zip;
 struct zip_source;
 
@@ -128,7 +132,7 @@ private:
 
     ::zip* m_zip = nullptr;
     std::string m_target;
-    std::string m_tempPath;
+    std::unique_ptr<platform::win::CFileReplacement> m_replacement; // the file being written
     std::string m_password;
     std::vector<std::string> m_names;
     // Snapshots of the memory files whose bytes libzip reads when the archive is closed.
