@@ -106,7 +106,7 @@ XML_DOM::Error CopyToString(const XMLCh* text, KS::CKSString& out)
     const std::size_t count = XML_Text::Length(text);
     const std::size_t size = XML_Text::Utf8Size(text, count);
     char* buffer = out.GetBuffer(static_cast<long>(size + 1));
-    XML_Text::ToUtf8(text, count, buffer);
+    XML_Text::ToUtf8(text, count, buffer, size);
     buffer[size] = '\0';
     return XML_DOM::NoError;
 }
@@ -119,7 +119,7 @@ XML_DOM::Error CopyToNewArray(const XMLCh* text, char** out)
     const std::size_t count = XML_Text::Length(text);
     const std::size_t size = XML_Text::Utf8Size(text, count);
     auto array = std::make_unique<char[]>(size + 1);
-    XML_Text::ToUtf8(text, count, array.get());
+    XML_Text::ToUtf8(text, count, array.get(), size);
     *out = array.release();
     return XML_DOM::NoError;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Text conversion between the suite's 8-bit texts (UTF-8) and the UTF-16 strings of the parser
-// library. The conversion is done here and never through the C locale: invalid UTF-8 input and
+// library, through platform/text and never through the C locale: invalid UTF-8 input and
 // unpaired surrogates become U+FFFD, so every text converts and nothing is lost silently beyond
 // the broken sequence itself.
 #include <xercesc/util/XercesDefs.hpp>
@@ -39,9 +39,9 @@ std::size_t Length(const XMLCh* text);
 // Number of UTF-8 bytes that the first count code units of text need.
 std::size_t Utf8Size(const XMLCh* text, std::size_t count);
 
-// Writes the UTF-8 form of the first count code units of text to out, which holds at least
-// Utf8Size(text, count) bytes; no terminator. Returns the number of bytes written.
-std::size_t ToUtf8(const XMLCh* text, std::size_t count, char* out);
+// Writes the UTF-8 form of the first count code units of text to out, which holds size bytes
+// (Utf8Size(text, count) hold all); no terminator. Returns the number of bytes written.
+std::size_t ToUtf8(const XMLCh* text, std::size_t count, char* out, std::size_t size);
 
 // The UTF-8 form of a NUL-terminated parser string (empty for null).
 std::string ToUtf8(const XMLCh* text);

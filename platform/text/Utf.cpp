@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <memory>
@@ -33,32 +34,95 @@ Converter OpenOem()
 
 } // namespace
 
-std::size_t Utf16Length(std::string_view text)
+namespace {
+
+// The length of text's other form, as the ICU conversion `convert` counts it without writing.
+template <class Convert, class Text>
+std::size_t ConvertedLength(Convert convert, Text text)
 {
     if (text.empty())
         return 0;
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), Int32Size(text.size()), kReplacement,
-                         nullptr, &status);
+    convert(nullptr, 0, &length, text.data(), Int32Size(text.size()), kReplacement, nullptr,
+            &status);
     return static_cast<std::size_t>(length);
 }
 
-void Utf8ToUtf16(std::string_view text, char16_t* out, std::size_t outSize)
+} // namespace
+
+std::size_t Utf16Length(std::string_view text)
+{
+    return ConvertedLength(u_strFromUTF8WithSub, text);
+}
+
+std::size_t Utf8Length(std::u16string_view text)
+{
+    return ConvertedLength(u_strToUTF8WithSub, text);
+}
+
+namespace {
+
+// The longest beginning of a text of n units whose other form fits in `room` units; step(i)
+// passes over the character at i and returns the size of its other form.
+template <class Step>
+std::size_t PrefixFitting(int32_t n, std::size_t room, Step step)
+{
+    std::size_t used = 0;
+    int32_t i = 0;
+    while (i < n) {
+        int32_t next = i;
+        used += step(next);
+        if (used > room)
+            break;
+        i = next;
+    }
+    return static_cast<std::size_t>(i);
+}
+
+std::size_t Utf8PrefixFitting(std::string_view text, std::size_t units)
+{
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t n = Int32Size(text.size());
+    return PrefixFitting(n, units, [&](int32_t& i) {
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        return c < 0 ? std::size_t{1} : static_cast<std::size_t>(U16_LENGTH(c));
+    });
+}
+
+std::size_t Utf16PrefixFitting(std::u16string_view text, std::size_t bytes)
+{
+    const int32_t n = Int32Size(text.size());
+    return PrefixFitting(n, bytes, [&](int32_t& i) {
+        UChar32 c;
+        U16_NEXT(text.data(), i, n, c);
+        return static_cast<std::size_t>(U_IS_SURROGATE(c) ? U8_LENGTH(kReplacement) : U8_LENGTH(c));
+    });
+}
+
+} // namespace
+
+std::size_t Utf8ToUtf16(std::string_view text, char16_t* out, std::size_t outSize)
 {
     if (outSize == 0)
-        return;
-    if (text.empty()) {
-        out[0] = u'\0';
-        return;
-    }
+        return 0;
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out, Int32Size(outSize - 1), &length, text.data(),
-                         Int32Size(text.size()), kReplacement, nullptr, &status);
-    if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR)
+    if (!text.empty())
+        u_strFromUTF8WithSub(out, Int32Size(outSize - 1), &length, text.data(),
+                             Int32Size(text.size()), kReplacement, nullptr, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        // Only whole characters: the part of the text that fits is converted again.
+        text = text.substr(0, Utf8PrefixFitting(text, outSize - 1));
+        status = U_ZERO_ERROR;
+        u_strFromUTF8WithSub(out, Int32Size(outSize - 1), &length, text.data(),
+                             Int32Size(text.size()), kReplacement, nullptr, &status);
+    }
+    if (U_FAILURE(status))
         length = 0;
-    out[std::min<std::size_t>(static_cast<std::size_t>(length), outSize - 1)] = u'\0';
+    out[length] = u'\0';
+    return static_cast<std::size_t>(length);
 }
 
 std::u16string Utf8ToUtf16(std::string_view text)
@@ -68,21 +132,28 @@ std::u16string Utf8ToUtf16(std::string_view text)
     return result;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text)
+std::size_t Utf16ToUtf8(std::u16string_view text, char* out, std::size_t outSize)
 {
-    if (text.empty())
-        return {};
+    if (text.empty() || outSize == 0)
+        return 0;
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(nullptr, 0, &length, text.data(), Int32Size(text.size()), kReplacement,
-                       nullptr, &status);
-    std::string result(static_cast<std::size_t>(length), '\0');
-    status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(result.data(), length + 1, &length, text.data(), Int32Size(text.size()),
+    u_strToUTF8WithSub(out, Int32Size(outSize), &length, text.data(), Int32Size(text.size()),
                        kReplacement, nullptr, &status);
-    if (U_FAILURE(status))
-        return {};
-    result.resize(static_cast<std::size_t>(length));
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        // Only whole characters: the part of the text that fits is converted again.
+        text = text.substr(0, Utf16PrefixFitting(text, outSize));
+        status = U_ZERO_ERROR;
+        u_strToUTF8WithSub(out, Int32Size(outSize), &length, text.data(), Int32Size(text.size()),
+                           kReplacement, nullptr, &status);
+    }
+    return U_FAILURE(status) ? 0 : static_cast<std::size_t>(length);
+}
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    std::string result(Utf8Length(text), '\0');
+    result.resize(Utf16ToUtf8(text, result.data(), result.size()));
     return result;
 }
 

@@ -13,8 +13,16 @@ std::string Utf16ToUtf8(std::u16string_view text);
 
 // The number of UTF-16 units of text, without a terminator.
 std::size_t Utf16Length(std::string_view text);
-// Converts text into out, which holds at least Utf16Length(text) + 1 units; writes the NUL.
-void Utf8ToUtf16(std::string_view text, char16_t* out, std::size_t outSize);
+// Converts text into out, which holds outSize units: as many whole characters as fit before
+// the NUL that ends it (Utf16Length(text) + 1 units hold all); a surrogate pair is never cut.
+// Returns the units written without the NUL.
+std::size_t Utf8ToUtf16(std::string_view text, char16_t* out, std::size_t outSize);
+
+// The number of UTF-8 bytes of text.
+std::size_t Utf8Length(std::u16string_view text);
+// Converts text into out, which holds outSize bytes: as many whole characters as fit
+// (Utf8Length(text) bytes hold all); no terminator. Returns the bytes written.
+std::size_t Utf16ToUtf8(std::u16string_view text, char* out, std::size_t outSize);
 
 // The number of code points of a UTF-8 text (what a person counts as characters); a byte that
 // does not belong to a well-formed sequence counts as one.
