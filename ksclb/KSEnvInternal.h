@@ -1,0 +1,30 @@
+#pragma once
+// Internals of the environment store shared by its sources and the env_ functions.
+#include "ksclb/KSEnv.h"
+
+#include <string>
+#include <string_view>
+
+namespace KS::envdetail {
+
+// Watches on nodes and environments: whoever keeps a pointer to one (a sub-environment its
+// root, the iteration table its entries) learns when it is destroyed, by any route.
+using WatchCallback = void (*)(void* watcher, const void* object);
+void Watch(const void* object, void* watcher, WatchCallback callback);
+void Unwatch(const void* object, void* watcher);
+// Called when a node or environment goes; cheap while nothing is watched.
+void Destroyed(const void* object);
+
+// A new NUL-terminated copy of text (array new); none when memory is short.
+char* NewText(std::string_view text);
+
+// Turns the escapes "<<\n>>" and "<<\r>>" of the text format back into LF and CR (left to
+// right, the LF escapes first).
+void UndoEscapes(std::string& text);
+
+// The nesting level of a node: 1 for a node without parent, one more per parent above it.
+int Depth(const CKSEnvElement* element);
+
+constexpr long kMaxPlaceholders = 100000;
+
+} // namespace KS::envdetail

@@ -1,0 +1,395 @@
+// Reading env text: sections in square brackets, "name =value" lines, blocks in braces, comment
+// lines starting with ';', lines joined by a trailing backslash (wrapped text), and a header
+// line that tells unwrapped text.
+#include "ksclb/KSEnv.h"
+#include "ksclb/KSEnvInternal.h"
+
+#include "ksclb/Ks.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+
+namespace KS {
+namespace {
+
+constexpr const char* kSource = "KSEnv";
+constexpr std::string_view kHeaderKey = "__KS_ENV_READ_MODE__";
+constexpr std::string_view kNotWrapped = "NOT_WRAPPED";
+
+enum class Token { Equal, Section, BlockEnd, End, Name };
+
+} // namespace
+
+class CKSEnvReader {
+public:
+    CKSEnvReader(CKSEnv& env, const char* text, size_t size, const char* fileName)
+        : m_env(env), m_p(text), m_end(text + size), m_fileName(fileName != nullptr ? fileName : "")
+    {
+    }
+
+    EKSEnvError Read(CKSEnv::EEnvReadMode mode)
+    {
+        try {
+            ReadHeader(mode);
+            SkipToFirstSection();
+            m_env.ResetLastError();
+            return ReadSections();
+        } catch (const std::bad_alloc&) {
+            ks_error("CKSEnvReader::AccumulateString : Out of memory", m_fileName.c_str(), nullptr,
+                     kSource, __LINE__);
+            return KSENV_FAILED;
+        }
+    }
+
+private:
+    // Raw characters: CR is dropped; -1 at the end.
+    int Raw()
+    {
+        while (m_p < m_end) {
+            const unsigned char c = static_cast<unsigned char>(*m_p++);
+            if (c != '\r')
+                return c;
+        }
+        return -1;
+    }
+
+    // Comment lines: a ';' first on a line (after blanks) skips up to its LF.
+    int Commented()
+    {
+        int c = Raw();
+        if (m_lineStart) {
+            if (c == ';') {
+                do
+                    c = Raw();
+                while (c != '\n' && c != -1);
+            } else if (c != ' ' && c != '\t') {
+                m_lineStart = false;
+            }
+        }
+        if (c == '\n')
+            m_lineStart = true;
+        return c;
+    }
+
+    // Joined lines (not in unwrapped text): backslashes, spaces and a LF.
+    int Next()
+    {
+        if (m_pendBackslashes > 0) {
+            --m_pendBackslashes;
+            return '\\';
+        }
+        if (m_pendSpaces > 0) {
+            --m_pendSpaces;
+            return ' ';
+        }
+        if (m_pendLineFeed) {
+            m_pendLineFeed = false;
+            return '\n';
+        }
+        for (;;) {
+            int c;
+            if (m_hasPushback) {
+                c = m_pushback;
+                m_hasPushback = false;
+            } else {
+                c = Commented();
+            }
+            if (c != '\\' || m_wrapped == false)
+                return c;
+            size_t backslashes = 1;
+            while ((c = Commented()) == '\\')
+                ++backslashes;
+            size_t spaces = 0;
+            while (c == ' ') {
+                ++spaces;
+                c = Commented();
+            }
+            if (c == '\n' && (backslashes == 1 || spaces > 0)) {
+                m_lineStart = false; // a join: the next line continues this one
+                continue;
+            }
+            if (c == '\n') {
+                m_pendBackslashes = backslashes - 2;
+                m_pendLineFeed = true;
+                return '\\';
+            }
+            // No join: the backslashes and spaces are data, the character after them is
+            // examined again.
+            m_pendBackslashes = backslashes - 1;
+            m_pendSpaces = spaces;
+            m_pushback = c;
+            m_hasPushback = true;
+            return '\\';
+        }
+    }
+
+    bool Quiet() const
+    {
+        return m_pendBackslashes == 0 && m_pendSpaces == 0 && !m_pendLineFeed && !m_hasPushback &&
+               !m_lineStart;
+    }
+
+    int NextNonBlank()
+    {
+        int c;
+        do
+            c = Next();
+        while (c == ' ' || c == '\t');
+        return c;
+    }
+
+    // Characters from first up to the terminator (consumed) or the end; trailing blanks cut.
+    // True when the terminator ended it.
+    bool Accumulate(int first, int terminator)
+    {
+        m_acc.clear();
+        if (first == terminator)
+            return true;
+        bool terminated = false;
+        if (first != -1) {
+            m_acc.push_back(static_cast<char>(first));
+            for (;;) {
+                if (Quiet()) {
+                    const char* s = m_p;
+                    while (s < m_end && *s != terminator && *s != '\n' && *s != '\r' &&
+                           (*s != '\\' || !m_wrapped))
+                        ++s;
+                    m_acc.append(m_p, s);
+                    m_p = s;
+                }
+                const int c = Next();
+                terminated = c == terminator;
+                if (terminated || c == -1)
+                    break;
+                m_acc.push_back(static_cast<char>(c));
+            }
+        }
+        size_t n = m_acc.size();
+        while (n > 0 && (m_acc[n - 1] == ' ' || m_acc[n - 1] == '\t'))
+            --n;
+        m_acc.resize(n);
+        return terminated;
+    }
+
+    Token NextToken()
+    {
+        if (m_equalPending) {
+            m_equalPending = false;
+            return Token::Equal;
+        }
+        int c;
+        do
+            c = Next();
+        while (c == '\n' || c == ' ' || c == '\t');
+        switch (c) {
+        case '=': return Token::Equal;
+        case '[': return Token::Section;
+        case '}': return Token::BlockEnd;
+        case -1: return Token::End;
+        default: break;
+        }
+        m_equalPending = Accumulate(c, '=');
+        m_name.swap(m_acc);
+        return Token::Name;
+    }
+
+    void ReadHeader(CKSEnv::EEnvReadMode mode)
+    {
+        const char* lineEnd = static_cast<const char*>(std::memchr(m_p, '\n', static_cast<size_t>(m_end - m_p)));
+        const std::string_view first(m_p, static_cast<size_t>((lineEnd != nullptr ? lineEnd : m_end) - m_p));
+        const bool header = first.substr(0, kHeaderKey.size()) == kHeaderKey;
+        if (header) {
+            m_p = lineEnd != nullptr ? lineEnd + 1 : m_end;
+            if (mode == CKSEnv::ENV_READ_AUTO)
+                mode = first.find(kNotWrapped) != std::string_view::npos ? CKSEnv::ENV_READ_NOT_WRAPPED
+                                                                         : CKSEnv::ENV_READ_WRAPPED;
+        }
+        m_wrapped = mode != CKSEnv::ENV_READ_NOT_WRAPPED;
+    }
+
+    void SkipToFirstSection()
+    {
+        int c;
+        do
+            c = Next();
+        while (c != '[' && c != -1);
+        m_token = c == '[' ? Token::Section : Token::End;
+    }
+
+    void Error(const char* text) const
+    {
+        ks_error(text, m_fileName.c_str(), nullptr, kSource, __LINE__);
+    }
+
+    static char* Take(std::string& text)
+    {
+        envdetail::UndoEscapes(text);
+        char* copy = envdetail::NewText(text);
+        if (copy == nullptr)
+            throw std::bad_alloc();
+        return copy;
+    }
+
+    static void Append(CKSEnvBlock& block, CKSEnvElement* element)
+    {
+        block.InsertElementIntoContainer(element);
+        block.AppendToChain(element);
+    }
+
+    EKSEnvError ReadSections()
+    {
+        for (;;) {
+            if (m_token == Token::End)
+                return KSENV_OK;
+            if (m_token != Token::Section) {
+                Error("Section expected");
+                return KSENV_SYNTAX;
+            }
+            Accumulate(NextNonBlank(), ']');
+            std::string name;
+            name.swap(m_acc);
+            auto section = std::make_unique<CKSEnvSection>(nullptr);
+            section->PutName(Take(name));
+            m_token = NextToken();
+            const EKSEnvError e = ReadElements(*section, 1);
+            if (e != KSENV_OK) {
+                ks_error("Fehler beim Lesen der Sektion:", section->GetName(), m_fileName.c_str(), kSource,
+                         __LINE__);
+                return e;
+            }
+            if (!m_env.InsertSection(section.get()))
+                return KSENV_FAILED;
+            section.release();
+        }
+    }
+
+    EKSEnvError ReadElements(CKSEnvBlock& block, int level)
+    {
+        while (m_token == Token::Name) {
+            std::string name;
+            name.swap(m_name);
+            if (NextToken() != Token::Equal) {
+                Error("Equal sign expected");
+                return KSENV_SYNTAX;
+            }
+            const int c = NextNonBlank();
+            if (c == '{') {
+                if (level + 1 > kEnvMaxDepth) {
+                    Error("Blocks nested too deeply");
+                    return KSENV_SYNTAX;
+                }
+                auto inner = std::make_unique<CKSEnvBlock>(nullptr);
+                inner->PutName(Take(name));
+                m_token = NextToken();
+                const EKSEnvError e = ReadElements(*inner, level + 1);
+                if (e != KSENV_OK)
+                    return e;
+                if (m_token != Token::BlockEnd) {
+                    Error("Cbracesymbol expected");
+                    return KSENV_SYNTAX;
+                }
+                m_token = NextToken();
+                Append(block, inner.release());
+                continue;
+            }
+            Accumulate(c, '\n');
+            auto data = std::make_unique<CKSEnvDataElement>(nullptr, static_cast<const char*>(nullptr));
+            data->PutName(Take(name));
+            data->PutData(Take(m_acc));
+            m_token = NextToken();
+            Append(block, data.release());
+        }
+        return KSENV_OK;
+    }
+
+    CKSEnv& m_env;
+    const char* m_p;
+    const char* m_end;
+    std::string m_fileName;
+    bool m_wrapped = true;
+    bool m_lineStart = true;
+    size_t m_pendBackslashes = 0;
+    size_t m_pendSpaces = 0;
+    bool m_pendLineFeed = false;
+    int m_pushback = 0;
+    bool m_hasPushback = false;
+    bool m_equalPending = false;
+    Token m_token = Token::End;
+    std::string m_acc;
+    std::string m_name;
+};
+
+namespace {
+
+// Reads a whole file; false when it cannot be opened or read.
+bool Slurp(const char* path, std::string& out)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+    if (!file)
+        return false;
+    char buffer[30000];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        out.append(buffer, n);
+    return std::ferror(file.get()) == 0;
+}
+
+} // namespace
+
+EKSEnvError CKSEnv::ReadString(const char* text, EEnvReadMode mode)
+{
+    if (text == nullptr) {
+        ks_error("NULL-Pointer", nullptr, nullptr, kSource, __LINE__);
+        return KSENV_FAILED;
+    }
+    if (m_isSub) {
+        ks_message("can not read subenv", nullptr, nullptr, kSource, __LINE__);
+        return KSENV_FAILED;
+    }
+    DeleteEnvironmentSections();
+    CKSEnvReader reader(*this, text, std::strlen(text), nullptr);
+    return reader.Read(mode);
+}
+
+EKSEnvError CKSEnv::ReadFile(const char* path, EEnvReadMode mode)
+{
+    if (path == nullptr) {
+        ks_error("NULL-Pointer", nullptr, nullptr, kSource, __LINE__);
+        return KSENV_FAILED;
+    }
+    if (m_isSub) {
+        ks_message("can not read subenv", nullptr, nullptr, kSource, __LINE__);
+        return KSENV_FAILED;
+    }
+    DeleteEnvironmentSections();
+    std::string content;
+    try {
+        if (!Slurp(path, content)) {
+            ks_error("Can't open to read:", path, nullptr, kSource, __LINE__);
+            return KSENV_FAILED;
+        }
+    } catch (const std::bad_alloc&) {
+        ks_error("Can't open to read:", path, nullptr, kSource, __LINE__);
+        return KSENV_FAILED;
+    }
+    if (std::memchr(content.data(), '\0', content.size()) != nullptr) {
+        ks_error("NUL byte in env text:", path, nullptr, kSource, __LINE__);
+        return KSENV_SYNTAX;
+    }
+    CKSEnvReader reader(*this, content.data(), content.size(), path);
+    const EKSEnvError e = reader.Read(mode);
+    if (e == KSENV_OK) {
+        struct stat status {};
+        if (::stat(path, &status) == 0)
+            SetFileMTime(static_cast<long>(status.st_mtime));
+        else
+            ks_message("_stat failed", path, nullptr, kSource, __LINE__);
+    }
+    return e;
+}
+
+} // namespace KS

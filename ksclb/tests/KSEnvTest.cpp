@@ -1,0 +1,726 @@
+// The env store: tree, paths, values, default chain, sub-environments and the text format.
+#include "ksclb/KSEnv.h"
+
+#include "TestSupport.h"
+
+#include "platform/win/DebugOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace KS;
+using ksclb::test::TempDir;
+using platform::win::DebugOutputCapture;
+
+namespace {
+
+struct EnvDeleter {
+    void operator()(CKSEnv* env) const { CKSEnv::DestroyEnv(env, false); }
+};
+using EnvPtr = std::unique_ptr<CKSEnv, EnvDeleter>;
+
+EnvPtr NewEnv(long id = 0, CKSEnv* parent = nullptr, char delimiter = '/')
+{
+    EnvPtr env(CKSEnv::CreateEnv(id, parent));
+    env->SetDelimiter(delimiter);
+    return env;
+}
+
+std::string Written(const CKSEnv& env, bool wrap)
+{
+    char* text = env.WriteString(wrap);
+    if (text == nullptr)
+        return "<none>";
+    std::string result = text;
+    CKSEnv::FreeString(text);
+    return result;
+}
+
+// The tree as one line per node: level, kind, name, value.
+void Dump(const CKSEnvElement* node, int level, std::string& out)
+{
+    for (; node != nullptr; node = node->GetSuccElem()) {
+        out += std::string(static_cast<size_t>(level), ' ');
+        out += node->GetName() != nullptr ? node->GetName() : "<nameless>";
+        if (const CKSEnvDataElement* d = node->ToEnvDataElement()) {
+            out += d->GetString() != nullptr ? "=" + std::string(d->GetString()) : "=<none>";
+            out += "\n";
+        } else {
+            out += "{\n";
+            Dump(node->ToEnvBlock()->GetFirstElement(), level + 1, out);
+        }
+    }
+}
+
+std::string Dump(const CKSEnv& env)
+{
+    std::string out;
+    Dump(env.GetFirstSection(), 0, out);
+    return out;
+}
+
+std::string Read(const std::string& text, CKSEnv::EEnvReadMode mode, EKSEnvError* result = nullptr)
+{
+    EnvPtr env = NewEnv();
+    const EKSEnvError e = env->ReadString(text.c_str(), mode);
+    if (result != nullptr)
+        *result = e;
+    return Dump(*env);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Element tree
+
+TEST(KSEnvTree, NameRules)
+{
+    CKSEnvDataElement refused("a=b", "1");
+    EXPECT_EQ(refused.GetName(), nullptr);
+    CKSEnvSection empty("");
+    EXPECT_STREQ(empty.GetName(), "");
+    CKSEnvSection bracket("a]b");
+    EXPECT_EQ(bracket.GetName(), nullptr);
+
+    CKSEnvBlock block("b");
+    auto* child = new CKSEnvDataElement("c", "1");
+    ASSERT_TRUE(block.InsertElement(child));
+    EXPECT_FALSE(child->SetName("x=y"));
+    EXPECT_STREQ(child->GetName(), "c");
+    CKSEnvSection section("s");
+    EXPECT_TRUE(section.SetName("x=y"));
+    EXPECT_FALSE(section.SetName("x]"));
+    EXPECT_FALSE(child->SetName(nullptr));
+
+    // A rename re-files the child under its new name.
+    EXPECT_TRUE(child->SetName("a-longer-name"));
+    EXPECT_EQ(block.GetElement("a-longer-name"), child);
+    EXPECT_EQ(block.GetElement("c"), nullptr);
+    EXPECT_TRUE(child->SetName("z"));
+    EXPECT_EQ(block.GetElement("z"), child);
+    EXPECT_EQ(block.GetElement("a-longer-name"), nullptr);
+}
+
+TEST(KSEnvTree, ChildrenByNameAndIndex)
+{
+    CKSEnvBlock block("b");
+    auto* x1 = new CKSEnvDataElement("x", "1");
+    auto* y = new CKSEnvDataElement("y", "2");
+    auto* x2 = new CKSEnvDataElement("x", "3");
+    ASSERT_TRUE(block.InsertElement(x1));
+    ASSERT_TRUE(block.InsertElement(y));
+    ASSERT_TRUE(block.InsertElement(x2));
+    EXPECT_EQ(block.GetElement("x", 2), x2);
+    EXPECT_EQ(block.GetElement("x", 0), x1);
+    EXPECT_EQ(block.GetElement("x", 1), x1);
+    EXPECT_EQ(block.GetElement("x", 3), nullptr);
+    EXPECT_EQ(block.GetElemCount("x"), 2);
+    EXPECT_EQ(block.GetElemCount(), 3);
+    EXPECT_EQ(block.GetDataElement("y"), y);
+    EXPECT_EQ(block.GetBlock("y"), nullptr);
+    std::vector<std::string> names;
+    block.GetElemNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"x", "y", "x"}));
+
+    // Before x2 in the chain and, among the x, before it in the index.
+    auto* x3 = new CKSEnvDataElement("x", "4");
+    ASSERT_TRUE(block.InsertElementBefore(x3, x2));
+    EXPECT_EQ(block.GetElement("x", 2), x3);
+    EXPECT_EQ(y->GetSuccElem(), x3);
+    EXPECT_EQ(x3->GetSuccElem(), x2);
+
+    ASSERT_TRUE(block.RemoveElement(x1, false));
+    EXPECT_EQ(x1->GetParent(), nullptr);
+    EXPECT_EQ(x1->GetSuccElem(), nullptr);
+    EXPECT_EQ(block.GetFirstElement(), y);
+    EXPECT_FALSE(block.RemoveElement(x1, true));
+    delete x1;
+
+    auto* w = new CKSEnvBlock("w");
+    ASSERT_TRUE(block.ReplaceElement(x2, w));
+    EXPECT_EQ(x3->GetSuccElem(), w);
+    EXPECT_EQ(block.GetBlock("w"), w);
+    EXPECT_EQ(block.GetElemCount("x"), 1);
+}
+
+TEST(KSEnvTree, InsertionsRefuseWhatWouldBreakTheTree)
+{
+    CKSEnvBlock outer("outer");
+    auto* inner = new CKSEnvBlock("inner");
+    ASSERT_TRUE(outer.InsertElement(inner));
+    EXPECT_FALSE(outer.InsertElement(inner));          // already a child
+    EXPECT_FALSE(inner->InsertElement(inner));         // itself
+    EXPECT_FALSE(inner->InsertElement(&outer));        // an ancestor (and no parent)
+    CKSEnvBlock other("other");
+    auto* theirs = new CKSEnvDataElement("t", "1");
+    ASSERT_TRUE(other.InsertElement(theirs));
+    EXPECT_FALSE(outer.InsertElement(theirs));         // a child of another block
+    EXPECT_FALSE(outer.InsertElementBefore(theirs, inner));
+    EXPECT_FALSE(outer.ReplaceElement(inner, theirs));
+    EXPECT_FALSE(outer.ReplaceElement(inner, nullptr));
+    EXPECT_FALSE(outer.ReplaceElement(inner, inner));
+    EXPECT_FALSE(outer.ReplaceElement(inner, &outer));
+    EnvPtr env = NewEnv();
+    CKSEnvSection* section = env->InsertSection("s");
+    EXPECT_FALSE(outer.InsertElement(section));        // a section of an environment
+    EXPECT_EQ(inner->GetParent(), &outer);
+
+    // 256 levels at most: a section and 255 blocks below it.
+    CKSEnvBlock* current = section;
+    for (int level = 2; level <= kEnvMaxDepth; ++level) {
+        auto* b = new CKSEnvBlock("b");
+        ASSERT_TRUE(current->InsertElement(b)) << level;
+        current = b;
+    }
+    auto* tooDeep = new CKSEnvDataElement("d", "1");
+    EXPECT_FALSE(current->InsertElement(tooDeep));
+    delete tooDeep;
+}
+
+TEST(KSEnvTree, CreateNewElementFillsPlaceholders)
+{
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->SetLong("s", "x/3", 5), KSENV_OK);
+    const CKSEnvBlock* s = env->GetSection("s");
+    ASSERT_EQ(s->GetElemCount("x"), 3);
+    EXPECT_EQ(s->GetDataElement("x", 1)->GetString(), nullptr);
+    EXPECT_EQ(s->GetDataElement("x", 2)->GetString(), nullptr);
+    EXPECT_STREQ(s->GetDataElement("x", 3)->GetString(), "5");
+
+    ASSERT_NE(env->CreateSubenv("s", "y/3"), nullptr);
+    EXPECT_NE(s->GetBlock("y", 3), nullptr);
+    EXPECT_NE(s->GetDataElement("y", 2), nullptr);
+}
+
+TEST(KSEnvTree, DataElementValues)
+{
+    CKSEnvDataElement e("k", "12x");
+    long l = 0;
+    EXPECT_EQ(e.GetLong(l), KSENV_SYNTAX);
+    EXPECT_EQ(l, 12);
+    EXPECT_EQ(e.GetLong(), 12);
+    ASSERT_EQ(e.SetString("x12"), KSENV_OK);
+    EXPECT_EQ(e.GetLong(), 0);
+
+    CKSEnvDataElement none("k", static_cast<const char*>(nullptr));
+    EXPECT_EQ(none.GetString(), nullptr);
+    EXPECT_EQ(none.GetLong(l), KSENV_FAILED);
+    EXPECT_EQ(none.GetDataLength(), 0u);
+
+    const char* texts[] = {"a,b", "c"};
+    ASSERT_EQ(e.SetStrings(2, texts), KSENV_OK);
+    EXPECT_STREQ(e.GetString(), "a,b,c");
+    char b0[4], b1[4], b2[4];
+    char* out[] = {b0, b1, b2};
+    long count = 3;
+    ASSERT_EQ(e.GetStrings(count, 4, out), KSENV_OK);
+    EXPECT_EQ(count, 3);
+    EXPECT_STREQ(b1, "b");
+    count = 2;
+    EXPECT_EQ(e.GetStrings(count, 4, out), KSENV_SMALL_BUFFER);
+    long maxLen = 0;
+    ASSERT_EQ(e.GetArraySize(count, maxLen), KSENV_OK);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(maxLen, 1);
+
+    ASSERT_EQ(e.SetString("abc"), KSENV_OK);
+    char small[4];
+    EXPECT_EQ(e.GetString(3, small), KSENV_SMALL_BUFFER);
+    EXPECT_EQ(e.GetString(4, small), KSENV_OK);
+    EXPECT_STREQ(small, "abc");
+    EXPECT_EQ(e.SetString(e.GetString() + 1), KSENV_OK); // its own text
+    EXPECT_STREQ(e.GetString(), "bc");
+
+    CKSEnvDataElement f("f", 1.5f);
+    EXPECT_STREQ(f.GetString(), "1.500000");
+    CKSEnvDataElement d("d", 0.1);
+    EXPECT_STREQ(d.GetString(), "0.1");
+    CKSEnvDataElement n("n", -7L);
+    EXPECT_STREQ(n.GetString(), "-7");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+TEST(KSEnvConvert, Longs)
+{
+    struct Case {
+        const char* text;
+        EKSEnvError result;
+        long value;
+    };
+    const Case cases[] = {
+        {"42", KSENV_OK, 42},          {" \t42 \t", KSENV_OK, 42},   {"42\nrest", KSENV_OK, 42},
+        {"42\r", KSENV_OK, 42},        {"+7", KSENV_OK, 7},          {"-7", KSENV_OK, -7},
+        {"4 2", KSENV_SYNTAX, 4},      {"42x", KSENV_SYNTAX, 42},    {"", KSENV_SYNTAX, 0},
+        {"0x10", KSENV_SYNTAX, 0},     {"1.0", KSENV_SYNTAX, 1},     {"-", KSENV_SYNTAX, 0},
+        {"99999999999", KSENV_OK, INT32_MAX}, {"-99999999999999999999999", KSENV_OK, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        CKSEnvDataElement e("k", c.text);
+        long v = 0;
+        EXPECT_EQ(e.GetLong(v), c.result) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    CKSEnvDataElement e("k", "1");
+    EXPECT_EQ(e.SetLong(static_cast<long>(INT32_MAX) + 1), KSENV_FAILED);
+    EXPECT_EQ(e.SetLong(INT32_MIN), KSENV_OK);
+    EXPECT_STREQ(e.GetString(), "-2147483648");
+}
+
+TEST(KSEnvConvert, Doubles)
+{
+    struct Case {
+        const char* text;
+        EKSEnvError result;
+        double value;
+    };
+    const Case cases[] = {
+        {"1.5", KSENV_OK, 1.5},   {".5", KSENV_OK, 0.5},      {"5.", KSENV_OK, 5.0},
+        {"1e3", KSENV_OK, 1000},  {"1.5E-3", KSENV_OK, 0.0015}, {"2D2", KSENV_OK, 200},
+        {"2d-1", KSENV_OK, 0.2},  {"-7", KSENV_OK, -7},       {"1e", KSENV_OK, 1},
+        {"2.E", KSENV_OK, 2},     {".", KSENV_SYNTAX, 0},     {"1e+", KSENV_SYNTAX, 1},
+        {"nan", KSENV_SYNTAX, 0}, {"1,5", KSENV_SYNTAX, 1},
+    };
+    for (const Case& c : cases) {
+        CKSEnvDataElement e("k", c.text);
+        double v = 0;
+        EXPECT_EQ(e.GetDouble(v), c.result) << c.text;
+        EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+    CKSEnvDataElement e("k", "1.5");
+    float f = 0;
+    EXPECT_EQ(e.GetFloat(f), KSENV_OK);
+    EXPECT_FLOAT_EQ(f, 1.5f);
+    ASSERT_EQ(e.SetString("x"), KSENV_OK);
+    EXPECT_EQ(e.GetFloat(f), KSENV_SYNTAX);
+    EXPECT_FLOAT_EQ(f, 1.5f); // written only on success
+}
+
+TEST(KSEnvConvert, Arrays)
+{
+    long out[3] = {};
+    CKSEnvDataElement e("k", "1, 2 ,3");
+    long count = 3;
+    EXPECT_EQ(e.GetLongs(count, out), KSENV_OK);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(out[2], 3);
+    count = 2;
+    EXPECT_EQ(e.GetLongs(count, out), KSENV_SMALL_BUFFER);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(e.SetString("1,2,"), KSENV_OK);
+    count = 3;
+    EXPECT_EQ(e.GetLongs(count, out), KSENV_SYNTAX);
+    EXPECT_EQ(count, 0);
+
+    const long longs[] = {1, 2, 3};
+    ASSERT_EQ(e.SetLongs(3, longs), KSENV_OK);
+    EXPECT_STREQ(e.GetString(), "1,2,3");
+    const long tooBig[] = {1, static_cast<long>(INT32_MAX) + 1};
+    EXPECT_EQ(e.SetLongs(2, tooBig), KSENV_FAILED);
+    EXPECT_EQ(e.SetLongs(0, longs), KSENV_FAILED);
+    const double doubles[] = {0.1, 2};
+    ASSERT_EQ(e.SetDoubles(2, doubles), KSENV_OK);
+    EXPECT_STREQ(e.GetString(), "0.1,2");
+    double d[2] = {};
+    count = 2;
+    EXPECT_EQ(e.GetDoubles(count, d), KSENV_OK);
+    EXPECT_DOUBLE_EQ(d[0], 0.1);
+}
+
+TEST(KSEnvConvert, Binary)
+{
+    const char bytes[] = {0x41, 0x00, 0x5F, 0x0A};
+    CKSEnvDataElement e("k", "");
+    ASSERT_EQ(e.SetBinary(4, bytes), KSENV_OK);
+    EXPECT_EQ(std::string(e.GetString()), std::string("2\xD0" "A_0___n"));
+    char buf[8];
+    long len = 5;
+    ASSERT_EQ(e.GetBinary(&len, buf), KSENV_OK);
+    EXPECT_EQ(len, 4);
+    EXPECT_EQ(std::string(buf, 4), std::string(bytes, 4));
+    len = 4;
+    EXPECT_EQ(e.GetBinary(&len, buf), KSENV_SMALL_BUFFER);
+    len = 0;
+    EXPECT_EQ(e.GetBinary(&len, buf), KSENV_SMALL_BUFFER);
+
+    // Every byte survives the text format.
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    ASSERT_EQ(e.SetBinary(all.size(), all.data()), KSENV_OK);
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->SetString("s", "k", e.GetString()), KSENV_OK);
+    EnvPtr back = NewEnv();
+    ASSERT_EQ(back->ReadString(Written(*env, true).c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK);
+    std::vector<char> decoded(300);
+    len = 300;
+    ASSERT_EQ(back->GetBinary("s", "k", &len, decoded.data()), KSENV_OK);
+    EXPECT_EQ(std::string(decoded.data(), static_cast<size_t>(len)), all);
+
+    struct Case {
+        const char* text;
+        long room;
+        EKSEnvError result;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"hello", 6, KSENV_OK, "hello"},
+        {"hello", 5, KSENV_SMALL_BUFFER, ""},         // no room for the terminator
+        {"1\xD0" "a_A", 8, KSENV_OK, std::string("a\0", 2)}, // version 1 has no _A
+        {"2\xD0" "a_A", 8, KSENV_OK, "a\x1A"},
+        {"2\xD0" "a_", 8, KSENV_OK, std::string("a\0", 2)},  // a final '_'
+        {"2\xD0" "a_q", 8, KSENV_OK, std::string("a\0", 2)},
+        {"3\xD0" "a", 8, KSENV_FAILED, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(e.SetString(c.text), KSENV_OK);
+        len = c.room;
+        EXPECT_EQ(e.GetBinary(&len, buf), c.result) << c.text;
+        if (c.result == KSENV_OK) {
+            EXPECT_EQ(std::string(buf, static_cast<size_t>(len)), c.bytes) << c.text;
+        }
+    }
+    EXPECT_EQ(e.SetBinary(static_cast<unsigned long>(-1L), bytes), KSENV_FAILED);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Store
+
+TEST(KSEnvStore, PathsParse)
+{
+    struct Case {
+        const char* path;
+        const char* printed;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"a/2/b", "a/2/b", 2}, {"a/1/b", "a/b", 2}, {"a//b", "a/b", 2}, {"a/b/", "a/b", 2},
+        {"a/2/3", "a/2/3", 2}, {"7", "7", 1},       {"", "", 0},        {"a=b/c", "c", 1},
+        {"a/0", "a", 1},
+    };
+    for (const Case& c : cases) {
+        const CKSEnv::CKSEnvPath p("s", c.path, '/');
+        EXPECT_EQ(p.Print(), c.printed) << c.path;
+        EXPECT_EQ(p.Count(), c.count) << c.path;
+        EXPECT_TRUE(p.Valid()) << c.path;
+    }
+    EXPECT_FALSE(CKSEnv::CKSEnvPath("s", "a/4294967297", '/').Valid());
+    EXPECT_EQ(CKSEnv::CKSEnvPath("a]", "x", '/').Section(), "");
+    EXPECT_EQ(CKSEnv::CKSEnvPath("s", "x", '/')[5].name, "");
+}
+
+TEST(KSEnvStore, NewEnvironment)
+{
+    EnvPtr env(CKSEnv::CreateEnv(3, nullptr));
+    EXPECT_EQ(env->GetDelimiter(), '@');
+    EXPECT_STREQ(env->GetStrDelimiter(), "@");
+    EXPECT_EQ(env->GetFileMTime(), -1);
+    EXPECT_EQ(env->GetLastError(), KSENV_OK);
+    EXPECT_EQ(env->GetElement(nullptr, nullptr), nullptr);
+    EXPECT_EQ(env->GetLastError(), KSENV_OK);
+    EXPECT_EQ(env->SetDelimiter('\0'), '@');
+    EXPECT_EQ(env->GetDelimiter(), '@');
+    EXPECT_EQ(env->GetID(), 3);
+}
+
+TEST(KSEnvStore, SettersCreateAndReplace)
+{
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->SetLong("s", "a/b/3", 5), KSENV_OK);
+    EXPECT_EQ(env->GetLong("s", "a/b/3"), 5);
+    long v = 0;
+    EXPECT_EQ(env->GetLong("s", "a/b", v), KSENV_FAILED);
+    EXPECT_EQ(env->GetLastError(), KSENV_FAILED);
+    EXPECT_EQ(env->GetLong("s", "nothing", v), KSENV_NOT_FOUND);
+    EXPECT_EQ(env->GetLong("s", "a", v), KSENV_NOT_DATA);
+
+    ASSERT_EQ(env->SetLong("s", "a", 1), KSENV_OK); // the block a goes
+    EXPECT_EQ(env->GetLong("s", "a"), 1);
+    EXPECT_EQ(env->GetElement("s", "a/b"), nullptr);
+    EXPECT_EQ(env->SetString("s", nullptr, "x"), KSENV_FAILED); // a section is no value
+    EXPECT_EQ(env->SetLong("s", "a/4294967296", 1), KSENV_FAILED);
+    EXPECT_EQ(env->SetLong("s", "p/100002", 1), KSENV_FAILED);
+    EXPECT_EQ(env->SetLong("s", "p/100001", 1), KSENV_OK);
+    EXPECT_EQ(env->SetLong("s", "big", static_cast<long>(INT32_MAX) + 1), KSENV_FAILED);
+
+    ASSERT_EQ(env->SetString("s", "t", "text"), KSENV_OK);
+    EXPECT_STREQ(env->GetString("s", "t"), "text");
+    char buf[4];
+    EXPECT_EQ(env->GetString("s", "t", 4, buf), KSENV_SMALL_BUFFER);
+    EXPECT_EQ(env->GetDataLength("s", "t", true), 4u);
+    const char* texts[] = {"x", "yy"};
+    ASSERT_EQ(env->SetStrings("s", "l", 2, texts), KSENV_OK);
+    long count = 0, maxLen = 0;
+    EXPECT_EQ(env->GetArraySize("s", "l", true, count, maxLen), KSENV_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(maxLen, 2);
+    EXPECT_EQ(env->SetLongs("s", "n", 0, nullptr), KSENV_FAILED);
+}
+
+TEST(KSEnvStore, ExactAndSearchLookup)
+{
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->ReadString("[s]\n x ={\n  a ={\n   b =deep\n  }\n }\n a ={\n  y ={\n   b =1\n  }\n  b =2\n }\n",
+                              CKSEnv::ENV_READ_AUTO),
+              KSENV_OK);
+    EXPECT_STREQ(env->GetString("s", "a/b"), "2");
+    EXPECT_EQ(env->GetElement("s", "b"), nullptr);
+    const CKSEnvElement* found = env->GetElement("s", "a/b", false);
+    ASSERT_NE(found, nullptr);
+    // The first a breadth-first is the one directly in s; in it b is found on its own level
+    // before the b inside y.
+    EXPECT_STREQ(found->ToEnvDataElement()->GetString(), "2");
+    found = env->GetElement("s", "y/b", false);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->ToEnvDataElement()->GetString(), "1");
+    EXPECT_EQ(env->GetElement("s", "y/b", true), nullptr);
+    EXPECT_EQ(env->CountElements("s", nullptr, true), 2);
+    EXPECT_EQ(env->CountElements(nullptr, nullptr, true), 1);
+    EXPECT_EQ(env->CountElements("s", "a", true), 2);
+    EXPECT_EQ(env->CountPath("s", "a", true), 1);
+}
+
+TEST(KSEnvStore, Positions)
+{
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->ReadString("[s]\na =1\nb =2\n[t]\n", CKSEnv::ENV_READ_AUTO), KSENV_OK);
+    EXPECT_STREQ(env->GetPosElement("s", nullptr, 2)->GetName(), "b");
+    EXPECT_STREQ(env->GetPosElement(nullptr, nullptr, 2)->GetName(), "t");
+    EXPECT_EQ(env->GetPosElement("s", nullptr, 3), nullptr);
+    DebugOutputCapture capture;
+    EXPECT_EQ(env->GetPosElement(nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(env->GetLastError(), KSENV_NOT_FOUND);
+    EXPECT_NE(capture.Text().find("szSection == NIL and pos == 0"), std::string::npos);
+}
+
+TEST(KSEnvStore, DefaultChain)
+{
+    CKSEnv* a = CKSEnv::CreateEnv(7, nullptr);
+    CKSEnv* b = CKSEnv::CreateEnv(8, a);
+    ASSERT_EQ(a->SetLong("s", "k", 42), KSENV_OK);
+    EXPECT_EQ(b->GetLong("s", "k"), 42);
+    EXPECT_EQ(CKSEnv::DestroyEnv(a, false), KSENV_DEPENDANTS);
+    ASSERT_EQ(b->SetLong("s", "k", 1), KSENV_OK);
+    EXPECT_EQ(b->GetLong("s", "k"), 1);
+
+    // A chain that would lead back is refused.
+    a->AttachAsLastDefault(b);
+    EXPECT_EQ(a->GetDefaultEnv(), nullptr);
+    b->AttachAsLastDefault(b);
+    EXPECT_EQ(a->GetDefaultEnv(), nullptr);
+
+    // A default that another environment still uses stays.
+    CKSEnv* c = CKSEnv::CreateEnv(9, a);
+    EXPECT_EQ(CKSEnv::DestroyEnv(b, true), KSENV_OK);
+    EXPECT_EQ(a->GetLong("s", "k"), 42);
+    EXPECT_EQ(c->DetachDefaultChain(), a);
+    EXPECT_EQ(CKSEnv::DestroyEnv(c, true), KSENV_OK);
+    EXPECT_EQ(CKSEnv::DestroyEnv(a, true), KSENV_OK);
+}
+
+TEST(KSEnvStore, SubEnvironments)
+{
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->SetLong("s", "a/b", 1), KSENV_OK);
+    CKSEnv* sub = env->OpenSubenv("s", "a", true);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->IsSubEnv());
+    EXPECT_EQ(sub->GetDelimiter(), '/');
+    EXPECT_EQ(sub->GetLong("ignored", "b"), 1);
+    EXPECT_EQ(sub->SetLong(nullptr, "c/2", 3), KSENV_OK);
+    EXPECT_EQ(env->GetLong("s", "a/c/2"), 3);
+    EXPECT_EQ(sub->DeleteSection("s"), KSENV_FAILED);
+    EXPECT_EQ(sub->ReadString("[x]", CKSEnv::ENV_READ_AUTO), KSENV_FAILED);
+    EXPECT_EQ(CKSEnv::DestroyEnv(env.get(), false), KSENV_DEPENDANTS);
+
+    // Its root goes with the owner's tree: the view is empty, not dangling.
+    ASSERT_EQ(env->SetLong("s", "a", 5), KSENV_OK);
+    long v = 0;
+    EXPECT_EQ(sub->GetLong(nullptr, "b", v), KSENV_NOT_FOUND);
+    EXPECT_EQ(sub->SetLong(nullptr, "b", 1), KSENV_FAILED);
+    EXPECT_EQ(sub->GetSubEnvRootElement(), nullptr);
+    EXPECT_EQ(CKSEnv::DestroyEnv(sub, false), KSENV_OK);
+
+    CKSEnv* other = env->CreateSubenv("s", "n/m");
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(env->ReadString("[s]\n", CKSEnv::ENV_READ_AUTO), KSENV_OK);
+    EXPECT_EQ(other->GetElement(nullptr, nullptr), nullptr);
+    EXPECT_EQ(CKSEnv::DestroyEnv(other, false), KSENV_OK);
+    EXPECT_EQ(CKSEnv::DestroyEnv(env.release(), false), KSENV_OK);
+}
+
+TEST(KSEnvStore, DeleteAndRename)
+{
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->ReadString("[s]\na =1\nb =2\n[t]\n", CKSEnv::ENV_READ_AUTO), KSENV_OK);
+    EXPECT_EQ(env->Rename("s", "a", "x=y"), KSENV_FAILED);
+    EXPECT_EQ(env->Rename("s", "a", "c"), KSENV_OK);
+    EXPECT_EQ(env->GetLong("s", "c"), 1);
+    EXPECT_EQ(env->Rename("s", nullptr, "u"), KSENV_OK);
+    EXPECT_EQ(env->Delete("u", "b"), KSENV_OK);
+    EXPECT_EQ(env->Delete("u", "b"), KSENV_NOT_FOUND);
+    EXPECT_EQ(env->Delete("t", nullptr), KSENV_OK);
+    EXPECT_EQ(env->Delete(nullptr, "c"), KSENV_FAILED);
+    EXPECT_EQ(Dump(*env), "u{\n c=1\n");
+    EXPECT_EQ(env->Delete(nullptr, nullptr), KSENV_OK);
+    EXPECT_EQ(env->GetFirstSection(), nullptr);
+}
+
+TEST(KSEnvStore, BuildPath)
+{
+    char buf[8] = "zzzzzzz";
+    EXPECT_EQ(CKSEnv::BuildPath('/', 6, buf, "ab", "cd", nullptr), KSENV_OK);
+    EXPECT_STREQ(buf, "ab/cd");
+    EXPECT_EQ(CKSEnv::BuildPath('/', 5, buf, "ab", "cd", nullptr), KSENV_SMALL_BUFFER);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(CKSEnv::BuildPath('/', 0, buf, "ab", nullptr), KSENV_SMALL_BUFFER);
+    EXPECT_EQ(CKSEnv::BuildPath('/', 8, buf, nullptr), KSENV_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text format
+
+TEST(KSEnvText, GoldenReads)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        CKSEnv::EEnvReadMode mode;
+        std::string tree;
+    };
+    const Case cases[] = {
+        {"blanks", "junk\n[s]\na =1\n b ={\n  c = x y \n }\n", CKSEnv::ENV_READ_AUTO, "s{\n a=1\n b{\n  c=x y\n"},
+        {"crlf", "junk\r\n[s]\r\na =1\r\n b ={\r\n  c = x y \r\n }\r\n", CKSEnv::ENV_READ_AUTO,
+         "s{\n a=1\n b{\n  c=x y\n"},
+        {"comment", "[s]\n; note\n  ;also\nk =v;w\n", CKSEnv::ENV_READ_AUTO, "s{\n k=v;w\n"},
+        {"join", "[s]\nk =ab\\\ncd\n", CKSEnv::ENV_READ_WRAPPED, "s{\n k=abcd\n"},
+        {"join-spaces", "[s]\nk =ab\\   \ncd\n", CKSEnv::ENV_READ_WRAPPED, "s{\n k=abcd\n"},
+        {"double-backslash", "[s]\nk =ab\\\\\ncd =1\n", CKSEnv::ENV_READ_WRAPPED, "s{\n k=ab\\\n cd=1\n"},
+        {"double-backslash-spaces", "[s]\nk =ab\\\\ \ncd\n", CKSEnv::ENV_READ_WRAPPED, "s{\n k=abcd\n"},
+        {"unwrapped", "[s]\nk =ab\\\ncd =1\n", CKSEnv::ENV_READ_NOT_WRAPPED, "s{\n k=ab\\\n cd=1\n"},
+        {"no-join-then-join", "[s]\nk =a\\ \\\nb\n", CKSEnv::ENV_READ_WRAPPED, "s{\n k=a\\ b\n"},
+        {"comment-after-join", "[s]\nk =a\\\n;b\n", CKSEnv::ENV_READ_WRAPPED, "s{\n k=a;b\n"},
+        {"escapes", "[s<<\\n>>t]\nn<<\\r>>m =a<<\\n>>b\n", CKSEnv::ENV_READ_AUTO, "s\nt{\n n\rm=a\nb\n"},
+        {"header-unwrapped", "__KS_ENV_READ_MODE__=NOT_WRAPPED\n[s]\nk =a\\\nb =1\n", CKSEnv::ENV_READ_AUTO,
+         "s{\n k=a\\\n b=1\n"},
+        {"header-other", "__KS_ENV_READ_MODE__=WHATEVER\n[s]\nk =a\\\nb\n", CKSEnv::ENV_READ_AUTO,
+         "s{\n k=ab\n"},
+        {"header-kept-mode", "__KS_ENV_READ_MODE__=NOT_WRAPPED\n[s]\nk =a\\\nb\n", CKSEnv::ENV_READ_WRAPPED,
+         "s{\n k=ab\n"},
+        {"duplicates", "[s]\nk =1\nk =2\n[s]\n", CKSEnv::ENV_READ_AUTO, "s{\n k=1\n k=2\ns{\n"},
+        {"empty-value", "[s]\nk =\nl =\n", CKSEnv::ENV_READ_AUTO, "s{\n k=\n l=\n"},
+        {"same-line", "[s] a =1\n b ={ c =2\n}\n", CKSEnv::ENV_READ_AUTO, "s{\n a=1\n b{\n  c=2\n"},
+        {"bracket-in-comment", "; [x]\n[s]\n", CKSEnv::ENV_READ_AUTO, "s{\n"},
+        {"empty", "", CKSEnv::ENV_READ_AUTO, ""},
+    };
+    for (const Case& c : cases) {
+        EKSEnvError e = KSENV_FAILED;
+        EXPECT_EQ(Read(c.text, c.mode, &e), c.tree) << c.name;
+        EXPECT_EQ(e, KSENV_OK) << c.name;
+    }
+}
+
+TEST(KSEnvText, SyntaxErrors)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"[s]\na =1\n[t]\nb\n", "Equal sign expected", "s{\n a=1\n"},
+        {"[s]\nb ={\n c =1\n", "Cbracesymbol expected", ""},
+        {"[s]\n}\n", "Section expected", "s{\n"},
+    };
+    for (const Case& c : cases) {
+        DebugOutputCapture capture;
+        EKSEnvError e = KSENV_OK;
+        EXPECT_EQ(Read(c.text, CKSEnv::ENV_READ_AUTO, &e), c.kept) << c.text;
+        EXPECT_EQ(e, KSENV_SYNTAX) << c.text;
+        EXPECT_NE(capture.Text().find(c.message), std::string::npos) << capture.Text();
+    }
+    std::string deep = "[s]\n";
+    for (int i = 0; i < kEnvMaxDepth; ++i)
+        deep += "b ={\n";
+    EKSEnvError e = KSENV_OK;
+    Read(deep, CKSEnv::ENV_READ_AUTO, &e);
+    EXPECT_EQ(e, KSENV_SYNTAX);
+}
+
+TEST(KSEnvText, GoldenWrites)
+{
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->SetLong("s", "k", 1), KSENV_OK);
+    EXPECT_EQ(Written(*env, false), "__KS_ENV_READ_MODE__=NOT_WRAPPED\r\n[s]\r\n  k =1\r\n");
+    EXPECT_EQ(Written(*env, true), "[s]\r\n  k =1\r\n");
+
+    ASSERT_EQ(env->SetString("s", "b/c", "x\ny\\"), KSENV_OK);
+    ASSERT_NE(env->CreateSubenv("s", "p/3"), nullptr); // placeholders p, p and a block p
+    EXPECT_EQ(Written(*env, true),
+              "[s]\r\n  k =1\r\n  b ={\r\n    c =x<<\\n>>y\\\\\r\n  }\r\n  p =\r\n  p =\r\n  p ={\r\n  }\r\n");
+    // Unwrapped output keeps one backslash.
+    EXPECT_NE(Written(*env, false).find("c =x<<\\n>>y\\\r\n"), std::string::npos);
+}
+
+TEST(KSEnvText, LongValuesBreakAndComeBack)
+{
+    EnvPtr env = NewEnv();
+    const std::string value(200, 'v');
+    ASSERT_EQ(env->SetString("s", "k", value.c_str()), KSENV_OK);
+    const std::string text = Written(*env, true);
+    const std::string expected = "[s]\r\n  k =" + value.substr(0, 84) + "\\\r\n" + value.substr(84, 90) +
+                                 "\\\r\n" + value.substr(174) + "\r\n";
+    EXPECT_EQ(text, expected);
+    for (auto mode : {CKSEnv::ENV_READ_WRAPPED, CKSEnv::ENV_READ_AUTO}) {
+        EnvPtr back = NewEnv();
+        ASSERT_EQ(back->ReadString(text.c_str(), mode), KSENV_OK);
+        EXPECT_EQ(back->GetString("s", "k"), value);
+    }
+    // Breaks never fall behind a backslash, and backslashes with blanks survive.
+    const std::string tricky = std::string(83, 'a') + "\\ \\\\ b" + std::string(100, '\\') + " x";
+    ASSERT_EQ(env->SetString("s", "k", tricky.c_str()), KSENV_OK);
+    ASSERT_EQ(env->SetString("s", ";c", "1"), KSENV_OK);
+    EnvPtr back = NewEnv();
+    ASSERT_EQ(back->ReadString(Written(*env, true).c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK);
+    EXPECT_EQ(back->GetString("s", "k"), tricky);
+    EXPECT_STREQ(back->GetString("s", ";c"), "1");
+}
+
+TEST(KSEnvText, Files)
+{
+    TempDir dir;
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->SetString("s", "k", "v"), KSENV_OK);
+    const std::string path = dir.File("env.txt");
+    ASSERT_TRUE(env->WriteFile(path.c_str(), false));
+    EXPECT_EQ(dir.Read("env.txt"), "__KS_ENV_READ_MODE__=NOT_WRAPPED\n[s]\n  k =v\n");
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(env->WriteFile(path.c_str(), true));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    EnvPtr back = NewEnv();
+    ASSERT_EQ(back->ReadFile(path.c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK);
+    EXPECT_EQ(back->GetFileMTime(), static_cast<long>(st.st_mtime));
+    EXPECT_STREQ(back->GetString("s", "k"), "v");
+
+    EXPECT_EQ(back->ReadFile(dir.File("missing").c_str(), CKSEnv::ENV_READ_AUTO), KSENV_FAILED);
+    EXPECT_EQ(back->GetFirstSection(), nullptr);
+    dir.Write("nul.txt", std::string("[s]\nk =a\0b\n", 11));
+    EXPECT_EQ(back->ReadFile(dir.File("nul.txt").c_str(), CKSEnv::ENV_READ_AUTO), KSENV_SYNTAX);
+
+    // A file that cannot be replaced keeps its content.
+    EXPECT_FALSE(env->WriteFile(dir.File("no/such/folder/x").c_str(), true));
+    CKSEnv* sub = env->OpenSubenv("s", "k", true);
+    EXPECT_FALSE(sub->WriteFile(path.c_str(), true));
+    EXPECT_EQ(dir.Read("env.txt"), "[s]\n  k =v\n");
+    CKSEnv::DestroyEnv(sub, false);
+}
