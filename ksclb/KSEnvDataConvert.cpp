@@ -232,26 +232,23 @@ std::string FormatLong(long value) { return ksclb::Format("%ld", value); }
 std::string FormatDouble(double value) { return ksclb::Format("%.13g", value); }
 std::string FormatFloat(float value) { return ksclb::Format("%f", static_cast<double>(value)); }
 
-std::string FormatLongs(long count, const long* values)
+template <class T>
+std::string FormatArray(long count, const T* values, std::string (*format)(T))
 {
     std::string text;
     for (long i = 0; i < count; ++i) {
         if (i > 0)
             text += ',';
-        text += FormatLong(values[i]);
+        text += format(values[i]);
     }
     return text;
 }
 
+std::string FormatLongs(long count, const long* values) { return FormatArray(count, values, FormatLong); }
+
 std::string FormatDoubles(long count, const double* values)
 {
-    std::string text;
-    for (long i = 0; i < count; ++i) {
-        if (i > 0)
-            text += ',';
-        text += FormatDouble(values[i]);
-    }
-    return text;
+    return FormatArray(count, values, FormatDouble);
 }
 
 size_t BinaryRoom(size_t len) { return 2 * len + 11; }

@@ -340,32 +340,33 @@ bool Slurp(const char* path, std::string& out)
 
 } // namespace
 
+// Whether this environment may read the source; on true its sections are gone.
+static bool StartReading(CKSEnv& env, bool isSub, const char* source)
+{
+    if (source == nullptr) {
+        ks_error("NULL-Pointer", nullptr, nullptr, kSource, __LINE__);
+        return false;
+    }
+    if (isSub) {
+        ks_message("can not read subenv", nullptr, nullptr, kSource, __LINE__);
+        return false;
+    }
+    env.DeleteEnvironmentSections();
+    return true;
+}
+
 EKSEnvError CKSEnv::ReadString(const char* text, EEnvReadMode mode)
 {
-    if (text == nullptr) {
-        ks_error("NULL-Pointer", nullptr, nullptr, kSource, __LINE__);
+    if (!StartReading(*this, m_isSub, text))
         return KSENV_FAILED;
-    }
-    if (m_isSub) {
-        ks_message("can not read subenv", nullptr, nullptr, kSource, __LINE__);
-        return KSENV_FAILED;
-    }
-    DeleteEnvironmentSections();
     CKSEnvReader reader(*this, text, std::strlen(text), nullptr);
     return reader.Read(mode);
 }
 
 EKSEnvError CKSEnv::ReadFile(const char* path, EEnvReadMode mode)
 {
-    if (path == nullptr) {
-        ks_error("NULL-Pointer", nullptr, nullptr, kSource, __LINE__);
+    if (!StartReading(*this, m_isSub, path))
         return KSENV_FAILED;
-    }
-    if (m_isSub) {
-        ks_message("can not read subenv", nullptr, nullptr, kSource, __LINE__);
-        return KSENV_FAILED;
-    }
-    DeleteEnvironmentSections();
     std::string content;
     try {
         if (!Slurp(path, content)) {
