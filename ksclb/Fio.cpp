@@ -5,6 +5,7 @@
 #include "ksclb/Heap.h"
 #include "ksclb/KsInternal.h"
 #include "platform/text/Utf.h"
+#include "platform/win/FileReplace.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -88,6 +89,18 @@ int TestName(const char* name, bool folder)
     }
     return std::strpbrk(name, "*?") != nullptr ? 2 : 0;
 }
+
+// Closes a descriptor when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() { ::close(m_fd); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+private:
+    int m_fd;
+};
 
 // The temporary folder: $TMPDIR when it is an absolute path, else /tmp.
 std::string TempFolder()
@@ -189,11 +202,34 @@ int fio_copy(const char* folder, const char* name, const char* target_folder, co
     const std::string target = MakePath(target_folder, target_name != nullptr ? target_name : name, ok);
     if (!ok)
         return ENAMETOOLONG;
-    std::error_code ec;
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        return 0;
-    return ec.value() > 0 ? ec.value() : EIO;
+    // Only a regular file is copied (a pipe or a device would block or never end).
+    const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const FileDescriptor closer(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return EINVAL;
+    platform::win::FileReplaceOptions options;
+    options.newFileMode = static_cast<int>(info.st_mode & 0777);
+    platform::win::CFileReplacement replacement(target, options);
+    if (replacement.Error() != 0)
+        return replacement.Error();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        if (const int error = replacement.Write(std::string_view(buffer, static_cast<size_t>(n))); error != 0)
+            return error;
+    }
+    return replacement.Commit();
 }
 
 int fio_CreatePath(const char* path)

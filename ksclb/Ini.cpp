@@ -26,7 +26,7 @@ constexpr const char* kMalformed = "Incorrect entry's format. '=' is not found."
 // ---------------------------------------------------------------------------------------------
 // Lines
 
-enum class Kind { Blank, Comment, Header, Entry, Malformed };
+using Kind = ksclb::IniLineKind;
 
 struct Line {
     std::string_view raw;  // as read, without its line end
@@ -39,11 +39,6 @@ struct Line {
     std::string_view value; // everything behind the first '='
 };
 
-bool IsControlOrBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 std::string_view TrimBlanks(std::string_view text)
 {
     const size_t first = text.find_first_not_of(' ');
@@ -54,32 +49,11 @@ std::string_view TrimBlanks(std::string_view text)
 
 void Classify(Line& line)
 {
-    std::string_view text = line.raw;
-    while (!text.empty() && IsControlOrBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsControlOrBlank(text.back()))
-        text.remove_suffix(1);
-    line.text = text;
-    line.name = {};
-    line.value = {};
-    if (text.empty()) {
-        line.kind = Kind::Blank;
-    } else if (text.front() == ';') {
-        line.kind = Kind::Comment;
-    } else if (text.front() == '[') {
-        line.kind = Kind::Header;
-        const size_t close = text.find(']');
-        line.name = TrimBlanks(text.substr(1, close == std::string_view::npos ? text.npos : close - 1));
-    } else {
-        const size_t equals = text.find('=');
-        if (equals == std::string_view::npos) {
-            line.kind = Kind::Malformed;
-        } else {
-            line.kind = Kind::Entry;
-            line.name = TrimBlanks(text.substr(0, equals));
-            line.value = text.substr(equals + 1);
-        }
-    }
+    const ksclb::IniLine parsed = ksclb::ClassifyIniLine(line.raw);
+    line.kind = parsed.kind;
+    line.text = parsed.text;
+    line.name = parsed.name;
+    line.value = parsed.value;
 }
 
 // A text buffer lent by the thread for one call: the buffers of the files read and written are
@@ -461,22 +435,7 @@ int ReadList(const char* file, const char* section, const char* key, T* values, 
         *count = 0;
         return status;
     }
-    const int room = values != nullptr ? *count : 0;
-    int stored = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (stored == room) {
-            *count = stored;
-            return 3;
-        }
-        values[stored++] = convert(text.substr(start, end - start).c_str());
-        start = end + 1;
-    }
-    *count = stored;
-    return 0;
+    return ksclb::SplitList(text, values, count, convert);
 }
 
 template <class T>
@@ -486,13 +445,8 @@ int WriteList(const char* file, const char* section, const char* key, const T* v
     if (values == nullptr && count > 0)
         return 3;
     std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += ksclb::Format(format, values[i]).substr(0, 79);
-        if (text.size() > 2047)
-            return 3;
-    }
-    if (!text.empty())
-        text.pop_back(); // the last ','
+    if (!ksclb::JoinList(values, count, format, text))
+        return 3;
     return ini_write_string(file, section, key, text.c_str());
 }
 
@@ -507,6 +461,59 @@ std::string FolderOf(const char* file)
 }
 
 } // namespace
+
+namespace ksclb {
+
+IniLine ClassifyIniLine(std::string_view raw)
+{
+    const auto controlOrBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    std::string_view text = raw;
+    while (!text.empty() && controlOrBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && controlOrBlank(text.back()))
+        text.remove_suffix(1);
+    IniLine line;
+    line.text = text;
+    if (text.empty()) {
+        line.kind = IniLineKind::Blank;
+    } else if (text.front() == ';') {
+        line.kind = IniLineKind::Comment;
+    } else if (text.front() == '[') {
+        line.kind = IniLineKind::Header;
+        const size_t close = text.find(']');
+        line.name = TrimBlanks(text.substr(1, close == std::string_view::npos ? text.npos : close - 1));
+    } else if (const size_t equals = text.find('='); equals == std::string_view::npos) {
+        line.kind = IniLineKind::Malformed;
+    } else {
+        line.kind = IniLineKind::Entry;
+        line.name = TrimBlanks(text.substr(0, equals));
+        line.value = text.substr(equals + 1);
+    }
+    return line;
+}
+
+std::string IniPathToStore(const std::string& current, const std::string& folder, const char* path)
+{
+    char form[260] = {};
+    if (!current.empty() && current.front() == '.') {
+        // Kept relative to the ini file's folder.
+        if (!folder.empty() && ks_BuildRelativePath(path, folder.c_str(), form) == 1 && form[0] != '\0')
+            return form;
+    } else if (char variable[64] = {}; ks_FindPathVar(current.c_str(), variable, sizeof variable) == 1) {
+        if (ks_BuildRelativePath(path, variable, form) == 1 && form[0] != '\0')
+            return form;
+    } else if (current.empty()) {
+        if (ks_BuildRelativePathEx(path, "", form, 0) == 1 && form[0] != '\0')
+            return form;
+        char relative[260] = {};
+        if (ks_BuildRelativePath(path, folder.c_str(), relative) == 1 && relative[0] != '\0' &&
+            std::strncmp(relative, "..", 2) != 0)
+            return relative;
+    }
+    return path;
+}
+
+} // namespace ksclb
 
 int ini_read_string(const char* file, const char* section, const char* key, char* buffer, int* length)
 {
@@ -633,26 +640,7 @@ int ini_write_path(const char* file, const char* section, const char* key, const
         return -1;
     if (status != 0)
         current.clear();
-    const std::string folder = FolderOf(file);
-    char form[260] = {};
-    std::string stored = path;
-    if (!current.empty() && current.front() == '.') {
-        // Kept relative to the ini file's folder.
-        if (!folder.empty() && ks_BuildRelativePath(path, folder.c_str(), form) == 1 && form[0] != '\0')
-            stored = form;
-    } else if (char variable[64] = {}; ks_FindPathVar(current.c_str(), variable, sizeof variable) == 1) {
-        if (ks_BuildRelativePath(path, variable, form) == 1 && form[0] != '\0')
-            stored = form;
-    } else if (current.empty()) {
-        if (ks_BuildRelativePathEx(path, "", form, 0) == 1 && form[0] != '\0') {
-            stored = form;
-        } else {
-            char relative[260] = {};
-            if (ks_BuildRelativePath(path, folder.c_str(), relative) == 1 && relative[0] != '\0' &&
-                std::strncmp(relative, "..", 2) != 0)
-                stored = relative;
-        }
-    }
+    const std::string stored = ksclb::IniPathToStore(current, FolderOf(file), path);
     return ini_write_string(file, section, key, stored.c_str());
 }
 

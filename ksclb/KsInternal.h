@@ -81,4 +81,59 @@ bool FullPath(std::string_view path, std::string& out);
 // The folder components of a path, without empty ones ("/a//b/" -> a, b).
 std::vector<std::string> PathComponents(std::string_view path);
 
+// One line of an ini file: control characters and blanks trimmed at both ends; a header's name
+// and an entry's key without blanks at their ends, the value everything behind the first '='.
+enum class IniLineKind { Blank, Comment, Header, Entry, Malformed };
+struct IniLine {
+    IniLineKind kind = IniLineKind::Blank;
+    std::string_view text;
+    std::string_view name;
+    std::string_view value;
+};
+IniLine ClassifyIniLine(std::string_view raw);
+
+// What ini_write_path stores for a path: relative to the ini file's folder when the current
+// value starts with '.', relative to its path variable when it starts with one, and for a new
+// value a path-variable form or a form relative to the folder that does not climb out of it.
+std::string IniPathToStore(const std::string& current, const std::string& folder, const char* path);
+
+// The number lists of ini values: "1,2,3". SplitList stores at most *count items (none when
+// values is NULL) and sets *count to the items stored: 0, or 3 when there were more.
+template <class T, class Convert>
+int SplitList(std::string_view text, T* values, int* count, Convert convert)
+{
+    const int room = values != nullptr ? *count : 0;
+    int stored = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (stored == room) {
+            *count = stored;
+            return 3;
+        }
+        values[stored++] = convert(std::string(text.substr(start, end - start)).c_str());
+        start = end + 1;
+    }
+    *count = stored;
+    return 0;
+}
+
+// Joins count values, each formatted with `format` (which ends with ','), without the last ','.
+// False when the text would pass 2047 characters.
+template <class T>
+bool JoinList(const T* values, int count, const char* format, std::string& text)
+{
+    text.clear();
+    for (int i = 0; i < count; ++i) {
+        text += Format(format, values[i]).substr(0, 79);
+        if (text.size() > 2047)
+            return false;
+    }
+    if (!text.empty())
+        text.pop_back();
+    return true;
+}
+
 } // namespace ksclb

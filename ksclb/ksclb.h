@@ -10,4 +10,5 @@
 #include "ksclb/Ks.h"
 #include "ksclb/KsConfig.h"
 #include "ksclb/KsVersion.h"
+#include "ksclb/Mini.h"
 #include "ksclb/Str.h"

@@ -1,0 +1,698 @@
+// The mini_ family: ini files read once into memory and written back as a whole.
+#include "ksclb/Mini.h"
+
+#include "ksclb/Fio.h"
+#include "ksclb/Ini.h"
+#include "ksclb/Ks.h"
+#include "ksclb/KsConfig.h"
+#include "ksclb/KsInternal.h"
+#include "ksclb/Str.h"
+#include "platform/win/FileReplace.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <list>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kSource = "Mini";
+constexpr int kReadOnly = 4;
+
+struct MiniEntry {
+    std::string key;
+    std::string value;
+};
+
+struct MiniSection {
+    std::string name;
+    std::list<MiniEntry> entries; // a list: the value texts handed out stay where they are
+};
+
+} // namespace
+
+struct MiniHandle {
+    std::string folder;
+    std::string name;
+    int flags = 0;
+    std::list<MiniSection> sections;
+
+    std::string Path() const
+    {
+        char path[260];
+        return fio_makepath(path, nullptr, folder.c_str(), name.c_str()) != nullptr ? path : "";
+    }
+    bool ReadOnly() const { return (flags & kReadOnly) != 0; }
+};
+
+namespace {
+
+[[noreturn]] void OutOfMemory()
+{
+    ks_exit("Insufficient of memory.", nullptr, nullptr, kSource, __LINE__);
+}
+
+// The name as most operations take it: NULL as the unnamed section, the first 255 characters,
+// without blanks at both ends.
+std::string Trimmed(const char* section)
+{
+    std::string_view text = section != nullptr ? section : "";
+    text = text.substr(0, 255);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+MiniSection* FindSection(MiniHandle* h, std::string_view name)
+{
+    for (MiniSection& section : h->sections) {
+        if (section.name == name)
+            return &section;
+    }
+    return nullptr;
+}
+
+MiniEntry* FindEntry(MiniSection& section, std::string_view key)
+{
+    for (MiniEntry& entry : section.entries) {
+        if (entry.key == key)
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+    if (!file)
+        return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        content.append(buffer, n);
+    return std::ferror(file.get()) == 0;
+}
+
+// Calls fn(line) for each line of the text; "\r\n" ends a line like "\n".
+template <class Fn>
+void ForEachLine(std::string_view content, Fn fn)
+{
+    while (!content.empty()) {
+        size_t end = content.find('\n');
+        std::string_view line = content.substr(0, end);
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!fn(ksclb::ClassifyIniLine(line)))
+            return;
+    }
+}
+
+void ReportMalformed(const MiniHandle& h)
+{
+    ks_error("Incorrect entry's format. '=' is not found. Dir,File=", h.folder.c_str(), h.name.c_str(),
+             kSource, __LINE__);
+}
+
+void Load(MiniHandle& h, std::string_view content)
+{
+    h.sections.push_front(MiniSection{});
+    MiniSection* current = &h.sections.front();
+    ForEachLine(content, [&](const ksclb::IniLine& line) {
+        switch (line.kind) {
+        case ksclb::IniLineKind::Header:
+            if (line.name.empty()) {
+                ks_error("Section's name is not defined. Description is ignored", nullptr, nullptr,
+                         kSource, __LINE__);
+                current = nullptr; // its lines are skipped
+            } else {
+                h.sections.push_back(MiniSection{std::string(line.name), {}});
+                current = &h.sections.back();
+            }
+            break;
+        case ksclb::IniLineKind::Entry:
+            if (current != nullptr)
+                current->entries.push_back(MiniEntry{std::string(line.name), std::string(line.value)});
+            break;
+        case ksclb::IniLineKind::Malformed:
+            if (current != nullptr)
+                ReportMalformed(h);
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
+}
+
+// Looks a section up in the file and loads it: the first header with the name (the unnamed
+// section: the entries before the first header). False when the file has no such section.
+bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& out)
+{
+    out.name = name;
+    std::string content;
+    if (!ReadWholeFile(h.Path(), content))
+        return false;
+    bool inside = name.empty();
+    bool found = inside;
+    ForEachLine(content, [&](const ksclb::IniLine& line) {
+        if (line.kind == ksclb::IniLineKind::Header) {
+            if (inside)
+                return false;
+            inside = found = line.name == name;
+        } else if (inside && line.kind == ksclb::IniLineKind::Entry) {
+            out.entries.push_back(MiniEntry{std::string(line.name), std::string(line.value)});
+        }
+        return true;
+    });
+    return found;
+}
+
+// The loaded section, else the one from the file, else a new one. The unnamed section goes to
+// the front of the list, any other to the end.
+MiniSection& SectionForWriting(MiniHandle& h, const std::string& name)
+{
+    if (MiniSection* section = FindSection(&h, name))
+        return *section;
+    MiniSection loaded;
+    LoadSectionFromFile(h, name, loaded);
+    if (name.empty()) {
+        h.sections.push_front(std::move(loaded));
+        return h.sections.front();
+    }
+    h.sections.push_back(std::move(loaded));
+    return h.sections.back();
+}
+
+// Names joined by the separator; each counts its length + 1 against size. 0 or 3.
+template <class Names>
+int JoinNames(const Names& names, char* buffer, int size, char separator)
+{
+    std::string text;
+    int used = 0;
+    bool any = false;
+    for (const std::string& name : names) {
+        used += static_cast<int>(name.size()) + 1;
+        if (used > size) {
+            if (any || size > 0)
+                ksclb::CopyCut(buffer, static_cast<size_t>(size > 0 ? size : 1), text);
+            return 3;
+        }
+        if (any)
+            text += separator;
+        text += name;
+        any = true;
+    }
+    if (any)
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+std::string Serialize(const MiniHandle& h)
+{
+    std::string text;
+    for (const MiniSection& section : h.sections) {
+        if (!section.name.empty()) {
+            if (!text.empty())
+                text += "\n\n";
+            text += '[';
+            text += section.name;
+            text += ']';
+        }
+        for (const MiniEntry& entry : section.entries) {
+            if (!text.empty())
+                text += '\n';
+            const size_t room = 2047;
+            const size_t keyPart = std::min(entry.key.size(), room);
+            text.append(entry.key, 0, keyPart);
+            if (keyPart < room) {
+                text += '=';
+                text.append(entry.value, 0, room - keyPart - 1);
+            }
+        }
+    }
+    return text;
+}
+
+// Reads the value into a 2048 buffer.
+int ReadValue(MINI_HANDLE h, const char* section, const char* key, std::string& value, int room = 2048)
+{
+    std::string buffer(static_cast<size_t>(room), '\0');
+    int length = room;
+    const int status = mini_read_string(h, section, key, buffer.data(), &length);
+    if (status == 0)
+        value.assign(buffer.c_str());
+    return status;
+}
+
+template <class T, class Convert>
+int ReadList(MINI_HANDLE h, const char* section, const char* key, T* values, int* count, Convert convert)
+{
+    if (values == nullptr || count == nullptr)
+        return 3;
+    if (key == nullptr)
+        return 2;
+    std::string text;
+    const int status = ReadValue(h, section, key, text);
+    if (status != 0)
+        return status;
+    return ksclb::SplitList(text, values, count, convert);
+}
+
+template <class T>
+int WriteList(MINI_HANDLE h, const char* section, const char* key, const T* values, int count,
+              const char* format)
+{
+    if (values == nullptr && count > 0)
+        return 3;
+    std::string text;
+    if (!ksclb::JoinList(values, count, format, text))
+        return 3;
+    return mini_write_string(h, section, key, text.c_str());
+}
+
+// The checks of the deletions and renames: -1, 2, 4, or 0 to go on.
+int ChangeAllowed(MINI_HANDLE h, const char* first, const char* second = "")
+{
+    if (h == nullptr)
+        return -1;
+    if (first == nullptr || second == nullptr)
+        return 2;
+    return h->ReadOnly() ? 4 : 0;
+}
+
+} // namespace
+
+MINI_HANDLE mini_open(const char* folder, const char* file, int flags)
+{
+    char folderPart[256] = {};
+    char namePart[256] = {};
+    if (file != nullptr)
+        fio_divide(file, nullptr, folderPart, namePart);
+    if (namePart[0] == '\0') {
+        char ini[260] = {};
+        folderPart[0] = '\0';
+        if (ks_suche_datei(nullptr, nullptr, nullptr, ini) == 0)
+            fio_divide(ini, nullptr, folderPart, namePart);
+        else
+            ks_error("ks_suche_datei did not find KSINIFILE", nullptr, nullptr, kSource, __LINE__);
+    }
+    std::string where = folderPart;
+    if (where.empty() && folder != nullptr)
+        where = folder;
+    if (where.empty()) {
+        char cwd[260] = {};
+        if (fio_getcwd(cwd, sizeof cwd) != nullptr)
+            where = cwd;
+    }
+    auto h = std::make_unique<MiniHandle>();
+    h->folder = where;
+    h->name = namePart;
+    h->flags = flags | 3;
+    std::string content;
+    const std::string path = h->Path();
+    if (!path.empty() && ReadWholeFile(path, content)) {
+        try {
+            Load(*h, content);
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
+        }
+        return h.release();
+    }
+    if (h->ReadOnly())
+        return nullptr;
+    return h.release(); // the file is made when the handle is closed
+}
+
+int mini_close(MINI_HANDLE* handle)
+{
+    if (handle == nullptr || *handle == nullptr)
+        return 0;
+    const std::unique_ptr<MiniHandle> h(*handle);
+    *handle = nullptr;
+    return h->ReadOnly() ? 1 : mini_update_file(h.get());
+}
+
+int mini_close_ex(MINI_HANDLE* handle)
+{
+    if (handle == nullptr || *handle == nullptr)
+        return 0;
+    const std::unique_ptr<MiniHandle> h(*handle);
+    *handle = nullptr;
+    return 1;
+}
+
+int mini_update_file(MINI_HANDLE h)
+{
+    if (h == nullptr || h->ReadOnly())
+        return 0;
+    const std::string path = h->Path();
+    if (path.empty())
+        return 0;
+    return platform::win::ReplaceFileAtomically(path, Serialize(*h)) == 0 ? 1 : 0;
+}
+
+int mini_unload_all_sections(MINI_HANDLE h)
+{
+    if (h == nullptr)
+        return -1;
+    h->sections.clear();
+    return 0;
+}
+
+int mini_unload_one_section(MINI_HANDLE h, const char* section)
+{
+    if (h == nullptr)
+        return -1;
+    if (section == nullptr)
+        return 1;
+    for (auto it = h->sections.begin(); it != h->sections.end(); ++it) {
+        if (it->name == section) {
+            h->sections.erase(it);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int mini_read_string(MINI_HANDLE h, const char* section, const char* key, char* buffer, int* length)
+{
+    if (length == nullptr)
+        return 3;
+    static thread_local char scratch[10000];
+    if (buffer == nullptr) {
+        buffer = scratch;
+        *length = 9999;
+    }
+    if (h == nullptr)
+        return -1;
+    if (*length < 1)
+        return 3;
+    MiniSection* found = FindSection(h, Trimmed(section));
+    if (found == nullptr)
+        return 1;
+    const size_t room = static_cast<size_t>(*length);
+    if (key == nullptr) {
+        // The keys, each ended by a NUL, and one more NUL.
+        size_t used = 0;
+        for (const MiniEntry& entry : found->entries) {
+            if (used + entry.key.size() + 1 > room - 1) {
+                buffer[used] = '\0';
+                *length = static_cast<int>(used);
+                return 3;
+            }
+            std::memcpy(buffer + used, entry.key.c_str(), entry.key.size() + 1);
+            used += entry.key.size() + 1;
+        }
+        buffer[used] = '\0';
+        *length = static_cast<int>(used);
+        return 0;
+    }
+    const MiniEntry* entry = FindEntry(*found, key);
+    if (entry == nullptr)
+        return 2;
+    ksclb::CopyCut(buffer, room, entry->value);
+    if (entry->value.size() > room - 1)
+        return 3;
+    *length = static_cast<int>(entry->value.size());
+    return 0;
+}
+
+int mini_read_long(MINI_HANDLE h, const char* section, const char* key, long* value)
+{
+    if (value == nullptr)
+        return 3;
+    if (key == nullptr)
+        return 2;
+    std::string text;
+    const int status = ReadValue(h, section, key, text);
+    if (status == 0)
+        *value = convert_stol(text.c_str());
+    return status;
+}
+
+int mini_read_double(MINI_HANDLE h, const char* section, const char* key, double* value)
+{
+    if (value == nullptr)
+        return 3;
+    if (key == nullptr)
+        return 2;
+    std::string text;
+    const int status = ReadValue(h, section, key, text);
+    if (status == 0)
+        *value = convert_stod(text.c_str());
+    return status;
+}
+
+int mini_read_longs(MINI_HANDLE h, const char* section, const char* key, long* values, int* count)
+{
+    return ReadList(h, section, key, values, count, convert_stol);
+}
+
+int mini_read_doubles(MINI_HANDLE h, const char* section, const char* key, double* values, int* count)
+{
+    return ReadList(h, section, key, values, count, convert_stod);
+}
+
+int mini_read_path(MINI_HANDLE h, const char* section, const char* key, char* buffer, int* length)
+{
+    if (buffer == nullptr || length == nullptr)
+        return 3;
+    std::string value;
+    const int status = ReadValue(h, section, key, value, 260);
+    if (status != 0)
+        return status;
+    char full[260] = {};
+    if (ks_BuildFullPath(value.c_str(), h->folder.c_str(), full) != 1)
+        ksclb::CopyCut(full, sizeof full, value);
+    const size_t size = std::strlen(full);
+    if (*length < 1 || size > static_cast<size_t>(*length) - 1)
+        return 3;
+    std::memcpy(buffer, full, size + 1);
+    *length = static_cast<int>(size);
+    return 0;
+}
+
+int mini_write_string(MINI_HANDLE h, const char* section, const char* key, const char* value)
+{
+    if (h == nullptr)
+        return -1;
+    if (key == nullptr)
+        return 2;
+    if (value == nullptr)
+        return 3;
+    const std::string trimmedKey = Trimmed(key);
+    if (trimmedKey.empty())
+        return 2;
+    try {
+        MiniSection& target = SectionForWriting(*h, Trimmed(section));
+        if (MiniEntry* entry = FindEntry(target, trimmedKey))
+            entry->value = value;
+        else
+            target.entries.push_back(MiniEntry{trimmedKey, value});
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    }
+    return 0;
+}
+
+int mini_write_long(MINI_HANDLE h, const char* section, const char* key, long value)
+{
+    return mini_write_string(h, section, key, ksclb::Format("%ld", value).c_str());
+}
+
+int mini_write_double(MINI_HANDLE h, const char* section, const char* key, double value)
+{
+    return mini_write_string(h, section, key, ksclb::Format("%lg", value).c_str());
+}
+
+int mini_write_longs(MINI_HANDLE h, const char* section, const char* key, const long* values, int count)
+{
+    return WriteList(h, section, key, values, count, "%ld,");
+}
+
+int mini_write_doubles(MINI_HANDLE h, const char* section, const char* key, const double* values, int count)
+{
+    return WriteList(h, section, key, values, count, "%lg,");
+}
+
+int mini_write_path(MINI_HANDLE h, const char* section, const char* key, const char* path)
+{
+    if (h == nullptr)
+        return -1;
+    if (path == nullptr)
+        return 3;
+    std::string current;
+    if (key == nullptr || ReadValue(h, section, key, current, 260) != 0)
+        current.clear();
+    return mini_write_string(h, section, key, ksclb::IniPathToStore(current, h->folder, path).c_str());
+}
+
+int mini_rw_string(int write, MINI_HANDLE h, const char* section, const char* key, char* buffer, int* length)
+{
+    return write != 0 ? mini_write_string(h, section, key, buffer)
+                      : mini_read_string(h, section, key, buffer, length);
+}
+
+int mini_rw_long(int write, MINI_HANDLE h, const char* section, const char* key, long* value)
+{
+    if (write == 0)
+        return mini_read_long(h, section, key, value);
+    return value == nullptr ? 3 : mini_write_long(h, section, key, *value);
+}
+
+int mini_rw_double(int write, MINI_HANDLE h, const char* section, const char* key, double* value)
+{
+    if (write == 0)
+        return mini_read_double(h, section, key, value);
+    return value == nullptr ? 3 : mini_write_double(h, section, key, *value);
+}
+
+int mini_rw_longs(int write, MINI_HANDLE h, const char* section, const char* key, long* values, int* count)
+{
+    if (write == 0)
+        return mini_read_longs(h, section, key, values, count);
+    return count == nullptr ? 3 : mini_write_longs(h, section, key, values, *count);
+}
+
+int mini_rw_doubles(int write, MINI_HANDLE h, const char* section, const char* key, double* values, int* count)
+{
+    if (write == 0)
+        return mini_read_doubles(h, section, key, values, count);
+    return count == nullptr ? 3 : mini_write_doubles(h, section, key, values, *count);
+}
+
+const char* mini_get_string(MINI_HANDLE h, const char* section, const char* key, char* buffer, int* length)
+{
+    if (buffer != nullptr) {
+        if (mini_read_string(h, section, key, buffer, length) != 0)
+            buffer[0] = '\0';
+        return buffer;
+    }
+    static const char empty[] = "";
+    if (h == nullptr || section == nullptr || key == nullptr)
+        return empty;
+    MiniSection* found = FindSection(h, section);
+    if (found == nullptr) {
+        MiniSection loaded;
+        if (!LoadSectionFromFile(*h, section, loaded))
+            return empty;
+        if (loaded.name.empty()) {
+            h->sections.push_front(std::move(loaded));
+            found = &h->sections.front();
+        } else {
+            h->sections.push_back(std::move(loaded));
+            found = &h->sections.back();
+        }
+    }
+    const MiniEntry* entry = FindEntry(*found, key);
+    return entry != nullptr ? entry->value.c_str() : empty;
+}
+
+int mini_delete_entry(MINI_HANDLE h, const char* section, const char* key)
+{
+    if (const int status = ChangeAllowed(h, section, key); status != 0)
+        return status;
+    MiniSection* found = FindSection(h, Trimmed(section));
+    if (found == nullptr)
+        return ini_delete_entry(h->Path().c_str(), Trimmed(section).c_str(), key);
+    for (auto it = found->entries.begin(); it != found->entries.end(); ++it) {
+        if (it->key == key) {
+            found->entries.erase(it);
+            return 0;
+        }
+    }
+    return 2;
+}
+
+int mini_rename_entry(MINI_HANDLE h, const char* section, const char* old_key, const char* new_key)
+{
+    if (const int status = ChangeAllowed(h, section, old_key); status != 0)
+        return status;
+    if (Trimmed(new_key).empty())
+        return 5;
+    MiniSection* found = FindSection(h, Trimmed(section));
+    if (found == nullptr)
+        return ini_rename_entry(h->Path().c_str(), Trimmed(section).c_str(), old_key, new_key);
+    MiniEntry* entry = FindEntry(*found, old_key);
+    if (entry == nullptr)
+        return 2;
+    entry->key = Trimmed(new_key);
+    return 0;
+}
+
+int mini_delete_section(MINI_HANDLE h, const char* section)
+{
+    if (const int status = ChangeAllowed(h, section); status != 0)
+        return status;
+    const std::string name = Trimmed(section);
+    const int fileStatus = ini_delete_section(h->Path().c_str(), name.c_str());
+    for (auto it = h->sections.begin(); it != h->sections.end(); ++it) {
+        if (it->name == name) {
+            h->sections.erase(it);
+            return 0;
+        }
+    }
+    return fileStatus;
+}
+
+int mini_rename_section(MINI_HANDLE h, const char* old_name, const char* new_name)
+{
+    if (const int status = ChangeAllowed(h, old_name); status != 0)
+        return status;
+    const std::string newName = Trimmed(new_name);
+    if (newName.empty())
+        return 5;
+    const std::string name = Trimmed(old_name);
+    const int fileStatus = ini_rename_section(h->Path().c_str(), name.c_str(), newName.c_str());
+    MiniSection* found = FindSection(h, name);
+    if (found == nullptr)
+        return fileStatus;
+    found->name = newName;
+    return 0;
+}
+
+int mini_get_sections(MINI_HANDLE h, char* buffer, int size, char separator)
+{
+    if (buffer == nullptr)
+        return 3;
+    if (h == nullptr)
+        return -1;
+    std::list<std::string> names;
+    for (const MiniSection& section : h->sections) {
+        if (!section.name.empty() || !section.entries.empty())
+            names.push_back(section.name);
+    }
+    return JoinNames(names, buffer, size, separator);
+}
+
+int mini_get_entries(MINI_HANDLE h, const char* section, char* buffer, int size, char separator)
+{
+    if (section == nullptr || buffer == nullptr)
+        return 3;
+    if (h == nullptr)
+        return -1;
+    const MiniSection* found = FindSection(h, Trimmed(section));
+    if (found == nullptr)
+        return 1;
+    std::list<std::string> keys;
+    for (const MiniEntry& entry : found->entries)
+        keys.push_back(entry.key);
+    return JoinNames(keys, buffer, size, separator);
+}
+
+int mini_section_exists(MINI_HANDLE h, const char* section)
+{
+    if (h == nullptr)
+        return -1;
+    if (section == nullptr)
+        return 3;
+    return FindSection(h, section) != nullptr ? 1 : 0;
+}

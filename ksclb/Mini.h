@@ -1,0 +1,70 @@
+#pragma once
+/* Cached ini files: mini_open reads the whole file into memory, reads and writes work on that
+ * copy, and mini_close (or mini_update_file) writes the copy back as a whole, without comments.
+ * Flag 4 opens read-only: the file is never rewritten from that handle and deletions and
+ * renames give 4. Status codes as for the ini_ functions, plus 4; a NULL handle gives -1. */
+#include "ksclb/KsApi.h"
+
+typedef struct MiniHandle MiniHandle;
+typedef MiniHandle* MINI_HANDLE;
+
+KSCLB_API MINI_HANDLE mini_open(const char* folder, const char* file, int flags);
+/* 1 written (or read-only), 0 write failed or no handle; *handle becomes NULL. */
+KSCLB_API int mini_close(MINI_HANDLE* handle);
+KSCLB_API int mini_close_ex(MINI_HANDLE* handle);
+/* Replaces the file by the cache as a whole: a failed write leaves the old file. 1, 0. */
+KSCLB_API int mini_update_file(MINI_HANDLE h);
+KSCLB_API int mini_unload_all_sections(MINI_HANDLE h);
+KSCLB_API int mini_unload_one_section(MINI_HANDLE h, const char* section);
+
+KSCLB_API int mini_read_string(MINI_HANDLE h, const char* section, const char* key, char* buffer,
+                               int* length);
+KSCLB_API int mini_read_long(MINI_HANDLE h, const char* section, const char* key, long* value);
+KSCLB_API int mini_read_double(MINI_HANDLE h, const char* section, const char* key, double* value);
+KSCLB_API int mini_read_longs(MINI_HANDLE h, const char* section, const char* key, long* values,
+                              int* count);
+KSCLB_API int mini_read_doubles(MINI_HANDLE h, const char* section, const char* key,
+                                double* values, int* count);
+KSCLB_API int mini_read_path(MINI_HANDLE h, const char* section, const char* key, char* buffer,
+                             int* length);
+
+KSCLB_API int mini_write_string(MINI_HANDLE h, const char* section, const char* key,
+                                const char* value);
+KSCLB_API int mini_write_long(MINI_HANDLE h, const char* section, const char* key, long value);
+KSCLB_API int mini_write_double(MINI_HANDLE h, const char* section, const char* key, double value);
+KSCLB_API int mini_write_longs(MINI_HANDLE h, const char* section, const char* key,
+                               const long* values, int count);
+KSCLB_API int mini_write_doubles(MINI_HANDLE h, const char* section, const char* key,
+                                 const double* values, int count);
+KSCLB_API int mini_write_path(MINI_HANDLE h, const char* section, const char* key, const char* path);
+
+KSCLB_API int mini_rw_string(int write, MINI_HANDLE h, const char* section, const char* key,
+                             char* buffer, int* length);
+KSCLB_API int mini_rw_long(int write, MINI_HANDLE h, const char* section, const char* key,
+                           long* value);
+KSCLB_API int mini_rw_double(int write, MINI_HANDLE h, const char* section, const char* key,
+                             double* value);
+KSCLB_API int mini_rw_longs(int write, MINI_HANDLE h, const char* section, const char* key,
+                            long* values, int* count);
+KSCLB_API int mini_rw_doubles(int write, MINI_HANDLE h, const char* section, const char* key,
+                              double* values, int* count);
+
+/* With a buffer: mini_read_string, the buffer emptied on failure; returns the buffer. Without:
+ * the stored value (valid until the entry changes or the handle closes), or "". */
+KSCLB_API const char* mini_get_string(MINI_HANDLE h, const char* section, const char* key,
+                                      char* buffer, int* length);
+
+KSCLB_API int mini_delete_entry(MINI_HANDLE h, const char* section, const char* key);
+KSCLB_API int mini_delete_section(MINI_HANDLE h, const char* section);
+KSCLB_API int mini_rename_entry(MINI_HANDLE h, const char* section, const char* old_key,
+                                const char* new_key);
+KSCLB_API int mini_rename_section(MINI_HANDLE h, const char* old_name, const char* new_name);
+
+/* The section names (the unnamed section only when it holds entries) or a section's keys,
+ * joined by the separator; each name counts its length + 1 against size. 0, 1 (no such
+ * section), 3 (not all fit: those that fit), -1. */
+KSCLB_API int mini_get_sections(MINI_HANDLE h, char* buffer, int size, char separator);
+KSCLB_API int mini_get_entries(MINI_HANDLE h, const char* section, char* buffer, int size,
+                               char separator);
+/* 1 when a loaded section has exactly that name, 0, 3 (NULL section), -1. */
+KSCLB_API int mini_section_exists(MINI_HANDLE h, const char* section);

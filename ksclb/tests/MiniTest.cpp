@@ -1,0 +1,278 @@
+// Cached ini files.
+#include "ksclb/ksclb.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace ksclb::test;
+
+namespace {
+
+std::string Fixture(const std::string& name)
+{
+    return ReadFile(std::string(KSCLB_TEST_FIXTURES) + "/mini/" + name);
+}
+
+} // namespace
+
+TEST(Mini, MissingFileIsMadeAtClose)
+{
+    TempDir dir;
+    EXPECT_EQ(mini_open(dir.Path().c_str(), "new.ini", 4), nullptr);
+    MINI_HANDLE h = mini_open(dir.Path().c_str(), "new.ini", 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(FileExists(dir.File("new.ini")));
+    EXPECT_EQ(mini_write_string(h, " S ", "key", "value"), 0);
+    EXPECT_EQ(mini_close(&h), 1);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(dir.Read("new.ini"), "[S]\nkey=value"); // no newline at the end
+    EXPECT_EQ(mini_close(&h), 0);
+    EXPECT_EQ(mini_close(nullptr), 0);
+}
+
+TEST(Mini, CloseRegeneratesTheFileAsTheGoldenFile)
+{
+    TempDir dir;
+    dir.Write("commented.ini", Fixture("commented.ini"));
+    MINI_HANDLE h = mini_open(nullptr, dir.File("commented.ini").c_str(), 0);
+    ASSERT_NE(h, nullptr);
+    char value[64];
+    int length = sizeof value;
+    EXPECT_EQ(mini_read_string(h, "First", "key one", value, &length), 0);
+    EXPECT_STREQ(value, " value with  blanks");
+    EXPECT_EQ(mini_section_exists(h, ""), 1);
+    EXPECT_EQ(mini_section_exists(h, " First"), 0); // compared as passed
+    EXPECT_EQ(mini_read_string(h, "First", "lost", value, &length), 2);
+    EXPECT_EQ(mini_close(&h), 1);
+    EXPECT_EQ(dir.Read("commented.ini"), Fixture("commented.golden"));
+
+    dir.Write("changed.ini", Fixture("changed.ini"));
+    h = mini_open(dir.Path().c_str(), "changed.ini", 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(mini_write_long(h, "Only", "x", 10), 0);
+    EXPECT_EQ(mini_delete_entry(h, "Only", "y"), 0);
+    EXPECT_EQ(mini_write_long(h, "Only", "z", 3), 0);
+    const long list[] = {1, 2, 3};
+    EXPECT_EQ(mini_write_longs(h, "New", "list", list, 3), 0);
+    EXPECT_EQ(mini_write_double(h, "New", "d", 0.5), 0);
+    EXPECT_EQ(dir.Read("changed.ini"), Fixture("changed.ini")); // nothing written before the close
+    EXPECT_EQ(mini_close(&h), 1);
+    EXPECT_EQ(dir.Read("changed.ini"), Fixture("changed.golden"));
+}
+
+TEST(Mini, ReadingValuesAndKeys)
+{
+    TempDir dir;
+    dir.Write("r.ini", "top=t\n[S]\nlong=42\ndouble=2.5\nlongs=1, 2,3\ndoubles=0.5,1e3\npath=sub/file\n");
+    MINI_HANDLE h = mini_open(dir.Path().c_str(), "r.ini", 4);
+    ASSERT_NE(h, nullptr);
+
+    int length = 0;
+    EXPECT_EQ(mini_read_string(h, "S", "long", nullptr, &length), 0);
+    EXPECT_EQ(length, 2); // the length of the value, found without a buffer
+    EXPECT_EQ(mini_read_string(h, "S", "long", nullptr, nullptr), 3);
+    char small[2];
+    length = sizeof small;
+    EXPECT_EQ(mini_read_string(h, "S", "long", small, &length), 3);
+    EXPECT_EQ(mini_read_string(h, "T", "long", small, &length), 1);
+
+    char keys[64];
+    length = sizeof keys;
+    EXPECT_EQ(mini_read_string(h, "S", nullptr, keys, &length), 0);
+    EXPECT_EQ(std::string(keys, static_cast<size_t>(length)), std::string("long\0double\0longs\0doubles\0path\0", 31));
+    length = 8;
+    EXPECT_EQ(mini_read_string(h, "S", nullptr, keys, &length), 3);
+    EXPECT_EQ(length, 5);
+
+    long l = 0;
+    double d = 0;
+    EXPECT_EQ(mini_read_long(h, "S", "long", &l), 0);
+    EXPECT_EQ(l, 42);
+    EXPECT_EQ(mini_read_double(h, " S ", "double", &d), 0);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_EQ(mini_read_long(h, "S", "long", nullptr), 3);
+    EXPECT_EQ(mini_read_long(h, "S", nullptr, &l), 2);
+    EXPECT_EQ(mini_rw_long(0, h, "S", "long", &l), 0);
+
+    long longs[3] = {};
+    int count = 3;
+    EXPECT_EQ(mini_read_longs(h, "S", "longs", longs, &count), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(longs[1], 2);
+    count = 2;
+    EXPECT_EQ(mini_read_longs(h, "S", "longs", longs, &count), 3);
+    count = 7;
+    EXPECT_EQ(mini_read_longs(h, "S", "none", longs, &count), 2);
+    EXPECT_EQ(count, 7); // a failed read leaves the count
+    double doubles[2] = {};
+    count = 2;
+    EXPECT_EQ(mini_read_doubles(h, "S", "doubles", doubles, &count), 0);
+    EXPECT_EQ(doubles[1], 1000.0);
+
+    char path[260];
+    length = sizeof path;
+    EXPECT_EQ(mini_read_path(h, "S", "path", path, &length), 0);
+    EXPECT_EQ(std::string(path), dir.File("sub/file"));
+    length = 5;
+    EXPECT_EQ(mini_read_path(h, "S", "path", path, &length), 3);
+
+    EXPECT_STREQ(mini_get_string(h, "", "top", nullptr, nullptr), "t");
+    EXPECT_STREQ(mini_get_string(h, "S", "missing", nullptr, nullptr), "");
+    char buffer[8] = "junk";
+    length = sizeof buffer;
+    EXPECT_STREQ(mini_get_string(h, "S", "missing", buffer, &length), "");
+
+    // A read-only handle refuses changes and never writes.
+    EXPECT_EQ(mini_delete_entry(h, "S", "long"), 4);
+    EXPECT_EQ(mini_rename_section(h, "S", "T"), 4);
+    EXPECT_EQ(mini_write_string(h, "S", "long", "1"), 0);
+    EXPECT_EQ(mini_update_file(h), 0);
+    EXPECT_EQ(mini_close(&h), 1);
+    EXPECT_EQ(dir.Read("r.ini"), "top=t\n[S]\nlong=42\ndouble=2.5\nlongs=1, 2,3\ndoubles=0.5,1e3\npath=sub/file\n");
+}
+
+TEST(Mini, NullHandlesAndArguments)
+{
+    char buffer[16];
+    int length = sizeof buffer;
+    EXPECT_EQ(mini_read_string(nullptr, "S", "k", buffer, &length), -1);
+    EXPECT_EQ(mini_write_string(nullptr, "S", "k", "v"), -1);
+    EXPECT_EQ(mini_delete_entry(nullptr, "S", "k"), -1);
+    EXPECT_EQ(mini_get_sections(nullptr, buffer, sizeof buffer, ';'), -1);
+    EXPECT_EQ(mini_get_sections(nullptr, nullptr, 0, ';'), 3);
+    EXPECT_EQ(mini_section_exists(nullptr, "S"), -1);
+    EXPECT_EQ(mini_unload_all_sections(nullptr), -1);
+    EXPECT_EQ(mini_update_file(nullptr), 0);
+    EXPECT_STREQ(mini_get_string(nullptr, "S", "k", nullptr, nullptr), "");
+
+    TempDir dir;
+    MINI_HANDLE h = mini_open(dir.Path().c_str(), "n.ini", 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(mini_write_string(h, "S", nullptr, "v"), 2);
+    EXPECT_EQ(mini_write_string(h, "S", "  ", "v"), 2);
+    EXPECT_EQ(mini_write_string(h, "S", "k", nullptr), 3);
+    EXPECT_EQ(mini_section_exists(h, nullptr), 3);
+    EXPECT_EQ(mini_rename_entry(h, "S", "k", " "), 5);
+    EXPECT_EQ(mini_delete_section(h, nullptr), 2);
+    const long many[300] = {};
+    const long big[1] = {1234567890};
+    std::vector<long> values(300, 1234567890);
+    EXPECT_EQ(mini_write_longs(h, "S", "k", values.data(), 300), 3);
+    EXPECT_EQ(mini_write_longs(h, "S", "k", big, 1), 0);
+    (void)many;
+    EXPECT_EQ(mini_close_ex(&h), 1);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_FALSE(FileExists(dir.File("n.ini")));
+}
+
+TEST(Mini, SectionAndEntryLists)
+{
+    TempDir dir;
+    dir.Write("l.ini", "pre=1\n[A]\na1=1\na2=2\n[BB]\n");
+    MINI_HANDLE h = mini_open(dir.Path().c_str(), "l.ini", 0);
+    ASSERT_NE(h, nullptr);
+    struct Case { int size; int result; const char* text; };
+    const Case cases[] = {
+        {64, 0, ";A;BB"}, // the unnamed section first, as an empty name
+        {6, 0, ";A;BB"},  // each name counts its length + 1
+        {5, 3, ";A"},
+        {2, 3, ""},
+        {0, 3, "unchanged"},
+    };
+    for (const Case& c : cases) {
+        char buffer[64] = "unchanged";
+        EXPECT_EQ(mini_get_sections(h, buffer, c.size, ';'), c.result) << c.size;
+        EXPECT_STREQ(buffer, c.text) << c.size;
+    }
+    char buffer[64] = "unchanged";
+    EXPECT_EQ(mini_get_entries(h, "A", buffer, sizeof buffer, ','), 0);
+    EXPECT_STREQ(buffer, "a1,a2");
+    EXPECT_EQ(mini_get_entries(h, "C", buffer, sizeof buffer, ','), 1);
+    EXPECT_EQ(mini_get_entries(h, nullptr, buffer, sizeof buffer, ','), 3);
+
+    // Without entries before the first header there is no unnamed section to list.
+    EXPECT_EQ(mini_delete_entry(h, "", "pre"), 0);
+    EXPECT_EQ(mini_get_sections(h, buffer, sizeof buffer, ';'), 0);
+    EXPECT_STREQ(buffer, "A;BB");
+    EXPECT_EQ(mini_unload_one_section(h, "BB"), 0);
+    EXPECT_EQ(mini_unload_one_section(h, "BB"), 1);
+    EXPECT_EQ(mini_unload_all_sections(h), 0);
+    char same[8] = "same";
+    EXPECT_EQ(mini_get_sections(h, same, sizeof same, ';'), 0);
+    EXPECT_STREQ(same, "same");
+    mini_close_ex(&h);
+}
+
+TEST(Mini, SectionsNotLoadedComeFromTheFile)
+{
+    TempDir dir;
+    dir.Write("f.ini", "[A]\nx=1\ny=2\n[B]\nz=3\n");
+    MINI_HANDLE h = mini_open(dir.Path().c_str(), "f.ini", 0);
+    ASSERT_NE(h, nullptr);
+    const char* y = mini_get_string(h, "A", "y", nullptr, nullptr);
+    EXPECT_STREQ(y, "2");
+    for (int i = 0; i < 50; ++i)
+        mini_write_long(h, "A", ("k" + std::to_string(i)).c_str(), i);
+    EXPECT_STREQ(y, "2"); // the value text stays where it is
+
+    EXPECT_EQ(mini_unload_one_section(h, "B"), 0);
+    EXPECT_EQ(mini_section_exists(h, "B"), 0);
+    EXPECT_STREQ(mini_get_string(h, "B", "z", nullptr, nullptr), "3"); // loaded again
+    EXPECT_EQ(mini_unload_one_section(h, "B"), 0);
+    EXPECT_EQ(mini_write_string(h, "B", "w", "4"), 0); // loads B before writing to it
+    char value[8];
+    int length = sizeof value;
+    EXPECT_EQ(mini_read_string(h, "B", "z", value, &length), 0);
+
+    // Deleting a loaded section changes the file at once, an entry only at the close.
+    EXPECT_EQ(mini_delete_entry(h, "A", "x"), 0);
+    EXPECT_NE(dir.Read("f.ini").find("x=1"), std::string::npos);
+    EXPECT_EQ(mini_delete_section(h, "A"), 0);
+    EXPECT_EQ(dir.Read("f.ini").find("[A]"), std::string::npos);
+    EXPECT_EQ(mini_rename_section(h, "B", "C"), 0);
+    EXPECT_NE(dir.Read("f.ini").find("[C]"), std::string::npos);
+    EXPECT_EQ(mini_rename_entry(h, "C", "z", "zz"), 0);
+    EXPECT_EQ(mini_rename_entry(h, "C", "none", "n"), 2);
+    EXPECT_EQ(mini_close(&h), 1);
+    EXPECT_EQ(dir.Read("f.ini"), "[C]\nzz=3\nw=4");
+}
+
+TEST(Mini, AFailedWriteLeavesTheOldFile)
+{
+    // The folder takes no new file for a user other than root: the check runs as "nobody".
+    TempDir dir;
+    dir.Write("locked/o.ini", "[S]\nk=old\n");
+    ::chmod(dir.Path().c_str(), 0755);
+    ::chmod(dir.File("locked").c_str(), 0555);
+    ::chmod(dir.File("locked/o.ini").c_str(), 0666);
+    const int result = RunAsOtherUser(
+        [](const std::string& folder) {
+            MINI_HANDLE h = mini_open(folder.c_str(), "o.ini", 0);
+            if (h == nullptr || mini_write_string(h, "S", "k", "new") != 0)
+                return 2;
+            return mini_close(&h) == 0 && h == nullptr ? 0 : 1;
+        },
+        dir.File("locked"));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(dir.Read("locked/o.ini"), "[S]\nk=old\n");
+}
+
+TEST(Mini, PathsAreStoredRelativeToTheFile)
+{
+    TempDir dir;
+    MINI_HANDLE h = mini_open(dir.Path().c_str(), "p.ini", 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(mini_write_string(h, "S", "rel", "./x"), 0);
+    EXPECT_EQ(mini_write_path(h, "S", "rel", dir.File("sub/y").c_str()), 0);
+    EXPECT_STREQ(mini_get_string(h, "S", "rel", nullptr, nullptr), "./sub/y");
+    EXPECT_EQ(mini_write_path(h, "S", "abs", "/elsewhere/z"), 0);
+    EXPECT_STREQ(mini_get_string(h, "S", "abs", nullptr, nullptr), "/elsewhere/z");
+    EXPECT_EQ(mini_write_path(nullptr, "S", "abs", "/z"), -1);
+    mini_close_ex(&h);
+}
