@@ -10,5 +10,6 @@
 #include "ksclb/Ks.h"
 #include "ksclb/KsConfig.h"
 #include "ksclb/KsVersion.h"
+#include "ksclb/List.h"
 #include "ksclb/Mini.h"
 #include "ksclb/Str.h"
