@@ -253,6 +253,20 @@ int ReadValue(MINI_HANDLE h, const char* section, const char* key, std::string& 
 }
 
 template <class T, class Convert>
+int ReadNumber(MINI_HANDLE h, const char* section, const char* key, T* value, Convert convert)
+{
+    if (value == nullptr)
+        return 3;
+    if (key == nullptr)
+        return 2;
+    std::string text;
+    const int status = ReadValue(h, section, key, text);
+    if (status == 0)
+        *value = convert(text.c_str());
+    return status;
+}
+
+template <class T, class Convert>
 int ReadList(MINI_HANDLE h, const char* section, const char* key, T* values, int* count, Convert convert)
 {
     if (values == nullptr || count == nullptr)
@@ -427,28 +441,12 @@ int mini_read_string(MINI_HANDLE h, const char* section, const char* key, char* 
 
 int mini_read_long(MINI_HANDLE h, const char* section, const char* key, long* value)
 {
-    if (value == nullptr)
-        return 3;
-    if (key == nullptr)
-        return 2;
-    std::string text;
-    const int status = ReadValue(h, section, key, text);
-    if (status == 0)
-        *value = convert_stol(text.c_str());
-    return status;
+    return ReadNumber(h, section, key, value, convert_stol);
 }
 
 int mini_read_double(MINI_HANDLE h, const char* section, const char* key, double* value)
 {
-    if (value == nullptr)
-        return 3;
-    if (key == nullptr)
-        return 2;
-    std::string text;
-    const int status = ReadValue(h, section, key, text);
-    if (status == 0)
-        *value = convert_stod(text.c_str());
-    return status;
+    return ReadNumber(h, section, key, value, convert_stod);
 }
 
 int mini_read_longs(MINI_HANDLE h, const char* section, const char* key, long* values, int* count)
