@@ -3,7 +3,6 @@
 
 #include "ksclb/Fio.h"
 #include "ksclb/Ks.h"
-#include "ksclb/KsConfig.h"
 #include "ksclb/KsInternal.h"
 #include "ksclb/Str.h"
 #include "platform/win/FileReplace.h"
@@ -170,7 +169,7 @@ bool ResolveFile(const char* file, std::string& path)
         return true;
     }
     char ini[260] = {};
-    if (ks_suche_datei(nullptr, nullptr, nullptr, ini) != 0)
+    if (ksclb::Configuration().iniPath(ini) != 0)
         return false;
     path = ini;
     return true;
@@ -413,24 +412,13 @@ int ReadString(const std::string& path, const char* file, const char* section, c
     return 2;
 }
 
-// Reads a value into a 2048 buffer.
-int ReadValue(const char* file, const char* section, const char* key, std::string& value, int room = 2048)
-{
-    std::vector<char> buffer(static_cast<size_t>(room), '\0');
-    int length = room;
-    const int status = ini_read_string(file, section, key, buffer.data(), &length);
-    if (status == 0)
-        value = buffer.data();
-    return status;
-}
-
 template <class T, class Convert>
 int ReadList(const char* file, const char* section, const char* key, T* values, int* count, Convert convert)
 {
     if (count == nullptr)
         return -1;
     std::string text;
-    const int status = ReadValue(file, section, key, text);
+    const int status = ksclb::IniValue(file, section, key, text);
     if (status != 0) {
         *count = 0;
         return status;
@@ -450,17 +438,21 @@ int WriteList(const char* file, const char* section, const char* key, const T* v
     return ini_write_string(file, section, key, text.c_str());
 }
 
-// The drive and folder of a file name as passed.
-std::string FolderOf(const char* file)
+} // namespace
+
+namespace ksclb {
+
+int IniValue(const char* file, const char* section, const char* key, std::string& value, int room)
 {
-    if (Empty(file))
-        return {};
-    char folder[256] = {};
-    fio_divide(file, nullptr, folder, nullptr);
-    return folder;
+    std::vector<char> buffer(static_cast<size_t>(room), '\0');
+    int length = room;
+    const int status = ini_read_string(file, section, key, buffer.data(), &length);
+    if (status == 0)
+        value = buffer.data();
+    return status;
 }
 
-} // namespace
+} // namespace ksclb
 
 namespace ksclb {
 
@@ -492,27 +484,6 @@ IniLine ClassifyIniLine(std::string_view raw)
     return line;
 }
 
-std::string IniPathToStore(const std::string& current, const std::string& folder, const char* path)
-{
-    char form[260] = {};
-    if (!current.empty() && current.front() == '.') {
-        // Kept relative to the ini file's folder.
-        if (!folder.empty() && ks_BuildRelativePath(path, folder.c_str(), form) == 1 && form[0] != '\0')
-            return form;
-    } else if (char variable[64] = {}; ks_FindPathVar(current.c_str(), variable, sizeof variable) == 1) {
-        if (ks_BuildRelativePath(path, variable, form) == 1 && form[0] != '\0')
-            return form;
-    } else if (current.empty()) {
-        if (ks_BuildRelativePathEx(path, "", form, 0) == 1 && form[0] != '\0')
-            return form;
-        char relative[260] = {};
-        if (ks_BuildRelativePath(path, folder.c_str(), relative) == 1 && relative[0] != '\0' &&
-            std::strncmp(relative, "..", 2) != 0)
-            return relative;
-    }
-    return path;
-}
-
 } // namespace ksclb
 
 int ini_read_string(const char* file, const char* section, const char* key, char* buffer, int* length)
@@ -526,7 +497,7 @@ int ini_read_string(const char* file, const char* section, const char* key, char
 int ini_read_long(const char* file, const char* section, const char* key, long* value)
 {
     std::string text;
-    const int status = ReadValue(file, section, key, text);
+    const int status = ksclb::IniValue(file, section, key, text);
     if (status == 0 && value != nullptr)
         *value = convert_stol(text.c_str());
     return status;
@@ -535,7 +506,7 @@ int ini_read_long(const char* file, const char* section, const char* key, long* 
 int ini_read_double(const char* file, const char* section, const char* key, double* value)
 {
     std::string text;
-    const int status = ReadValue(file, section, key, text);
+    const int status = ksclb::IniValue(file, section, key, text);
     if (status == 0 && value != nullptr)
         *value = convert_stod(text.c_str());
     return status;
@@ -549,24 +520,6 @@ int ini_read_longs(const char* file, const char* section, const char* key, long*
 int ini_read_doubles(const char* file, const char* section, const char* key, double* values, int* count)
 {
     return ReadList(file, section, key, values, count, convert_stod);
-}
-
-int ini_read_path(const char* file, const char* section, const char* key, char* buffer, int* length)
-{
-    if (length == nullptr)
-        return -1;
-    std::string value;
-    const int status = ReadValue(file, section, key, value, 260);
-    if (status != 0)
-        return status;
-    const std::string base = FolderOf(file);
-    char full[260] = {};
-    ks_BuildFullPath(value.c_str(), base.empty() ? nullptr : base.c_str(), full);
-    const size_t size = std::strlen(full);
-    if (buffer == nullptr || *length < 1 || size > static_cast<size_t>(*length) - 1)
-        return 3;
-    std::memcpy(buffer, full, size + 1);
-    return 0;
 }
 
 int ini_write_string(const char* file, const char* section, const char* key, const char* value)
@@ -628,20 +581,6 @@ int ini_write_doubles(const char* file, const char* section, const char* key, co
                       int count)
 {
     return WriteList(file, section, key, values, count, "%lg,");
-}
-
-int ini_write_path(const char* file, const char* section, const char* key, const char* path)
-{
-    if (path == nullptr)
-        return 3;
-    std::string current;
-    const int status = ReadValue(file, section, key, current, 260);
-    if (status == -1)
-        return -1;
-    if (status != 0)
-        current.clear();
-    const std::string stored = ksclb::IniPathToStore(current, FolderOf(file), path);
-    return ini_write_string(file, section, key, stored.c_str());
 }
 
 int ini_rw_string(int write, const char* file, const char* section, const char* key, char* buffer,

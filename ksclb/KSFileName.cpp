@@ -1,9 +1,9 @@
-// CKSFileName and the ksFile handle functions.
+// CKSFileName and the ksFile handle functions. The members that read the configuration are in
+// KSFileName_Config.cpp.
 #include "ksclb/KSFileName.h"
 
 #include "ksclb/Fio.h"
 #include "ksclb/Ks.h"
-#include "ksclb/KsConfig.h"
 #include "ksclb/KsInternal.h"
 #include "ksclb/Str.h"
 
@@ -56,27 +56,6 @@ Parts SplitParts(std::string_view text)
         parts.hasExt = true;
     }
     return parts;
-}
-
-// The relative form of `to` as seen from the folder `from` (both absolute): "./rest" inside,
-// "../rest" beside, "." for the folder itself.
-std::string RelativeTo(std::string_view from, std::string_view to)
-{
-    const std::vector<std::string> a = ksclb::PathComponents(from);
-    const std::vector<std::string> b = ksclb::PathComponents(to);
-    size_t common = 0;
-    while (common < a.size() && common < b.size() && a[common] == b[common])
-        ++common;
-    std::string result;
-    if (common == a.size()) {
-        result = ".";
-    } else {
-        for (size_t i = common; i < a.size(); ++i)
-            result += i == common ? ".." : "/..";
-    }
-    for (size_t i = common; i < b.size(); ++i)
-        result += "/" + b[i];
-    return result;
 }
 
 } // namespace
@@ -183,45 +162,6 @@ const char* CKSFileName::GetPath()
     std::memcpy(m_path, path.c_str(), path.size() + 1);
     m_pathOutdated = false;
     return m_path;
-}
-
-const char* CKSFileName::GetRelativePath(const char* base, int attributes)
-{
-    m_relativePath[0] = '\0';
-    if (attributes != 128 && attributes != 16) {
-        Report("GetRelativePath : Falscher Parameter");
-        return m_relativePath;
-    }
-    std::string from(View(base));
-    if (from.empty())
-        return m_relativePath; // no folder to be relative to (not the current one)
-    std::string full;
-    if (ksclb::FullPath(from, full))
-        from = full;
-    if (attributes == 128) { // the folder of a file
-        const size_t slash = from.rfind('/');
-        from = slash == std::string::npos ? std::string() : from.substr(0, slash + 1);
-    }
-    const std::string to = GetAbsolutePath(nullptr);
-    if (to.empty() || from.empty() || !ksclb::IsSeparator(from.front()))
-        return m_relativePath;
-    ksclb::CopyCut(m_relativePath, sizeof m_relativePath, RelativeTo(from, to));
-    return m_relativePath;
-}
-
-const char* CKSFileName::GetAbsolutePath(const char* projectFolder)
-{
-    const std::string saved = ks_GetProjDir();
-    if (projectFolder != nullptr)
-        ks_SetProjDir(projectFolder);
-    char full[260] = {};
-    m_absolutePath[0] = '\0';
-    const std::string path = GetPath();
-    if (!path.empty() && ks_BuildFullPath(path.c_str(), nullptr, full) == 1)
-        ksclb::CopyCut(m_absolutePath, sizeof m_absolutePath, full);
-    if (projectFolder != nullptr)
-        ks_SetProjDir(saved.c_str());
-    return m_absolutePath;
 }
 
 const char* CKSFileName::GetLastDir()
@@ -391,26 +331,6 @@ bool CKSFileName::FNToDir(const char* newName)
     return SetFileName(newName, true);
 }
 
-bool CKSFileName::SetDirFromConfig(const char* file, const char* section, const char* key)
-{
-    char folder[260] = {};
-    if (ks_suche_pfad_ex(file, section, key, folder) != 0)
-        return false;
-    return SetDir(folder);
-}
-
-bool CKSFileName::SetDirFromConfig(const char* section, const char* key)
-{
-    return SetDirFromConfig(nullptr, section, key);
-}
-
-bool CKSFileName::SetFileNameFromConfig(const char* section, const char* key, const char* name)
-{
-    const bool dir = SetDirFromConfig(section, key);
-    const bool file = SetFileName(name, true);
-    return dir && file;
-}
-
 bool CKSFileName::SetTemporaryFileName()
 {
     char name[260] = {};
@@ -500,15 +420,24 @@ KS_FILE_NAME_ERROR CKSFileName::GetError()
 // ---------------------------------------------------------------------------------------------
 // The ksFile functions
 
-namespace {
+namespace ksclb {
 
-bool Check(KS_FILE_HANDLE handle, const char* function)
+bool CheckFileHandle(const CKSFileName* handle, const char* function)
 {
     if (handle != nullptr)
         return true;
     const std::string text = std::string(function) + " : Handle falsch";
     ks_error(text.c_str(), nullptr, nullptr, kSource, __LINE__);
     return false;
+}
+
+} // namespace ksclb
+
+namespace {
+
+bool Check(KS_FILE_HANDLE handle, const char* function)
+{
+    return ksclb::CheckFileHandle(handle, function);
 }
 
 } // namespace
@@ -550,16 +479,6 @@ const char* ksFileGetDrive(KS_FILE_HANDLE handle)
 const char* ksFileGetPath(KS_FILE_HANDLE handle)
 {
     return Check(handle, "ksFileGetPath") ? handle->GetPath() : nullptr;
-}
-
-const char* ksFileGetRelativePath(KS_FILE_HANDLE handle, const char* base, int attributes)
-{
-    return Check(handle, "ksFileGetRelativePath") ? handle->GetRelativePath(base, attributes) : nullptr;
-}
-
-const char* ksFileGetAbsolutePath(KS_FILE_HANDLE handle)
-{
-    return Check(handle, "ksFileGetAbsolutePath") ? handle->GetAbsolutePath(nullptr) : nullptr;
 }
 
 const char* ksFileGetCompactPath(KS_FILE_HANDLE handle, unsigned long maxChars)

@@ -1,22 +1,22 @@
-// Error reports, the log file kslog.txt, the call-trace stack and the message-box handlers.
+// Error reports, the log file kslog.txt, the call-trace stack, the message-box handlers and the
+// exit handlers: the lowest layer of the library, which reaches ks.ksini only through the
+// access that the configuration installs.
 #include "ksclb/Ks.h"
 
-#include "ksclb/Fio.h"
-#include "ksclb/Ini.h"
-#include "ksclb/KsConfig.h"
 #include "ksclb/KsInternal.h"
-#include "ksclb/Str.h"
 
 #include "platform/win/DebugOutput.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModulePath.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 #include <vector>
 
@@ -63,21 +63,32 @@ LogState& Log()
 // ---------------------------------------------------------------------------------------------
 // The log file
 
+// The folder part of a path with its separator ("" for a bare name) and the name after it.
+std::pair<std::string, std::string> SplitFolder(std::string_view path)
+{
+    const size_t cut = path.find_last_of("/\\");
+    if (cut == std::string_view::npos)
+        return {std::string(), std::string(path)};
+    return {std::string(path.substr(0, cut + 1)), std::string(path.substr(cut + 1))};
+}
+
 // The log switch and path come from ks.ksini: [System] KsLog=1, and kslog.txt beside ks.ksini.
 void InitialiseLog(LogState& log)
 {
     log.initialised = true; // reports raised from here on find the log still off
+    const ksclb::ConfigurationAccess& configuration = ksclb::Configuration();
     long value = 0;
-    ini_read_long(nullptr, "System", "KsLog", &value);
+    configuration.systemNumber("KsLog", &value);
     log.on = value == 1;
     char ini[260] = {};
-    if (ks_suche_datei(nullptr, nullptr, nullptr, ini) != 0)
+    if (configuration.iniPath(ini) != 0)
         return;
-    char folder[256] = {};
-    fio_divide(ini, nullptr, folder, nullptr);
-    char path[260] = {};
-    if (folder[0] != '\0' && fio_makepath(path, nullptr, folder, "kslog.txt") != nullptr &&
-        std::strlen(path) <= 255)
+    std::string path = SplitFolder(ini).first;
+    if (path.empty() || path.size() > 255)
+        return;
+    path += "kslog.txt";
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() <= 255)
         log.path = path;
 }
 
@@ -99,7 +110,7 @@ public:
         if (!log.initialised) {
             // While ks.ksini is being searched its place is not known yet: this report goes
             // unlogged and the log is set up by a later one.
-            if (ksclb::IniSearchInProgress())
+            if (ksclb::Configuration().searchInProgress())
                 return;
             InitialiseLog(log);
         }
@@ -194,9 +205,8 @@ void ks_error(const char* text1, const char* text2, const char* text3, const cha
             WriteTraceback(log);
         }
     }
-    char header[256];
-    str_printf(header, sizeof header, "KS_ERROR in %s \"%s\" line %d:\n", name, OrEmpty(file), line);
-    platform::win::OutputDebugString(header);
+    const std::string header = ksclb::Format("KS_ERROR in %s \"%s\" line %d:\n", name, OrEmpty(file), line);
+    platform::win::OutputDebugString(header.substr(0, 255).c_str());
     bool any = false;
     for (const char* text : {text1, text2, text3}) {
         if (text != nullptr) {
@@ -273,12 +283,9 @@ const char* ks_error_setname(const char* name)
         ksclb::CopyCut(stored, sizeof State().programName, "GetModuleFileName??");
         return stored;
     }
-    char drive[3] = {};
-    char folder[256] = {};
-    char fileName[256] = {};
-    fio_divide(path.c_str(), drive, folder, fileName);
-    const std::string text = std::string(fileName) + "[" + std::string(drive).substr(0, 20) +
-                             std::string(folder).substr(0, 20) + "...]";
+    const auto [folder, fileName] = SplitFolder(path);
+    // No drive on Linux: the folder follows the bracket directly.
+    const std::string text = fileName.substr(0, 255) + "[" + folder.substr(0, 20) + "...]";
     ksclb::CopyCut(stored, sizeof State().programName, text);
     return stored;
 }
@@ -363,6 +370,76 @@ int ks_MessageBox(void* owner, const char* text, const char* caption, unsigned t
         return top.handler(owner, text, caption, type, top.user);
     return ShowSystemBox(text, caption, type);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Exit handlers
+
+namespace {
+
+// The exit handlers in registration order; the same function may stand more than once.
+std::vector<KS_ENDPROG_FKT>& ExitHandlers()
+{
+    static ksclb::NoDestructor<std::vector<KS_ENDPROG_FKT>> handlers;
+    return *handlers;
+}
+
+} // namespace
+
+int endprog_fkt(int operation, KS_ENDPROG_FKT fn)
+{
+    std::vector<KS_ENDPROG_FKT>& handlers = ExitHandlers();
+    switch (operation) {
+    case 0:
+        if (fn == nullptr)
+            return -1;
+        try {
+            handlers.push_back(fn);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        return 0;
+    case 1:
+        // A handler may register further ones; they run too.
+        for (size_t i = 0; i < handlers.size(); ++i)
+            handlers[i]();
+        return 0;
+    case 2:
+        if (fn == nullptr)
+            return -1;
+        for (KS_ENDPROG_FKT registered : handlers) {
+            if (registered == fn) {
+                fn();
+                return 0;
+            }
+        }
+        return -1;
+    case 3:
+        handlers.clear();
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int ks_atexit(void)
+{
+    endprog_fkt(1, nullptr);
+    return endprog_fkt(3, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reports of the library itself
+
+namespace ksclb {
+
+void ReportInvalidParameter(const char* expression, const char* function)
+{
+    const std::string e = std::string(expression != nullptr ? expression : "").substr(0, 255);
+    const std::string f = std::string(function != nullptr ? function : "").substr(0, 255);
+    ks_message("Invalid Parameter", e.c_str(), f.c_str(), "clib", __LINE__);
+}
+
+} // namespace ksclb
 
 int ks_base_check_version(const char* dataName, unsigned long dataMajor, unsigned long dataMinor,
                           const char* moduleName, unsigned long moduleMajor,

@@ -61,11 +61,25 @@ std::string FormatV(const char* format, va_list args);
 // Copies text into a buffer of `size` bytes, cut to size-1 characters.
 void CopyCut(char* buffer, size_t size, std::string_view text);
 
-// Whether the search for ks.ksini is running on this thread: the path variables that read
-// ks.ksini (and the log set-up that needs it) stay out of the search.
-bool IniSearchInProgress();
+// What the layers below the configuration need of ks.ksini: reports (the log switch and the
+// log's folder), strings ([System] DosToWin) and ini files (the file of a call without a name).
+// The configuration installs the functions when the library is loaded, so that these layers
+// never call up into it. Before that there is no ks.ksini and no setting.
+struct ConfigurationAccess {
+    // Copies the path of ks.ksini into out (260 bytes): 0, or -1 when there is none.
+    int (*iniPath)(char* out);
+    // Whether the search for ks.ksini is running on this thread: what needs it waits.
+    bool (*searchInProgress)();
+    // The number [System] key of ks.ksini: 0 with the value, or the status of the ini read.
+    int (*systemNumber)(const char* key, long* value);
+};
+void InstallConfigurationAccess(const ConfigurationAccess& access);
+const ConfigurationAccess& Configuration();
 
 bool EqualNoCase(std::string_view a, std::string_view b);
+
+// An ini value read through a buffer of `room` bytes; the status of ini_read_string.
+int IniValue(const char* file, const char* section, const char* key, std::string& value, int room = 2048);
 
 // The Windows version code of ks_get_win32 for a platform id and version.
 int WindowsVersionCode(unsigned platformId, unsigned major, unsigned minor);
@@ -135,5 +149,16 @@ bool JoinList(const T* values, int count, const char* format, std::string& text)
         text.pop_back();
     return true;
 }
+
+// The absolute folder that relative paths are seen from: `base` itself (attributes 16) or the
+// folder of the file `base` (attributes 128).
+std::string RelativeBase(std::string_view base, int attributes);
+// The relative form of the absolute path `to` seen from the folder `from`: "./rest" inside,
+// "../rest" beside, "." for the folder itself; empty when either is empty or `from` is not
+// absolute.
+std::string RelativePath(const std::string& from, const std::string& to);
+
+// The handle check of the ksFile functions: false (reported) for a null handle.
+bool CheckFileHandle(const class CKSFileName* handle, const char* function);
 
 } // namespace ksclb

@@ -1,9 +1,7 @@
-// Library start-up and shut-down, the invalid-parameter report, the memory reserve and the
-// chain of exit handlers.
+// Library start-up: the memory reserve that the configuration asks for.
 #include "ksclb/KsLib.h"
 
 #include "ksclb/Ini.h"
-#include "ksclb/Ks.h"
 #include "ksclb/KsInternal.h"
 
 #include "platform/win/ModulePath.h"
@@ -15,31 +13,6 @@
 #include <vector>
 
 namespace ksclb {
-
-std::recursive_mutex& LogLock()
-{
-    static NoDestructor<std::recursive_mutex> lock;
-    return *lock;
-}
-
-std::recursive_mutex& EnvLock()
-{
-    static NoDestructor<std::recursive_mutex> lock;
-    return *lock;
-}
-
-std::recursive_mutex& HandlerLock()
-{
-    static NoDestructor<std::recursive_mutex> lock;
-    return *lock;
-}
-
-void ReportInvalidParameter(const char* expression, const char* function)
-{
-    const std::string e = std::string(expression != nullptr ? expression : "").substr(0, 255);
-    const std::string f = std::string(function != nullptr ? function : "").substr(0, 255);
-    ks_message("Invalid Parameter", e.c_str(), f.c_str(), "clib", __LINE__);
-}
 
 namespace {
 
@@ -142,53 +115,5 @@ __attribute__((constructor)) void LibraryLoad()
     ksclb::LoadReserve() = ksclb::ReserveMemory(ksclb::ProgramFileName());
 }
 
-// The exit handlers in registration order; the same function may stand more than once.
-std::vector<KS_ENDPROG_FKT>& ExitHandlers()
-{
-    static ksclb::NoDestructor<std::vector<KS_ENDPROG_FKT>> handlers;
-    return *handlers;
-}
-
 } // namespace
 
-int endprog_fkt(int operation, KS_ENDPROG_FKT fn)
-{
-    std::vector<KS_ENDPROG_FKT>& handlers = ExitHandlers();
-    switch (operation) {
-    case 0:
-        if (fn == nullptr)
-            return -1;
-        try {
-            handlers.push_back(fn);
-        } catch (const std::bad_alloc&) {
-            return -1;
-        }
-        return 0;
-    case 1:
-        // A handler may register further ones; they run too.
-        for (size_t i = 0; i < handlers.size(); ++i)
-            handlers[i]();
-        return 0;
-    case 2:
-        if (fn == nullptr)
-            return -1;
-        for (KS_ENDPROG_FKT registered : handlers) {
-            if (registered == fn) {
-                fn();
-                return 0;
-            }
-        }
-        return -1;
-    case 3:
-        handlers.clear();
-        return 0;
-    default:
-        return -1;
-    }
-}
-
-int ks_atexit(void)
-{
-    endprog_fkt(1, nullptr);
-    return endprog_fkt(3, nullptr);
-}

@@ -8,6 +8,49 @@
 
 namespace ksclb {
 
+std::recursive_mutex& LogLock()
+{
+    static NoDestructor<std::recursive_mutex> lock;
+    return *lock;
+}
+
+std::recursive_mutex& EnvLock()
+{
+    static NoDestructor<std::recursive_mutex> lock;
+    return *lock;
+}
+
+std::recursive_mutex& HandlerLock()
+{
+    static NoDestructor<std::recursive_mutex> lock;
+    return *lock;
+}
+
+namespace {
+
+ConfigurationAccess& Access()
+{
+    static ConfigurationAccess access{
+        [](char* out) {
+            out[0] = '\0';
+            return -1;
+        },
+        [] { return false; }, [](const char*, long*) { return -1; }};
+    return access;
+}
+
+} // namespace
+
+void InstallConfigurationAccess(const ConfigurationAccess& access)
+{
+    Access() = access;
+}
+
+const ConfigurationAccess& Configuration()
+{
+    return Access();
+}
+
 locale_t CLocale()
 {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -115,6 +158,51 @@ bool FullPath(std::string_view path, std::string& out)
         return false;
     out = std::move(result);
     return true;
+}
+
+namespace {
+
+// The relative form of `to` as seen from the folder `from` (both absolute): "./rest" inside,
+// "../rest" beside, "." for the folder itself.
+std::string RelativeTo(std::string_view from, std::string_view to)
+{
+    const std::vector<std::string> a = ksclb::PathComponents(from);
+    const std::vector<std::string> b = ksclb::PathComponents(to);
+    size_t common = 0;
+    while (common < a.size() && common < b.size() && a[common] == b[common])
+        ++common;
+    std::string result;
+    if (common == a.size()) {
+        result = ".";
+    } else {
+        for (size_t i = common; i < a.size(); ++i)
+            result += i == common ? ".." : "/..";
+    }
+    for (size_t i = common; i < b.size(); ++i)
+        result += "/" + b[i];
+    return result;
+}
+
+} // namespace
+
+std::string RelativeBase(std::string_view base, int attributes)
+{
+    std::string from(base);
+    std::string full;
+    if (FullPath(from, full))
+        from = full;
+    if (attributes == 128) { // the folder of a file
+        const size_t slash = from.rfind('/');
+        from = slash == std::string::npos ? std::string() : from.substr(0, slash + 1);
+    }
+    return from;
+}
+
+std::string RelativePath(const std::string& from, const std::string& to)
+{
+    if (to.empty() || from.empty() || !IsSeparator(from.front()))
+        return {};
+    return RelativeTo(from, to);
 }
 
 } // namespace ksclb

@@ -472,7 +472,7 @@ bool DosToWinSwitch()
     static long value = -1;
     if (value == -1) {
         long read = 0;
-        value = ini_read_long(nullptr, "System", "DosToWin", &read) == 0 ? read : 0;
+        value = ksclb::Configuration().systemNumber("DosToWin", &read) == 0 ? read : 0;
         if (value == -1)
             value = 1;
     }
