@@ -147,6 +147,34 @@ std::size_t SaturatingSum(std::size_t a, std::size_t b)
     return sum;
 }
 
+// Whether the pool vertex lies on the edge, away from its ends.
+bool InsideEdge(const PolyWork& work, int32_t vertex, const PolyEdge* edge)
+{
+    const PolyPoint& v = work.pool[vertex];
+    const PolyPoint& start = work.pool[edge->start];
+    const PolyPoint& end = work.pool[edge->end];
+    const double along = SegmentParameter(v, start, end);
+    return along > 0.0 && along < 1.0 && PointNearSegment(v, start, end, kPolyTolerance);
+}
+
+// Edges that overlap along one line have no crossing point: each is cut where an end of the
+// other lies on it, so that the overlap becomes one edge of each list, with the same ends.
+template <typename Split>
+bool SplitOverlap(const PolyWork& work, PolyEdge* p, PolyEdge* q, const Split& split)
+{
+    for (const int32_t vertex : {q->start, q->end}) {
+        if (InsideEdge(work, vertex, p) && !split(vertex, p)) {
+            return false;
+        }
+    }
+    for (const int32_t vertex : {p->start, p->end}) {
+        if (InsideEdge(work, vertex, q) && !split(vertex, q)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Cuts the edges of both lists at their intersections.  Valid input needs far fewer splits than
 // the limit; beyond it the input is taken as degenerate and the operation fails.
 bool SplitAtIntersections(PolyWork* work, PolyEdge* listA, PolyEdge* listB, std::size_t limit)
@@ -170,6 +198,9 @@ bool SplitAtIntersections(PolyWork* work, PolyEdge* listA, PolyEdge* listB, std:
             PolyPoint x{};
             const int code = ClassifySegmentIntersection(work->pool[p->start], work->pool[p->end],
                                                          work->pool[q->start], work->pool[q->end], &x);
+            if (code == 0 && !SplitOverlap(*work, p, q, split)) {
+                return false;
+            }
             if (code < 2) {
                 continue;
             }

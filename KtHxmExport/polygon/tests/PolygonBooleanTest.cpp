@@ -1,12 +1,13 @@
 #include "KtHxmExport/polygon/PolygonBoolean.h"
 #include "KtHxmExport/polygon/PolygonTestHook.h"
+#include "KtHxmExport/polygon/tests/PolygonShapes.h"
 #include "KtHxmExport/polygon/tests/PolygonTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -196,22 +197,11 @@ TEST(PolygonBoolean, ContoursWithoutArea)
     }
 }
 
-// A star of n points around (cx, cy) with radii alternating between r and r/2.
-Points Star(int n, double cx, double cy, double r, double turn)
-{
-    Points points;
-    for (int i = 0; i < n; ++i) {
-        const double angle = turn + 2.0 * std::numbers::pi * i / n;
-        const double radius = i % 2 == 0 ? r : r / 2;
-        points.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle)});
-    }
-    return Closed(points);
-}
-
 TEST(PolygonBoolean, EveryFailedAllocationLeavesNothingAllocated)
 {
-    const Points first = Star(24, 0, 0, 10, 0.1);
-    const Points second = Star(24, 3, 1, 9, 0.35);
+    polytest::Random random(15);
+    const Points first = polytest::StarPolygon(random, 24, {0, 0}, 10);
+    const Points second = polytest::StarPolygon(random, 24, {3, 1}, 9);
     const long live = PolyLiveBlocks();
 
     Contour a(first);

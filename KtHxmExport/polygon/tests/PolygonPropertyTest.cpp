@@ -1,0 +1,372 @@
+// The intersection against GEOS on thousands of seeded pairs of closed contours: star polygons
+// in general position, and simple polygons on a small integer grid (shared vertices, collinear
+// and touching edges, one inside the other), each pair also with the second contour clockwise
+// and both starting at another vertex.  A failing pair is shrunk and printed with its seed; it
+// then stays below as a fixture.
+#include "KtHxmExport/polygon/PolygonBoolean.h"
+#include "KtHxmExport/polygon/tests/PolygonGeos.h"
+#include "KtHxmExport/polygon/tests/PolygonShapes.h"
+#include "KtHxmExport/polygon/tests/PolygonTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using polytest::Closed;
+using polytest::Contour;
+using polytest::Geos;
+using polytest::Points;
+using polytest::Random;
+
+struct Stats {
+    int pairs = 0;
+    int overlapping = 0;
+    int belowBound = 0;   // GEOS's area between 0 and the bound: no verdict on the count
+    int geosFailed = 0;
+};
+
+double Perimeter(const Points& closed)
+{
+    double length = 0.0;
+    for (std::size_t i = 1; i < closed.size(); ++i) {
+        length += std::hypot(closed[i].x - closed[i - 1].x, closed[i].y - closed[i - 1].y);
+    }
+    return length;
+}
+
+double SignedArea(const Points& closed)
+{
+    double sum = 0.0;
+    for (std::size_t i = 1; i < closed.size(); ++i) {
+        sum += closed[i - 1].x * closed[i].y - closed[i].x * closed[i - 1].y;
+    }
+    return sum / 2;
+}
+
+double AreaSum(const polytest::Intersection& result)
+{
+    double sum = 0.0;
+    for (const Points& contour : result.contours) {
+        sum += std::fabs(SignedArea(contour));
+    }
+    return sum;
+}
+
+std::string Text(const Points& points)
+{
+    std::string text = "{";
+    char buffer[80];
+    for (const PolyPoint& p : points) {
+        std::snprintf(buffer, sizeof buffer, "{%.17g, %.17g}, ", p.x, p.y);
+        text += buffer;
+    }
+    return text + "}";
+}
+
+// The caller's record as bytes, padding included.
+std::vector<unsigned char> Bytes(const PolyContour& record)
+{
+    std::vector<unsigned char> bytes(sizeof record);
+    std::memcpy(bytes.data(), &record, sizeof record);
+    return bytes;
+}
+
+// Checks every property of one pair; an empty text when all hold.
+std::string Check(const Geos& geos, const Points& a, const Points& b, Stats& stats)
+{
+    const Geos::Geometry geometryA = geos.Polygon(a);
+    const Geos::Geometry geometryB = geos.Polygon(b);
+    const std::optional<double> expected = geos.IntersectionArea(geometryA.get(), geometryB.get());
+    if (!expected) {
+        ++stats.geosFailed;
+        return {};
+    }
+    ++stats.pairs;
+    const double bound = 1e-6 * (Perimeter(a) + Perimeter(b));
+    const bool overlap = *expected > bound;
+    if (!overlap && *expected > 0.0) {
+        ++stats.belowBound;
+    }
+    stats.overlapping += overlap ? 1 : 0;
+
+    std::ostringstream problems;
+    Contour first(a);
+    Contour second(b);
+    const PolyContour firstBefore = first.Get();
+    const std::vector<unsigned char> secondBefore = Bytes(second.Get());
+    const polytest::Intersection result = polytest::Intersect(first.Record(), second.Get());
+
+    if (Bytes(second.Get()) != secondBefore || !polytest::SameBytes(second.Vertices(), b)) {
+        problems << "the second record changed; ";
+    }
+    if (first.Get().count != firstBefore.count || first.Get().vertices != firstBefore.vertices ||
+        first.Get().vertexKinds != firstBefore.vertexKinds || !polytest::SameBytes(first.Vertices(), a)) {
+        problems << "the first record changed beyond box and orientation; ";
+    }
+    const double area = AreaSum(result);
+    if (std::fabs(area - *expected) > bound) {
+        problems << "area " << area << " instead of " << *expected << "; ";
+    }
+    if (overlap != !result.contours.empty() && (overlap || *expected == 0.0)) {
+        problems << result.contours.size() << " contours for an overlap of " << *expected << "; ";
+    }
+    for (const Points& contour : result.contours) {
+        if (contour.size() < 4 || !polytest::SameBytes({contour.front()}, {contour.back()})) {
+            problems << "contour " << Text(contour) << " not closed or too small; ";
+            continue;
+        }
+        for (const PolyPoint& p : contour) {
+            const Geos::Geometry point = geos.Point(p);
+            if (geos.Distance(point.get(), geometryA.get()) > 2e-6 ||
+                geos.Distance(point.get(), geometryB.get()) > 2e-6) {
+                problems << "vertex (" << p.x << "," << p.y << ") outside; ";
+            }
+        }
+    }
+
+    Contour swappedFirst(b);
+    Contour swappedSecond(a);
+    const double swapped = AreaSum(polytest::Intersect(swappedFirst.Record(), swappedSecond.Get()));
+    if (std::fabs(swapped - area) > bound) {
+        problems << "B with A gives area " << swapped << ", A with B " << area << "; ";
+    }
+    return problems.str();
+}
+
+// The same closed contour starting at another vertex.
+Points Rotated(const Points& closed, int by)
+{
+    Points open(closed.begin(), closed.end() - 1);
+    std::rotate(open.begin(), open.begin() + by % static_cast<int>(open.size()), open.end());
+    return Closed(open);
+}
+
+Points WithoutVertex(const Points& closed, std::size_t i)
+{
+    Points open(closed.begin(), closed.end() - 1);
+    open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+    return Closed(open);
+}
+
+// Removes vertices from either contour as long as the pair stays valid and still fails.
+std::pair<Points, Points> Shrink(const Geos& geos, Points a, Points b)
+{
+    const auto fails = [&](const Points& x, const Points& y) {
+        Stats ignored;
+        return x.size() >= 4 && y.size() >= 4 && geos.Valid(geos.Polygon(x).get()) &&
+               geos.Valid(geos.Polygon(y).get()) && !Check(geos, x, y, ignored).empty();
+    };
+    for (bool smaller = true; smaller;) {
+        smaller = false;
+        for (Points* side : {&a, &b}) {
+            for (std::size_t i = 0; i + 1 < side->size() && !smaller; ++i) {
+                const Points candidate = WithoutVertex(*side, i);
+                if (side == &a ? fails(candidate, b) : fails(a, candidate)) {
+                    *side = candidate;
+                    smaller = true;
+                }
+            }
+        }
+    }
+    return {a, b};
+}
+
+// Checks pairs of the generator with their second contour clockwise and both rotated; reports
+// the first failures shrunk.
+void CheckPairs(uint64_t seed, int pairs,
+                const std::function<std::pair<Points, Points>(Random&, const Geos&)>& generate)
+{
+    const Geos geos;
+    Random random(seed);
+    Stats stats;
+    int failures = 0;
+    for (int n = 0; n < pairs && failures < 3; ++n) {
+        const auto [a, b] = generate(random, geos);
+        const int rotateA = 1 + random.Below(static_cast<int>(a.size()) - 2);
+        const int rotateB = 1 + random.Below(static_cast<int>(b.size()) - 2);
+        const Points variants[][2] = {
+            {a, b},
+            {Rotated(a, rotateA), polytest::Reversed(Rotated(b, rotateB))},
+        };
+        for (const auto& [x, y] : variants) {
+            if (Check(geos, x, y, stats).empty()) {
+                continue;
+            }
+            const auto [smallA, smallB] = Shrink(geos, x, y);
+            Stats ignored;
+            ADD_FAILURE() << "seed " << seed << ", pair " << n << ": "
+                          << Check(geos, smallA, smallB, ignored) << "\n  a = " << Text(smallA)
+                          << "\n  b = " << Text(smallB);
+            ++failures;
+            break;
+        }
+    }
+    std::printf("seed %llu: %d pairs, %d overlapping, %d with an overlap between 0 and the bound, "
+                "%d that GEOS could not intersect\n",
+                static_cast<unsigned long long>(seed), stats.pairs, stats.overlapping,
+                stats.belowBound, stats.geosFailed);
+    EXPECT_GT(stats.overlapping, stats.pairs / 4);
+}
+
+bool Acceptable(const Geos& geos, const Points& contour)
+{
+    return contour.size() >= 4 && SignedArea(contour) > 0 && geos.Valid(geos.Polygon(contour).get());
+}
+
+std::pair<Points, Points> StarPair(Random& random, const Geos& geos)
+{
+    for (;;) {
+        Points a = polytest::StarPolygon(random, 3 + random.Below(22), {0, 0}, 10);
+        Points b = polytest::StarPolygon(random, 3 + random.Below(22),
+                                         {random.Uniform(-12, 12), random.Uniform(-12, 12)},
+                                         random.Uniform(3, 15));
+        if (Acceptable(geos, a) && Acceptable(geos, b)) {
+            return {a, b};
+        }
+    }
+}
+
+constexpr int kGrid = 6;
+
+// The boundary of a random set of connected cells of the grid, counterclockwise, with some of
+// its straight-through vertices left out; empty when the cells leave a hole or touch at a corner.
+Points Polyomino(Random& random)
+{
+    std::vector<std::pair<int, int>> cells{{random.Below(kGrid), random.Below(kGrid)}};
+    const int size = 1 + random.Below(10);
+    const auto has = [&](int x, int y) {
+        return std::find(cells.begin(), cells.end(), std::pair{x, y}) != cells.end();
+    };
+    while (static_cast<int>(cells.size()) < size) {
+        const auto [x, y] = cells[static_cast<std::size_t>(random.Below(static_cast<int>(cells.size())))];
+        const int step = random.Below(4);
+        const int nx = x + (step == 0) - (step == 1);
+        const int ny = y + (step == 2) - (step == 3);
+        if (nx >= 0 && ny >= 0 && nx < kGrid && ny < kGrid && !has(nx, ny)) {
+            cells.emplace_back(nx, ny);
+        }
+    }
+    std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> next;
+    std::size_t edges = 0;
+    const auto edge = [&](int x0, int y0, int x1, int y1) {
+        next[{x0, y0}].emplace_back(x1, y1);
+        ++edges;
+    };
+    for (const auto& [x, y] : cells) {
+        if (!has(x, y - 1)) edge(x, y, x + 1, y);
+        if (!has(x + 1, y)) edge(x + 1, y, x + 1, y + 1);
+        if (!has(x, y + 1)) edge(x + 1, y + 1, x, y + 1);
+        if (!has(x - 1, y)) edge(x, y + 1, x, y);
+    }
+    std::vector<std::pair<int, int>> ring;
+    auto at = next.begin()->first;
+    do {
+        const auto& out = next[at];
+        if (out.size() != 1) {
+            return {};
+        }
+        ring.push_back(at);
+        at = out.front();
+    } while (at != ring.front() && ring.size() <= edges);
+    if (ring.size() != edges) {
+        return {};
+    }
+    Points points;
+    const std::size_t n = ring.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [px, py] = ring[(i + n - 1) % n];
+        const auto [x, y] = ring[i];
+        const auto [qx, qy] = ring[(i + 1) % n];
+        const bool straight = (x - px) * (qy - y) - (y - py) * (qx - x) == 0;
+        if (!straight || random.Chance(0.5)) {
+            points.push_back({double(x), double(y)});
+        }
+    }
+    return Closed(points);
+}
+
+// A few grid points in their angular order around a point near their middle.
+Points GridStar(Random& random)
+{
+    const int n = 3 + random.Below(6);
+    Points points;
+    double cx = 0.0;
+    double cy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        points.push_back({double(random.Below(kGrid + 1)), double(random.Below(kGrid + 1))});
+        cx += points.back().x / n;
+        cy += points.back().y / n;
+    }
+    cx += 0.0123;
+    cy += 0.0071;
+    std::sort(points.begin(), points.end(), [&](const PolyPoint& p, const PolyPoint& q) {
+        return std::atan2(p.y - cy, p.x - cx) < std::atan2(q.y - cy, q.x - cx);
+    });
+    return Closed(points);
+}
+
+std::pair<Points, Points> GridPair(Random& random, const Geos& geos)
+{
+    const auto one = [&] {
+        for (;;) {
+            Points p = random.Chance(0.5) ? Polyomino(random) : GridStar(random);
+            if (Acceptable(geos, p)) {
+                return p;
+            }
+        }
+    };
+    Points a = one();
+    Points b = one();
+    // Grid steps such as 0.1 that have no exact binary form leave collinear vertices a little off
+    // their lines.
+    const double step = std::array{1.0, 0.1, 0.3, 2.5}[static_cast<std::size_t>(random.Below(4))];
+    for (Points* p : {&a, &b}) {
+        for (PolyPoint& v : *p) {
+            v = {v.x * step, v.y * step};
+        }
+    }
+    return {a, b};
+}
+
+TEST(PolygonProperty, StarPolygonsAgreeWithGeos)
+{
+    CheckPairs(1501, 2000, StarPair);
+}
+
+TEST(PolygonProperty, GridPolygonsAgreeWithGeos)
+{
+    CheckPairs(1502, 3000, GridPair);
+}
+
+// Pairs that the test once found wrong, shrunk: a vertex of one contour inside a straight edge of
+// the other, where the edges run along the same line and nothing cut them apart.
+TEST(PolygonProperty, Fixtures)
+{
+    struct Fixture {
+        Points a;
+        Points b;
+    };
+    const Fixture fixtures[] = {
+        {{{1, 0}, {3, 0}, {4, 0}, {4, 1}, {4, 2}, {1, 0}}, {{2, 0}, {4, 0}, {4, 3}, {2, 0}}},
+        {{{3, 2}, {3, 0}, {5, 0}, {3, 2}}, {{3, 0}, {4, 0}, {5, 0}, {3, 2}, {3, 1}, {3, 0}}},
+        {{{3, 4}, {3, 2}, {6, 2}, {3, 4}}, {{5, 2}, {4, 2}, {3, 2}, {3, 3}, {3, 4}, {5, 2}}},
+    };
+    const Geos geos;
+    for (const Fixture& f : fixtures) {
+        Stats stats;
+        EXPECT_EQ(Check(geos, f.a, f.b, stats), "") << Text(f.a) << " with " << Text(f.b);
+        EXPECT_EQ(stats.overlapping, 1);
+    }
+}
+
+} // namespace
