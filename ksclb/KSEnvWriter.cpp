@@ -6,54 +6,18 @@
 
 #include "ksclb/Ks.h"
 
+#include "platform/win/FileReplace.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace KS {
 namespace {
 
 constexpr const char* kSource = "KSEnv";
 constexpr int kLineLength = 90;
-
-// Writes text to a sibling of path and puts it in the old file's place (keeping its mode) only
-// when every write and the close succeeded.
-bool ReplaceFileContent(const char* path, const std::string& text)
-{
-    std::string sibling = std::string(path) + ".XXXXXX";
-    const int fd = ::mkstemp(sibling.data());
-    if (fd < 0) {
-        ks_error("Can't open to write:", path, nullptr, kSource, __LINE__);
-        return false;
-    }
-    struct stat old {};
-    const mode_t mode = ::stat(path, &old) == 0 ? (old.st_mode & 07777) : [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    bool ok = ::fchmod(fd, mode) == 0;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(sibling.c_str(), path) == 0;
-    if (!ok) {
-        ::unlink(sibling.c_str());
-        ks_error("Can't open to write:", path, nullptr, kSource, __LINE__);
-    }
-    return ok;
-}
 
 } // namespace
 
@@ -229,7 +193,12 @@ bool CKSEnv::WriteFile(const char* path, bool wrap) const
     CKSEnvWriter writer(wrap, false);
     if (!writer.Write(*this))
         return false;
-    return ReplaceFileContent(path, writer.Text());
+    // The file is replaced only when every write and the close succeeded.
+    if (platform::win::ReplaceFileAtomically(path, writer.Text()) != 0) {
+        ks_error("Can't open to write:", path, nullptr, kSource, __LINE__);
+        return false;
+    }
+    return true;
 }
 
 } // namespace KS
