@@ -1,5 +1,5 @@
 // Lifetime of parser documents behind handles: copies, owner documents, cloned documents, the
-// end of the parser library. Also run under valgrind (see the folder's CMakeLists.txt).
+// end of the parser library. The asan preset checks them for leaks and invalid accesses.
 #include "KSXML/XML_XercesDOM.h"
 #include "KSXML/tests/XML_TestSupport.h"
 
