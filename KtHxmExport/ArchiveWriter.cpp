@@ -4,12 +4,12 @@
 #include "KtHxmExport/host/HostArrays.h"
 #include "KtHxmExport/model/MasterObject.h"
 #include "KtHxmExport/model/StringTable.h"
+#include "KtHxmExport/model/Window.h"
 
 #include <algorithm>
 
 using namespace ktexport;
 using platform::zip::CZipArchive;
-using platform::zip::CZipMemFile;
 
 namespace {
 
@@ -67,33 +67,6 @@ bool ListObjectFiles(COleDispatchDriver* application, std::vector<std::string>& 
     return true;
 }
 
-bool ReadMacroText(IWindow window, std::string& name, std::string& text)
-{
-    if (!window.IsValid() || !window.MacroWindow())
-        return false;
-    text = host::ReadTextArray(window.MacroText()).value_or(std::string());
-    name = "MW ID=" + std::to_string(window.GetID());
-    return true;
-}
-
-bool SaveMacroFile(IWindow window, CZipArchive& archive, std::vector<std::string>& names)
-{
-    if (!window.IsValid())
-        return false;
-    std::string name;
-    std::string text;
-    if (!ReadMacroText(window, name, text))
-        return false;
-    if (std::find(names.begin(), names.end(), name) != names.end())
-        return false;
-    std::replace(text.begin(), text.end(), '#', '\n');
-    CZipMemFile file(1024);
-    file.Write(text.data(), text.size());
-    archive.AddNewFile(file, name + ".kfx", CZipArchive::levelDefault, 7, 0x10000);
-    names.push_back(std::move(name));
-    return true;
-}
-
 void StoreObjectFiles(CKtWalkContext& context, CZipArchive& archive)
 {
     COleDispatchDriver* application = context.GetApplication();
@@ -126,6 +99,7 @@ void StoreWindowMacros(CKtWalkContext& context, CZipArchive& archive)
     if (!kelto.IsValid())
         return;
     std::vector<std::string> names;
+    CKtWindow writer(IWindow(), nullptr, nullptr);
     const auto storeWindow = [&](IWindow& window) {
         BOOL macroWindow = FALSE;
         try {
@@ -134,7 +108,7 @@ void StoreWindowMacros(CKtWalkContext& context, CZipArchive& archive)
             return;
         }
         if (macroWindow)
-            SaveMacroFile(window, archive, names);
+            writer.SaveMacroFile(window, archive, names);
     };
     try {
         kelto.GetBuildings().ForEach([&](IBuilding& building) {

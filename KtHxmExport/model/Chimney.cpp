@@ -2,7 +2,6 @@
 
 #include "KtHxmExport/ProjectStructure.h"
 #include "KtHxmExport/model/StringTable.h"
-#include "KtHxmExport/model/Texture.h"
 
 CKtChimney::CKtChimney(const IChimney& chimney, XML_DOMDocument* document, XML_DOMElement* parentElement)
     : CKtMasterObject(document, parentElement), m_chimney(CopyHostObject(chimney))
@@ -29,18 +28,11 @@ int CKtChimney::WriteProperties()
         IStory story = chimney.GetStory();
         if (story.IsValid())
             AddProperty("StoryReferenceID", FormatInt(story.GetID()));
-        ITexture texture = chimney.GetTexture();
-        if (texture.IsValid()) {
-            AddProperty("Texture", {});
-            CKtTexture subObject(texture, GetDocument(), GetCurrentSubElement());
-            WriteSubObject(subObject);
-        }
+        WriteTextureProperty("Texture", chimney.GetTexture());
         float x = 0.0f;
         float y = 0.0f;
-        if (chimney.GetPosition(x, y)) {
-            AddProperty("PosX", FormatFloat(x));
-            AddProperty("PosY", FormatFloat(y));
-        }
+        if (chimney.GetPosition(x, y))
+            WritePosition(x, y);
     });
 }
 

@@ -20,11 +20,16 @@
 #include "platform/com/Variant.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CKtProjectStructure;
+class IPoint2D;
+class ITexture;
+template <typename T>
+class CHostCollection;
 
 class CKtMasterObject;
 using CKtObjectArray = std::vector<CKtMasterObject*>;
@@ -111,6 +116,20 @@ protected:
     // Sub-objects written inside this object's element: made on the stack with the document and
     // the current sub-element, then CreateElement and WriteProperties.
     void WriteSubObject(CKtMasterObject& subObject);
+
+    // A point list ("OuterContour", "Hole", "Points", a reveal polygon): the empty property
+    // `name`, then one "IPoint2D" per point of the collection that holds an interface (Count
+    // read again before every item). Nothing when the collection holds no interface.
+    void WritePointList(const char* name, CHostCollection<IPoint2D>& points);
+
+    // A position: "PosX" and "PosY".
+    void WritePosition(float x, float y);
+    // The corners of a line or outline: "PosX1", "PosY1", "PosX2", ... from x1, y1, x2, y2, ...
+    void WriteCornerPositions(std::initializer_list<float> coordinates);
+
+    // A texture property: when the texture holds an interface, the empty property `name` and the
+    // "ITexture" sub-object inside it.
+    void WriteTextureProperty(const char* name, const ITexture& texture);
 
     intptr_t m_context = 0;
 

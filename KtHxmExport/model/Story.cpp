@@ -2,7 +2,32 @@
 
 #include "KtHxmExport/ProjectStructure.h"
 #include "KtHxmExport/model/Chimney.h"
+#include "KtHxmExport/model/Points.h"
 #include "KtHxmExport/model/StringTable.h"
+#include "KtHxmExport/model/Support.h"
+#include "KtHxmExport/model/Wall.h"
+
+namespace {
+
+int32_t IdAt(const std::vector<int32_t>& ids, int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= ids.size())
+        return -1;
+    return ids[static_cast<size_t>(index)];
+}
+
+int UpperBound(const std::vector<int32_t>& ids)
+{
+    return static_cast<int>(ids.size()) - 1;
+}
+
+// The contours that bound the outside: not inner and without a room.
+bool IsOuterContur(IContur& contur)
+{
+    return !contur.GetInner() && !contur.GetRoom().IsValid();
+}
+
+} // namespace
 
 CKtStory::CKtStory(const IStory& story, XML_DOMDocument* document, XML_DOMElement* parentElement)
     : CKtMasterObject(document, parentElement), m_story(CopyHostObject(story))
@@ -41,18 +66,130 @@ int CKtStory::WriteProperties()
     });
 }
 
+// The children in the order of their elements under "IStory": one slot per group. The groups
+// without a collector here are made by the classes of those kinds in their slots.
 void CKtStory::CollectChildren(CKtObjectArray& children)
 {
+    using Collector = void (CKtStory::*)(IStory&);
+    static constexpr Collector kGroups[17] = {
+        nullptr,                         // 1 rooms
+        nullptr,                         // 2 roofs
+        &CKtStory::CollectWalls,         // 3 walls
+        &CKtStory::CollectSupports,      // 4 supports
+        &CKtStory::CollectBeams,         // 5 downstand and upstand beams
+        nullptr,                         // 6 ceilings
+        nullptr,                         // 7 generated ceiling slabs
+        nullptr,                         // 8 landings
+        &CKtStory::CollectChimneys,      // 9 chimneys
+        &CKtStory::CollectVirtualWalls,  // 10 virtual walls
+        nullptr,                         // 11 staircases
+        &CKtStory::CollectConturs,       // 12 contours
+        nullptr,                         // 13 3D objects
+        nullptr,                         // 14 dimension lines
+        nullptr,                         // 15 labelings
+        nullptr,                         // 16 section cuts
+        nullptr,                         // 17 plan drawing objects
+    };
     if (m_story) {
-        // Walk order of a story's children: rooms, roofs, walls, supports, beams, ceilings,
-        // generated ceiling slabs, landings, chimneys, virtual walls, staircases, contours, 3D
-        // objects, dimension lines, labelings, section cuts, plan drawing objects. Each kind is
-        // made here once its model class exists.
-        m_story->GetChimneys().ForEach([this](IChimney& chimney) {
-            AddChild(std::make_unique<CKtChimney>(chimney, GetDocument(), GetOwnElement()));
-        });
+        for (const Collector collect : kGroups) {
+            if (collect)
+                (this->*collect)(*m_story);
+        }
+        // Complete before any wall of the story writes itself.
+        CollectOuterSegmentIDs();
+        CollectGaubeWallIDs();
     }
     CopyChildren(children);
+}
+
+void CKtStory::CollectWalls(IStory& story)
+{
+    story.GetWalls().ForEach([this](IWall& wall) {
+        AddChild(std::make_unique<CKtWall>(wall, GetDocument(), GetOwnElement(), this));
+    });
+}
+
+void CKtStory::CollectSupports(IStory& story)
+{
+    story.GetSupports().ForEach([this](ISupport& support) {
+        AddChild(std::make_unique<CKtSupport>(support, GetDocument(), GetOwnElement()));
+    });
+}
+
+void CKtStory::CollectBeams(IStory& story)
+{
+    story.GetUnterUeberZuege().ForEach([this](IUnterUeberZug& beam) {
+        AddChild(std::make_unique<CKtUnterUeberzug>(beam, GetDocument(), GetOwnElement()));
+    });
+}
+
+void CKtStory::CollectChimneys(IStory& story)
+{
+    story.GetChimneys().ForEach([this](IChimney& chimney) {
+        AddChild(std::make_unique<CKtChimney>(chimney, GetDocument(), GetOwnElement()));
+    });
+}
+
+void CKtStory::CollectVirtualWalls(IStory& story)
+{
+    story.GetVirtualWalls().ForEach([this](IVirtualWall& wall) {
+        AddChild(std::make_unique<CKtVirtualWall>(wall, GetDocument(), GetOwnElement()));
+    });
+}
+
+void CKtStory::CollectConturs(IStory& story)
+{
+    story.GetConturs().ForEach([this](IContur& contur) {
+        AddChild(std::make_unique<CKtContur>(contur, GetDocument(), GetOwnElement()));
+    });
+}
+
+void CKtStory::CollectOuterSegmentIDs()
+{
+    if (!m_story)
+        return;
+    m_outerSegmentIDs.clear();
+    m_story->GetConturs().ForEach([this](IContur& contur) {
+        if (!IsOuterContur(contur))
+            return;
+        contur.GetWallSegments().ForEach(
+            [this](IWallSegment& segment) { m_outerSegmentIDs.push_back(segment.GetID()); });
+    });
+}
+
+void CKtStory::CollectGaubeWallIDs()
+{
+    if (!m_story)
+        return;
+    m_gaubeWallIDs.clear();
+    m_story->GetRoofs().ForEach([this](IRoof& roof) {
+        roof.GetGauben().ForEach([this](IGaube& gaube) {
+            for (IWall wall : {gaube.GetLeftWall(), gaube.GetRightWall(), gaube.GetFrontWall()}) {
+                if (wall.IsValid())
+                    m_gaubeWallIDs.push_back(wall.GetID());
+            }
+        });
+    });
+}
+
+int CKtStory::GetOuterSegmentIDUpperBound() const
+{
+    return UpperBound(m_outerSegmentIDs);
+}
+
+int32_t CKtStory::GetOuterSegmentID(int index) const
+{
+    return IdAt(m_outerSegmentIDs, index);
+}
+
+int CKtStory::GetGaubeWallIDUpperBound() const
+{
+    return UpperBound(m_gaubeWallIDs);
+}
+
+int32_t CKtStory::GetGaubeWallID(int index) const
+{
+    return IdAt(m_gaubeWallIDs, index);
 }
 
 void CKtStory::CountObject(CKtProjectStructure& structure)

@@ -1,8 +1,13 @@
 #pragma once
 // The model class of a story: "IStory" with its ID, its values and the reference IDs of its 3D
-// objects; its children are the objects that stand on it (so far its chimneys).
+// objects; its children are the objects that stand on it, in the fixed order of their groups.
+// While it makes them it also lists the IDs of the wall segments of its outer contours and of
+// the walls of its dormers, which its walls read when they write themselves.
 #include "KtHxmExport/host/KeltoProxies.h"
 #include "KtHxmExport/model/MasterObject.h"
+
+#include <cstdint>
+#include <vector>
 
 class CKtStory : public CKtMasterObject {
 public:
@@ -15,6 +20,25 @@ public:
     std::string GetTypeName() const override { return "CKtStory"; }
     std::string GetDisplayName() const override;
 
+    // The last index of each list (-1 when empty) and the ID at an index (-1 outside the list).
+    int GetOuterSegmentIDUpperBound() const;
+    int32_t GetOuterSegmentID(int index) const;
+    int GetGaubeWallIDUpperBound() const;
+    int32_t GetGaubeWallID(int index) const;
+
 private:
+    // The groups of children in their order (see CollectChildren).
+    void CollectWalls(IStory& story);
+    void CollectSupports(IStory& story);
+    void CollectBeams(IStory& story);
+    void CollectChimneys(IStory& story);
+    void CollectVirtualWalls(IStory& story);
+    void CollectConturs(IStory& story);
+
+    void CollectOuterSegmentIDs();
+    void CollectGaubeWallIDs();
+
     std::unique_ptr<IStory> m_story;
+    std::vector<int32_t> m_outerSegmentIDs;
+    std::vector<int32_t> m_gaubeWallIDs;
 };

@@ -62,3 +62,12 @@ void CKtTexture::CountObject(CKtProjectStructure& structure)
 {
     structure.CountTexture();
 }
+
+void CKtMasterObject::WriteTextureProperty(const char* name, const ITexture& texture)
+{
+    if (!texture.IsValid())
+        return;
+    AddProperty(name, {});
+    CKtTexture subObject(texture, GetDocument(), GetCurrentSubElement());
+    WriteSubObject(subObject);
+}

@@ -1,6 +1,7 @@
 // The archive's further files: the macro texts of macro windows and the 3D object files.
 #include "KtHxmExport/ArchivePassword.h"
 #include "KtHxmExport/ArchiveWriter.h"
+#include "KtHxmExport/model/Window.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,8 @@ protected:
         project = BaseProject();
     }
 
-    // Two walls of the first story with macro windows, a window without macro and one whose
-    // macro test fails.
+    // Two walls of the first story with macro windows, a window without macro, one whose macro
+    // test fails and one whose macro text fails (the windows after it still get their entries).
     void AddWindows()
     {
         auto& objects = project["objects"];
@@ -31,7 +32,8 @@ protected:
         objects["w4"] = {{"interface", "IWindow"}, {"ID", 9}, {"MacroWindow", {{"fail", true}}}};
         objects["w5"] = {{"interface", "IWindow"}, {"ID", 10}, {"MacroWindow", true}, {"MacroText", {"Zeile 1#Zeile 2#"}}};
         objects["wall1"] = {{"interface", "IWall"}, {"ID", 1}, {"Windows", {"w1", "w2", "w3"}}};
-        objects["wall2"] = {{"interface", "IWall"}, {"ID", 2}, {"Windows", {"w4", nullptr, "w5"}}};
+        objects["w6"] = {{"interface", "IWindow"}, {"ID", 11}, {"MacroWindow", true}, {"MacroText", {{"fail", true}}}};
+        objects["wall2"] = {{"interface", "IWall"}, {"ID", 2}, {"Windows", {"w4", nullptr, "w6", "w5"}}};
         objects["s1"]["Walls"] = {"wall1", "wall2"};
     }
 
@@ -74,11 +76,21 @@ TEST_F(ArchiveWriterTest, MacroWindowsGiveOneUnencryptedEntryPerIdBeforeExportXm
 
 TEST_F(ArchiveWriterTest, FailingWindowWalkIsLoggedAndExportXmlStillWritten)
 {
+    // The model walks read every window too, so a host that fails in the macro walk is one that
+    // ends after the last object was written.
     AddWindows();
-    project["objects"]["wall2"]["Windows"] = {{"fail", "Fensterliste nicht lesbar"}};
     Serve(project);
     RunExport(context);
-    EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{"MW ID=7.kfx", "Export.xml"}));
+    const int lastPump = context.pumps;
+    context.pumps = 0;
+    context.log.clear();
+    context.answers = {platform::win::IDYES};
+    context.onPump = [lastPump](int pump) {
+        if (pump == lastPump)
+            KELTOSIM(KeltoSim_EndHost)();
+    };
+    RunExport(context);
+    EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{"Export.xml"}));
     const auto macros = std::find(context.log.begin(), context.log.end(),
                                   "Makro-Dateien von Fenstern wurden nicht gefunden");
     ASSERT_NE(macros, context.log.end()) << context.LogText();
@@ -94,14 +106,15 @@ TEST_F(ArchiveWriterTest, ReadMacroTextNamesTheEntryAndRefusesOtherWindows)
     IKelto kelto;
     kelto.AttachDispatch(application.m_lpDispatch, FALSE);
     IWall wall = kelto.GetBuildings().Item(1).GetStories().Item(1).GetWalls().Item(1);
+    CKtWindow reader(IWindow(), nullptr, nullptr);
     std::string name;
     std::string text;
-    EXPECT_TRUE(ReadMacroText(wall.GetWindows().Item(1), name, text));
+    EXPECT_TRUE(reader.ReadMacroText(wall.GetWindows().Item(1), name, text));
     EXPECT_EQ(name, "MW ID=7");
     EXPECT_EQ(text, "A#BC");
     name = text = "unchanged";
-    EXPECT_FALSE(ReadMacroText(wall.GetWindows().Item(3), name, text));
-    EXPECT_FALSE(ReadMacroText(IWindow(), name, text));
+    EXPECT_FALSE(reader.ReadMacroText(wall.GetWindows().Item(3), name, text));
+    EXPECT_FALSE(reader.ReadMacroText(IWindow(), name, text));
     EXPECT_EQ(name, "unchanged");
 }
 
