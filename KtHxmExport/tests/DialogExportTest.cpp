@@ -103,7 +103,7 @@ bool InExportWalk(const CKtXmlExportDlg& dialog)
 TEST_F(DialogExportTest, ExportOfTheSampleWritesMacroEntriesAndThenExportXml)
 {
     Run(ExportScript(1));
-    EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{"MW ID=301.kfx", "MW ID=303.kfx", "Export.xml"}));
+    EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{"MW ID=301.kfx", "MW ID=304.kfx", "MW ID=303.kfx", "Export.xml"}));
     EXPECT_EQ(ReadEntry(target, "MW ID=303.kfx").first, "FENSTER Giebel\nForm=Rundbogen\nRadius=50\n");
     const std::string xml = ReadEntry(target, "Export.xml", BuildArchivePassword()).first;
     EXPECT_NE(xml.find("<IChimney ID=\"401\">"), std::string::npos);

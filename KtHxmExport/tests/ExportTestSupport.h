@@ -4,6 +4,8 @@
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
 #include "KtHxmExport/ExportRun.h"
+#include "KtHxmExport/Walks.h"
+#include "KtHxmExport/model/Kelto.h"
 #include "hostsim/KeltoSim.h"
 #include "ksStandard/KSString.h"
 #include "platform/com/Com.h"
@@ -359,5 +361,25 @@ inline std::pair<std::string, int> ReadEntry(const fs::path& archive, const std:
     return RunCommand("unzip -p -P " + ShellQuote(password) + " " + ShellQuote(archive.string()) + " " +
                       ShellQuote(entry) + " 2>/dev/null");
 }
+
+// The model tree of the served project written into a document by the export walk.
+class ExportWalkTest : public SimHostTest {
+protected:
+    // Exports the served project into the document through the export walk.
+    void ExportProject(const json& project)
+    {
+        Serve(project);
+        context.application = &application;
+        auto kelto = MakeRootObject(&application, &document, &root);
+        ASSERT_TRUE(kelto);
+        ExportObject(context, kelto.get());
+    }
+    // The element of the index-th object whose element name is `name`.
+    std::string Element(const char* name, long index = 0) { return Outline(FindElement(document, name, index)); }
+
+    XML_DOMDocument document = NewDocument();
+    XML_DOMElement root = document.getDocumentElement();
+    RecordingContext context;
+};
 
 } // namespace exporttest

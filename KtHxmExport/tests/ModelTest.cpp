@@ -6,7 +6,15 @@
 #include "KtHxmExport/model/Dwelling.h"
 #include "KtHxmExport/model/Kelto.h"
 #include "KtHxmExport/model/Project.h"
+#include "KtHxmExport/model/Door.h"
+#include "KtHxmExport/model/Drawing.h"
+#include "KtHxmExport/model/Points.h"
+#include "KtHxmExport/model/Story.h"
+#include "KtHxmExport/model/Support.h"
 #include "KtHxmExport/model/Texture.h"
+#include "KtHxmExport/model/Wall.h"
+#include "KtHxmExport/model/WallSegment.h"
+#include "KtHxmExport/model/Window.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +23,7 @@ namespace {
 
 using namespace exporttest;
 
-class ModelTest : public SimHostTest {
-protected:
-    // Exports the served project into the document through the export walk.
-    void ExportProject(const json& project)
-    {
-        Serve(project);
-        context.application = &application;
-        auto kelto = MakeRootObject(&application, &document, &root);
-        ASSERT_TRUE(kelto);
-        ExportObject(context, kelto.get());
-    }
-    // The element of the first object whose element name is `name`.
-    std::string Element(const char* name, long index = 0) { return Outline(FindElement(document, name, index)); }
-
-    XML_DOMDocument document = NewDocument();
-    XML_DOMElement root = document.getDocumentElement();
-    RecordingContext context;
-};
+class ModelTest : public ExportWalkTest {};
 
 TEST_F(ModelTest, RootWritesItsPropertiesAndChildrenInOrder)
 {
@@ -172,8 +163,22 @@ TEST_F(ModelTest, ObjectsWithoutHostObjectWriteNothing)
     CKtProject projectObject{IProject(), &document, parent};
     CKtTexture texture{ITexture(), &document, parent};
     CKtKelto kelto{nullptr, &document, parent};
+    CKtStory story{IStory(), &document, parent};
+    CKtWall wall{IWall(), &document, parent, &story};
+    CKtVirtualWall virtualWall{IVirtualWall(), &document, parent};
+    CKtWallSegment segment{IWallSegment(), &document, parent};
+    CKtWallLayer layer{IWallLayer(), &document, parent, 0};
+    CKtDoor door{IDoor(), &document, parent};
+    CKtWindow window{IWindow(), &document, parent};
+    CKtHole hole{IHole(), &document, parent};
+    CKtSupport support{ISupport(), &document, parent};
+    CKtUnterUeberzug beam{IUnterUeberZug(), &document, parent};
+    CKtContur contur{IContur(), &document, parent};
+    CKtPoint2D point{IPoint2D(), &document, parent};
+    CKtPolygon2D polygon{IPolygon2D(), &document, parent};
     for (CKtMasterObject* object : std::initializer_list<CKtMasterObject*>{
-             &building, &chimney, &dwelling, &projectObject, &texture, &kelto}) {
+             &building, &chimney, &dwelling, &projectObject, &texture, &kelto, &story, &wall, &virtualWall, &segment,
+             &layer, &door, &window, &hole, &support, &beam, &contur, &point, &polygon}) {
         object->CreateElement();
         EXPECT_EQ(object->WriteProperties(), 1) << object->GetTypeName();
         CKtObjectArray children;

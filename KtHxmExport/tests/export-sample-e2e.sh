@@ -38,7 +38,8 @@ expected_kinds="Geländebereiche Gebäude Geschosse Räume Wände Wandöffnungen
 Einrichtungsobjekte Decken Deckenöffnungen automatisch_erzeugten_Deckenplatten
 Öffnungen_in_automatisch_erzeugten_Deckenplatten Stützen Unter-/Überzüge Podeste Schornsteine
 Treppen Dächer Dachfenster Gauben Wohnungen"
-declare -A built_counts=([Gebäude]=2 [Geschosse]=3 [Schornsteine]=1 [Wohnungen]=2)
+declare -A built_counts=([Gebäude]=2 [Geschosse]=3 [Wände]=15 [Wandöffnungen]=2 [Türen]=3 [Fenster]=5 [Stützen]=2
+  [Unter-/Überzüge]=2 [Schornsteine]=1 [Wohnungen]=2)
 statistics="$(grep -E '^log: (Anzahl der|Gesamtanzahl der Objekte)' "$transcript")"
 kinds="$(sed -n 's/^log: Anzahl der \(.*\): [0-9]*$/\1/p' <<< "$statistics" | tr ' ' '_' | tr '\n' ' ')"
 [ "$kinds" = "$(echo $expected_kinds) " ] || fail "statistics kinds differ: $kinds"
@@ -52,16 +53,19 @@ while IFS= read -r line; do
 done < <(grep '^log: Anzahl der ' <<< "$statistics")
 [ "$(tail -1 <<< "$statistics")" = "log: Gesamtanzahl der Objekte: $sum" ] ||
   fail "the total is not the sum of the kinds ($sum): $(tail -1 <<< "$statistics")"
-for name in Gebäude Geschoss Schornstein Wohnung; do
+for name in Gebäude Geschoss Wand Fenster Tür Wandöffnung Stütze Wandschicht Schornstein Wohnung; do
   grep -qx "log: Exportiere $name - erfolgreich" "$transcript" || fail "no line: Exportiere $name - erfolgreich"
 done
-grep -q -- '- fehlgeschlagen$' "$transcript" && fail "an object failed"
+# One object of the sample fails: the wall whose position the host cannot give.
+failed="$(grep -- '- fehlgeschlagen$' "$transcript")"
+[ "$failed" = "log: Exportiere Wand - fehlgeschlagen" ] || fail "failed objects differ: $failed"
 [ "$(grep '^log: ' "$transcript" | tail -1)" = "log: Datenexport erfolgreich fertiggestellt." ] ||
   fail "the log does not end with the success line"
 
 # Entries: the macro entries, "Export.xml" last.
 entries="$(unzip -Z1 "$archive")"
 [ "$entries" = "MW ID=301.kfx
+MW ID=304.kfx
 MW ID=303.kfx
 Export.xml" ] || fail "entries differ: $entries"
 
@@ -98,7 +102,43 @@ kelto = root.find("IKelto")
 assert "ID" not in kelto.attrib
 assert [b.get("ID") for b in kelto.findall("IBuilding")] == ["113", "120"]
 assert kelto.find("IProject") is not None and len(kelto.findall("IDwelling")) == 2
+# The wall that failed keeps its properties before "PosX1" and still has its segment.
+wall = [w for w in root.iter("IWall") if w.get("ID") == "105"][0]
+names = [c.tag for c in wall]
+assert names[names.index("KomplettWeggeschnitten") + 1:] == ["IDoor", "IWallSegment", "IWallLayer", "IWallLayer",
+                                                             "IWallLayer"], names
 PY
+# The order of every element's children, the complete element of each kind, the references and
+# the macro entries; the macro given as character codes "A#B" becomes two lines.
+tests="$(dirname "$0")"
+python3 "$tests/check-export-document.py" "$work/Export.xml" "$tests/data/element-order.txt" "$archive" \
+  "MW ID=304.kfx" 'A\nB' || fail "the document of the sample"
+
+# The sample as hosts of version 6.9 and 7.0 (no wall layers, neither "AnzahlWandschichten" nor
+# "Vorlagenbezeichnung") and 8.0 (all three; the failing wall stops before its count).
+for version in 6.9 7.0 8.0; do
+  fixture="$work/sample-$version.json"
+  python3 - "$(dirname "$(readlink -f "$export_sample")")/hostsim/projects/sample.json" "$fixture" "$version" <<'PY'
+import json, sys
+project = json.load(open(sys.argv[1], encoding="utf-8"))
+major, minor = (int(part) for part in sys.argv[3].split("."))
+project["objects"][project["application"]]["ProgramVersion"] = (major << 16) | minor
+json.dump(project, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False, indent=1)
+PY
+  cat > "$work/fixture.script" <<SCRIPT
+set 1004 $work/sample-$version.hxm
+click 1006
+click 1
+SCRIPT
+  KELTO_PROJECT="$fixture" KT_UI_SCRIPT="$work/fixture.script" "$build/bin/KtHxmExport/KtHxmExport" > "$work/fixture-$version.txt" 2>&1
+  unzip -p -P "$password" "$work/sample-$version.hxm" Export.xml > "$work/sample-$version.xml" 2>/dev/null ||
+    { fail "no archive for host $version"; continue; }
+  counts="$(for name in IWallLayer AnzahlWandschichten Vorlagenbezeichnung; do grep -c "<$name>" "$work/sample-$version.xml"; done | tr '\n' ' ')"
+  case "$version" in
+    8.0) [ "$counts" = "45 14 14 " ] || fail "host $version: layers, counts and template names: $counts" ;;
+    *) [ "$counts" = "0 0 0 " ] || fail "host $version: layers, counts and template names: $counts" ;;
+  esac
+done
 
 # With the 3D-objects box ticked the archive starts with the sample's object files (it brings them
 # along), each under its full path without the leading '/', in the order of the log.
@@ -118,6 +158,7 @@ object_files="$(sed -n '/^log: Speichere Q3X-Objekte:$/,/^log: Speichere Exportd
 [ "$(wc -l <<< "$object_files")" -eq 2 ] || fail "object files in the log: $object_files"
 expected_entries="$(sed 's|^/||' <<< "$object_files")
 MW ID=301.kfx
+MW ID=304.kfx
 MW ID=303.kfx
 Export.xml"
 entries3d="$(unzip -Z1 "$archive3d")"

@@ -1,0 +1,345 @@
+// The contents of a story against the simulated host: walls with their derived values, segments,
+// lambda values, doors, windows, openings, supports, beams, contours and points, and the story's
+// own lists and group order.
+#include "KtHxmExport/Walks.h"
+#include "KtHxmExport/model/Kelto.h"
+#include "KtHxmExport/model/Points.h"
+#include "KtHxmExport/model/Story.h"
+#include "KtHxmExport/model/Wall.h"
+#include "KtHxmExport/tests/ExportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace exporttest;
+
+class StoryContentsTest : public ExportWalkTest {
+protected:
+    void SetUp() override
+    {
+        SimHostTest::SetUp();
+        document = NewDocument();
+        root = document.getDocumentElement();
+        context.log.clear();
+        project = BaseProject();
+        objects()["s1"]["Chimneys"] = json::array();
+    }
+
+    json& objects() { return project["objects"]; }
+
+    // A wall of story s1 with its segments.
+    void AddWall(const std::string& key, int id, const json& segments)
+    {
+        objects()[key] = {{"interface", "IWall"}, {"ID", id}, {"WallSegments", segments},
+                          {"GetPosition", {{"result", true}, {"out", {1.0, 2.0, 3.0, 4.0}}}}};
+        objects()["s1"]["Walls"].push_back(key);
+    }
+    void AddSegment(const std::string& key, int id, int side, const json& texture = nullptr,
+                    const json& lambdas = json::array())
+    {
+        objects()[key] = {{"interface", "IWallSegment"}, {"ID", id},          {"WallSide", side},
+                          {"WallTexture", texture},      {"LambdaValues", lambdas}};
+    }
+    void AddTexture(const std::string& key)
+    {
+        objects()[key] = {{"interface", "ITexture"}, {"Name", key + ".bmp"}};
+    }
+    // A contour of story s1.
+    void AddContur(const std::string& key, bool inner, const json& room, const json& segments)
+    {
+        objects()[key] = {{"interface", "IContur"}, {"Inner", inner}, {"Room", room}, {"WallSegments", segments}};
+        objects()["s1"]["Conturs"].push_back(key);
+    }
+
+    void Export() { ExportProject(project); }
+    // The text of the child `name` of the index-th element `kind` ("" when there is none).
+    std::string Value(const char* kind, const char* name, long index = 0)
+    {
+        const std::string outline = Element(kind, index);
+        const std::string key = std::string(" ") + name + "=";
+        const size_t at = outline.find(key);
+        if (at == std::string::npos)
+            return "";
+        const size_t start = at + key.size();
+        return outline.substr(start, outline.find_first_of(" )", start) - start);
+    }
+    bool Has(const char* kind, const char* name, long index = 0)
+    {
+        const std::vector<std::string> names = ChildNames(FindElement(document, kind, index));
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    json project;
+};
+
+// Outer flag, exchange and the first inner and outer textures, from the wall's segments and the
+// outer contours of its story.
+TEST_F(StoryContentsTest, OuterWallFlagsExchangeAndSideTextures)
+{
+    struct Case {
+        const char* name;
+        int outerSide;        // wall side of the segment on the outer contour; -1: none on it
+        int otherSide;        // wall side of the wall's other segment
+        bool otherTextured;   // whether that segment has a texture
+        const char* outer;    // "Aussenwand"
+        const char* exchanged;
+        const char* positions;
+        const char* innerTexture; // the texture in "ErsteInnenTextur", "" none
+        const char* outerTexture;
+    };
+    const Case cases[] = {
+        {"no outer segment", -1, 2, true, "0", "0", "1.000000 2.000000 3.000000 4.000000", "t2", "touter"},
+        {"outer segment on side 0", 0, 2, true, "1", "0", "1.000000 2.000000 3.000000 4.000000", "t2", "touter"},
+        {"outer segment on side 2", 2, 0, true, "1", "1", "3.000000 4.000000 1.000000 2.000000", "t2", "touter"},
+        {"only side 1", 1, 1, true, "1", "0", "1.000000 2.000000 3.000000 4.000000", "", ""},
+        {"first side-2 segment untextured", 0, 2, false, "1", "0", "1.000000 2.000000 3.000000 4.000000", "", "touter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        AddTexture("touter");
+        AddTexture("t2");
+        AddSegment("seg1", 11, c.outerSide < 0 ? 0 : c.outerSide, "touter");
+        AddSegment("seg2", 12, c.otherSide, c.otherTextured ? json("t2") : json(nullptr));
+        AddWall("w1", 1, {"seg1", "seg2"});
+        AddContur("outer", false, nullptr, c.outerSide < 0 ? json::array() : json{"seg1"});
+        Export();
+        EXPECT_EQ(Value("IWall", "Aussenwand"), c.outer);
+        EXPECT_EQ(Value("IWall", "PositionenVertauscht"), c.exchanged);
+        EXPECT_EQ(Value("IWall", "PosX1") + " " + Value("IWall", "PosY1") + " " + Value("IWall", "PosX2") + " " +
+                      Value("IWall", "PosY2"),
+                  c.positions);
+        // The side-2 texture is the inner one, the side-0 texture the outer one; both exchanged
+        // with the wall's ends.
+        const std::string wall = Element("IWall");
+        for (const auto& [property, texture] : {std::pair{"ErsteInnenTextur", c.innerTexture},
+                                                std::pair{"ErsteAussenTextur", c.outerTexture}}) {
+            const std::string expected = std::string(property) + "(ITexture(Angle=0.000000 Color=0 Height=0.000000 "
+                                                                 "MixColorAndTexture=0 Name=" + texture + ".bmp";
+            EXPECT_EQ(wall.find(expected) != std::string::npos, *texture != '\0') << property << ": " << wall;
+            EXPECT_EQ(wall.find(std::string(property) + "(") != std::string::npos, *texture != '\0') << wall;
+        }
+        TearDown();
+    }
+}
+
+TEST_F(StoryContentsTest, CutAwayOnlyWhenEveryLambdaHeightIsExactlyZero)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> heights; // of the first segment's lambda values; the second has none
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no lambda values", {}, "0"},
+        {"all heights 0.0", {0.0, 0.0}, "1"},
+        {"one height not 0.0", {0.0, 0.001}, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        json lambdas = json::array();
+        for (size_t i = 0; i < c.heights.size(); ++i) {
+            const std::string key = "l" + std::to_string(i);
+            objects()[key] = {{"interface", "ILambdaH"}, {"Lambda", 0.5}, {"Height", c.heights[i]}};
+            lambdas.push_back(key);
+        }
+        AddSegment("seg1", 11, 0, nullptr, lambdas);
+        AddSegment("seg2", 12, 2);
+        AddWall("w1", 1, {"seg1", "seg2"});
+        Export();
+        EXPECT_EQ(Value("IWall", "KomplettWeggeschnitten"), c.expected);
+        EXPECT_EQ(CountElements(document, "ILambdaH"), static_cast<long>(c.heights.size()));
+        TearDown();
+    }
+}
+
+// The door's opening sense corrected by the contours of its two segments.
+TEST_F(StoryContentsTest, DoorSenseIsInvertedOnlyFromAnOuterToAnInnerContour)
+{
+    struct Case {
+        const char* name;
+        json leftInner;  // null: the door has no left segment
+        json rightInner;
+        const char* openInwards; // "" when the corrected properties are missing
+    };
+    const Case cases[] = {
+        {"outer left, inner right", false, true, "0"},
+        {"inner left, inner right", true, true, "1"},
+        {"outer left, outer right", false, false, "1"},
+        {"inner left, outer right", true, false, "1"},
+        {"one segment", nullptr, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        objects()["cl"] = {{"interface", "IContur"}, {"Inner", c.leftInner.is_null() ? false : bool(c.leftInner)}};
+        objects()["cr"] = {{"interface", "IContur"}, {"Inner", bool(c.rightInner)}};
+        AddSegment("sl", 21, 0);
+        AddSegment("sr", 22, 2);
+        objects()["sl"]["Contur"] = "cl";
+        objects()["sr"]["Contur"] = "cr";
+        objects()["door"] = {{"interface", "IDoor"},
+                           {"ID", 7},
+                           {"OpenInwards", true},
+                           {"HungLeft", true},
+                           {"LeftSegment", c.leftInner.is_null() ? json(nullptr) : json("sl")},
+                           {"RightSegment", "sr"},
+                           {"Wall", "w1"}};
+        AddWall("w1", 1, {"sl", "sr"});
+        objects()["w1"]["Doors"] = {"door"};
+        Export();
+        EXPECT_EQ(Value("IDoor", "OpenInwards"), "1");
+        EXPECT_EQ(Value("IDoor", "OpenInwardsBereinigt"), c.openInwards);
+        EXPECT_EQ(Value("IDoor", "HungLeftBereinigt"), *c.openInwards ? "1" : "");
+        EXPECT_EQ(Value("IDoor", "Wall"), "1");
+        // The ID stands as attribute and as element; the wall's children follow its properties.
+        EXPECT_EQ(Value("IDoor", "ID"), "7");
+        TearDown();
+    }
+}
+
+// The story lists its outer segments and dormer walls before any of its walls writes itself,
+// although walls come before contours in its children.
+TEST_F(StoryContentsTest, IdListsAreCompleteBeforeTheWallsWriteAndGroupsKeepTheirOrder)
+{
+    AddSegment("seg1", 11, 0);
+    AddSegment("seg2", 12, 0);
+    AddWall("w1", 1, {"seg1"});
+    AddWall("w2", 2, {"seg2"});
+    AddContur("inner", true, nullptr, {"seg2"});
+    AddContur("outer", false, nullptr, {"seg1"});
+    AddContur("roomed", false, "room", {"seg2"});
+    objects()["room"] = {{"interface", "IRoom"}, {"ID", 90}};
+    objects()["roof"] = {{"interface", "IRoof"}, {"Gauben", {"g1"}}};
+    objects()["g1"] = {{"interface", "IGaube"}, {"LeftWall", nullptr}, {"RightWall", "w2"}, {"FrontWall", nullptr}};
+    objects()["s1"]["Roofs"] = {"roof"};
+    objects()["vw"] = {{"interface", "IVirtualWall"}, {"ID", 5}};
+    objects()["sup"] = {{"interface", "ISupport"}, {"ID", 6}};
+    objects()["beam"] = {{"interface", "IUnterUeberZug"}, {"ID", 8}};
+    objects()["c1"]["Story"] = nullptr;
+    objects()["s1"]["Chimneys"] = {"c1"};
+    objects()["s1"]["VirtualWalls"] = {"vw"};
+    objects()["s1"]["Supports"] = {"sup"};
+    objects()["s1"]["UnterUeberZuege"] = {"beam"};
+    Export();
+    EXPECT_EQ(Value("IWall", "Aussenwand", 0), "1");
+    EXPECT_EQ(Value("IWall", "Aussenwand", 1), "0") << "an inner contour and one with a room are not outer";
+    EXPECT_EQ(Value("IWall", "Gaubenwand", 0), "0");
+    EXPECT_EQ(Value("IWall", "Gaubenwand", 1), "1");
+    const std::vector<std::string> names = ChildNames(FindElement(document, "IStory"));
+    EXPECT_EQ(std::vector<std::string>(names.end() - 9, names.end()),
+              (std::vector<std::string>{"IWall", "IWall", "ISupport", "IUnterUeberZug", "IChimney", "IVirtualWall",
+                                        "IContur", "IContur", "IContur"}));
+    EXPECT_EQ(CountElements(document, "IContur"), 3);
+    EXPECT_EQ(Element("IContur", 2), "IContur(Inner=0 RoomReferenceID=90 WallSegmentList(WallSegmentReference("
+                                     "WallSegmentReferenceID=12)))");
+    // Beams, virtual walls and contours are exported without a log line: 2 buildings, 6 stories,
+    // 2 walls, the support, the chimney and the dwelling have one each.
+    EXPECT_EQ(std::count(context.log.begin(), context.log.end(), "Exportiere Wand - erfolgreich"), 2);
+    EXPECT_TRUE(context.LogHas("Exportiere Stütze - erfolgreich"));
+    EXPECT_EQ(context.log.size(), 13u) << context.LogText();
+}
+
+TEST_F(StoryContentsTest, StoryAccessorsAnswerMinusOneOutsideTheLists)
+{
+    CKtStory story(IStory(), &document, &root);
+    EXPECT_EQ(story.GetOuterSegmentIDUpperBound(), -1);
+    EXPECT_EQ(story.GetGaubeWallIDUpperBound(), -1);
+    EXPECT_EQ(story.GetOuterSegmentID(0), -1);
+    EXPECT_EQ(story.GetGaubeWallID(-1), -1);
+}
+
+TEST_F(StoryContentsTest, WindowMacroNameTextureNamesAndRevealsWithoutPolygons)
+{
+    objects()["win"] = {{"interface", "IWindow"},
+                        {"ID", 31},
+                        {"MacroWindow", true},
+                        {"MacroText", {{"fail", "kein Makro"}}},
+                        {"TextureCount", 2},
+                        {"TextureName", {{"result", ""}, {"cases", {{{"args", {0}}, {"result", "Rahmen"}}, {{"args", {1}}, {"result", "Glas"}}}}}},
+                        {"GetPolygons", {{"result", true}, {"out", {nullptr, nullptr, 17.5, 11.5}}}},
+                        {"GetPosition", {{"result", false}, {"out", {1.0, 2.0}}}}};
+    objects()["win2"] = {{"interface", "IWindow"}, {"ID", 32}, {"MacroWindow", true}, {"MacroText", {65, 35, 66}}};
+    AddWall("w1", 1, json::array());
+    objects()["w1"]["Windows"] = {"win", "win2"};
+    Export();
+    const std::string window = Element("IWindow");
+    EXPECT_NE(window.find("TextureNames(Texture(TextureName=Rahmen) Texture(TextureName=Glas)) LeftDepth=17.500000 "
+                          "RightDepth=11.500000 MacroName())"),
+              std::string::npos)
+        << window;
+    EXPECT_TRUE(Element("IWindow", 1).ends_with("MacroName=MW ID=32)")) << Element("IWindow", 1);
+    // The window whose macro text cannot be read is written all the same.
+    EXPECT_EQ(std::count(context.log.begin(), context.log.end(), "Exportiere Fenster - erfolgreich"), 2);
+}
+
+TEST_F(StoryContentsTest, BeamWritesEachColourTwiceAndSupportEndsWithoutPosition)
+{
+    objects()["beam"] = {{"interface", "IUnterUeberZug"},
+                         {"ID", 8},
+                         {"Seg1LinienFarbe", 1},
+                         {"Seg1LinienWert", 11},
+                         {"Seg4LinienWert", 44},
+                         {"GetPosition", {{"result", true}, {"out", {1, 2, 3, 4, 5, 6, 7, 8}}}}};
+    objects()["sup"] = {{"interface", "ISupport"}, {"ID", 6}, {"Texture", "tex1"}};
+    objects()["s1"]["UnterUeberZuege"] = {"beam"};
+    objects()["s1"]["Supports"] = {"sup"};
+    Export();
+    EXPECT_EQ(Element("IUnterUeberZug"),
+              "IUnterUeberZug[ID=8](Height=0.000000 Lenght=0.000000 Schraffur=0 SchraffurFarbe=0 Seg1LinienFarbe=1 "
+              "Seg1LinienFarbe=11 Seg2LinienFarbe=0 Seg2LinienFarbe=0 Seg3LinienFarbe=0 Seg3LinienFarbe=0 "
+              "Seg4LinienFarbe=0 Seg4LinienFarbe=44 Thickness=0.000000 Ueberzug=0 PosX1=1.000000 PosY1=2.000000 "
+              "PosX2=3.000000 PosY2=4.000000 PosX3=5.000000 PosY3=6.000000 PosX4=7.000000 PosY4=8.000000)");
+    EXPECT_TRUE(Element("ISupport").ends_with("Name=ziegel.bmp UseOriginalSize=0 UseTexture=1 Width=0.000000 "
+                                              "xRaport=0.000000 yRaport=0.000000)))"))
+        << Element("ISupport");
+}
+
+TEST_F(StoryContentsTest, HoleWritesItsOutlineLastAndSkipsPointsWithoutInterface)
+{
+    objects()["p1"] = {{"interface", "IPoint2D"}, {"x", 1.5}, {"y", -2.0}};
+    objects()["poly"] = {{"interface", "IPolygon2D"}, {"Closed", true}, {"Points", {"p1", nullptr, "p1"}}};
+    objects()["hole"] = {{"interface", "IHole"},
+                         {"ID", 4},
+                         {"Polygon", "poly"},
+                         {"Texture", "tex1"},
+                         {"GetPolygons", {{"result", true}, {"out", {{"p1"}, nullptr, 2.0, 3.0}}}}};
+    AddWall("w1", 1, json::array());
+    objects()["w1"]["Holes"] = {"hole"};
+    Export();
+    const std::vector<std::string> names = ChildNames(FindElement(document, "IHole"));
+    EXPECT_EQ(std::vector<std::string>(names.end() - 5, names.end()),
+              (std::vector<std::string>{"LeftPolygon", "LeftDepth", "RightDepth", "Texture", "Polygon"}));
+    EXPECT_EQ(Outline(FindElement(document, "Polygon")),
+              "Polygon(IPolygon2D(BackColor=0 BackStyle=0 BorderColor=0 BorderStyle=0 BorderWidth=0.000000 Closed=1 "
+              "DrawMode=0 FillColor=0 FillStyle=0 Points(IPoint2D(x=1.500000 y=-2.000000) "
+              "IPoint2D(x=1.500000 y=-2.000000))))");
+}
+
+TEST_F(StoryContentsTest, PolygonWithHolesSkipsMissingContoursButCountsThem)
+{
+    objects()["p1"] = {{"interface", "IPoint2D"}, {"x", 1.5}, {"y", -2.0}};
+    objects()["pwh"] = {{"interface", "IPoly2DWithHoles"},
+                        {"NumberOfHoles", 2},
+                        {"OuterContour", nullptr},
+                        {"Hole", {{"result", nullptr}, {"cases", {{{"args", {2}}, {"result", {"p1"}}}}}}}};
+    objects()["pl"] = {{"interface", "IPlatform"}, {"GetPolygonsWithHoles", {"pwh"}}};
+    objects()["s1"]["Platforms"] = {"pl"};
+    Serve(project);
+    IKelto kelto;
+    kelto.AttachDispatch(application.m_lpDispatch, FALSE);
+    IPlatform platform = kelto.GetBuildings().Item(1).GetStories().Item(1).Platforms().Item(1);
+    IPoly2DWithHoles host = platform.GetPolygonsWithHoles(0.02f, 0.02f).Item(1);
+    CKtPoly2DWithHoles polygon(host, &document, &root);
+    polygon.CreateElement();
+    EXPECT_EQ(polygon.WriteProperties(), 0);
+    CKtPoint2D point(1.5f, -2.0f, &document, &root);
+    point.CreateElement();
+    point.WriteProperties();
+    EXPECT_EQ(Outline(root), "KeltoDataExchange(IPoly2DWithHoles(NumberOfHoles=2 Hole(IPoint2D(x=1.500000 "
+                             "y=-2.000000))) IPoint2D(x=1.500000 y=-2.000000))");
+}
+
+} // namespace
