@@ -1,6 +1,5 @@
 #include "KtHxmExport/Connection.h"
 
-#include "KtHxmExport/XmlExportDlg.h"
 #include "platform/ui/Application.h"
 
 #include <new>
@@ -148,11 +147,4 @@ int CKtConnection::GetProjectFileName(std::string& name)
         return HostCallFailed;
     }
     return Ok;
-}
-
-CVersionInfo GetHostVersion()
-{
-    if (auto* dialog = dynamic_cast<CKtXmlExportDlg*>(platform::ui::AfxGetMainWnd()))
-        return dialog->m_connection.GetHostVersion();
-    return CVersionInfo();
 }

@@ -3,7 +3,8 @@
 #include "KSXML/XML_DOMUtilities.h"
 #include "KtHxmExport/ArchivePassword.h"
 #include "KtHxmExport/ArchiveWriter.h"
-#include "KtHxmExport/XmlExportDlg.h"
+#include "KtHxmExport/ExportPaths.h"
+#include "KtHxmExport/model/DocumentText.h"
 #include "KtHxmExport/model/Kelto.h"
 #include "KtHxmExport/model/StringTable.h"
 #include "KtHxmExport/model/Texture.h"
@@ -26,17 +27,6 @@ using platform::zip::CZipMemFile;
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
-bool IsDirectory(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_directory(path, error);
-}
 
 // A growing in-memory output stream buffer over a text.
 class TextSink : public std::streambuf {
@@ -222,7 +212,7 @@ void RunExport(CKtExportContext& context)
         return;
     // A name without a folder is written to the current folder.
     const std::string folder = FolderOfPath(fileName);
-    if (!folder.empty() && !IsDirectory(folder)) {
+    if (!folder.empty() && !IsFolder(folder)) {
         const int answer = context.MessageBox(LoadString(IDS_CREATE_FOLDER), MB_YESNOCANCEL | MB_ICONEXCLAMATION);
         if (answer == IDCANCEL)
             return;
@@ -249,90 +239,4 @@ void RunExport(CKtExportContext& context)
     }
     context.ResetProgress();
     context.SetBusy(false);
-}
-
-bool CreateFolderPath(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    std::string folder;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end]))
-            ++end;
-        if (end == path.size() && start == end && start != 0)
-            break; // the path ended with a separator
-        folder.append(path, start, end - start);
-        folder.push_back('/');
-        if (!IsDirectory(folder)) {
-            std::error_code error;
-            fs::create_directory(folder, error);
-            if (error || !IsDirectory(folder))
-                return false;
-        }
-        start = end + 1;
-    }
-    return true;
-}
-
-std::string WithArchiveExtension(const std::string& fileName)
-{
-    std::string tail = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : fileName;
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return tail == ".hxm" ? fileName : fileName + ".hxm";
-}
-
-void CleanControlBytes(char* bytes, std::size_t length)
-{
-    for (std::size_t i = 0; i < length; ++i) {
-        if (IsCleanedControlByte(static_cast<unsigned char>(bytes[i])))
-            bytes[i] = ' ';
-    }
-}
-
-bool HasControlBytes(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return IsCleanedControlByte(static_cast<unsigned char>(c)); });
-}
-
-namespace {
-
-// The length of the UTF-8 form of U+FFFE or U+FFFF at position i, else 0.
-std::size_t NonCharacterAt(std::string_view text, std::size_t i)
-{
-    if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xEF ||
-        static_cast<unsigned char>(text[i + 1]) != 0xBF)
-        return 0;
-    const unsigned char last = static_cast<unsigned char>(text[i + 2]);
-    return last == 0xBE || last == 0xBF ? 3 : 0;
-}
-
-} // namespace
-
-bool NeedsDocumentCleaning(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (IsCleanedControlByte(byte) || (byte == 0xEF && NonCharacterAt(text, i) != 0))
-            return true;
-    }
-    return false;
-}
-
-void CleanDocumentText(std::string& text)
-{
-    CleanControlBytes(text.data(), text.size());
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (const std::size_t length = NonCharacterAt(text, i)) {
-            text[out++] = ' ';
-            i += length;
-        } else {
-            text[out++] = text[i++];
-        }
-    }
-    text.resize(out);
 }

@@ -30,6 +30,3 @@ private:
 extern const CVersionInfo g_HostVersion7;
 // Geodetic points and wall layers exist from host 8.0 on.
 extern const CVersionInfo g_HostVersion8;
-
-// The connected host's version (a copy); 0.0 without a connection.
-CVersionInfo GetHostVersion();

@@ -1,5 +1,6 @@
 #include "KtHxmExport/XmlExportDlg.h"
 
+#include "KtHxmExport/ExportPaths.h"
 #include "KtHxmExport/Resource.h"
 #include "ksclb/KsVersion.h"
 #include "platform/ui/Application.h"
@@ -24,12 +25,6 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
 size_t LastSeparator(const std::string& path)
 {
     return path.find_last_of("/\\");
-}
-
-bool IsDirectory(const std::string& path)
-{
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
 } // namespace
@@ -67,29 +62,9 @@ std::string ProposeExportFileName(const std::string& projectFile)
     return projectFile.substr(0, nameStart) + name;
 }
 
-std::string FolderOfPath(const std::string& path)
-{
-    const size_t separator = LastSeparator(path);
-    if (separator == std::string::npos)
-        return {};
-    return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
-}
-
-bool FileExists(const std::string& path)
-{
-    std::error_code error;
-    return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
-
 void PumpMessages()
 {
     platform::ui::PumpMessages();
-}
-
-void AddLogLine(const std::string& text)
-{
-    if (auto* dialog = dynamic_cast<CKtXmlExportDlg*>(AfxGetMainWnd()))
-        dialog->AddLogLine(text);
 }
 
 CKtXmlExportDlg::CKtXmlExportDlg(CKtConnection::HostFactory hostFactory)
@@ -265,7 +240,7 @@ void CKtXmlExportDlg::OnBrowse()
     SaveFileRequest request;
     request.defaultExtension = "*.hxm";
     request.filter = "hxm file (*.hxm)|*.hxm|All files (*.*)|*.*|";
-    if (IsDirectory(folder))
+    if (IsFolder(folder))
         request.initialFolder = folder;
     if (const std::optional<std::string> chosen = ShowSaveFileDialog(request)) {
         m_exportFileName = *chosen;

@@ -3,25 +3,38 @@
 // and progress, and the host connection, which it opens on its first paint and closes when its
 // window goes.
 //
-// The export run (OnExport) lives in ExportRun.cpp; the walks reach the dialog's fields below.
+// The dialog is the export run's context (ExportContext.cpp): the run sees its log, progress,
+// busy state and cancel flag through that interface only.
 #include "KtHxmExport/Connection.h"
+#include "KtHxmExport/ExportRun.h"
 #include "KtHxmExport/host/KeltoEventSink.h"
 #include "platform/ui/Dialog.h"
 
 #include <cstdint>
 #include <string>
 
-class CKtXmlExportDlg : public platform::ui::CDialog, public CKtHostEventOwner {
+class CKtXmlExportDlg : public platform::ui::CDialog,
+                        public CKtHostEventOwner,
+                        private CKtExportContext {
 public:
     explicit CKtXmlExportDlg(CKtConnection::HostFactory hostFactory = {});
     ~CKtXmlExportDlg() override;
 
     // Appends one line to the export log; the list scrolls to it and nothing stays selected.
-    void AddLogLine(const std::string& text);
+    void AddLogLine(const std::string& text) override;
     // Busy: the wait cursor, only the cancel button enabled among export, cancel and quit. Not
     // busy: quit enabled, export as far as the project state shows a project.
-    void SetBusy(bool busy);
+    void SetBusy(bool busy) override;
     bool IsBusy() const { return m_busy; }
+    bool IsCancelRequested() const override { return m_cancel; }
+    // The progress count of the last complete analysis.
+    int GetProgressTotal() const override { return m_progressTotal; }
+    int GetProgressPos() const { return m_progressPos; }
+    const std::string& GetExportFileName() const { return m_exportFileName; }
+    void SetExportFileName(const std::string& name) { m_exportFileName = name; }
+    const CKtConnection& GetConnection() const { return m_connection; }
+    platform::ui::CProgressCtrl& GetProgressBar() { return m_progress; }
+    platform::ui::CListBox& GetLogList() { return m_log; }
     // Project state text, proposed file name and export button, from the host (noProject: the
     // state says that no project is loaded, without asking the host).
     void UpdateProjectState(bool noProject);
@@ -47,6 +60,21 @@ public:
     void OnSysCommand(unsigned id) override;
     void PostNcDestroy() override;
 
+private:
+    // The export run's context (ExportContext.cpp).
+    void PumpMessages() override;
+    COleDispatchDriver* GetApplication() const override { return m_connection.GetApplication(); }
+    void StepProgress() override;
+    void SetProgressTotal(int total) override { m_progressTotal = total; }
+    std::string TakeFileName() override;
+    void FocusFileName() override;
+    bool StoreObjectFilesChecked() override;
+    int MessageBox(const std::string& text, unsigned type) override;
+    void ClearCancel() override { m_cancel = false; }
+    void SetProgressRange(int lower, int upper) override;
+    void ResetProgress() override;
+    std::string ExporterVersionText() override;
+
     // Fields, in the order of the original dialog class.
     platform::ui::CProgressCtrl m_progress;
     platform::ui::CListBox m_log;
@@ -64,7 +92,6 @@ public:
     platform::ui::CButton m_debugFilterButton;
     platform::ui::CButton m_objects3DCheck;
 
-private:
     bool m_busy = false;
     bool m_closeAfterRun = false; // the close box or escape came during a run
     bool m_projectLoaded = false; // what the project state last showed
@@ -89,12 +116,5 @@ std::string NormalizeVersionText(const std::string& text);
 // The export file name proposed for a project file: in the last path component, every ".ktp"
 // becomes ".hxm" and then every ".KTP" becomes ".HXM" (other cases stay).
 std::string ProposeExportFileName(const std::string& projectFile);
-// The folder of a path: everything before its last separator ('/' or '\'), "/" for a file in the
-// root, empty for a name without a folder.
-std::string FolderOfPath(const std::string& path);
-// True when something exists at the path (readable or not).
-bool FileExists(const std::string& path);
 // Dispatches every waiting message of the user-interface thread and returns.
 void PumpMessages();
-// AddLogLine of the main dialog, when it runs.
-void AddLogLine(const std::string& text);

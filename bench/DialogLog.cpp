@@ -20,7 +20,7 @@ public:
         SetFrontEnd(std::make_unique<ScriptFrontEnd>("", [](std::string_view) {}));
         dialog.BeginModal(nullptr);
         dialog.UpdateData(false);
-        dialog.m_exportFileName = "/home/planer/Projekte/Haus.hxm";
+        dialog.SetExportFileName("/home/planer/Projekte/Haus.hxm");
     }
     ~OpenDialog()
     {
@@ -37,7 +37,7 @@ void BM_AddLogLine(benchmark::State& state)
     for (auto _ : state)
         open.dialog.AddLogLine(line);
     state.SetItemsProcessed(state.iterations());
-    state.counters["lines"] = static_cast<double>(open.dialog.m_log.GetCount());
+    state.counters["lines"] = static_cast<double>(open.dialog.GetLogList().GetCount());
 }
 BENCHMARK(BM_AddLogLine)->Iterations(100000);
 

@@ -7,6 +7,7 @@
 #include "KSXML/XML_DOMUtilities.h"
 #include "KtHxmExport/ArchivePassword.h"
 #include "KtHxmExport/ExportRun.h"
+#include "KtHxmExport/model/DocumentText.h"
 #include "KtHxmExport/Walks.h"
 #include "KtHxmExport/model/Kelto.h"
 #include "hostsim/KeltoSim.h"

@@ -1,9 +1,9 @@
 #include "KtHxmExport/model/MasterObject.h"
 
-#include "KtHxmExport/ExportRun.h"
 #include "KtHxmExport/ProjectStructure.h"
 #include "KtHxmExport/host/HostArrays.h"
 #include "KtHxmExport/host/KeltoProxies.h"
+#include "KtHxmExport/model/DocumentText.h"
 
 #include <charconv>
 #include <cstdio>

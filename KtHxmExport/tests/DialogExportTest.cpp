@@ -97,7 +97,7 @@ protected:
 // counts the objects of the export walk only).
 bool InExportWalk(const CKtXmlExportDlg& dialog)
 {
-    return dialog.IsBusy() && dialog.m_progressPos == 3;
+    return dialog.IsBusy() && dialog.GetProgressPos() == 3;
 }
 
 TEST_F(DialogExportTest, ExportOfTheSampleWritesMacroEntriesAndThenExportXml)
@@ -110,8 +110,8 @@ TEST_F(DialogExportTest, ExportOfTheSampleWritesMacroEntriesAndThenExportXml)
     EXPECT_EQ(CountLog("Anzahl der Gebäude: 2"), 1u);
     EXPECT_EQ(CountLog("Anzahl der Wohnungen: 2"), 1u);
     EXPECT_EQ(Logs().back(), "Datenexport erfolgreich fertiggestellt.");
-    EXPECT_EQ(dialog.m_progress.GetPos(), 0);
-    EXPECT_GT(dialog.m_progressTotal, 8);
+    EXPECT_EQ(dialog.GetProgressBar().GetPos(), 0);
+    EXPECT_GT(dialog.GetProgressTotal(), 8);
 }
 
 TEST_F(DialogExportTest, CancelInTheExportWalkKeepsTheOldFileAndTheNextRunWorks)
@@ -127,7 +127,7 @@ TEST_F(DialogExportTest, CancelInTheExportWalkKeepsTheOldFileAndTheNextRunWorks)
     EXPECT_EQ(CountLog("Datenexport wurde abgebrochen."), 1u);
     EXPECT_EQ(CountLog("Datenexport erfolgreich fertiggestellt."), 1u);
     EXPECT_EQ(ArchiveEntries(target).back(), "Export.xml");
-    EXPECT_FALSE(dialog.m_cancel);
+    EXPECT_FALSE(dialog.IsCancelRequested());
 }
 
 TEST_F(DialogExportTest, HostEndingInTheExportWalkKeepsTheOldFileAndLeavesTheDialogUsable)
@@ -154,7 +154,7 @@ TEST_F(DialogExportTest, HostEndingInTheExportWalkKeepsTheOldFileAndLeavesTheDia
     EXPECT_NE(std::find(transcript.begin(), transcript.end(), "state: 1 enabled visible &Beenden"),
               transcript.end());
     EXPECT_FALSE(dialog.IsBusy());
-    EXPECT_EQ(dialog.m_progress.GetPos(), 0);
+    EXPECT_EQ(dialog.GetProgressBar().GetPos(), 0);
 }
 
 TEST_F(DialogExportTest, HostExitEventCancelsTheRunAndTellsTheUser)

@@ -2,8 +2,9 @@
 // entries, and every way a run ends (cancel, a host that ends, a file that cannot be written).
 #include "KSXML/XML_DOMUtilities.h"
 #include "KtHxmExport/ArchivePassword.h"
+#include "KtHxmExport/ExportPaths.h"
 #include "KtHxmExport/ExportRun.h"
-#include "KtHxmExport/XmlExportDlg.h"
+#include "KtHxmExport/model/DocumentText.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 #include "KtHxmExport/XmlExportApp.h"
 #include "KtHxmExport/XmlExportDlg.h"
 
+#include "KtHxmExport/ExportPaths.h"
+
 #include "SimulatedHost.h"
 #include "platform/ui/FrontEnd.h"
 #include "platform/ui/ScriptFrontEnd.h"
@@ -148,11 +150,11 @@ TEST_F(DialogRun, StartConnectsAndProposesTheFileName)
     EXPECT_EQ(State(IDC_DEBUGFILTER), "disabled hidden &Debugfilter");
     EXPECT_EQ(State(IDC_OBJECTS3D), "enabled visible off");
     EXPECT_EQ(State(IDC_LOG), "enabled visible 4 entries");
-    EXPECT_EQ(dialog.m_log.GetCurSel(), -1) << "no log line stays selected";
+    EXPECT_EQ(dialog.GetLogList().GetCurSel(), -1) << "no log line stays selected";
     EXPECT_EQ(dialog.FocusId(), IDC_FILENAME);
-    EXPECT_EQ(dialog.m_connection.GetHostVersion(), CVersionInfo(7u, 2u));
+    EXPECT_EQ(dialog.GetConnection().GetHostVersion(), CVersionInfo(7u, 2u));
     // The dialog closed: the connection is gone, and nothing of it stays with the host.
-    EXPECT_EQ(dialog.m_connection.GetApplication(), nullptr);
+    EXPECT_EQ(dialog.GetConnection().GetApplication(), nullptr);
     EXPECT_EQ(simhost::AdvisedSinks(), 0);
     EXPECT_EQ(simhost::OutstandingReferences(), 0) << simhost::OutstandingReport();
 }
@@ -161,12 +163,12 @@ TEST_F(DialogRun, HostVersionIsTheConnectedHostsWhileTheDialogRuns)
 {
     CVersionInfo seen;
     SetScriptEventHandler([&](std::string_view) {
-        seen = GetHostVersion();
+        seen = dialog.GetConnection().GetHostVersion();
         return true;
     });
     Run("event Version\n");
     EXPECT_EQ(seen, CVersionInfo(7u, 2u));
-    EXPECT_EQ(GetHostVersion(), CVersionInfo()) << "no dialog, no version";
+    EXPECT_EQ(dialog.GetConnection().GetApplication(), nullptr) << "no dialog, no connected host";
 }
 
 TEST_F(DialogRun, FailedConnectionsAreLoggedAndLeaveExportDisabled)
@@ -231,7 +233,7 @@ TEST_F(DialogRun, HostEventsUpdateTheProjectState)
     EXPECT_EQ(State(IDC_FILENAME, 1), "enabled visible /home/planer/Projekte/Haus.hxm");
     // ProgramExit: the state from the host, the cancel flag up, and the box.
     EXPECT_EQ(State(IDC_FILENAME, 2), "enabled visible /home/planer/Projekte/Haus.hxm");
-    EXPECT_TRUE(dialog.m_cancel);
+    EXPECT_TRUE(dialog.IsCancelRequested());
     EXPECT_EQ(Boxes(), (Lines{"ok Kelto wurde beendet! Ein Datenexport ist nur nach einem Neustart des "
                               "Exportfilters möglich."}));
 }
@@ -280,7 +282,7 @@ TEST_F(DialogRun, AnEndedHostShowsNoProjectAndTheDialogClosesCleanly)
     EXPECT_EQ(State(IDC_EXPORT), "disabled visible &Exportieren");
     EXPECT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(dialog.Result(), IDOK);
-    EXPECT_EQ(dialog.m_connection.GetApplication(), nullptr);
+    EXPECT_EQ(dialog.GetConnection().GetApplication(), nullptr);
 }
 
 TEST_F(DialogRun, BrowseOffersTheFolderAndTakesTheChosenPath)
@@ -333,17 +335,17 @@ TEST_F(DialogRun, BusyStateAndCloseDuringARun)
     EXPECT_EQ(State(IDC_CANCELEXPORT, 1), "enabled visible &Abbrechen");
     EXPECT_EQ(State(IDOK, 2), "<no state 2 of 1>");
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_TRUE(dialog.m_cancel);
+    EXPECT_TRUE(dialog.IsCancelRequested());
     EXPECT_FALSE(IsWaitCursorShown());
 }
 
 TEST_F(DialogRun, CancelButtonSetsTheFlagAndQuitTakesTheData)
 {
-    dialog.m_exportFileName = "vorher";
+    dialog.SetExportFileName("vorher");
     EXPECT_EQ(Run("set 1004 /tmp/ende.hxm\nclick 1\n"), IDOK);
-    EXPECT_EQ(dialog.m_exportFileName, "/tmp/ende.hxm");
+    EXPECT_EQ(dialog.GetExportFileName(), "/tmp/ende.hxm");
     dialog.OnCommand(IDC_CANCELEXPORT);
-    EXPECT_TRUE(dialog.m_cancel);
+    EXPECT_TRUE(dialog.IsCancelRequested());
 }
 
 TEST_F(DialogRun, ExportButtonRunsTheExportAndTheCloseBoxCancelsIt)
