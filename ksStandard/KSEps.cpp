@@ -3,6 +3,8 @@
 
 #include "ksStandard/KSAngle.h"
 
+#include <iterator>
+
 namespace KS {
 
 // Set when the library is loaded, before any code of the suite runs: constant-initialised.
@@ -12,7 +14,12 @@ constinit CEps CGlobalEpsConfig::EpsDeg{1.8e-10 / CKSMath::cPI};  // 1e-12 rad i
 
 double PowerOfTenForPlaces(int places) noexcept
 {
+    // Up to 10^22 every power is exact, so the table gives what the squaring below gives.
+    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     unsigned n = places < 0 ? 0u - static_cast<unsigned>(places) : static_cast<unsigned>(places);
+    if (n < std::size(kExact))
+        return places > 0 ? 1.0 / kExact[n] : kExact[n];
     double p = 1.0;
     double b = 10.0;
     do {

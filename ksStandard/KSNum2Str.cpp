@@ -70,6 +70,14 @@ double RoundSafely(double v, long places)
 using Integer = __int128;
 using Magnitude = unsigned __int128;
 
+// Every value the formatter takes fits 64 bits; the conversion of a 128-bit one is a library call.
+double ToDouble(Integer value)
+{
+    if (value >= 0)
+        return static_cast<double>(static_cast<uint64_t>(value));
+    return static_cast<double>(static_cast<int64_t>(value));
+}
+
 Magnitude Abs(Integer value)
 {
     return value < 0 ? Magnitude(0) - static_cast<Magnitude>(value) : static_cast<Magnitude>(value);
@@ -245,10 +253,9 @@ long CKSNum2Str::_nettobreite() const
 
 CKSString CKSNum2Str::_dodouble(double v) const
 {
-    CKSString text;
-    if (m_zahlensystem == eDEZIMAL)
-        text = _dodoubleDezimal(v, m_nachkommastellen);
-    return Vollende(v, std::move(text), m_einpassen);
+    if (m_zahlensystem != eDEZIMAL)
+        return Vollende(v, CKSString(), m_einpassen);
+    return Vollende(v, _dodoubleDezimal(v, m_nachkommastellen), m_einpassen);
 }
 
 CKSString CKSNum2Str::Vollende(double v, CKSString text, eEINPASSEN fitting) const
@@ -454,10 +461,10 @@ CKSString CKSNum2Str::_dolong(Integer value) const
     case eDEZIMAL: {
         // Integers are fitted only into the exponential form, and only when asked.
         const eEINPASSEN fitting = m_einpassen == eGANZZAHL_EXPONENT ? eGANZZAHL_EXPONENT : eNICHT_EINPASSEN;
-        return Vollende(static_cast<double>(value), IntegerDezimal(value), fitting);
+        return Vollende(ToDouble(value), IntegerDezimal(value), fitting);
     }
     case eEXPONENTIAL:
-        return _dodouble(static_cast<double>(value));
+        return _dodouble(ToDouble(value));
     case eBUCHSTABEN:
         _parsezahlensystem(text, value, m_gross ? 'A' : 'a', m_gross ? 'Z' : 'z', false);
         break;
