@@ -1,0 +1,268 @@
+// The scanner and the expression calculator.
+#include "ksclb/Calc.h"
+#include "ksclb/Scan.h"
+#include "ksclb/clib.h"
+
+#include "TestSupport.h"
+
+#include "platform/win/DebugOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The character source of the scan_ functions: one text at a time.
+std::string g_input;
+size_t g_at = 0;
+int NextChar()
+{
+    return g_at < g_input.size() ? static_cast<unsigned char>(g_input[g_at++]) : -1;
+}
+
+struct Tok {
+    int kind;
+    std::string text;
+    bool operator==(const Tok&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Tok& t)
+{
+    return os << "{" << t.kind << ",'" << t.text << "'}";
+}
+
+// All tokens up to the end (kind 44) or the first error (kind -error).
+std::vector<Tok> Scan(const std::string& input, unsigned long flags, const char** keywords = nullptr)
+{
+    g_input = input;
+    g_at = 0;
+    CKSScanner* s = scan_open(NextChar, flags, keywords);
+    std::vector<Tok> tokens;
+    KSScanToken token;
+    for (int i = 0; i < 100; ++i) {
+        int kind = -1;
+        const int e = scan_token(s, &kind, &token);
+        if (e != 0) {
+            tokens.push_back({-e, token.text});
+            break;
+        }
+        if (kind == 44)
+            break;
+        tokens.push_back({kind, token.text});
+    }
+    scan_close(s);
+    return tokens;
+}
+
+class Decimals {
+public:
+    explicit Decimals(long n) { calc_init(n); }
+    ~Decimals() { calc_init(0); }
+    Decimals(const Decimals&) = delete;
+    Decimals& operator=(const Decimals&) = delete;
+};
+
+} // namespace
+
+TEST(Scanner, Tokens)
+{
+    struct Case {
+        const char* input;
+        unsigned long flags;
+        std::vector<Tok> tokens;
+    };
+    const Case cases[] = {
+        {"a<>b", 0x20, {{6, "a"}, {13, "<>"}, {6, "b"}}},
+        {"=< << ==", 0x20, {{25, "=<"}, {23, "<<"}, {12, "=="}}},
+        {"-5", 0, {{19, "-"}, {7, "5"}}},
+        {"-5 +5", 0x10, {{7, "-5"}, {7, "5"}}},
+        {"+.x", 0x10, {{18, "+"}, {16, "."}, {6, "x"}}},
+        {"1.5E3", 0, {{8, "1.5e3"}}},
+        {"1e", 0, {{-6, "1e"}}},
+        {"12345678901", 0, {{8, "12345678901"}}},
+        {"12abc", 0, {{7, "12"}, {6, "abc"}}},
+        {"'\\101' '\\x41'", 0, {{9, "\\101"}, {9, "\\x41"}}},
+        {"'\\q'", 0, {{-7, "\\q"}}},
+        {"/*/ x", 0x2, {{6, "x"}}},
+        {"a // c\nb", 0x4, {{6, "a"}, {6, "b"}}},
+        {"a\nb", 0x1, {{6, "a"}, {43, " "}, {6, "b"}}},
+        {"\"abc\n", 0, {{-4, "abc"}}},
+        {"\"a\\\"b\"", 0, {{10, "a\\\"b"}}},
+        {"\"a\\\"b\"", 0x20000, {{10, "a\\\"b"}}},
+        {"\"a\\nb\"", 0x20000, {{10, "a\nb"}}},
+        {"\"a\"\\ \n \"b\"", 0x80000, {{10, "ab"}}},
+        {"`a\\'b'", 0x200, {{11, "a\\'b"}}},
+        {"# c\n\"", 0x200, {{42, "\""}}},
+        {"2**3", 0x10000, {{7, "2"}, {22, "^"}, {7, "3"}}},
+        {"a\\ \nb", 0x100, {{6, "a"}, {6, "b"}}},
+        {"a\\b", 0, {{6, "a"}, {40, "\\"}, {6, "b"}}},
+        {"! c\nx", 0x8, {{6, "x"}}},
+        {"sin", 0x40, {{6, "sin"}}},
+        {"\x84x", 0x400 | 0x80, {{6, "\x8EX"}}},
+        {"it's", 0x800, {{6, "it's"}}},
+        {"\x7F\xC3", 0, {{0, "\x7F"}, {0, "\xC3"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Scan(c.input, c.flags), c.tokens) << c.input;
+
+    const std::string longWord(5000, 'w');
+    const std::vector<Tok> tokens = Scan(longWord, 0);
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].kind, -1);
+    EXPECT_EQ(tokens[0].text.size(), 4095u); // terminated
+    EXPECT_EQ(Scan(std::string(5000, '9'), 0)[0].kind, -10);
+    EXPECT_EQ(Scan("\"" + std::string(5000, 's') + "\"", 0)[0].kind, -2);
+}
+
+TEST(Scanner, PositionsKeywordsAndEnd)
+{
+    const char* keywords[] = {"SIN", "COS", nullptr};
+    g_input = "sin\n cos";
+    g_at = 0;
+    CKSScanner* s = scan_open(NextChar, 0x80, keywords);
+    KSScanToken token;
+    int kind = 0;
+    ASSERT_EQ(scan_token(s, &kind, &token), 0);
+    EXPECT_EQ(kind, 5);
+    EXPECT_EQ(token.integer, 0);
+    EXPECT_EQ(token.row, 0);
+    EXPECT_EQ(token.column, 0);
+    ASSERT_EQ(scan_token(s, &kind, &token), 0);
+    EXPECT_EQ(token.integer, 1);
+    EXPECT_EQ(token.row, 1);
+    EXPECT_EQ(token.column, 1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(scan_token(s, &kind, &token), 0);
+        EXPECT_EQ(kind, 44);
+        EXPECT_STREQ(token.text, " ");
+    }
+    EXPECT_EQ(scan_token(s, nullptr, &token), -1);
+    EXPECT_EQ(scan_reset(nullptr), nullptr);
+    scan_close(s);
+    scan_close(nullptr);
+}
+
+TEST(Scanner, Characters)
+{
+    g_input = "a/b/*c*/d";
+    g_at = 0;
+    CKSScanner* s = scan_open(NextChar, 0x2, nullptr);
+    int cls = 0;
+    char c = 0;
+    std::string seen;
+    for (int i = 0; i < 6; ++i) {
+        scan_character_ex(s, &cls, &c);
+        seen += cls == 44 ? '$' : c;
+    }
+    EXPECT_EQ(seen, " a/bd$"); // the saved blank first
+    scan_close(s);
+}
+
+TEST(Calculator, Expressions)
+{
+    struct Case {
+        const char* expression;
+        double value;
+    };
+    const Case cases[] = {
+        {"1+2*3", 7},      {"(1+2)*3", 9},       {"2^3^2", 512},     {"-2^2", 4},     {"2^-1", 0.5},
+        {"sin(30)", 0.5},  {"atn(1)", 45},        {"lgt(1)", 0},      {"log(100)", 2}, {"Max(1, 5, 3)", 5},
+        {"min(4)", 4},     {"1 < 2 = 1", 1},      {"3 <> 3", 0},      {"3 # 4", 1},    {"1 ? 2 : 1/0", 2},
+        {"0 ? 1/0 : 3", 3}, {"1 AND 0 OR 1", 1}, {"NOT 0", 1},       {"pi", 3.141592653589793},
+        {"2*3^2", 18},     {"0 ? 1 : 0 ? 2 : 3", 3}, {"(-8)^(1/3*3)", -8}, {"abs(-2)+sqrt(4)", 4},
+    };
+    for (const Case& c : cases) {
+        double v = 0;
+        bool ok = false;
+        calc_expression(c.expression, &v, &ok);
+        EXPECT_TRUE(ok) << c.expression;
+        EXPECT_NEAR(v, c.value, 1e-9) << c.expression;
+    }
+}
+
+TEST(Calculator, Errors)
+{
+    struct Case {
+        std::string expression;
+        int type;
+    };
+    const Case cases[] = {
+        {"sqrt(-1)", 17},   {"1 ? 2", 7},       {"1 2", 1},           {"x", 1},        {"5/0", 16},
+        {"(-8)^(1/3)", 14}, {"10^400", 15},     {"sin 1", 2},         {"(1", 3},       {"sin(1, 2)", 3},
+        {"and(1)", 1},      {"1 + or", 1},      {"\xC3\xA4", 1},      {"", 1},         {"(-2)^1e300", 14},
+        {std::string(300, '(') + "1" + std::string(300, ')'), 1},
+        {std::string(300, '-') + "1", 1},
+    };
+    for (const Case& c : cases) {
+        CKSCalculator calculator;
+        double v = 0;
+        EXPECT_FALSE(calculator.Calculate(c.expression.c_str(), &v)) << c.expression;
+        EXPECT_EQ(calculator.GetLastError().GetErrorType(), c.type) << c.expression;
+    }
+    CKSCalculator calculator;
+    EXPECT_FALSE(calculator.Calculate("1 +\n x", nullptr));
+    double v = 0;
+    EXPECT_FALSE(calculator.Calculate("1 +\n x", &v));
+    EXPECT_EQ(calculator.GetLastError().GetErrorRow(), 1);
+    EXPECT_EQ(calculator.GetLastError().GetErrorColumn(), 1);
+    EXPECT_TRUE(calculator.Calculate((std::string(200, 0x28) + "1" + std::string(200, 0x29)).c_str(), &v));
+
+    char text[64];
+    CKSCalculatorError(CKSCalculatorError::CALC_ERR_SYNTAX, 0, 0).GetMessageString(text, sizeof text);
+    EXPECT_STREQ(text, "Fehler innerhalb des Ausdrucks");
+    CKSCalculatorError(CKSCalculatorError::CALC_ERR_DIVISION_BY_ZERO, 0, 0).GetMessageString(text, 9);
+    EXPECT_STREQ(text, "Division");
+}
+
+TEST(Calculator, Rounding)
+{
+    double v = 0;
+    bool ok = false;
+    {
+        Decimals two(2);
+        calc_expression("1/3", &v, &ok);
+        EXPECT_DOUBLE_EQ(v, 0.33);
+        Decimals huge(-400); // 10^400 is infinite: left alone
+        calc_expression("1/3", &v, &ok);
+        EXPECT_DOUBLE_EQ(v, 1.0 / 3.0);
+    }
+    calc_expression("1/3", &v, &ok);
+    EXPECT_DOUBLE_EQ(v, 1.0 / 3.0);
+    EXPECT_DOUBLE_EQ(pround(2.5, 0), 3.0);
+    EXPECT_DOUBLE_EQ(pround(-2.5, 0), -2.0);
+    EXPECT_DOUBLE_EQ(pround(1234, 2), 1200.0);
+    EXPECT_DOUBLE_EQ(pround(1.5, 400), 1.5);
+}
+
+TEST(Calculator, StringExpressions)
+{
+    struct Case {
+        std::string text;
+        long size;
+        bool ok;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"Breite [!2*3.5] m", 64, true, "Breite 7 m"},
+        {"[!1/3(.2)]", 64, true, "0.33"},
+        {"[!1/3]", 64, true, "0.33333333333333"},
+        {"[!2.5]", 64, true, "2.5"},
+        {"[!1/0]", 64, false, ""},
+        {"[x] [!1", 64, true, "[x] [!1"},
+        {"abcdef", 6, false, ""},
+        {"abcde", 6, true, "abcde"},
+        {"[!1(.999999999999)]", 64, false, ""},
+        {"[!1e300(.5)]", 64, false, ""},
+        {std::string(1024, 'a'), 2000, false, ""},
+    };
+    for (const Case& c : cases) {
+        char out[2000];
+        bool ok = !c.ok;
+        calc_string_expression(c.text.c_str(), out, c.size, &ok);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        EXPECT_STREQ(out, c.output) << c.text;
+    }
+}
