@@ -152,6 +152,18 @@ private:
         if (m_scanner.Token(m_kind, m_token) != 0)
             Fail(Error::CALC_ERR_SYNTAX);
     }
+    // The current token must be of the kind (else the error); it is passed over.
+    bool Expect(int kind, Error::CalculatorErrorType error)
+    {
+        if (Failed())
+            return false;
+        if (m_kind != kind) {
+            Fail(error);
+            return false;
+        }
+        Next();
+        return true;
+    }
     bool IsKeyword(int k) const { return m_kind == kKeyword && m_token.integer == k; }
 
     double Conditional();
@@ -189,13 +201,8 @@ double CKSCalculatorImpl::Conditional()
     m_evaluate = saved && condition != 0.0;
     const double first = Conditional();
     m_evaluate = saved;
-    if (Failed())
+    if (!Expect(kColon, Error::CALC_ERR_ELSE))
         return 0.0;
-    if (m_kind != kColon) {
-        Fail(Error::CALC_ERR_ELSE);
-        return 0.0;
-    }
-    Next();
     m_evaluate = saved && condition == 0.0;
     const double second = Conditional();
     m_evaluate = saved;
@@ -317,14 +324,7 @@ double CKSCalculatorImpl::Unary()
     if (m_kind == kOpen) {
         Next();
         const double value = Conditional();
-        if (Failed())
-            return 0.0;
-        if (m_kind != kClose) {
-            Fail(Error::CALC_ERR_RIGHT_PARENTHESIS);
-            return 0.0;
-        }
-        Next();
-        return value;
+        return Expect(kClose, Error::CALC_ERR_RIGHT_PARENTHESIS) ? value : 0.0;
     }
     if (m_kind == kInteger || m_kind == kReal) {
         const double value = m_kind == kInteger ? static_cast<double>(m_token.integer) : m_token.real;
@@ -352,13 +352,8 @@ double CKSCalculatorImpl::Unary()
 double CKSCalculatorImpl::Function(long keyword)
 {
     Next();
-    if (Failed())
+    if (!Expect(kOpen, Error::CALC_ERR_LEFT_PARENTHESIS))
         return 0.0;
-    if (m_kind != kOpen) {
-        Fail(Error::CALC_ERR_LEFT_PARENTHESIS);
-        return 0.0;
-    }
-    Next();
     double x = Conditional();
     while (!Failed() && (keyword == MIN || keyword == MAX) && m_kind == kComma) {
         Next();
@@ -366,14 +361,7 @@ double CKSCalculatorImpl::Function(long keyword)
         if (keyword == MIN ? !(x < y) : !(x > y))
             x = y;
     }
-    if (Failed())
-        return 0.0;
-    if (m_kind != kClose) {
-        Fail(Error::CALC_ERR_RIGHT_PARENTHESIS);
-        return 0.0;
-    }
-    Next();
-    if (!m_evaluate)
+    if (!Expect(kClose, Error::CALC_ERR_RIGHT_PARENTHESIS) || !m_evaluate)
         return 0.0;
     const double toRadians = kPi / 180.0;
     switch (keyword) {
