@@ -6,6 +6,13 @@
 
 namespace {
 
+// The version of the host that the program is connected to, for the model's version checks.
+CVersionInfo& ConnectedHostVersion()
+{
+    static CVersionInfo version;
+    return version;
+}
+
 bool CreateByProgId(COleDispatchDriver& application)
 {
     return application.CreateDispatch(CKtConnection::kHostProgId) != FALSE;
@@ -66,6 +73,7 @@ int CKtConnection::Connect(CKtHostEventOwner* owner)
     try {
         m_hostVersion = CVersionInfo::FromHostValue(m_application->GetProgramVersion());
         m_hostName = m_application->GetProgramName();
+        ConnectedHostVersion() = m_hostVersion;
     } catch (...) {
         if (owner != nullptr)
             LogoffQuietly(*m_application);
@@ -105,6 +113,7 @@ void CKtConnection::Undo()
     m_application.reset();
     m_hostName.clear();
     m_hostVersion = CVersionInfo();
+    ConnectedHostVersion() = CVersionInfo();
 }
 
 int CKtConnection::Disconnect()
@@ -114,6 +123,7 @@ int CKtConnection::Disconnect()
             m_eventSink->Unadvise(m_application->m_lpDispatch);
         m_eventSink.reset();
     }
+    ConnectedHostVersion() = CVersionInfo();
     if (!m_application)
         return Ok;
     LogoffQuietly(*m_application);
@@ -147,4 +157,9 @@ int CKtConnection::GetProjectFileName(std::string& name)
         return HostCallFailed;
     }
     return Ok;
+}
+
+CVersionInfo GetHostVersion()
+{
+    return ConnectedHostVersion();
 }

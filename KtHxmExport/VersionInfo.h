@@ -30,3 +30,7 @@ private:
 extern const CVersionInfo g_HostVersion7;
 // Geodetic points and wall layers exist from host 8.0 on.
 extern const CVersionInfo g_HostVersion8;
+
+// The version of the connected host (a copy); 0.0 without a connection. The connection sets it
+// (Connection.cpp).
+CVersionInfo GetHostVersion();

@@ -1,7 +1,5 @@
 #include "KtHxmExport/VersionInfo.h"
 
-#include "KtHxmExport/Connection.h"
-
 #include <gtest/gtest.h>
 
 TEST(VersionInfo, SplitsTheHostValue)
@@ -50,7 +48,7 @@ TEST(VersionInfo, AtLeastComparesMajorThenMinor)
 
 TEST(VersionInfo, NoConnectionMeansVersionZero)
 {
-    EXPECT_EQ(CKtConnection().GetHostVersion(), CVersionInfo(0u, 0u));
+    EXPECT_EQ(GetHostVersion(), CVersionInfo(0u, 0u));
     const CVersionInfo copy = g_HostVersion8;
     EXPECT_EQ(copy, CVersionInfo(8u, 0u));
 }

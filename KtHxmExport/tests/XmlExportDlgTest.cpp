@@ -163,12 +163,12 @@ TEST_F(DialogRun, HostVersionIsTheConnectedHostsWhileTheDialogRuns)
 {
     CVersionInfo seen;
     SetScriptEventHandler([&](std::string_view) {
-        seen = dialog.GetConnection().GetHostVersion();
+        seen = GetHostVersion();
         return true;
     });
     Run("event Version\n");
     EXPECT_EQ(seen, CVersionInfo(7u, 2u));
-    EXPECT_EQ(dialog.GetConnection().GetApplication(), nullptr) << "no dialog, no connected host";
+    EXPECT_EQ(GetHostVersion(), CVersionInfo()) << "no dialog, no version";
 }
 
 TEST_F(DialogRun, FailedConnectionsAreLoggedAndLeaveExportDisabled)
