@@ -1,6 +1,8 @@
 // hostsim-gen: writes a synthetic project for the simulated host.
-//   hostsim-gen [--buildings N] [--stories N] [--walls N] [--windows N] [--rooms N] [-o FILE]
-// Stories are per building, walls and rooms per story, windows per wall. Without -o the project
+//   hostsim-gen [--buildings N] [--stories N] [--walls N] [--windows N] [--rooms N] [--doors N]
+//               [--holes N] [--supports N] [--beams N] [--virtualwalls N] [-o FILE]
+// Stories are per building; walls, rooms, supports, beams and virtual walls per story; windows,
+// doors and openings per wall. Without -o the project
 // goes to standard output.
 #include "hostsim/tools/ProjectGenerator.h"
 
@@ -15,7 +17,8 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: hostsim-gen [--buildings N] [--stories N] [--walls N] [--windows N] [--rooms N] [-o FILE]\n");
+    std::fprintf(stderr, "usage: hostsim-gen [--buildings N] [--stories N] [--walls N] [--windows N] [--rooms N] "
+                         "[--doors N] [--holes N] [--supports N] [--beams N] [--virtualwalls N] [-o FILE]\n");
     return 2;
 }
 
@@ -45,6 +48,11 @@ int main(int argc, char** argv)
                      : option == "--walls"   ? &size.wallsPerStory
                      : option == "--windows" ? &size.windowsPerWall
                      : option == "--rooms"   ? &size.roomsPerStory
+                     : option == "--doors"   ? &size.doorsPerWall
+                     : option == "--holes"   ? &size.holesPerWall
+                     : option == "--supports" ? &size.supportsPerStory
+                     : option == "--beams"   ? &size.beamsPerStory
+                     : option == "--virtualwalls" ? &size.virtualWallsPerStory
                                              : nullptr;
         if (option == "-o")
             output = value;
