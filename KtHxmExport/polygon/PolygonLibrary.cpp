@@ -5,9 +5,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
+
+// The records keep their C layout.
+static_assert(std::is_standard_layout_v<PolyContour> && std::is_standard_layout_v<PolyEdge> &&
+              std::is_standard_layout_v<PolyWork>);
+static_assert(offsetof(PolyContour, count) == 8 && offsetof(PolyContour, orientation) == 12 &&
+              offsetof(PolyContour, vertices) == 16 && offsetof(PolyContour, box) == 24 &&
+              sizeof(PolyContour) == 56);
+static_assert(offsetof(PolyEdge, box) == 8 && offsetof(PolyEdge, next) == 40 && sizeof(PolyEdge) == 48);
+static_assert(offsetof(PolyWork, pool) == 16 && offsetof(PolyWork, poolCapacity) == 28);
 
 namespace {
 

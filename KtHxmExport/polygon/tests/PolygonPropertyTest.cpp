@@ -86,7 +86,8 @@ std::string Check(const Geos& geos, const Points& a, const Points& b, Stats& sta
 {
     const Geos::Geometry geometryA = geos.Polygon(a);
     const Geos::Geometry geometryB = geos.Polygon(b);
-    const std::optional<double> expected = geos.IntersectionArea(geometryA.get(), geometryB.get());
+    const std::optional<double> expected =
+        geometryA && geometryB ? geos.IntersectionArea(geometryA.get(), geometryB.get()) : std::nullopt;
     if (!expected) {
         ++stats.geosFailed;
         return {};
