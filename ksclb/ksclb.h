@@ -2,7 +2,9 @@
 /* libksclb.so: the base function library. Free functions with C linkage, grouped by prefix,
  * returning int status codes (0 success, negative failure); texts go into buffers that the
  * caller owns and sizes. */
+#include "ksclb/Clock.h"
 #include "ksclb/Fio.h"
+#include "ksclb/clib.h"
 #include "ksclb/Hash.h"
 #include "ksclb/Heap.h"
 #include "ksclb/Ini.h"
@@ -13,3 +15,4 @@
 #include "ksclb/List.h"
 #include "ksclb/Mini.h"
 #include "ksclb/Str.h"
+#include "ksclb/Wu.h"
