@@ -15,6 +15,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -35,6 +36,21 @@ const char* Store(char (&buffer)[80], const std::string& text)
 {
     ksclb::CopyCut(buffer, sizeof buffer, text);
     return buffer;
+}
+
+// The text of a time in a format: 0 the short fixed form, 2 and 3 the locale's forms, any other
+// the long fixed form; "???" when the time has no local form.
+template <class FromLocale, class Fixed>
+const char* Render(char (&buffer)[80], long long time, int format, FromLocale fromLocale, Fixed fixed)
+{
+    std::tm t{};
+    if (!LocalTime(time, t))
+        return Store(buffer, "???");
+    if (format == 2 || format == 3) {
+        const std::optional<std::string> text = fromLocale(t, format == 3);
+        return Store(buffer, text ? *text : "???");
+    }
+    return Store(buffer, fixed(t, format == 0));
 }
 
 std::vector<KS_STOPWATCH*>& Stopwatches()
@@ -104,39 +120,21 @@ long long clock_value(void)
 const char* clock_date(long long time, int format)
 {
     static char buffer[80];
-    std::tm t{};
-    if (!LocalTime(time, t))
-        return Store(buffer, "???");
-    switch (format) {
-    case 0:
-        return Store(buffer, ksclb::Format("%02d.%02d.%02d", t.tm_mday, t.tm_mon + 1, (t.tm_year + 1900) % 100));
-    case 2:
-    case 3: {
-        const auto text = platform::win::FormatLocalDate(t, format == 3);
-        return Store(buffer, text ? *text : "???");
-    }
-    default:
-        return Store(buffer, ksclb::Format("%02d. %s %4d", t.tm_mday, kMonths[t.tm_mon], t.tm_year + 1900));
-    }
+    return Render(buffer, time, format, platform::win::FormatLocalDate, [](const std::tm& t, bool shortForm) {
+        if (shortForm)
+            return ksclb::Format("%02d.%02d.%02d", t.tm_mday, t.tm_mon + 1, (t.tm_year + 1900) % 100);
+        return ksclb::Format("%02d. %s %4d", t.tm_mday, kMonths[t.tm_mon], t.tm_year + 1900);
+    });
 }
 
 const char* clock_time(long long time, int format)
 {
     static char buffer[80];
-    std::tm t{};
-    if (!LocalTime(time, t))
-        return Store(buffer, "???");
-    switch (format) {
-    case 0:
-        return Store(buffer, ksclb::Format("%02d:%02d", t.tm_hour, t.tm_min));
-    case 2:
-    case 3: {
-        const auto text = platform::win::FormatLocalTime(t, format == 3);
-        return Store(buffer, text ? *text : "???");
-    }
-    default:
-        return Store(buffer, ksclb::Format("%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec));
-    }
+    return Render(buffer, time, format, platform::win::FormatLocalTime, [](const std::tm& t, bool shortForm) {
+        if (shortForm)
+            return ksclb::Format("%02d:%02d", t.tm_hour, t.tm_min);
+        return ksclb::Format("%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    });
 }
 
 KS_TIME_RECORD* clock_makestruct(long time, KS_TIME_RECORD* record)
