@@ -147,18 +147,24 @@ std::size_t SaturatingSum(std::size_t a, std::size_t b)
     return sum;
 }
 
-// Whether the pool vertex lies on the edge, away from its ends.
+// Whether the pool vertex lies on the edge between its ends: within the tolerance of the edge,
+// and its projection strictly inside.  (Two vertices a little more than the tolerance apart can
+// each lie within the tolerance of an edge from the other one; by projection only one of them is
+// inside, so that the two cannot cut each other's edges in turn.)
 bool InsideEdge(const PolyWork& work, int32_t vertex, const PolyEdge* edge)
 {
     const PolyPoint& v = work.pool[vertex];
     const PolyPoint& start = work.pool[edge->start];
     const PolyPoint& end = work.pool[edge->end];
-    const double along = SegmentParameter(v, start, end);
-    return along > 0.0 && along < 1.0 && PointNearSegment(v, start, end, kPolyTolerance);
+    const double dx = end.x - start.x;
+    const double dy = end.y - start.y;
+    const double along = (v.x - start.x) * dx + (v.y - start.y) * dy;
+    return along > 0.0 && along < dx * dx + dy * dy && PointNearSegment(v, start, end, kPolyTolerance);
 }
 
-// Edges that overlap along one line have no crossing point: each is cut where an end of the
-// other lies on it, so that the overlap becomes one edge of each list, with the same ends.
+// Edges that overlap along one line have no crossing point of their own (parallel, or meeting
+// only at a shared end): each is cut where an end of the other lies on it, so that the overlap
+// becomes one edge of each list, with the same ends.
 template <typename Split>
 bool SplitOverlap(const PolyWork& work, PolyEdge* p, PolyEdge* q, const Split& split)
 {
@@ -198,7 +204,7 @@ bool SplitAtIntersections(PolyWork* work, PolyEdge* listA, PolyEdge* listB, std:
             PolyPoint x{};
             const int code = ClassifySegmentIntersection(work->pool[p->start], work->pool[p->end],
                                                          work->pool[q->start], work->pool[q->end], &x);
-            if (code == 0 && !SplitOverlap(*work, p, q, split)) {
+            if (code < 2 && !SplitOverlap(*work, p, q, split)) {
                 return false;
             }
             if (code < 2) {

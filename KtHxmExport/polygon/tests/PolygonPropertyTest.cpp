@@ -350,7 +350,8 @@ TEST(PolygonProperty, GridPolygonsAgreeWithGeos)
 }
 
 // Pairs that the test once found wrong, shrunk: a vertex of one contour inside a straight edge of
-// the other, where the edges run along the same line and nothing cut them apart.
+// the other, where the edges run along the same line and nothing cut them apart.  The last one
+// comes from grid polygons whose vertices were moved by up to 4e-7.
 TEST(PolygonProperty, Fixtures)
 {
     struct Fixture {
@@ -361,6 +362,13 @@ TEST(PolygonProperty, Fixtures)
         {{{1, 0}, {3, 0}, {4, 0}, {4, 1}, {4, 2}, {1, 0}}, {{2, 0}, {4, 0}, {4, 3}, {2, 0}}},
         {{{3, 2}, {3, 0}, {5, 0}, {3, 2}}, {{3, 0}, {4, 0}, {5, 0}, {3, 2}, {3, 1}, {3, 0}}},
         {{{3, 4}, {3, 2}, {6, 2}, {3, 4}}, {{5, 2}, {4, 2}, {3, 2}, {3, 3}, {3, 4}, {5, 2}}},
+        // The same with the vertices a little off the grid: the edges along x = 3 are not quite
+        // parallel and meet only at their shared end.
+        {{{6.0000003501308354, 3.0000003554754859}, {3.0000003826076469, 2.9999997325031775},
+          {2.9999999056180249, 1.6119167519875238e-07}, {6.0000003501308354, 3.0000003554754859}},
+         {{2.9999997413139368, 0.9999996289529538}, {2.9999996712542911, 1.999999917838539},
+          {2.9999997022840423, 2.9999999767188057}, {3.9999997687570303, 2.9999998989923253},
+          {4.9999997000333032, 3.0000002395051908}, {2.9999997413139368, 0.9999996289529538}}},
     };
     const Geos geos;
     for (const Fixture& f : fixtures) {
