@@ -8,6 +8,7 @@
 #include "ksclb/Hash.h"
 #include "ksclb/Heap.h"
 #include "ksclb/Ini.h"
+#include "ksclb/ksHelp.h"
 #include "ksclb/KSFileName.h"
 #include "ksclb/Ks.h"
 #include "ksclb/KsConfig.h"

@@ -1,0 +1,113 @@
+#include "platform/win/Shell.h"
+
+#include "platform/win/Process.h"
+
+#include <cstdlib>
+#include <ifaddrs.h>
+#include <mutex>
+#include <net/if.h>
+#include <unistd.h>
+
+namespace platform::win {
+namespace {
+
+struct Handlers {
+    std::mutex lock;
+    ShellOpenHandler open;
+    HelpViewer help;
+    ConnectionProbe probe;
+};
+
+Handlers& GetHandlers()
+{
+    static Handlers handlers;
+    return handlers;
+}
+
+template <class T>
+T Get(T Handlers::*member)
+{
+    Handlers& handlers = GetHandlers();
+    const std::lock_guard<std::mutex> guard(handlers.lock);
+    return handlers.*member;
+}
+
+template <class T>
+T Replace(T Handlers::*member, T handler)
+{
+    Handlers& handlers = GetHandlers();
+    const std::lock_guard<std::mutex> guard(handlers.lock);
+    std::swap(handlers.*member, handler);
+    return handler;
+}
+
+// A program found along PATH; empty when there is none.
+std::string FindInPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+bool Launch(const std::string& target)
+{
+    const std::string launcher = FindInPath("xdg-open");
+    return !launcher.empty() && static_cast<bool>(StartProcess(launcher, {"xdg-open", target}));
+}
+
+bool AnInterfaceIsUp()
+{
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return false;
+    bool up = false;
+    for (const ifaddrs* entry = list; entry != nullptr && !up; entry = entry->ifa_next)
+        up = (entry->ifa_flags & IFF_UP) != 0 && (entry->ifa_flags & IFF_LOOPBACK) == 0 && entry->ifa_addr != nullptr;
+    ::freeifaddrs(list);
+    return up;
+}
+
+} // namespace
+
+bool ShellOpen(const std::string& target)
+{
+    const ShellOpenHandler handler = Get(&Handlers::open);
+    return handler ? handler(target) : Launch(target);
+}
+
+bool ShowHelpFile(const std::string& file, unsigned command, unsigned long id)
+{
+    const HelpViewer viewer = Get(&Handlers::help);
+    return viewer ? viewer(file, command, id) : ShellOpen(file);
+}
+
+bool InternetConnected()
+{
+    const ConnectionProbe probe = Get(&Handlers::probe);
+    return probe ? probe() : AnInterfaceIsUp();
+}
+
+ShellOpenHandler SetShellOpenHandler(ShellOpenHandler handler) { return Replace(&Handlers::open, std::move(handler)); }
+HelpViewer SetHelpViewer(HelpViewer viewer) { return Replace(&Handlers::help, std::move(viewer)); }
+ConnectionProbe SetConnectionProbe(ConnectionProbe probe) { return Replace(&Handlers::probe, std::move(probe)); }
+
+std::optional<std::string> WindowsFolder()
+{
+    const char* folder = std::getenv("KS_WINDOWS_DIR");
+    if (folder == nullptr || folder[0] == '\0')
+        return std::nullopt;
+    return std::string(folder);
+}
+
+} // namespace platform::win
