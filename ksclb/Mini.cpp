@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +34,28 @@ struct MiniEntry {
 struct MiniSection {
     std::string name;
     std::list<MiniEntry> entries; // a list: the value texts handed out stay where they are
+    // The first entry of each key, built when first needed and dropped when keys change.
+    std::unordered_map<std::string_view, MiniEntry*> index;
+    bool indexed = false;
+
+    MiniEntry* Find(std::string_view key)
+    {
+        if (!indexed) {
+            index.clear();
+            for (MiniEntry& entry : entries)
+                index.emplace(entry.key, &entry);
+            indexed = true;
+        }
+        const auto it = index.find(key);
+        return it != index.end() ? it->second : nullptr;
+    }
+    void Append(std::string key, std::string value)
+    {
+        entries.push_back(MiniEntry{std::move(key), std::move(value)});
+        if (indexed)
+            index.emplace(entries.back().key, &entries.back());
+    }
+    void KeysChanged() { indexed = false; }
 };
 
 } // namespace
@@ -42,6 +65,9 @@ struct MiniHandle {
     std::string name;
     int flags = 0;
     std::list<MiniSection> sections;
+    // The first section of each name, built when first needed and dropped when sections change.
+    std::unordered_map<std::string_view, MiniSection*> sectionIndex;
+    bool sectionsIndexed = false;
 
     std::string Path() const
     {
@@ -60,32 +86,31 @@ namespace {
 
 // The name as most operations take it: NULL as the unnamed section, the first 255 characters,
 // without blanks at both ends.
-std::string Trimmed(const char* section)
+std::string_view Trimmed(const char* section)
 {
     std::string_view text = section != nullptr ? section : "";
     text = text.substr(0, 255);
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos)
         return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 MiniSection* FindSection(MiniHandle* h, std::string_view name)
 {
-    for (MiniSection& section : h->sections) {
-        if (section.name == name)
-            return &section;
+    if (!h->sectionsIndexed) {
+        h->sectionIndex.clear();
+        for (MiniSection& section : h->sections)
+            h->sectionIndex.emplace(section.name, &section);
+        h->sectionsIndexed = true;
     }
-    return nullptr;
+    const auto it = h->sectionIndex.find(name);
+    return it != h->sectionIndex.end() ? it->second : nullptr;
 }
 
 MiniEntry* FindEntry(MiniSection& section, std::string_view key)
 {
-    for (MiniEntry& entry : section.entries) {
-        if (entry.key == key)
-            return &entry;
-    }
-    return nullptr;
+    return section.Find(key);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content)
@@ -123,6 +148,7 @@ void ReportMalformed(const MiniHandle& h)
 
 void Load(MiniHandle& h, std::string_view content)
 {
+    h.sectionsIndexed = false;
     h.sections.push_front(MiniSection{});
     MiniSection* current = &h.sections.front();
     ForEachLine(content, [&](const ksclb::IniLine& line) {
@@ -133,13 +159,16 @@ void Load(MiniHandle& h, std::string_view content)
                          kSource, __LINE__);
                 current = nullptr; // its lines are skipped
             } else {
-                h.sections.push_back(MiniSection{std::string(line.name), {}});
+                h.sectionsIndexed = false;
+                MiniSection section;
+                section.name = line.name;
+                h.sections.push_back(std::move(section));
                 current = &h.sections.back();
             }
             break;
         case ksclb::IniLineKind::Entry:
             if (current != nullptr)
-                current->entries.push_back(MiniEntry{std::string(line.name), std::string(line.value)});
+                current->Append(std::string(line.name), std::string(line.value));
             break;
         case ksclb::IniLineKind::Malformed:
             if (current != nullptr)
@@ -168,11 +197,23 @@ bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& ou
                 return false;
             inside = found = line.name == name;
         } else if (inside && line.kind == ksclb::IniLineKind::Entry) {
-            out.entries.push_back(MiniEntry{std::string(line.name), std::string(line.value)});
+            out.Append(std::string(line.name), std::string(line.value));
         }
         return true;
     });
     return found;
+}
+
+// The unnamed section goes to the front of the list, any other to the end.
+MiniSection& AddSection(MiniHandle& h, MiniSection&& section)
+{
+    h.sectionsIndexed = false;
+    if (section.name.empty()) {
+        h.sections.push_front(std::move(section));
+        return h.sections.front();
+    }
+    h.sections.push_back(std::move(section));
+    return h.sections.back();
 }
 
 // The loaded section, else the one from the file, else a new one. The unnamed section goes to
@@ -183,12 +224,7 @@ MiniSection& SectionForWriting(MiniHandle& h, const std::string& name)
         return *section;
     MiniSection loaded;
     LoadSectionFromFile(h, name, loaded);
-    if (name.empty()) {
-        h.sections.push_front(std::move(loaded));
-        return h.sections.front();
-    }
-    h.sections.push_back(std::move(loaded));
-    return h.sections.back();
+    return AddSection(h, std::move(loaded));
 }
 
 // Names joined by the separator; each counts its length + 1 against size. 0 or 3.
@@ -217,7 +253,14 @@ int JoinNames(const Names& names, char* buffer, int size, char separator)
 
 std::string Serialize(const MiniHandle& h)
 {
+    size_t size = 0;
+    for (const MiniSection& section : h.sections) {
+        size += section.name.size() + 4;
+        for (const MiniEntry& entry : section.entries)
+            size += entry.key.size() + entry.value.size() + 2;
+    }
     std::string text;
+    text.reserve(size);
     for (const MiniSection& section : h.sections) {
         if (!section.name.empty()) {
             if (!text.empty())
@@ -377,6 +420,7 @@ int mini_unload_all_sections(MINI_HANDLE h)
 {
     if (h == nullptr)
         return -1;
+    h->sectionsIndexed = false;
     h->sections.clear();
     return 0;
 }
@@ -389,6 +433,7 @@ int mini_unload_one_section(MINI_HANDLE h, const char* section)
         return 1;
     for (auto it = h->sections.begin(); it != h->sections.end(); ++it) {
         if (it->name == section) {
+            h->sectionsIndexed = false;
             h->sections.erase(it);
             return 0;
         }
@@ -486,15 +531,15 @@ int mini_write_string(MINI_HANDLE h, const char* section, const char* key, const
         return 2;
     if (value == nullptr)
         return 3;
-    const std::string trimmedKey = Trimmed(key);
+    const std::string trimmedKey(Trimmed(key));
     if (trimmedKey.empty())
         return 2;
     try {
-        MiniSection& target = SectionForWriting(*h, Trimmed(section));
+        MiniSection& target = SectionForWriting(*h, std::string(Trimmed(section)));
         if (MiniEntry* entry = FindEntry(target, trimmedKey))
             entry->value = value;
         else
-            target.entries.push_back(MiniEntry{trimmedKey, value});
+            target.Append(trimmedKey, value);
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
@@ -582,13 +627,7 @@ const char* mini_get_string(MINI_HANDLE h, const char* section, const char* key,
         MiniSection loaded;
         if (!LoadSectionFromFile(*h, section, loaded))
             return empty;
-        if (loaded.name.empty()) {
-            h->sections.push_front(std::move(loaded));
-            found = &h->sections.front();
-        } else {
-            h->sections.push_back(std::move(loaded));
-            found = &h->sections.back();
-        }
+        found = &AddSection(*h, std::move(loaded));
     }
     const MiniEntry* entry = FindEntry(*found, key);
     return entry != nullptr ? entry->value.c_str() : empty;
@@ -600,10 +639,11 @@ int mini_delete_entry(MINI_HANDLE h, const char* section, const char* key)
         return status;
     MiniSection* found = FindSection(h, Trimmed(section));
     if (found == nullptr)
-        return ini_delete_entry(h->Path().c_str(), Trimmed(section).c_str(), key);
+        return ini_delete_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), key);
     for (auto it = found->entries.begin(); it != found->entries.end(); ++it) {
         if (it->key == key) {
             found->entries.erase(it);
+            found->KeysChanged();
             return 0;
         }
     }
@@ -618,11 +658,12 @@ int mini_rename_entry(MINI_HANDLE h, const char* section, const char* old_key, c
         return 5;
     MiniSection* found = FindSection(h, Trimmed(section));
     if (found == nullptr)
-        return ini_rename_entry(h->Path().c_str(), Trimmed(section).c_str(), old_key, new_key);
+        return ini_rename_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), old_key, new_key);
     MiniEntry* entry = FindEntry(*found, old_key);
     if (entry == nullptr)
         return 2;
-    entry->key = Trimmed(new_key);
+    entry->key = std::string(Trimmed(new_key));
+    found->KeysChanged();
     return 0;
 }
 
@@ -630,10 +671,11 @@ int mini_delete_section(MINI_HANDLE h, const char* section)
 {
     if (const int status = ChangeAllowed(h, section); status != 0)
         return status;
-    const std::string name = Trimmed(section);
+    const std::string name(Trimmed(section));
     const int fileStatus = ini_delete_section(h->Path().c_str(), name.c_str());
     for (auto it = h->sections.begin(); it != h->sections.end(); ++it) {
         if (it->name == name) {
+            h->sectionsIndexed = false;
             h->sections.erase(it);
             return 0;
         }
@@ -645,15 +687,16 @@ int mini_rename_section(MINI_HANDLE h, const char* old_name, const char* new_nam
 {
     if (const int status = ChangeAllowed(h, old_name); status != 0)
         return status;
-    const std::string newName = Trimmed(new_name);
+    const std::string newName(Trimmed(new_name));
     if (newName.empty())
         return 5;
-    const std::string name = Trimmed(old_name);
+    const std::string name(Trimmed(old_name));
     const int fileStatus = ini_rename_section(h->Path().c_str(), name.c_str(), newName.c_str());
     MiniSection* found = FindSection(h, name);
     if (found == nullptr)
         return fileStatus;
     found->name = newName;
+    h->sectionsIndexed = false;
     return 0;
 }
 

@@ -84,3 +84,65 @@ TEST(KsclbExports, EnvScanAndCalcFunctions)
     for (const char* m : members)
         EXPECT_EQ(demangled.count(m), 1u) << m;
 }
+
+TEST(KsclbExports, FilesListsClockUtilitiesHelpWordAndPlot)
+{
+    ASSERT_FALSE(LibraryPath().empty());
+    const std::set<std::string> names = Exported("-D");
+    const char* functions[] = {
+        // cached ini files
+        "mini_open", "mini_close", "mini_close_ex", "mini_update_file", "mini_unload_all_sections",
+        "mini_unload_one_section", "mini_read_string", "mini_read_long", "mini_read_double", "mini_read_longs",
+        "mini_read_doubles", "mini_read_path", "mini_write_string", "mini_write_long", "mini_write_double",
+        "mini_write_longs", "mini_write_doubles", "mini_write_path", "mini_rw_string", "mini_rw_long",
+        "mini_rw_double", "mini_rw_longs", "mini_rw_doubles", "mini_get_string", "mini_delete_entry",
+        "mini_delete_section", "mini_rename_entry", "mini_rename_section", "mini_get_sections",
+        "mini_get_entries", "mini_section_exists",
+        // file input and output
+        "fio_open", "fio_close", "fio_putdouble", "fio_putfloat", "fio_putlong", "fio_putshort", "fio_getdouble",
+        "fio_getfloat", "fio_getlong", "fio_getshort", "fio_putchar", "fio_putstring", "fio_getchar",
+        "fio_getstring", "fio_getstringdel", "fio_seek", "fio_tell", "fio_length", "fio_flush", "fio_fread",
+        "fio_fwrite", "fio_fp", "fio_filename", "fio_lock", "fio_unlock", "fio_islock", "fio_fileislock",
+        "fio_makepath", "fio_divide", "fio_make_fullpath", "fio_get_extention_pos", "fio_test_filename",
+        "fio_test_foldername", "fio_exist", "fio_access", "fio_ispath", "fio_purge", "fio_copy", "fio_move",
+        "fio_rename", "fio_rename_ex", "fio_mkdir", "fio_rmdir", "fio_rmdir_ex", "fio_chdir", "fio_CreatePath",
+        "fio_getcwd", "fio_gethostname", "fio_sethostname", "fio_host_exist", "fio_get_host_cwd", "fio_listdir",
+        "fio_group_operation", "fio_CopyDirectory", "fio_RemoveFileAttributes", "fio_tmpnam",
+        "fio_CreateTempDirectory", "fio_DeleteTempDirectory", "fio_getdiskfree", "fio_GetFolderInfo",
+        "fio_GetFolderSize", "fio_GetFolderItemsCount", "fio_GetDriveType", "fio_CompactPath", "fio_WrapPath",
+        "ksFileGetCompactPath",
+        // lists, queues, stacks, sorting
+        "list_init", "list_insert_before", "list_insert_after", "list_delete", "list_free", "list_free_all",
+        "list_search", "list_search_from", "list_search_to", "list_search_from_to", "list_search_backward",
+        "list_traverse", "list_traverse_backward", "list_get_element_by_number", "list_next_elem",
+        "list_prev_elem", "list_isinlist", "queue_open", "queue_post", "queue_get", "queue_look", "queue_clear",
+        "queue_close", "stack_open", "stack_push", "stack_pop", "stack_get", "stack_close", "sort_dvector",
+        "sort_lvector", "sort_dvector_by_index", "sort_lvector_by_index", "sort_quick", "sort_list",
+        // clock and timers
+        "clock_value", "clock_date", "clock_time", "clock_makestruct", "clock_makevalue", "clock_timeropen",
+        "clock_timerreset", "clock_timerstart", "clock_timerstop", "clock_timerget", "clock_timertable",
+        "ksTimerSetWithoutHwnd", "ksTimerSet", "ksTimerDel", "ksTimerExecute", "ksTimerUpdateHwnd",
+        "ksTimerSetHwndFunction", "ksTimerChangeTimeOut",
+        // system and window utilities
+        "ks_wait", "ks_tone", "ks_beep", "ks_pause", "ks_getenv", "ks_putenv", "ks_isnan", "ks_isinf", "pround",
+        "RoundSig", "FloatToDouble", "lsgn", "fsgn", "sin_deg", "cos_deg", "tan_deg", "asin_deg", "acos_deg",
+        "atan_deg", "atan2_deg", "wu_ANCmp", "wu_DateCmp", "wu_GetFontFile", "SetYieldCallback",
+        "switch_Yield_and_PeekMessage", "Yield_and_PeekMessage",
+        // help, word processor, plot output
+        "ksHelp_SetHelpType", "ksHelp_GetHelpType", "ksHelp_GetHelpURL", "ksHelp", "winword_GetInfo",
+        "winword_GetVersion", "winword_GetPath", "winword_FindWindow", "winword_Run", "winword_EnsureRunning",
+        "GetComEntry", "PlotToCom32Bit", "WriteFileWinCom", "WriteComEntry", "iOpenWinComWrite", "WriteWinCom",
+        "CloseWinCom", "WinCommPortCheck", "setWinComPort", "getWinComPort",
+    };
+    for (const char* f : functions)
+        EXPECT_EQ(names.count(f), 1u) << f;
+
+    const std::set<std::string> demangled = Exported("-DC");
+    const char* members[] = {
+        "ksTimer::ChangeTimeOut(long)",
+        "CKSWinError::GetFormattedMsg[abi:cxx11](unsigned long)",
+        "CKSFileName::GetCompactPath(unsigned long)",
+    };
+    for (const char* m : members)
+        EXPECT_EQ(demangled.count(m), 1u) << m;
+}

@@ -1,0 +1,114 @@
+// A cached ini file of 10,000 entries (100 sections of 100 keys): mini_open, reading every key,
+// writing one and mini_close, beside a plain std::ifstream scan of the file plus a plain write of
+// the same file. The goal: the cached file costs at most three times the plain scan and write.
+#include "ksclb/Mini.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kSections = 100;
+constexpr int kKeysPerSection = 100;
+
+class IniFile {
+public:
+    IniFile()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench_mini_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        m_dir = pattern;
+        m_path = m_dir + "/bench.ini";
+        std::ofstream out(m_path);
+        for (int s = 0; s < kSections; ++s) {
+            m_sections.push_back("Section" + std::to_string(s));
+            out << (s == 0 ? "" : "\n\n") << "[" << m_sections.back() << "]";
+            for (int k = 0; k < kKeysPerSection; ++k)
+                out << "\nKey" << k << "=value of key " << k << " in section " << s;
+        }
+        for (int k = 0; k < kKeysPerSection; ++k)
+            m_keys.push_back("Key" + std::to_string(k));
+    }
+    ~IniFile() { std::filesystem::remove_all(m_dir); }
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+    const std::string& Folder() const { return m_dir; }
+    const std::string& Path() const { return m_path; }
+    const std::vector<std::string>& Sections() const { return m_sections; }
+    const std::vector<std::string>& Keys() const { return m_keys; }
+
+private:
+    std::string m_dir;
+    std::string m_path;
+    std::vector<std::string> m_sections;
+    std::vector<std::string> m_keys;
+};
+
+const IniFile& File()
+{
+    static const IniFile file;
+    return file;
+}
+
+void BM_MiniOpenReadAllWriteOneClose(benchmark::State& state)
+{
+    const IniFile& file = File();
+    char buffer[256];
+    for (auto _ : state) {
+        MINI_HANDLE h = mini_open(file.Folder().c_str(), "bench.ini", 0);
+        if (h == nullptr) {
+            state.SkipWithError("not opened");
+            break;
+        }
+        for (const std::string& section : file.Sections()) {
+            for (const std::string& key : file.Keys()) {
+                int length = sizeof buffer;
+                if (mini_read_string(h, section.c_str(), key.c_str(), buffer, &length) != 0)
+                    state.SkipWithError("key not found");
+            }
+        }
+        mini_write_string(h, "Section50", "Key50", "value of key 50 in section 50");
+        if (mini_close(&h) != 1)
+            state.SkipWithError("not written");
+    }
+    state.SetItemsProcessed(state.iterations() * kSections * kKeysPerSection);
+}
+
+void BM_PlainScanAndWrite(benchmark::State& state)
+{
+    const IniFile& file = File();
+    const std::string copy = file.Folder() + "/plain.ini";
+    for (auto _ : state) {
+        std::ifstream in(file.Path());
+        std::string line;
+        std::ostringstream text;
+        size_t values = 0;
+        while (std::getline(in, line)) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos)
+                values += line.size() - equals;
+            text << line << '\n';
+        }
+        std::ofstream out(copy, std::ios::trunc);
+        out << text.str();
+        out.close();
+        benchmark::DoNotOptimize(values);
+    }
+    state.SetItemsProcessed(state.iterations() * kSections * kKeysPerSection);
+}
+
+} // namespace
+
+BENCHMARK(BM_MiniOpenReadAllWriteOneClose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScanAndWrite)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
