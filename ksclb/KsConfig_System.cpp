@@ -164,27 +164,6 @@ std::vector<std::string> SplitCommandLine(const std::string& line)
     return args;
 }
 
-// The program of a command: a name without '/' is looked for along PATH.
-std::string ProgramPath(const std::string& name)
-{
-    if (name.find('/') != std::string::npos)
-        return name;
-    const char* path = std::getenv("PATH");
-    std::string list = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string folder = end > start ? list.substr(start, end - start) : ".";
-        const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return name;
-}
-
 } // namespace
 
 int ks_WinExec(const char* commandLine, unsigned short show)
@@ -194,7 +173,7 @@ int ks_WinExec(const char* commandLine, unsigned short show)
     const std::vector<std::string> args = SplitCommandLine(line);
     int error = ENOENT;
     if (!args.empty()) {
-        const platform::win::ProcessStart start = platform::win::StartProcess(ProgramPath(args[0]), args);
+        const platform::win::ProcessStart start = platform::win::StartProcess(platform::win::FindProgram(args[0]), args);
         if (start)
             return 40;
         error = start.error;

@@ -1,6 +1,7 @@
 #include "platform/win/Process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -70,6 +71,26 @@ std::string RemoveFileSpec(const std::string& path)
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
+}
+
+std::string FindProgram(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    const char* path = std::getenv("PATH");
+    const std::string list = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string folder = end > start ? list.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return name;
 }
 
 } // namespace platform::win

@@ -22,6 +22,10 @@ struct ProcessStart {
 // splitting at blanks. The environment and the current folder are the caller's.
 ProcessStart StartProcess(const std::string& path, const std::vector<std::string>& args);
 
+// The program of a command: a name without '/' is looked for along PATH (the name itself when
+// no folder of PATH has it); a name with '/' is the path.
+std::string FindProgram(const std::string& name);
+
 // The folder part of a path: everything before the last '/' (the root stays "/"); a path
 // without '/' is returned unchanged.
 std::string RemoveFileSpec(const std::string& path);

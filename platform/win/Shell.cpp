@@ -41,29 +41,9 @@ T Replace(T Handlers::*member, T handler)
     return handler;
 }
 
-// A program found along PATH; empty when there is none.
-std::string FindInPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos)
-            end = folders.size();
-        const std::string folder = folders.substr(start, end - start);
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 bool Launch(const std::string& target)
 {
-    const std::string launcher = FindInPath("xdg-open");
-    return !launcher.empty() && static_cast<bool>(StartProcess(launcher, {"xdg-open", target}));
+    return static_cast<bool>(StartProcess(FindProgram("xdg-open"), {"xdg-open", target}));
 }
 
 bool AnInterfaceIsUp()
