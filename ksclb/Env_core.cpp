@@ -23,7 +23,6 @@ using KS::CKSEnvSection;
 
 namespace {
 
-constexpr const char* kSource = "Env_core";
 constexpr const char* kVersionSection = "_Ks_Data_Version_Info_";
 constexpr const char* kVersionPath = "Version";
 
