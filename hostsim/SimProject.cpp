@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <iterator>
 #include <map>
-#include <sstream>
 
 namespace hostsim {
 namespace {
@@ -166,8 +166,8 @@ Value ReadTexts(const Context& ctx, const json& j)
     if (!j.is_array())
         ctx.Fail("expects a list of texts, not " + Describe(j));
     if (!j.empty() && j.front().is_number()) {
-        json spec = {{"values", j}, {"type", "I4"}};
-        return ReadNumberArray(ctx, spec); // character codes
+        json codes = {{"values", j}, {"type", "I4"}};
+        return ReadNumberArray(ctx, codes); // character codes
     }
     Value v;
     v.type = Value::Type::Texts;
@@ -442,13 +442,17 @@ GUID InterfaceId(const host::HostInterface& iface)
     return iid;
 }
 
-std::shared_ptr<const Project> ParseProject(const std::string& text, const std::string& file)
+namespace {
+
+std::shared_ptr<const Project> ReadProject(const std::string& text, const std::string& file)
 {
     json root;
     try {
         root = json::parse(text);
     } catch (const json::parse_error& e) {
         throw ProjectError(file + ": not a JSON file: " + e.what());
+    } catch (const json::out_of_range& e) {
+        throw ProjectError(file + ": holds a number beyond the range of a double: " + e.what());
     }
     if (!root.is_object() || !root.contains("objects") || !root["objects"].is_object())
         throw ProjectError(file + ": the file needs \"objects\": { \"<key>\": { \"interface\": ... }, ... }");
@@ -474,14 +478,42 @@ std::shared_ptr<const Project> ParseProject(const std::string& text, const std::
     return project;
 }
 
+// Every failure to load a project becomes a refusal that names the file: the host then serves no
+// project, and its user learns why.
+template <typename Load>
+std::shared_ptr<const Project> Refusing(const std::string& file, Load load)
+{
+    try {
+        return load();
+    } catch (const ProjectError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw ProjectError(file + ": the project is too large to load (out of memory)");
+    } catch (const std::exception& e) {
+        throw ProjectError(file + ": the project cannot be loaded: " + e.what());
+    }
+}
+
+} // namespace
+
+std::shared_ptr<const Project> ParseProject(const std::string& text, const std::string& file)
+{
+    return Refusing(file, [&] { return ReadProject(text, file); });
+}
+
 std::shared_ptr<const Project> LoadProject(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw ProjectError(file + ": cannot open the project file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseProject(text.str(), file);
+    return Refusing(file, [&] {
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            throw ProjectError(file + ": cannot open the project file");
+        // Read through the iterator, not a stream insertion, which would swallow a failed
+        // allocation and leave a project cut short.
+        std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+        if (in.bad())
+            throw ProjectError(file + ": cannot read the project file");
+        return ReadProject(text, file);
+    });
 }
 
 } // namespace hostsim

@@ -90,7 +90,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Loads and checks a project; throws ProjectError.
+// Loads and checks a project; throws ProjectError, and nothing else, for every failure (a number
+// beyond range, no memory for a large project ...), with a message whose first line names the file.
 std::shared_ptr<const Project> LoadProject(const std::string& file);
 std::shared_ptr<const Project> ParseProject(const std::string& text, const std::string& file);
 

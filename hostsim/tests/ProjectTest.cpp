@@ -1,6 +1,8 @@
+#include "hostsim/tests/AllocationLimit.h"
 #include "hostsim/tests/SimFixture.h"
 #include "hostsim/tools/ProjectGenerator.h"
 
+#include <optional>
 #include <set>
 
 using namespace simtest;
@@ -114,6 +116,54 @@ TEST_F(SimTest, ARefusedProjectIsNotServed)
     std::string shown = testing::internal::GetCapturedStderr();
     EXPECT_EQ(error.m_sc, E_FAIL);
     EXPECT_NE(shown.find("\"Thicknes\""), std::string::npos) << shown;
+    EXPECT_EQ(Outstanding(), 0);
+}
+
+// Whatever makes a project fail to load (a number beyond the range of a double, no memory for a
+// large project), the host refuses it with a message whose first line names the file and what
+// is wrong; the connection fails, and the program goes on.
+TEST_F(SimTest, EveryFailureToLoadIsARefusalThatNamesTheFile)
+{
+    const std::string sample = SampleText();
+    // A project of some megabytes, loaded where no allocation may take more than one.
+    const std::string large = ReplaceFirst(sample, "{", "{\"comment\": \"" + std::string(4 << 20, 'x') + "\",");
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t allocationLimit; // 0: none
+        const char* reason;
+    } cases[] = {
+        {"number beyond double", ReplaceFirst(sample, "\"Area\": 122.5", "\"Area\": 1e400"), 0, "beyond the range"},
+        {"negative number beyond double", ReplaceFirst(sample, "\"Area\": 122.5", "\"Area\": -1e400"), 0, "beyond the range"},
+        {"no memory for a large project", large, 1 << 20, "out of memory"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = Write("refused.json", c.text);
+        setenv("KELTO_PROJECT", file.c_str(), 1);
+        COleDispatchDriver app;
+        COleException error;
+        testing::internal::CaptureStderr();
+        bool connected = false;
+        int loaded = 0;
+        {
+            std::optional<ScopedAllocationLimit> limit;
+            if (c.allocationLimit != 0)
+                limit.emplace(c.allocationLimit);
+            connected = app.CreateDispatch(kProgID, &error);
+            loaded = KELTOSIM(KeltoSim_LoadProject)(file.c_str());
+        }
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(connected) << c.name;
+        EXPECT_EQ(error.m_sc, E_FAIL) << c.name;
+        const std::string firstLine = shown.substr(0, shown.find('\n'));
+        EXPECT_NE(firstLine.find(file), std::string::npos) << c.name << ": " << shown;
+        EXPECT_NE(firstLine.find(c.reason), std::string::npos) << c.name << ": " << shown;
+
+        EXPECT_EQ(loaded, -1) << c.name;
+        const std::string message = KELTOSIM(KeltoSim_LastError)();
+        EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << c.name << ": " << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << c.name << ": " << message;
+    }
     EXPECT_EQ(Outstanding(), 0);
 }
 
