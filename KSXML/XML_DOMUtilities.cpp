@@ -181,6 +181,8 @@ public:
                    const char* systemId) override;
 
 private:
+    // Parses all length bytes, NUL bytes included (a file in UTF-16 holds them).
+    void parseBytes(const char* text, std::size_t length, XML_DOMDocument& out, const char* systemId);
     XML_DOMDocument parse(const char* text, std::size_t length, const char* systemId);
 };
 
@@ -202,16 +204,22 @@ void XML_XercesDOMUtilities::parseDocument(std::istream& in, XML_DOMDocument& ou
 void XML_XercesDOMUtilities::parseText(const char* text, std::size_t length, XML_DOMDocument& out,
                                        const char* systemId)
 {
+    // The text ends at its first NUL character, and never beyond the characters given.
+    const void* nul = text ? std::memchr(text, '\0', length) : nullptr;
+    if (nul)
+        length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    parseBytes(text, length, out, systemId);
+}
+
+void XML_XercesDOMUtilities::parseBytes(const char* text, std::size_t length, XML_DOMDocument& out,
+                                        const char* systemId)
+{
     if (getErrorStatus() != XML_DOM::NoError)
         init();
     if (getErrorStatus() != XML_DOM::NoError || !text) {
         out = XML_DOMDocument();
         return;
     }
-    // The text ends at its first NUL character, and never beyond the characters given.
-    const void* nul = std::memchr(text, '\0', length);
-    if (nul)
-        length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
     out = parse(text, length, systemId ? systemId : "");
 }
 
@@ -264,7 +272,8 @@ void XML_XercesDOMUtilities::readDocument(const char* path, XML_DOMDocument& out
     std::string text;
     if (!ReadFileText(path, text) || text.empty())
         return;
-    parseText(text.data(), text.size(), out, path);
+    // A file is its bytes, all of them: the document this library wrote in UTF-16 reads back.
+    parseBytes(text.data(), text.size(), out, path);
 }
 
 void XML_XercesDOMUtilities::createDocument(const char* rootName, XML_DOMDocument& out)
@@ -282,6 +291,18 @@ void XML_XercesDOMUtilities::createDocument(const char* rootName, XML_DOMDocumen
     out = std::move(document);
 }
 
+namespace {
+
+bool NeedsByteOrderMark(const XMLCh* encoding)
+{
+    for (const XMLCh* name : {u"UTF-16", u"UCS-4", u"ISO-10646-UCS-4"})
+        if (XMLString::compareIString(encoding, name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, std::ostream& out, int, int)
 {
     DOMNode* node = XML_XercesDOMNode::XercesNodeOf(document);
@@ -298,6 +319,10 @@ XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, 
         DOMConfiguration* configuration = serializer->getDomConfig();
         if (configuration->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
             configuration->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+        // A document in UTF-16 or UCS-4 without a byte order mark is one that no parser reads
+        // back: those encodings get their mark (UTF-8 stays without one).
+        if (NeedsByteOrderMark(output->getEncoding()) && configuration->canSetParameter(XMLUni::fgDOMWRTBOM, true))
+            configuration->setParameter(XMLUni::fgDOMWRTBOM, true);
         XML_XercesDOMPrintFormatTarget target(out);
         output->setByteStream(&target);
         if (!serializer->write(parserDocument, output.get()))

@@ -19,16 +19,17 @@ public:
     // receives the document, or a handle without document (status 1) when the text does not
     // parse. Parse errors are reported on the standard error stream.
     virtual void parseDocument(std::istream& in, XML_DOMDocument& out) = 0;
-    // Reads and parses a file; a file that cannot be read, is empty or holds 4 GiB or more
-    // leaves out as it was.
+    // Reads and parses a file, all of its bytes; a file that cannot be read, is empty or holds
+    // 4 GiB or more leaves out as it was.
     virtual void readDocument(const char* path, XML_DOMDocument& out) = 0;
     // A new document whose root element is named rootName; a handle without document (status
     // 1) for a null or empty name or when the parser library is not initialised. An invalid
     // name raises the parser's DOMException.
     virtual void createDocument(const char* rootName, XML_DOMDocument& out) = 0;
-    // Serialises the document as pretty-printed XML in its own encoding or UTF-8: 0, 5 for a
-    // handle without document, 1000 when the serializer or the stream fails (reported on the
-    // standard error stream). The two int values are not used.
+    // Serialises the document as pretty-printed XML in its own encoding or UTF-8 (UTF-16 and
+    // UCS-4 with their byte order mark): 0, 5 for a handle without document, 1000 when the
+    // serializer or the stream fails (reported on the standard error stream). The two int
+    // values are not used.
     virtual XML_DOM::Error writeDocument(XML_DOMDocument& document, std::ostream& out, int, int) = 0;
     // Writes the document into a file: 5 or 6 for a null or empty path, 1000 with a message
     // box for a write-protected file, 1000 when the file cannot be written; on success the

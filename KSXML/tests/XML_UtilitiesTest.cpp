@@ -259,6 +259,28 @@ TEST(XmlUtilities, EntityExpansionIsBounded)
     EXPECT_EQ(Parse(many).GetStatus(), XML_DOMDocument::DOC_OK);
 }
 
+// A document in UTF-16 is written with its byte order mark, and a file is read whole, NUL bytes
+// included: the library reads back what it wrote (it wrote no mark, and stopped at the first NUL).
+TEST(XmlUtilities, AUtf16DocumentIsReadBackFromItsFile)
+{
+    TempFolder folder;
+    const std::string file = folder.file("utf16.xml");
+    XML_DOMDocument document = Parse("<?xml version=\"1.0\" encoding=\"UTF-16\"?><Root a=\"\xC3\xA4\"><A>1</A></Root>");
+    ASSERT_FALSE(document.isNull());
+    ASSERT_EQ(Utilities().writeDocument(document, file.c_str(), 0, 0), XML_DOM::NoError);
+    const std::string written = ReadFile(file);
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
+
+    XML_DOMDocument again;
+    Utilities().readDocument(file.c_str(), again);
+    ASSERT_FALSE(again.isNull());
+    KS::CKSString value;
+    EXPECT_EQ(again.getDocumentElement().getAttribute("a", value), XML_DOM::NoError);
+    EXPECT_EQ(Text(value), "\xC3\xA4");
+    EXPECT_EQ(ChildCount(again.getDocumentElement()), 1);
+}
+
 TEST(XmlUtilities, ReadDocument)
 {
     TempFolder folder;
