@@ -1,10 +1,12 @@
 # Fuzz targets. One call per target:
 #
-#   ks_add_fuzz_target(<name> LABEL <label> SOURCES ... LIBS ... [CORPUS <folder>] [RUNS <n>])
+#   ks_add_fuzz_target(<name> LABEL <label> SOURCES ... LIBS ... [DEPENDS ...] [CORPUS <folder>]
+#                      [RUNS <n>])
 #
 # The sources define LLVMFuzzerTestOneInput and check their property there (a failed check aborts).
 # CORPUS is the committed seed corpus (default <folder>/fuzz/corpus/<name>); it also keeps every
-# input that once failed. RUNS is the number of inputs of the CTest run (default 200000).
+# input that once failed. RUNS is the number of inputs of the CTest run (default 200000). DEPENDS
+# names targets that must be built before the target runs (a module it loads).
 #
 # Preset "fuzz" (KS_FUZZ): clang's libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer;
 # the CTest entry "<name>" (label "fuzz") runs the target with a fixed seed. New inputs go into
@@ -14,7 +16,7 @@
 set(KS_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../fuzz/FuzzReplay.cpp)
 
 function(ks_add_fuzz_target name)
-  cmake_parse_arguments(A "" "LABEL;CORPUS;RUNS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;CORPUS;RUNS" "SOURCES;LIBS;DEPENDS" ${ARGN})
   if(NOT A_CORPUS)
     set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
   endif()
@@ -31,6 +33,9 @@ function(ks_add_fuzz_target name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     add_dependencies(fuzz ${name})
+    if(A_DEPENDS)
+      add_dependencies(${name} ${A_DEPENDS})
+    endif()
     # Each run starts from the committed corpus alone, so that the fixed seed gives the same run.
     add_test(NAME ${name}.clean COMMAND ${CMAKE_COMMAND} -E rm -rf ${work})
     set_tests_properties(${name}.clean PROPERTIES LABELS fuzz FIXTURES_SETUP ${name}.work)
@@ -43,6 +48,9 @@ function(ks_add_fuzz_target name)
     add_executable(${name}_replay ${A_SOURCES} ${KS_FUZZ_REPLAY_MAIN})
     target_link_libraries(${name}_replay PRIVATE ${A_LIBS})
     set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KS_TEST_OUTPUT_DIRECTORY})
+    if(A_DEPENDS)
+      add_dependencies(${name}_replay ${A_DEPENDS})
+    endif()
     add_test(NAME ${name}.Replay COMMAND $<TARGET_FILE:${name}_replay> ${A_CORPUS})
     set_tests_properties(${name}.Replay PROPERTIES LABELS ${A_LABEL} ENVIRONMENT "TMPDIR=${work}")
     file(MAKE_DIRECTORY ${work})

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,18 @@ private:
 
     std::filesystem::path m_path;
 };
+
+// Writes a file of the private folder anew. The old file is removed first, not truncated: the
+// file system flushes a truncated file to the disk when it is closed, which would make the file
+// the bottleneck of a run.
+inline std::string WriteFile(const char* name, std::string_view bytes)
+{
+    const std::filesystem::path file = PrivateFolder::Path() / name;
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file.string();
+}
 
 // Takes the text up to the next newline off the front of `data` (the whole rest when there is
 // none): the targets read their parameters from the first lines of an input.

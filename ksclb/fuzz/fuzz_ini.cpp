@@ -119,8 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string value(ksfuzz::TakeLine(input));
     if ((!section.empty() && !UsableName(section, true)) || !UsableName(key, false) || !UsableValue(value))
         return -1;
-    const std::string file = (ksfuzz::PrivateFolder::Path() / "fuzz.ini").string();
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << input;
+    const std::string file = ksfuzz::WriteFile("fuzz.ini", input);
 
     // The C interface cannot name a section or key that holds a NUL byte: with one in the file,
     // only the written key and the comments are compared.
