@@ -127,6 +127,21 @@ private:
         }
     }
 
+    // Blanks and line ends straight from the input when nothing is pending: they change no
+    // state but the line start, which a LF sets.
+    void SkipWhiteRaw()
+    {
+        if (m_pendBackslashes != 0 || m_pendSpaces != 0 || m_pendLineFeed || m_hasPushback)
+            return;
+        for (; m_p < m_end; ++m_p) {
+            const char c = *m_p;
+            if (c == '\n')
+                m_lineStart = true;
+            else if (c != ' ' && c != '\t' && c != '\r')
+                break;
+        }
+    }
+
     bool Quiet() const
     {
         return m_pendBackslashes == 0 && m_pendSpaces == 0 && !m_pendLineFeed && !m_hasPushback &&
@@ -181,6 +196,7 @@ private:
             m_equalPending = false;
             return Token::Equal;
         }
+        SkipWhiteRaw();
         int c;
         do
             c = Next();
@@ -270,8 +286,8 @@ private:
     EKSEnvError ReadElements(CKSEnvBlock& block, int level)
     {
         while (m_token == Token::Name) {
-            std::string name;
-            name.swap(m_name);
+            // The name stays in m_name: the equal sign after it is already known or an error.
+            std::string& name = m_name;
             if (NextToken() != Token::Equal) {
                 Error("Equal sign expected");
                 return KSENV_SYNTAX;
