@@ -47,7 +47,7 @@ int env_get(KS_ENV env, const char* section, const char* path, int exact, long s
         return KS::KSENV_FAILED;
     const CKSEnvElement* node = env->GetElement(section, path, exact != 0, true);
     if (node == nullptr)
-        return KS::KSENV_NOT_FOUND;
+        return env->GetLastError() == KS::KSENV_FAILED ? KS::KSENV_FAILED : KS::KSENV_NOT_FOUND;
     const CKSEnvDataElement* data = node->ToEnvDataElement();
     if (data == nullptr)
         return KS::KSENV_NOT_DATA;

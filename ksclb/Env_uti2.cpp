@@ -38,7 +38,9 @@ int ReadValue(KS_ENV env, const char* section, const char* path, int exact, long
     if (data == nullptr) {
         if (count != nullptr)
             *count = 0;
-        return node == nullptr ? KS::KSENV_NOT_FOUND : KS::KSENV_NOT_DATA;
+        if (node != nullptr)
+            return KS::KSENV_NOT_DATA;
+        return env->GetLastError() == KS::KSENV_FAILED ? KS::KSENV_FAILED : KS::KSENV_NOT_FOUND;
     }
     const EKSEnvError e = read(*data);
     return e != KS::KSENV_OK ? e : static_cast<int>(HolderId(env, node));

@@ -644,6 +644,10 @@ CKSEnvElement* CKSEnv::GetElement(const char* section, const char* path, bool ex
                                   bool useDefaults) const
 {
     ResetLastError();
+    if (path != nullptr && !CKSEnvPath(section, path, m_delimiter).Valid()) {
+        SetLastError(KSENV_FAILED); // an index beyond 32 bits
+        return nullptr;
+    }
     CKSEnvElement* found = LookupHere(section, path, exact);
     if (found != nullptr)
         return found;
@@ -999,7 +1003,7 @@ const CKSEnvDataElement* CKSEnv::ValueElement(const char* section, const char* p
 {
     const CKSEnvElement* node = GetElement(section, path, true, true);
     if (node == nullptr) {
-        e = SetLastError(KSENV_NOT_FOUND);
+        e = SetLastError(GetLastError() == KSENV_FAILED ? KSENV_FAILED : KSENV_NOT_FOUND);
         return nullptr;
     }
     const CKSEnvDataElement* data = node->ToEnvDataElement();

@@ -63,6 +63,8 @@ TEST(EnvFunctions, ValuesCarryTheIdOfTheirEnvironment)
     EXPECT_EQ(env_get_long(child, "s", "k", 1, &v), 3);
     EXPECT_EQ(v, 5);
     EXPECT_EQ(env_get(child, "s", "none", 1, sizeof buf, buf), -4);
+    EXPECT_EQ(env_get(child, "s", "k/99999999999", 1, sizeof buf, buf), -10);
+    EXPECT_EQ(env_get_long(child, "s", "k/99999999999", 1, &v), -10);
     EXPECT_EQ(env_get(child, "s", nullptr, 1, sizeof buf, buf), -1);
     EXPECT_EQ(env_get(child, "s", "k", 1, 1, buf), -7);
     EXPECT_EQ(env_get(nullptr, "s", "k", 1, sizeof buf, buf), -10);

@@ -446,6 +446,7 @@ TEST(KSEnvStore, SettersCreateAndReplace)
     EXPECT_EQ(env->GetElement("s", "a/b"), nullptr);
     EXPECT_EQ(env->SetString("s", nullptr, "x"), KSENV_FAILED); // a section is no value
     EXPECT_EQ(env->SetLong("s", "a/4294967296", 1), KSENV_FAILED);
+    EXPECT_EQ(env->GetLong("s", "a/4294967296", v), KSENV_FAILED);
     EXPECT_EQ(env->SetLong("s", "p/100002", 1), KSENV_FAILED);
     EXPECT_EQ(env->SetLong("s", "p/100001", 1), KSENV_OK);
     EXPECT_EQ(env->SetLong("s", "big", static_cast<long>(INT32_MAX) + 1), KSENV_FAILED);
