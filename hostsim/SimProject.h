@@ -20,7 +20,7 @@
 // font (a number there gives a variant that holds no object); null for a variant without value.
 // In a text answer "${PROJECT_DIR}" stands for the folder of the project file.
 // An object output takes a key, or a list of keys for a collection (the polygon methods' points).
-#include "KtHxmExport/host/HostMemberTable.h"
+#include "hostapi/HostMemberTable.h"
 #include "platform/com/ComTypes.h"
 
 #include <memory>

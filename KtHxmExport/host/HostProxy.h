@@ -14,7 +14,7 @@
 // A failing call raises COleDispatchException or COleException (from the dispatch driver); the
 // wrappers catch nothing. A wrapper whose C++ types do not fit its row throws std::logic_error
 // before anything is sent.
-#include "KtHxmExport/host/HostMemberTable.h"
+#include "hostapi/HostMemberTable.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/DispatchDriver.h"
@@ -117,6 +117,19 @@ T QueryAs(const COleDispatchDriver& object)
 
 // The result kind of a BOOL member (BOOL and LONG are the same C++ type).
 struct AsBool {};
+
+// What host::Call is asked for to return R from a row of result type Code.
+template <typename R, uint16_t Code>
+using CallAs = std::conditional_t<Code == vt::BOOL, AsBool, R>;
+
+// A plain member of the host interface Proxy (a value without parameters), named at compile time
+// (host::members in KeltoProxies.h) for the model's lists of members written under their own name.
+template <typename Proxy>
+struct PlainMember {
+    const char* name;
+    uint16_t result;               // the row's vt code
+    const HostMember& (*row)();    // the row, looked up once
+};
 
 // ---- By-reference outputs ----------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // The receiver of the host's events.
 #include "KtHxmExport/host/KeltoEventSink.h"
 
-#include "KtHxmExport/host/HostMemberTable.h"
+#include "hostapi/HostMemberTable.h"
 #include "platform/com/ConnectionPoint.h"
 
 #include <stdexcept>

@@ -19,11 +19,8 @@ int CKtBuilding::WriteProperties()
 {
     return WriteCaught(m_building != nullptr, [this] {
         IBuilding& building = *m_building;
-        AddProperty("Area", FormatFloat(building.GetArea()));
-        AddProperty("Name", building.GetName());
-        AddProperty("Remark", building.GetRemark());
-        AddProperty("Rotation", FormatFloat(building.GetRotation()));
-        AddProperty("Volume", FormatFloat(building.GetVolume()));
+        namespace m = host::members::IBuilding;
+        WriteMembers(building, {m::Area, m::Name, m::Remark, m::Rotation, m::Volume});
         AddObjectReferenceList(building.Objects());
     });
 }

@@ -18,13 +18,8 @@ int CKtChimney::WriteProperties()
 {
     return WriteCaught(m_chimney != nullptr, [this] {
         IChimney& chimney = *m_chimney;
-        AddProperty("Angle", FormatFloat(chimney.GetAngle()));
-        AddProperty("Height", FormatFloat(chimney.GetHeight()));
-        AddProperty("Remark", chimney.GetRemark());
-        AddProperty("Thickness", FormatFloat(chimney.GetThickness()));
-        AddProperty("ToCeiling", FormatBool(chimney.GetToCeiling()));
-        AddProperty("Type", FormatInt(chimney.GetType()));
-        AddProperty("Width", FormatFloat(chimney.GetWidth()));
+        namespace m = host::members::IChimney;
+        WriteMembers(chimney, {m::Angle, m::Height, m::Remark, m::Thickness, m::ToCeiling, m::Type, m::Width});
         IStory story = chimney.GetStory();
         if (story.IsValid())
             AddProperty("StoryReferenceID", FormatInt(story.GetID()));

@@ -31,9 +31,8 @@ int CKtDwelling::WriteProperties()
 {
     return WriteCaught(m_dwelling != nullptr, [this] {
         IDwelling& dwelling = *m_dwelling;
-        AddProperty("Name", dwelling.GetName());
-        AddProperty("NotAssigned", FormatBool(dwelling.GetNotAssigned()));
-        AddProperty("Remark", dwelling.GetRemark());
+        namespace m = host::members::IDwelling;
+        WriteMembers(dwelling, {m::Name, m::NotAssigned, m::Remark});
         WriteReferenceList(dwelling.GetBuildings(), "BuildingReferenceIDs", "BuildingReference",
                            "BuildingReferenceID", [](IBuilding& building) { return building.GetID(); });
         WriteReferenceList(dwelling.GetStories(), "StoryReferenceIDs", "StoryReference", "StoryReferenceID",

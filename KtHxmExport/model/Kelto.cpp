@@ -23,28 +23,14 @@ void CKtKelto::CreateElement()
 int CKtKelto::WriteProperties()
 {
     return WriteCaught(m_kelto.IsValid(), [this] {
-        AddProperty("AllFloorsVisible", FormatBool(m_kelto.GetAllFloorsVisible()));
-        AddProperty("KeltoDirectory", m_kelto.GetKeltoDirectory());
-        AddProperty("AvailableChimneys", FormatInt(m_kelto.GetAvailableChimneys()));
-        AddProperty("AvailableDoors", FormatInt(m_kelto.GetAvailableDoors()));
-        AddProperty("AvailableGauben", FormatInt(m_kelto.GetAvailableGauben()));
-        AddProperty("AvailableRoofWindows", FormatInt(m_kelto.GetAvailableRoofWindows()));
-        AddProperty("AvailableStaircases", FormatInt(m_kelto.GetAvailableStaircases()));
-        AddProperty("AvailableSupports", FormatInt(m_kelto.GetAvailableSupports()));
-        AddProperty("AvailableWalls", FormatInt(m_kelto.GetAvailableWalls()));
-        AddProperty("AvailableWindows", FormatInt(m_kelto.GetAvailableWindows()));
-        AddProperty("ConstructedRoofWindows", FormatInt(m_kelto.GetConstructedRoofWindows()));
-        AddProperty("ConstructedWindows", FormatInt(m_kelto.GetConstructedWindows()));
-        AddProperty("Mode", FormatInt(m_kelto.GetMode()));
-        AddProperty("MultiUserMode", FormatInt(m_kelto.GetMultiUserMode()));
-        AddProperty("ProgramName", m_kelto.GetProgramName());
-        AddProperty("ProgramProperties", FormatInt(m_kelto.GetProgramProperties()));
-        AddProperty("ProgramTypeID", FormatInt(m_kelto.GetProgramTypeID()));
-        AddProperty("ProgramVersion", FormatInt(m_kelto.GetProgramVersion()));
-        AddProperty("State", FormatInt(m_kelto.GetState()));
-        AddProperty("ActiveExternalViews", FormatInt(m_kelto.ActiveExternalViews()));
-        AddProperty("AvailableExternalViews", FormatInt(m_kelto.AvailableExternalViews()));
-        AddProperty("AvailablePfostenObjects", FormatInt(m_kelto.AvailablePfostenObjects()));
+        namespace m = host::members::IKelto;
+        WriteMembers(m_kelto, {m::AllFloorsVisible, m::KeltoDirectory, m::AvailableChimneys, m::AvailableDoors,
+                               m::AvailableGauben, m::AvailableRoofWindows, m::AvailableStaircases,
+                               m::AvailableSupports, m::AvailableWalls, m::AvailableWindows,
+                               m::ConstructedRoofWindows, m::ConstructedWindows, m::Mode, m::MultiUserMode,
+                               m::ProgramName, m::ProgramProperties, m::ProgramTypeID, m::ProgramVersion,
+                               m::State, m::ActiveExternalViews, m::AvailableExternalViews,
+                               m::AvailablePfostenObjects});
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <stdexcept>
 #include <system_error>
 
 namespace {
@@ -110,6 +111,26 @@ std::string CKtMasterObject::FormatDouble(double value)
 std::string CKtMasterObject::FormatFloat(float value)
 {
     return FixedSixDecimals(static_cast<double>(value));
+}
+
+std::string CKtMasterObject::ReadPlainMember(COleDispatchDriver& object, const host::HostMember& row)
+{
+    switch (row.result) {
+    case host::vt::I2:
+        return FormatInt(host::Call<SHORT>(object, row));
+    case host::vt::I4:
+        return FormatInt(host::Call<LONG>(object, row));
+    case host::vt::BOOL:
+        return FormatBool(host::Call<host::AsBool>(object, row));
+    case host::vt::R4:
+        return FormatFloat(host::Call<float>(object, row));
+    case host::vt::R8:
+        return FormatDouble(host::Call<double>(object, row));
+    case host::vt::BSTR:
+        return host::Call<std::string>(object, row);
+    default:
+        throw std::logic_error(std::string("host member ") + row.name + " is not a plain value");
+    }
 }
 
 bool CKtMasterObject::IsDispatchValid(const COleDispatchDriver* driver)

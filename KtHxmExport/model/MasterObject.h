@@ -16,6 +16,7 @@
 // element from the document. The document, the parent element and the application object are
 // borrowed.
 #include "KSXML/XML_DOM.h"
+#include "KtHxmExport/host/HostProxy.h"
 #include "platform/com/DispatchDriver.h"
 #include "platform/com/Variant.h"
 
@@ -85,6 +86,30 @@ protected:
     // A non-empty value: a child element of the own element holding the value. An empty value:
     // an empty child element that becomes the current sub-element.
     void AddProperty(const char* name, const std::string& value);
+    // The members that a class writes under their own name, in the order listed: each is read
+    // from the host just before it is written and formatted by its row's type ("%d" for I2 and
+    // I4, "%d" of 0 or 1 for BOOL, "%f" for R8, "%f" of the widened float for R4, texts as they
+    // stand). The names come from host::members, so that a name the interface does not have as
+    // a plain member does not compile:
+    //
+    //     namespace m = host::members::IChimney;
+    //     WriteMembers(chimney, {m::Angle, m::Height, m::Remark});
+    //
+    // A failing read raises (as the proxies do) and ends the list there: what was written before
+    // it stays in the document.
+    template <typename Proxy>
+    void WriteMembers(Proxy& object, std::initializer_list<host::PlainMember<Proxy>> members)
+    {
+        for (const host::PlainMember<Proxy>& member : members)
+            AddProperty(member.name, ReadMember(object, member));
+    }
+    // One plain member read and formatted as WriteMembers does, for a value written under another
+    // name or into another element.
+    template <typename Proxy>
+    static std::string ReadMember(Proxy& object, const host::PlainMember<Proxy>& member)
+    {
+        return ReadPlainMember(object, member.row());
+    }
     // A child element of the current sub-element holding the value.
     void AddSubProperty(const char* name, const std::string& value);
     // A child element of element holding the value.
@@ -134,6 +159,7 @@ protected:
     intptr_t m_context = 0;
 
 private:
+    static std::string ReadPlainMember(COleDispatchDriver& object, const host::HostMember& row);
     static void AppendText(XML_DOMElement& element, const char* name, const std::string& value);
 
     std::vector<std::unique_ptr<CKtMasterObject>> m_children;

@@ -14,23 +14,10 @@ void CKtProject::CreateElement()
 int CKtProject::WriteProperties()
 {
     return WriteCaught(m_project != nullptr, [this] {
-        IProject& project = *m_project;
-        AddProperty("BackColorDay", FormatInt(project.GetBackColorDay()));
-        AddProperty("BackColorNight", FormatInt(project.GetBackColorNight()));
-        AddProperty("Name", project.GetName());
-        AddProperty("OriginX", FormatFloat(project.GetOriginX()));
-        AddProperty("OriginY", FormatFloat(project.GetOriginY()));
-        AddProperty("OriginZ", FormatFloat(project.GetOriginZ()));
-        AddProperty("PaperHeight", FormatFloat(project.GetPaperHeight()));
-        AddProperty("PaperSize", FormatInt(project.GetPaperSize()));
-        AddProperty("PaperSizeName", project.GetPaperSizeName());
-        AddProperty("PaperSizePrinter", FormatInt(project.GetPaperSizePrinter()));
-        AddProperty("PaperWidth", FormatFloat(project.GetPaperWidth()));
-        AddProperty("Scale", FormatInt(project.GetScale()));
-        AddProperty("SheetCenterX", FormatFloat(project.GetSheetCenterX()));
-        AddProperty("SheetCenterY", FormatFloat(project.GetSheetCenterY()));
-        AddProperty("ShortName", project.GetShortName());
-        AddProperty("Unit", FormatInt(project.GetUnit()));
-        AddProperty("WorldRotation", FormatFloat(project.GetWorldRotation()));
+        namespace m = host::members::IProject;
+        WriteMembers(*m_project, {m::BackColorDay, m::BackColorNight, m::Name, m::OriginX, m::OriginY, m::OriginZ,
+                                  m::PaperHeight, m::PaperSize, m::PaperSizeName, m::PaperSizePrinter,
+                                  m::PaperWidth, m::Scale, m::SheetCenterX, m::SheetCenterY, m::ShortName,
+                                  m::Unit, m::WorldRotation});
     });
 }

@@ -44,21 +44,11 @@ int CKtStory::WriteProperties()
 {
     return WriteCaught(m_story != nullptr, [this] {
         IStory& story = *m_story;
-        AddProperty("BaseHeight", FormatFloat(story.GetBaseHeight()));
-        AddProperty("BruttoGeschossflaeche", FormatFloat(story.GetBruttoGeschossflaeche()));
-        AddProperty("BruttoGeschossflaechenformel", story.GetBruttoGeschossflaechenformel());
-        AddProperty("BruttoRauminhalt", FormatFloat(story.GetBruttoRauminhalt()));
-        AddProperty("BruttoRaumsinhaltsFormel", story.GetBruttoRaumsinhaltsFormel());
-        AddProperty("DistanceStoryBelow", FormatFloat(story.GetDistanceStoryBelow()));
-        AddProperty("FussbodenDicke", FormatFloat(story.GetFussbodenDicke()));
-        AddProperty("LichteHoehe", FormatFloat(story.GetLichteHoehe()));
-        AddProperty("Name", story.GetName());
-        AddProperty("PlasterName", story.GetPlasterName());
-        AddProperty("PlasterThickness", FormatFloat(story.GetPlasterThickness()));
-        AddProperty("Remark", story.GetRemark());
-        AddProperty("Rohdecke", FormatFloat(story.GetRohdecke()));
-        AddProperty("Unterbau", FormatFloat(story.GetUnterbau()));
-        AddProperty("Type", FormatInt(story.Type()));
+        namespace m = host::members::IStory;
+        WriteMembers(story, {m::BaseHeight, m::BruttoGeschossflaeche, m::BruttoGeschossflaechenformel,
+                             m::BruttoRauminhalt, m::BruttoRaumsinhaltsFormel, m::DistanceStoryBelow,
+                             m::FussbodenDicke, m::LichteHoehe, m::Name, m::PlasterName, m::PlasterThickness,
+                             m::Remark, m::Rohdecke, m::Unterbau, m::Type});
         IBuilding building = story.GetBuilding();
         if (building.IsValid())
             AddProperty("BuildingReferenceID", FormatInt(building.GetID()));

@@ -43,17 +43,12 @@ int CKtTexture::WriteProperties()
 {
     return WriteCaught(m_texture != nullptr, [this] {
         ITexture& texture = *m_texture;
+        namespace m = host::members::ITexture;
+        // The name is read first: it also goes into the run's texture files.
         const std::string name = texture.GetName();
-        AddProperty("Angle", FormatFloat(texture.GetAngle()));
-        AddProperty("Color", FormatInt(texture.GetColor()));
-        AddProperty("Height", FormatFloat(texture.GetHeight()));
-        AddProperty("MixColorAndTexture", FormatBool(texture.GetMixColorAndTexture()));
+        WriteMembers(texture, {m::Angle, m::Color, m::Height, m::MixColorAndTexture});
         AddProperty("Name", name);
-        AddProperty("UseOriginalSize", FormatBool(texture.GetUseOriginalSize()));
-        AddProperty("UseTexture", FormatBool(texture.GetUseTexture()));
-        AddProperty("Width", FormatFloat(texture.GetWidth()));
-        AddProperty("xRaport", FormatFloat(texture.GetxRaport()));
-        AddProperty("yRaport", FormatFloat(texture.GetyRaport()));
+        WriteMembers(texture, {m::UseOriginalSize, m::UseTexture, m::Width, m::xRaport, m::yRaport});
         RegisterTextureFile(name);
     });
 }

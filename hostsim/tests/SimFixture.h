@@ -1,7 +1,7 @@
 #pragma once
 // Tests of the simulated host reach it as a client does: through the class registry, by ProgID,
 // and its test controls through the exported functions of its module.
-#include "KtHxmExport/host/HostMemberTable.h"
+#include "hostapi/HostMemberTable.h"
 #include "hostsim/KeltoSim.h"
 #include "platform/com/Com.h"
 

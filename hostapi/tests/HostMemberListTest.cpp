@@ -8,7 +8,7 @@
 //   result      a type or alternatives "R8|BOOL|I4" (a group of several types); "void" for none
 //   parameters  types in call order; "&" marks by reference, "*N" repeats ("R4&*4")
 // Types: I2 I4 R4 R8 BSTR DISPATCH BOOL VARIANT void.
-#include "KtHxmExport/host/HostMemberTable.h"
+#include "hostapi/HostMemberTable.h"
 
 #include <gtest/gtest.h>
 

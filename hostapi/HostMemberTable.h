@@ -1,7 +1,7 @@
 #pragma once
 // The member tables of the host's automation interfaces: every member that the exporter calls,
-// by DISPID, kind, result type and parameter types. The tables are plain data; the typed proxies
-// call through them and the simulated host validates its projects against them.
+// by DISPID, kind, result type and parameter types, made from HostMembers.def. The tables are plain
+// data; the exporter's typed proxies call through them and the simulated host answers by them.
 #include <cstdint>
 #include <span>
 #include <string_view>

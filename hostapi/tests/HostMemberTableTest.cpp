@@ -1,5 +1,5 @@
 // The member tables as data: their form, their references between interfaces, the look-ups.
-#include "KtHxmExport/host/HostMemberTable.h"
+#include "hostapi/HostMemberTable.h"
 
 #include <gtest/gtest.h>
 
