@@ -13,9 +13,9 @@ constexpr const char* TargetOrNull(const char* name)
 
 struct ParamCodes {
     template <typename... Code>
-    constexpr explicit ParamCodes(Code... codes) : count(sizeof...(codes)), codes{static_cast<uint16_t>(codes)...}
+    constexpr explicit ParamCodes(Code... values) : count(sizeof...(values)), codes{static_cast<uint16_t>(values)...}
     {
-        static_assert(sizeof...(codes) <= kMaxMemberParams, "too many parameters for a table row");
+        static_assert(sizeof...(values) <= kMaxMemberParams, "too many parameters for a table row");
     }
     uint8_t count;
     uint16_t codes[kMaxMemberParams];
