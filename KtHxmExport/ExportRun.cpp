@@ -7,7 +7,7 @@
 #include "KtHxmExport/model/DocumentText.h"
 #include "KtHxmExport/model/Kelto.h"
 #include "KtHxmExport/model/StringTable.h"
-#include "KtHxmExport/model/Texture.h"
+#include "KtHxmExport/model/RunState.h"
 #include "platform/win/MessageBox.h"
 #include "platform/zip/ZipArchive.h"
 
@@ -88,7 +88,6 @@ void ExportRun::Run()
     XML_DOMUtilities* utilities = XML_DOMUtilities::getUtilities(0);
     if (!utilities)
         return;
-    ClearTextureFiles();
     AnalyseProject(m_context);
     if (m_context.IsCancelRequested()) {
         m_context.ClearCancel();
@@ -109,6 +108,8 @@ void ExportRun::Run()
         Log(IDS_OUT_OF_MEMORY);
         return;
     }
+    CKtRunState runState;
+    kelto->SetRunState(&runState);
     LogEmpty();
     Log(IDS_START_OUTPUT);
     LogEmpty();

@@ -40,19 +40,9 @@ int CKtDoor::WriteProperties()
 {
     return WriteCaught(m_door != nullptr, [this] {
         IDoor& door = *m_door;
-        AddProperty("Area", FormatFloat(door.GetArea()));
-        AddProperty("AreaFormula", door.GetAreaFormula());
-        AddProperty("Height", FormatFloat(door.GetHeight()));
-        AddProperty("ID", FormatInt(door.GetID()));
-        AddProperty("LeftWingAngle", FormatFloat(door.GetLeftWingAngle()));
-        AddProperty("LeftWingType", FormatInt(door.GetLeftWingType()));
-        AddProperty("Remark", door.GetRemark());
-        AddProperty("RightWingAngle", FormatFloat(door.GetRightWingAngle()));
-        AddProperty("RightWingType", FormatInt(door.GetRightWingType()));
-        AddProperty("Width", FormatFloat(door.GetWidth()));
-        AddProperty("BaseHeight", FormatFloat(door.BaseHeight()));
-        AddProperty("OpenInwards", FormatBool(door.GetOpenInwards()));
-        AddProperty("HungLeft", FormatBool(door.GetHungLeft()));
+        namespace m = host::members::IDoor;
+        WriteMembers(door, {m::Area, m::AreaFormula, m::Height, m::ID, m::LeftWingAngle, m::LeftWingType, m::Remark,
+                            m::RightWingAngle, m::RightWingType, m::Width, m::BaseHeight, m::OpenInwards, m::HungLeft});
         WriteCorrectedSense();
         const LONG type = door.GetType();
         AddProperty("Type", FormatInt(type));
@@ -144,15 +134,9 @@ int CKtHole::WriteProperties()
 {
     return WriteCaught(m_hole != nullptr, [this] {
         IHole& hole = *m_hole;
-        AddProperty("LeftAngle", FormatFloat(hole.GetLeftAngle()));
-        AddProperty("LeftBase", FormatFloat(hole.GetLeftBase()));
-        AddProperty("LeftHeight", FormatFloat(hole.GetLeftHeight()));
-        AddProperty("LeftToTop", FormatBool(hole.GetLeftToTop()));
-        AddProperty("RightAngle", FormatFloat(hole.GetRightAngle()));
-        AddProperty("RightBase", FormatFloat(hole.GetRightBase()));
-        AddProperty("RightHeight", FormatFloat(hole.GetRightHeight()));
-        AddProperty("RightToTop", FormatBool(hole.GetRightToTop()));
-        AddProperty("Width", FormatFloat(hole.GetWidth()));
+        namespace m = host::members::IHole;
+        WriteMembers(hole, {m::LeftAngle, m::LeftBase, m::LeftHeight, m::LeftToTop, m::RightAngle, m::RightBase,
+                            m::RightHeight, m::RightToTop, m::Width});
         IWallSegment left = hole.LeftSegment();
         WriteSegmentReference("LeftSegmentReferenceID", left);
         IWallSegment right = hole.RightSegment();

@@ -23,15 +23,9 @@ int CKtPolygon2D::WriteProperties()
 {
     return WriteCaught(m_polygon != nullptr, [this] {
         IPolygon2D& polygon = *m_polygon;
-        AddProperty("BackColor", FormatInt(polygon.GetBackColor()));
-        AddProperty("BackStyle", FormatInt(polygon.GetBackStyle()));
-        AddProperty("BorderColor", FormatInt(polygon.GetBorderColor()));
-        AddProperty("BorderStyle", FormatInt(polygon.GetBorderStyle()));
-        AddProperty("BorderWidth", FormatFloat(polygon.GetBorderWidth()));
-        AddProperty("Closed", FormatBool(polygon.GetClosed()));
-        AddProperty("DrawMode", FormatInt(polygon.GetDrawMode()));
-        AddProperty("FillColor", FormatInt(polygon.GetFillColor()));
-        AddProperty("FillStyle", FormatInt(polygon.GetFillStyle()));
+        namespace m = host::members::IPolygon2D;
+        WriteMembers(polygon, {m::BackColor, m::BackStyle, m::BorderColor, m::BorderStyle, m::BorderWidth, m::Closed,
+                               m::DrawMode, m::FillColor, m::FillStyle});
         auto points = polygon.GetPoints();
         WritePointList("Points", points);
     });

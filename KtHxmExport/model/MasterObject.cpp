@@ -145,6 +145,7 @@ bool CKtMasterObject::HasDispatch(const COleDispatchDriver& driver)
 
 CKtMasterObject* CKtMasterObject::AddChild(std::unique_ptr<CKtMasterObject> child)
 {
+    child->SetRunState(m_run);
     m_children.push_back(std::move(child));
     return m_children.back().get();
 }
@@ -229,6 +230,7 @@ void CKtMasterObject::AddObjectReferenceList(const VARIANT& objects)
 void CKtMasterObject::WriteSubObject(CKtMasterObject& subObject)
 {
     subObject.SetApplication(m_application);
+    subObject.SetRunState(m_run);
     subObject.CreateElement();
     subObject.WriteProperties();
 }

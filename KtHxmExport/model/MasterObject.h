@@ -27,6 +27,7 @@
 #include <vector>
 
 class CKtProjectStructure;
+struct CKtRunState;
 class IPoint2D;
 class ITexture;
 template <typename T>
@@ -72,6 +73,10 @@ public:
     XML_DOMElement* GetOwnElement() const { return m_ownElement.get(); }
     XML_DOMElement* GetCurrentSubElement() const { return m_currentSubElement.get(); }
     COleDispatchDriver* GetApplication() const { return m_application; }
+    // The state of the export run that this object writes for (borrowed); children and
+    // sub-objects take it over when they are added or written.
+    void SetRunState(CKtRunState* run) { m_run = run; }
+    CKtRunState* GetRunState() const { return m_run; }
     size_t GetChildCount() const { return m_children.size(); }
 
 protected:
@@ -169,6 +174,7 @@ private:
     std::unique_ptr<XML_DOMElement> m_currentSubElement;
     std::vector<std::unique_ptr<XML_DOMElement>> m_furtherElements;
     COleDispatchDriver* m_application = nullptr;
+    CKtRunState* m_run = nullptr;
 };
 
 // A heap copy of a host proxy when it holds an interface, else null.

@@ -92,7 +92,8 @@ int CKtPoly2DWithHoles::WriteProperties()
 {
     return WriteCaught(m_polygon != nullptr, [this] {
         IPoly2DWithHoles& polygon = *m_polygon;
-        AddProperty("NumberOfHoles", FormatInt(polygon.GetNumberOfHoles()));
+        namespace m = host::members::IPoly2DWithHoles;
+        WriteMembers(polygon, {m::NumberOfHoles});
         auto outer = polygon.GetOuterContour();
         WritePointList("OuterContour", outer);
         for (LONG index = 1; index <= polygon.GetNumberOfHoles(); ++index) {
@@ -121,7 +122,8 @@ int CKtContur::WriteProperties()
 {
     return WriteCaught(m_contur != nullptr, [this] {
         IContur& contur = *m_contur;
-        AddProperty("Inner", FormatBool(contur.GetInner()));
+        namespace m = host::members::IContur;
+        WriteMembers(contur, {m::Inner});
         IRoom room = contur.GetRoom();
         if (room.IsValid())
             AddProperty("RoomReferenceID", FormatInt(room.GetID()));

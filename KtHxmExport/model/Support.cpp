@@ -20,13 +20,8 @@ int CKtSupport::WriteProperties()
 {
     return WriteCaught(m_support != nullptr, [this] {
         ISupport& support = *m_support;
-        AddProperty("Angle", FormatFloat(support.GetAngle()));
-        AddProperty("Height", FormatFloat(support.GetHeight()));
-        AddProperty("Remark", support.GetRemark());
-        AddProperty("Thickness", FormatFloat(support.GetThickness()));
-        AddProperty("ToCeiling", FormatBool(support.GetToCeiling()));
-        AddProperty("Type", FormatInt(support.GetType()));
-        AddProperty("Width", FormatFloat(support.GetWidth()));
+        namespace m = host::members::ISupport;
+        WriteMembers(support, {m::Angle, m::Height, m::Remark, m::Thickness, m::ToCeiling, m::Type, m::Width});
         IStory story = support.GetStory();
         if (story.IsValid())
             AddProperty("StoryReferenceID", FormatInt(story.GetID()));
@@ -66,21 +61,18 @@ int CKtUnterUeberzug::WriteProperties()
 {
     return WriteCaught(m_beam != nullptr, [this] {
         IUnterUeberZug& beam = *m_beam;
-        AddProperty("Height", FormatFloat(beam.GetHeight()));
-        AddProperty("Lenght", FormatFloat(beam.GetLenght()));
-        AddProperty("Schraffur", FormatInt(beam.GetSchraffur()));
-        AddProperty("SchraffurFarbe", FormatInt(beam.GetSchraffurFarbe()));
+        namespace m = host::members::IUnterUeberZug;
+        WriteMembers(beam, {m::Height, m::Lenght, m::Schraffur, m::SchraffurFarbe});
         // Each side's colour name is written twice, from the colour and then from the line value.
-        AddProperty("Seg1LinienFarbe", FormatInt(beam.GetSeg1LinienFarbe()));
+        WriteMembers(beam, {m::Seg1LinienFarbe});
         AddProperty("Seg1LinienFarbe", FormatInt(beam.GetSeg1LinienWert()));
-        AddProperty("Seg2LinienFarbe", FormatInt(beam.GetSeg2LinienFarbe()));
+        WriteMembers(beam, {m::Seg2LinienFarbe});
         AddProperty("Seg2LinienFarbe", FormatInt(beam.GetSeg2LinienWert()));
-        AddProperty("Seg3LinienFarbe", FormatInt(beam.GetSeg3LinienFarbe()));
+        WriteMembers(beam, {m::Seg3LinienFarbe});
         AddProperty("Seg3LinienFarbe", FormatInt(beam.GetSeg3LinienWert()));
-        AddProperty("Seg4LinienFarbe", FormatInt(beam.GetSeg4LinienFarbe()));
+        WriteMembers(beam, {m::Seg4LinienFarbe});
         AddProperty("Seg4LinienFarbe", FormatInt(beam.GetSeg4LinienWert()));
-        AddProperty("Thickness", FormatFloat(beam.GetThickness()));
-        AddProperty("Ueberzug", FormatBool(beam.GetUeberzug()));
+        WriteMembers(beam, {m::Thickness, m::Ueberzug});
         IStory story = beam.GetStory();
         if (story.IsValid())
             AddProperty("StoryReferenceID", FormatInt(story.GetID()));

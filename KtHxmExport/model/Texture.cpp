@@ -1,32 +1,7 @@
 #include "KtHxmExport/model/Texture.h"
 
 #include "KtHxmExport/ProjectStructure.h"
-
-namespace {
-
-std::set<std::string>& TextureFiles()
-{
-    static std::set<std::string> files;
-    return files;
-}
-
-} // namespace
-
-void RegisterTextureFile(const std::string& name)
-{
-    if (name.size() > 1)
-        TextureFiles().insert(name);
-}
-
-void ClearTextureFiles()
-{
-    TextureFiles().clear();
-}
-
-const std::set<std::string>& GetTextureFiles()
-{
-    return TextureFiles();
-}
+#include "KtHxmExport/model/RunState.h"
 
 CKtTexture::CKtTexture(const ITexture& texture, XML_DOMDocument* document, XML_DOMElement* parentElement)
     : CKtMasterObject(document, parentElement), m_texture(CopyHostObject(texture))
@@ -49,7 +24,8 @@ int CKtTexture::WriteProperties()
         WriteMembers(texture, {m::Angle, m::Color, m::Height, m::MixColorAndTexture});
         AddProperty("Name", name);
         WriteMembers(texture, {m::UseOriginalSize, m::UseTexture, m::Width, m::xRaport, m::yRaport});
-        RegisterTextureFile(name);
+        if (CKtRunState* run = GetRunState())
+            run->RegisterTextureFile(name);
     });
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 // The model class of a texture, written as a sub-object inside its owner's element: "ITexture"
-// (no "ID") with its values. Writing a texture also registers its file name.
+// (no "ID") with its values. Writing a texture also registers its file name with the run.
 #include "KtHxmExport/host/KeltoProxies.h"
 #include "KtHxmExport/model/MasterObject.h"
 
-#include <set>
 #include <string>
 
 class CKtTexture : public CKtMasterObject {
@@ -19,9 +18,3 @@ public:
 private:
     std::unique_ptr<ITexture> m_texture;
 };
-
-// The texture names met by the export (names longer than one character), sorted. Kept for the
-// process and cleared at the start of each export.
-void RegisterTextureFile(const std::string& name);
-void ClearTextureFiles();
-const std::set<std::string>& GetTextureFiles();

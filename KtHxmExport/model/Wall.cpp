@@ -40,12 +40,9 @@ int CKtWall::WriteProperties()
 {
     return WriteCaught(m_wall != nullptr, [this] {
         IWall& wall = *m_wall;
-        AddProperty("AverageArea", FormatFloat(wall.GetAverageArea()));
-        AddProperty("AverageAreaFormula", wall.GetAverageAreaFormula());
-        AddProperty("AverageLenght", FormatFloat(wall.GetAverageLenght()));
-        AddProperty("Thickness", FormatFloat(wall.GetThickness()));
-        AddProperty("Type", FormatInt(wall.GetType()));
-        AddProperty("LineColor", FormatInt(wall.LineColor()));
+        namespace m = host::members::IWall;
+        WriteMembers(wall, {m::AverageArea, m::AverageAreaFormula, m::AverageLenght, m::Thickness, m::Type,
+                            m::LineColor});
         std::vector<SegmentInfo> segments = ReadSegments();
         const OuterFlags flags = CheckOuterWall(segments);
         AddProperty("Aussenwand", FormatBool(flags.outer));
@@ -224,10 +221,8 @@ int CKtVirtualWall::WriteProperties()
 {
     return WriteCaught(m_wall != nullptr, [this] {
         IVirtualWall& wall = *m_wall;
-        AddProperty("Color", FormatInt(wall.GetColor()));
-        AddProperty("Style", FormatInt(wall.GetStyle()));
-        AddProperty("Thickness", FormatFloat(wall.GetThickness()));
-        AddProperty("WithHoles", FormatBool(wall.GetWithHoles()));
+        namespace m = host::members::IVirtualWall;
+        WriteMembers(wall, {m::Color, m::Style, m::Thickness, m::WithHoles});
         IStory story = wall.GetStory();
         if (story.IsValid())
             AddProperty("StoryReferenceID", FormatInt(story.GetID()));

@@ -21,16 +21,9 @@ int CKtWallSegment::WriteProperties()
 {
     return WriteCaught(m_segment != nullptr, [this] {
         IWallSegment& segment = *m_segment;
-        AddProperty("Area", FormatFloat(segment.GetArea()));
-        AddProperty("AreaFormula", segment.GetAreaFormula());
-        AddProperty("MaterialFromBelow", FormatBool(segment.GetMaterialFromBelow()));
-        AddProperty("VisMode", FormatInt(segment.GetVisMode()));
-        AddProperty("Visible", FormatBool(segment.GetVisible()));
-        AddProperty("WallSide", FormatInt(segment.GetWallSide()));
-        AddProperty("zBottom", FormatFloat(segment.GetzBottom()));
-        AddProperty("zTop", FormatFloat(segment.GetzTop()));
-        AddProperty("LineColor", FormatInt(segment.LineColor()));
-        AddProperty("IsOutSide", FormatBool(segment.IsOutSide()));
+        namespace m = host::members::IWallSegment;
+        WriteMembers(segment, {m::Area, m::AreaFormula, m::MaterialFromBelow, m::VisMode, m::Visible, m::WallSide,
+                               m::zBottom, m::zTop, m::LineColor, m::IsOutSide});
         IWall wall = segment.GetWall();
         if (wall.IsValid())
             AddProperty("WallReferenceID", FormatInt(wall.GetID()));

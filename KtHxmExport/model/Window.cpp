@@ -27,21 +27,10 @@ int CKtWindow::WriteProperties()
 {
     return WriteCaught(m_window != nullptr, [this] {
         IWindow& window = *m_window;
-        AddProperty("Area", FormatFloat(window.GetArea()));
-        AddProperty("AreaFormula", window.GetAreaFormula());
-        AddProperty("Height", FormatFloat(window.GetHeight()));
-        AddProperty("LeftHung", FormatBool(window.GetLeftHung()));
-        AddProperty("OpensInwards", FormatBool(window.GetOpensInwards()));
-        AddProperty("ParapetHeight", FormatFloat(window.GetParapetHeight()));
-        AddProperty("Remark", window.GetRemark());
-        AddProperty("TextureCount", FormatInt(window.GetTextureCount()));
-        AddProperty("Width", FormatFloat(window.GetWidth()));
-        AddProperty("ChuteFileName", window.ChuteFileName());
-        AddProperty("ChuteLogName", window.ChuteLogName());
-        AddProperty("FileName", window.FileName());
-        AddProperty("LogName", window.LogName());
-        AddProperty("BasementWindow", FormatBool(window.BasementWindow()));
-        AddProperty("MacroWindow", FormatBool(window.MacroWindow()));
+        namespace m = host::members::IWindow;
+        WriteMembers(window, {m::Area, m::AreaFormula, m::Height, m::LeftHung, m::OpensInwards, m::ParapetHeight,
+                              m::Remark, m::TextureCount, m::Width, m::ChuteFileName, m::ChuteLogName, m::FileName,
+                              m::LogName, m::BasementWindow, m::MacroWindow});
         const LONG type = window.GetType();
         AddProperty("Type", FormatInt(type));
         COleDispatchDriver* application = GetApplication();
@@ -159,55 +148,22 @@ int CKtWindowConstruction::WriteProperties()
 {
     return WriteCaught(m_construction != nullptr, [this] {
         IWindowConstruction& construction = *m_construction;
-        AddProperty("AnschlagLinks", FormatDouble(construction.GetAnschlagLinks()));
-        AddProperty("AnschlagOben", FormatDouble(construction.GetAnschlagOben()));
-        AddProperty("AnschlagRechts", FormatDouble(construction.GetAnschlagRechts()));
-        AddProperty("AnschlagTiefe", FormatDouble(construction.GetAnschlagTiefe()));
-        AddProperty("AnschlagTyp", FormatInt(construction.GetAnschlagTyp()));
-        AddProperty("AnschlagUnten", FormatDouble(construction.GetAnschlagUnten()));
-        AddProperty("AnzahlPfosten", FormatInt(construction.GetAnzahlPfosten()));
-        AddProperty("AnzahlRiegel", FormatInt(construction.GetAnzahlRiegel()));
-        AddProperty("AnzahlSprossenHorizontalBasis", FormatInt(construction.GetAnzahlSprossenHorizontalBasis()));
-        AddProperty("AnzahlSprossenHorizontalBruestungsElement", FormatInt(construction.GetAnzahlSprossenHorizontalBruestungsElement()));
-        AddProperty("AnzahlSprossenHorizontalOberlicht", FormatInt(construction.GetAnzahlSprossenHorizontalOberlicht()));
-        AddProperty("AnzahlSprossenVertikalBasis", FormatInt(construction.GetAnzahlSprossenVertikalBasis()));
-        AddProperty("AnzahlSprossenVertikalBruestungsElement", FormatInt(construction.GetAnzahlSprossenVertikalBruestungsElement()));
-        AddProperty("AnzahlSprossenVertikalOberlicht", FormatInt(construction.GetAnzahlSprossenVertikalOberlicht()));
-        AddProperty("BasisSprossenBreite", FormatDouble(construction.GetBasisSprossenBreite()));
-        AddProperty("BasisSprossenDicke", FormatDouble(construction.GetBasisSprossenDicke()));
-        AddProperty("Breite", FormatDouble(construction.GetBreite()));
-        AddProperty("Bruestungshoehe", FormatDouble(construction.GetBruestungshoehe()));
-        AddProperty("BruestungsElementAusgefuellt", FormatBool(construction.GetBruestungsElementAusgefuellt()));
-        AddProperty("BruestungsElementSprossenBreite", FormatDouble(construction.GetBruestungsElementSprossenBreite()));
-        AddProperty("BruestungsElementSprossenDicke", FormatDouble(construction.GetBruestungsElementSprossenDicke()));
-        AddProperty("Hoehe", FormatDouble(construction.GetHoehe()));
-        AddProperty("HoeheBruestungsElement", FormatDouble(construction.GetHoeheBruestungsElement()));
-        AddProperty("HoeheLinks", FormatDouble(construction.GetHoeheLinks()));
-        AddProperty("HoeheOberlicht", FormatDouble(construction.GetHoeheOberlicht()));
-        AddProperty("HoeheRechts", FormatDouble(construction.GetHoeheRechts()));
-        AddProperty("LinksAngeschlagen", FormatBool(construction.GetLinksAngeschlagen()));
-        AddProperty("MitBruestungsElement", FormatBool(construction.GetMitBruestungsElement()));
-        AddProperty("MitFensterBank", FormatBool(construction.GetMitFensterBank()));
-        AddProperty("MitGehrungLinks", FormatBool(construction.GetMitGehrungLinks()));
-        AddProperty("MitGehrungRechts", FormatBool(construction.GetMitGehrungRechts()));
-        AddProperty("MitOberlicht", FormatBool(construction.GetMitOberlicht()));
-        AddProperty("NachInnenOeffnend", FormatBool(construction.GetNachInnenOeffnend()));
-        AddProperty("NurOeffnungErzeugen", FormatBool(construction.GetNurOeffnungErzeugen()));
-        AddProperty("OberlichtSprossenBreite", FormatDouble(construction.GetOberlichtSprossenBreite()));
-        AddProperty("OberLichtSprossenDicke", FormatDouble(construction.GetOberLichtSprossenDicke()));
-        AddProperty("OberlichtTyp", FormatInt(construction.GetOberlichtTyp()));
-        AddProperty("PfostenAbstand", FormatDouble(construction.GetPfostenAbstand()));
-        AddProperty("PfostenBreite", FormatDouble(construction.GetPfostenBreite()));
-        AddProperty("PfostenErsterAbstand", FormatDouble(construction.GetPfostenErsterAbstand()));
-        AddProperty("PfostenSymmetrisch", FormatBool(construction.GetPfostenSymmetrisch()));
-        AddProperty("RahmenBreite", FormatDouble(construction.GetRahmenBreite()));
-        AddProperty("RahmenDicke", FormatDouble(construction.GetRahmenDicke()));
-        AddProperty("RiegelAbstand", FormatDouble(construction.GetRiegelAbstand()));
-        AddProperty("RiegelBreite", FormatDouble(construction.GetRiegelBreite()));
-        AddProperty("RiegelBreiteUnten", FormatDouble(construction.GetRiegelBreiteUnten()));
-        AddProperty("RiegelSymmetrisch", FormatBool(construction.GetRiegelSymmetrisch()));
-        AddProperty("StichOben", FormatDouble(construction.GetStichOben()));
-        AddProperty("StichUnten", FormatDouble(construction.GetStichUnten()));
-        AddProperty("UpdateEnable", FormatBool(construction.GetUpdateEnable()));
+        namespace m = host::members::IWindowConstruction;
+        WriteMembers(construction, {m::AnschlagLinks, m::AnschlagOben, m::AnschlagRechts, m::AnschlagTiefe,
+                                    m::AnschlagTyp, m::AnschlagUnten, m::AnzahlPfosten, m::AnzahlRiegel,
+                                    m::AnzahlSprossenHorizontalBasis, m::AnzahlSprossenHorizontalBruestungsElement,
+                                    m::AnzahlSprossenHorizontalOberlicht, m::AnzahlSprossenVertikalBasis,
+                                    m::AnzahlSprossenVertikalBruestungsElement, m::AnzahlSprossenVertikalOberlicht,
+                                    m::BasisSprossenBreite, m::BasisSprossenDicke, m::Breite, m::Bruestungshoehe,
+                                    m::BruestungsElementAusgefuellt, m::BruestungsElementSprossenBreite,
+                                    m::BruestungsElementSprossenDicke, m::Hoehe, m::HoeheBruestungsElement,
+                                    m::HoeheLinks, m::HoeheOberlicht, m::HoeheRechts, m::LinksAngeschlagen,
+                                    m::MitBruestungsElement, m::MitFensterBank, m::MitGehrungLinks,
+                                    m::MitGehrungRechts, m::MitOberlicht, m::NachInnenOeffnend,
+                                    m::NurOeffnungErzeugen, m::OberlichtSprossenBreite, m::OberLichtSprossenDicke,
+                                    m::OberlichtTyp, m::PfostenAbstand, m::PfostenBreite, m::PfostenErsterAbstand,
+                                    m::PfostenSymmetrisch, m::RahmenBreite, m::RahmenDicke, m::RiegelAbstand,
+                                    m::RiegelBreite, m::RiegelBreiteUnten, m::RiegelSymmetrisch, m::StichOben,
+                                    m::StichUnten, m::UpdateEnable});
     });
 }

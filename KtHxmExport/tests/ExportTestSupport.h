@@ -6,6 +6,7 @@
 #include "KtHxmExport/ExportRun.h"
 #include "KtHxmExport/Walks.h"
 #include "KtHxmExport/model/Kelto.h"
+#include "KtHxmExport/model/RunState.h"
 #include "hostsim/KeltoSim.h"
 #include "ksStandard/KSString.h"
 #include "platform/com/Com.h"
@@ -372,6 +373,7 @@ protected:
         context.application = &application;
         auto kelto = MakeRootObject(&application, &document, &root);
         ASSERT_TRUE(kelto);
+        kelto->SetRunState(&runState);
         ExportObject(context, kelto.get());
     }
     // The element of the index-th object whose element name is `name`.
@@ -380,6 +382,7 @@ protected:
     XML_DOMDocument document = NewDocument();
     XML_DOMElement root = document.getDocumentElement();
     RecordingContext context;
+    CKtRunState runState; // what the export walk gathered
 };
 
 } // namespace exporttest

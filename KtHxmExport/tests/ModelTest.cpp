@@ -124,7 +124,7 @@ TEST_F(ModelTest, ChimneyWritesStoryTextureAndPosition)
               "Width=30.000000 StoryReferenceID=101 Texture(ITexture(Angle=0.500000 Color=0 Height=0.000000 "
               "MixColorAndTexture=0 Name=ziegel.bmp UseOriginalSize=0 UseTexture=1 Width=0.000000 "
               "xRaport=0.000000 yRaport=0.000000)) PosX=120.500000 PosY=80.250000)");
-    EXPECT_EQ(GetTextureFiles().count("ziegel.bmp"), 1u);
+    EXPECT_EQ(runState.textureFiles.count("ziegel.bmp"), 1u);
 }
 
 TEST_F(ModelTest, ChimneyWithoutPositionEndsWithItsTexture)
