@@ -45,6 +45,12 @@ void SetModificationTime(const std::string& path, std::time_t time, const std::s
         throw SystemError(errno, target, "cannot set the time stamp of the archive");
 }
 
+CZipException NotARegularFile(const std::string& path)
+{
+    return CZipException(CZipException::Origin::System, ENOENT, path,
+                         "cannot read source file '" + path + "': not a regular file");
+}
+
 bool HasNul(std::string_view text)
 {
     return text.find('\0') != std::string_view::npos;
@@ -125,12 +131,20 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     // permissions and group, a new one gets those of any new file.
     platform::win::FileReplaceOptions options;
     options.siblingPrefix = ".ziptmp-";
-    auto replacement = std::make_unique<platform::win::CFileReplacement>(target, options);
+    std::unique_ptr<platform::win::CFileReplacement> replacement;
+    {
+        platform::win::CHoldTerminationSignals held; // no file between its creation and its registration
+        replacement = std::make_unique<platform::win::CFileReplacement>(target, options);
+        if (replacement->Error() == 0)
+            m_tempOnSignal = std::make_unique<platform::win::CRemoveOnTermination>(replacement->SiblingPath());
+    }
     if (replacement->Error() != 0)
         throw SystemError(replacement->Error(), target, "cannot create a file beside the archive");
     int error = 0;
     ::zip* archive = zip_open(replacement->SiblingPath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
+        replacement.reset(); // removes the file beside the archive
+        m_tempOnSignal.reset();
         zip_error_t zipError;
         zip_error_init_with_code(&zipError, error);
         const std::string message = zip_error_strerror(&zipError);
@@ -194,18 +208,23 @@ void CZipArchive::AddNewFile(std::string_view diskPath, std::string_view entryNa
     if (diskPath.empty() || HasNul(diskPath))
         throw UsageError("CZipArchive::AddNewFile: no valid source file name");
     const std::string path = AbsolutePath(diskPath);
-    // libzip reads the file only when the archive is written: make sure now that it can.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // libzip reads the file only when the archive is written: make sure now that it can. Only a
+    // regular file is read; anything else (a named pipe, a device, a folder) counts as missing,
+    // and it is looked at before it is opened, so that a named pipe cannot block the archive.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        throw SystemError(errno, path, "cannot read source file");
+    if (!S_ISREG(status.st_mode))
+        throw NotARegularFile(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw SystemError(errno, path, "cannot read source file");
-    struct stat status {};
     const int statError = ::fstat(fd, &status) != 0 ? errno : 0;
     ::close(fd);
     if (statError != 0)
         throw SystemError(statError, path, "cannot read source file");
     if (!S_ISREG(status.st_mode))
-        throw SystemError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, path,
-                          "source is not a regular file");
+        throw NotARegularFile(path);
 
     zip_source_t* source = zip_source_file(m_zip, path.c_str(), 0, -1);
     if (source == nullptr)
@@ -315,6 +334,9 @@ void CZipArchive::Close(int afterException, bool updateTimeStamp)
         Abandon();
         return;
     }
+    // libzip writes the archive into a file of its own naming beside the temporary file and
+    // renames it over that: a signal that ends the process waits until the archive is in place.
+    platform::win::CHoldTerminationSignals held;
     try {
         if (m_names.empty()) {
             zip_discard(m_zip);
@@ -343,6 +365,7 @@ void CZipArchive::Abandon() noexcept
         m_zip = nullptr;
     }
     m_replacement.reset(); // a replacement not committed removes its file
+    m_tempOnSignal.reset();
     std::fill(m_password.begin(), m_password.end(), '\0');
     m_password.clear();
     m_names.clear();

@@ -3,8 +3,11 @@
 // PKWARE encryption, which every common unzip tool reads) through libzip.
 //
 // An archive is built in a temporary file beside the target and renamed over the target only by a
-// successful Close, so a failed or abandoned archive leaves an existing file as it was. Every
-// failure raises CZipException; nothing reports failure through a return value.
+// successful Close, so a failed or abandoned archive leaves an existing file as it was, and so
+// does a process ended by SIGTERM or SIGINT (no temporary file stays behind). Every failure
+// raises CZipException; nothing reports failure through a return value.
+#include "platform/win/SignalCleanup.h"
+
 #include <cstddef>
 #include <ctime>
 #include <memory>
@@ -98,7 +101,8 @@ public:
                     int smartness = 7, unsigned long bufferSize = 65536);
 
     // Adds the file at diskPath under entryName; the file must be a readable regular file now
-    // and is read when the archive is closed.
+    // and is read when the archive is closed. Anything else (a named pipe, a device, a folder)
+    // counts as missing (Cause() ENOENT) and is never opened for reading.
     void AddNewFile(std::string_view diskPath, std::string_view entryName, int level = levelDefault,
                     int smartness = 7, unsigned long bufferSize = 65536);
 
@@ -133,6 +137,7 @@ private:
     ::zip* m_zip = nullptr;
     std::string m_target;
     std::unique_ptr<platform::win::CFileReplacement> m_replacement; // the file being written
+    std::unique_ptr<platform::win::CRemoveOnTermination> m_tempOnSignal; // removes it on SIGTERM/SIGINT
     std::string m_password;
     std::vector<std::string> m_names;
     // Snapshots of the memory files whose bytes libzip reads when the archive is closed.

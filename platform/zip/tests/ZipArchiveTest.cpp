@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -507,6 +508,9 @@ TEST_F(ZipArchiveTest, FailuresRaiseWithTheirCause)
     const fs::path folder = m_work / "a folder";
     fs::create_directory(folder);
     const std::string missing = (m_work / "missing.q3x").string();
+    // A named pipe without a writer would block a reader forever.
+    const std::string pipe = (m_work / "pipe.q3x").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         const char* what;
         std::function<void(CZipArchive&)> call;
@@ -520,7 +524,10 @@ TEST_F(ZipArchiveTest, FailuresRaiseWithTheirCause)
         {"other open mode", [&](CZipArchive& a) { a.Open((m_out / "x").string(), 1); }, Origin::Usage, 0},
         {"open twice", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.Open((m_out / "y").string()); }, Origin::Usage, 0},
         {"source missing", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile(missing, "m"); }, Origin::System, ENOENT},
-        {"source is a folder", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile(folder.string(), "f"); }, Origin::System, EISDIR},
+        // Only regular files are read; anything else counts as missing.
+        {"source is a folder", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile(folder.string(), "f"); }, Origin::System, ENOENT},
+        {"source is a named pipe", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile(pipe, "p"); }, Origin::System, ENOENT},
+        {"source is a device", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile("/dev/zero", "d"); }, Origin::System, ENOENT},
         {"add before open", [&](CZipArchive& a) { a.AddNewFile(CZipMemFile(), "m"); }, Origin::Usage, 0},
         {"close before open", [&](CZipArchive& a) { a.Close(); }, Origin::Usage, 0},
         {"empty entry name", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile(CZipMemFile(), ""); }, Origin::Usage, 0},
@@ -580,6 +587,72 @@ TEST_F(ZipArchiveTest, UnwritableFolderRaisesAtOpen)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no exception, 2: cannot become nobody, 3: other cause";
     EXPECT_TRUE(FolderNames(m_out).empty());
+}
+
+// A child writes archives in a loop until the signal ends it; most of its time goes into writing
+// the archive (Close), so that is where the signal lands, or else while the archive is open.
+TEST_F(ZipArchiveTest, ProcessEndedBySignalLeavesNoTemporaryFile)
+{
+    CZipMemFile content;
+    WriteMem(content, RandomBytes(2 << 20, 7));
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            try {
+                for (int round = 0;; ++round) {
+                    CZipArchive archive;
+                    archive.Open((m_out / "a.zip").string());
+                    archive.AddNewFile(content, "data", CZipArchive::levelBest);
+                    if (round == 1)
+                        (void)!write(ready[1], "r", 1); // an archive is open, and one was written
+                    archive.Close();
+                }
+            } catch (...) {
+                _exit(3);
+            }
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(FolderNames(m_out), (std::set<std::string>{"a.zip"}));
+        EXPECT_EQ(ReadBack(m_out / "a.zip", "").size(), 1u);
+    }
+}
+
+// The signal stays ignored when the process ignores it, and a handler of the program's own still
+// runs after the temporary file is gone.
+TEST_F(ZipArchiveTest, SignalsKeepTheActionsThatTheProcessHad)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static std::string tempSeen;
+        signal(SIGINT, SIG_IGN);
+        signal(SIGTERM, [](int) { _exit(FolderNames(fs::path(tempSeen)).size() == 0 ? 7 : 8); });
+        tempSeen = m_out.string();
+        CZipArchive archive;
+        archive.Open((m_out / "a.zip").string());
+        raise(SIGINT);
+        if (FolderNames(m_out).size() != 1)
+            _exit(9); // the ignored signal removed the temporary file or ended the process
+        raise(SIGTERM);
+        _exit(10);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7) << "8: a file stayed, 9: SIGINT acted, 10: the handler did not run";
 }
 
 TEST(ZipEntryName, ForDiskPaths)
