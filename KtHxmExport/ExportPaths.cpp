@@ -16,6 +16,11 @@ bool IsSeparator(char c)
 
 } // namespace
 
+bool HasFilePart(const std::string& path)
+{
+    return !path.empty() && !IsSeparator(path.back());
+}
+
 std::string FolderOfPath(const std::string& path)
 {
     const size_t separator = path.find_last_of("/\\");

@@ -5,6 +5,8 @@
 // The folder of a path: everything before its last separator ('/' or '\'), "/" for a file in the
 // root, empty for a name without a folder.
 std::string FolderOfPath(const std::string& path);
+// False when the name is empty or its last part is ("sub/"): it names no file.
+bool HasFilePart(const std::string& path);
 // True when something exists at the path (readable or not).
 bool FileExists(const std::string& path);
 // True when the path names a folder.

@@ -62,19 +62,21 @@ public:
 private:
     void Log(int id) { m_context.AddLogLine(LoadString(id)); }
     void LogEmpty() { m_context.AddLogLine({}); }
-    void ReportSaveFailure();
+    void ReportSaveFailure(std::string_view cause);
     void WriteHeader(XML_DOMDocument& document, XML_DOMElement& root);
     void WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& document);
-    bool Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, std::string& bytes);
+    bool Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, std::string& bytes, std::string& failure);
 
     CKtExportContext& m_context;
     std::string m_fileName;
 };
 
-void ExportRun::ReportSaveFailure()
+// The log says why, as for a failed host call, so that the user knows what to mend.
+void ExportRun::ReportSaveFailure(std::string_view cause)
 {
     LogEmpty();
     Log(IDS_SAVE_FAILED);
+    m_context.AddLogLine(FormatText(LoadString(IDS_FAILURE_CAUSE), cause));
     m_context.MessageBox(LoadString(IDS_SAVE_FAILED), MB_OK | MB_ICONSTOP);
 }
 
@@ -98,7 +100,7 @@ void ExportRun::Run()
     utilities->createDocument("KeltoDataExchange", document);
     XML_DOMElement root = document.getDocumentElement();
     if (root.isNull()) {
-        ReportSaveFailure();
+        ReportSaveFailure("the export document could not be created");
         return;
     }
     WriteHeader(document, root);
@@ -157,12 +159,17 @@ void ExportRun::WriteHeader(XML_DOMDocument& document, XML_DOMElement& root)
     }
 }
 
-bool ExportRun::Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, std::string& bytes)
+// The serialised and cleaned document, or nothing with the reason in `failure`.
+bool ExportRun::Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, std::string& bytes,
+                          std::string& failure)
 {
     TextSink sink(bytes);
     std::ostream out(&sink);
-    if (utilities.writeDocument(document, out, 0, 0) != XML_DOM::NoError || !out || bytes.empty())
+    const int result = utilities.writeDocument(document, out, 0, 0);
+    if (result != XML_DOM::NoError || !out || bytes.empty()) {
+        failure = "the export document could not be written (document library code " + std::to_string(result) + ")";
         return false;
+    }
     CleanControlBytes(bytes.data(), bytes.size());
     return true;
 }
@@ -170,8 +177,9 @@ bool ExportRun::Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document
 void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& document)
 {
     std::string bytes;
-    if (!Serialise(utilities, document, bytes)) {
-        ReportSaveFailure();
+    std::string failure;
+    if (!Serialise(utilities, document, bytes, failure)) {
+        ReportSaveFailure(failure);
         return;
     }
     CZipMemFile memoryFile(1024);
@@ -189,8 +197,11 @@ void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& docum
         std::fill(password.begin(), password.end(), '\0');
         archive.AddNewFile(memoryFile, "Export.xml", CZipArchive::levelDefault, 7, 0x10000);
         archive.Close(0, false);
+    } catch (const std::exception& error) {
+        ReportSaveFailure(error.what());
+        return;
     } catch (...) {
-        ReportSaveFailure();
+        ReportSaveFailure("unknown failure");
         return;
     }
     LogEmpty();
@@ -202,7 +213,9 @@ void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& docum
 void RunExport(CKtExportContext& context)
 {
     std::string fileName = context.TakeFileName();
-    if (fileName.empty()) {
+    // A name whose last part is empty ("sub/") names no file; with the extension appended it
+    // would give a hidden file ".hxm".
+    if (!HasFilePart(fileName)) {
         context.MessageBox(LoadString(IDS_NO_FILE_NAME), MB_OK | MB_ICONEXCLAMATION);
         context.FocusFileName();
         return;

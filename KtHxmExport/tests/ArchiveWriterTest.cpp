@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace exporttest;
@@ -158,19 +160,40 @@ TEST_F(ArchiveWriterTest, ObjectFilesAreStoredOnceUnderRelativeNamesWhenAsked)
     EXPECT_FALSE(context.LogHas("Speichere Q3X-Objekte:"));
 }
 
-TEST_F(ArchiveWriterTest, MissingObjectFileFailsTheArchiveAndKeepsTheOldFile)
+// Only regular object files are read: a named pipe (which would block the run for good), a folder
+// or a device fails the archive as a missing file does, the log says why, and the old file stays.
+TEST_F(ArchiveWriterTest, ObjectFileThatIsMissingOrNoRegularFileFailsTheArchiveAndKeepsTheOldFile)
 {
-    AddObject("o1", (folder / "fehlt.q3x").string());
-    project["objects"]["b1"]["Objects"] = {"o1"};
-    Serve(project);
-    std::ofstream(target, std::ios::binary) << "old archive";
+    const fs::path pipe = folder / "rohr.q3x";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(folder / "ordner.q3x");
+    const std::pair<std::string, std::string> cases[] = {
+        {(folder / "fehlt.q3x").string(), "No such file or directory"},
+        {pipe.string(), "not a regular file"},
+        {(folder / "ordner.q3x").string(), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+    };
     context.storeObjectFiles = true;
-    context.answers = {platform::win::IDYES};
-    RunExport(context);
-    EXPECT_EQ(ReadFile(target), "old archive");
-    EXPECT_EQ(context.log.back(), "Dateispeicherung ist fehlgeschlagen!");
-    ASSERT_EQ(context.boxes.size(), 2u);
-    EXPECT_EQ(context.boxes[1].first, "Dateispeicherung ist fehlgeschlagen!");
+    for (const auto& [file, reason] : cases) {
+        SCOPED_TRACE(file);
+        AddObject("o1", file);
+        project["objects"]["b1"]["Objects"] = {"o1"};
+        Serve(project);
+        std::ofstream(target, std::ios::binary) << "old archive";
+        context.application = &application;
+        context.log.clear();
+        context.boxes.clear();
+        context.answers = {platform::win::IDYES};
+        RunExport(context);
+        EXPECT_EQ(ReadFile(target), "old archive");
+        ASSERT_GE(context.log.size(), 2u);
+        EXPECT_EQ(context.log[context.log.size() - 2], "Dateispeicherung ist fehlgeschlagen!");
+        EXPECT_TRUE(context.log.back().starts_with("Ursache: ")) << context.log.back();
+        EXPECT_NE(context.log.back().find(file), std::string::npos) << context.log.back();
+        EXPECT_NE(context.log.back().find(reason), std::string::npos) << context.log.back();
+        ASSERT_EQ(context.boxes.size(), 2u);
+        EXPECT_EQ(context.boxes[1].first, "Dateispeicherung ist fehlgeschlagen!");
+    }
 }
 
 TEST_F(ArchiveWriterTest, ListObjectFilesKeepsNamesThatDifferInCase)

@@ -165,15 +165,26 @@ TEST_F(ExportRunTest, WritesTheArchiveWithHeaderAndLogsEveryStep)
                                         "Datenexport erfolgreich fertiggestellt."}));
 }
 
-TEST_F(ExportRunTest, EmptyFileNameAsksForOneAndFocusesTheField)
+// A name whose last part is empty names no file (with the extension it would write a hidden
+// ".hxm" into the folder): it is refused like an empty name.
+TEST_F(ExportRunTest, NameWithoutAFilePartAsksForOneAndFocusesTheField)
 {
-    context.fileName.clear();
-    RunExport(context);
-    ASSERT_EQ(context.boxes.size(), 1u);
-    EXPECT_EQ(context.boxes[0].first, "Bitte geben Sie den Dateinamen der Exportdatei an.");
-    EXPECT_EQ(context.boxes[0].second, MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_TRUE(context.fileNameFocused);
-    EXPECT_TRUE(context.busy.empty());
+    Serve(BaseProject());
+    const std::string sub = (folder / "sub").string();
+    fs::create_directories(sub);
+    for (const std::string& name : {std::string(), sub + "/", sub + "\\", std::string("/")}) {
+        SCOPED_TRACE(name);
+        context.fileName = name;
+        context.boxes.clear();
+        context.fileNameFocused = false;
+        RunExport(context);
+        ASSERT_EQ(context.boxes.size(), 1u);
+        EXPECT_EQ(context.boxes[0].first, "Bitte geben Sie den Dateinamen der Exportdatei an.");
+        EXPECT_EQ(context.boxes[0].second, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_TRUE(context.fileNameFocused);
+        EXPECT_TRUE(context.busy.empty());
+    }
+    EXPECT_TRUE(fs::is_empty(sub));
 }
 
 TEST_F(ExportRunTest, ExistingFileIsReplacedOnlyWhenTheUserSaysYes)
@@ -224,19 +235,46 @@ TEST_F(ExportRunTest, FolderThatCannotBeCreatedIsReported)
     EXPECT_TRUE(context.busy.empty());
 }
 
-TEST_F(ExportRunTest, MissingFolderAnsweredNoFailsToSaveAndSaysSo)
+// Every failed save says why in the log, as a failed host call does, and leaves what was there.
+TEST_F(ExportRunTest, FailedSaveKeepsTheOldFileAndLogsTheCause)
 {
     Serve(BaseProject());
-    context.fileName = (folder / "fehlt" / "Plan.hxm").string();
-    context.answers = {IDNO};
-    RunExport(context);
+    fs::create_directory(folder / "Ordner.hxm");
+    struct Case {
+        const char* what;
+        std::string fileName;
+        std::deque<int> answers;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing folder, answered No", (folder / "fehlt" / "Plan.hxm").string(), {IDNO}, "No such file or directory"},
+        {"a folder as target", (folder / "Ordner.hxm").string(), {IDYES}, "Is a directory"},
+        {"a name too long", (folder / (std::string(300, 'n') + ".hxm")).string(), {}, "File name too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context.fileName = c.fileName;
+        context.answers = c.answers;
+        context.boxes.clear();
+        context.log.clear();
+        context.busy.clear();
+        RunExport(context);
+        ASSERT_EQ(context.boxes.size(), c.answers.size() + 1);
+        EXPECT_EQ(context.boxes.back().first, "Dateispeicherung ist fehlgeschlagen!");
+        EXPECT_EQ(context.boxes.back().second, MB_OK | MB_ICONSTOP);
+        const std::vector<std::string> tail = LogFrom("Speichere Exportdatei...");
+        ASSERT_EQ(tail.size(), 4u) << context.LogText();
+        EXPECT_EQ(std::vector<std::string>(tail.begin(), tail.begin() + 3),
+                  (std::vector<std::string>{"Speichere Exportdatei...", "", "Dateispeicherung ist fehlgeschlagen!"}));
+        EXPECT_TRUE(tail[3].starts_with("Ursache: ")) << tail[3];
+        EXPECT_NE(tail[3].find(c.reason), std::string::npos) << tail[3];
+        EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+    }
     EXPECT_FALSE(fs::exists(folder / "fehlt"));
-    ASSERT_EQ(context.boxes.size(), 2u);
-    EXPECT_EQ(context.boxes[1].first, "Dateispeicherung ist fehlgeschlagen!");
-    EXPECT_EQ(context.boxes[1].second, MB_OK | MB_ICONSTOP);
-    EXPECT_EQ(LogFrom("Speichere Exportdatei..."),
-              (std::vector<std::string>{"Speichere Exportdatei...", "", "Dateispeicherung ist fehlgeschlagen!"}));
-    EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(fs::is_directory(folder / "Ordner.hxm"));
+    EXPECT_TRUE(fs::is_empty(folder / "Ordner.hxm"));
+    // Nothing is left beside the targets.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3) << "out, Ordner.hxm, project.json";
 }
 
 TEST_F(ExportRunTest, NameWithoutFolderIsWrittenToTheCurrentFolder)
