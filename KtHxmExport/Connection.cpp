@@ -1,7 +1,9 @@
 #include "KtHxmExport/Connection.h"
 
+#include "platform/com/OleException.h"
 #include "platform/ui/Application.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -55,8 +57,13 @@ int CKtConnection::Connect(CKtHostEventOwner* owner)
     std::unique_ptr<IKelto> application(new (std::nothrow) IKelto);
     if (!application)
         return OutOfMemory;
-    if (!m_factory(*application))
+    m_refusal.clear();
+    platform::com::TakeErrorDescription(); // nothing left over from an earlier call
+    if (!m_factory(*application)) {
+        m_refusal = platform::com::TakeErrorDescription();
+        m_refusal.erase(std::min(m_refusal.find('\n'), m_refusal.size()));
         return HostFailed;
+    }
     m_application = std::move(application);
 
     m_eventSink = MakeKeltoEventSink(owner);

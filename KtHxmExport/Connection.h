@@ -46,6 +46,9 @@ public:
     int GetProjectFileName(std::string& name);
     int IsProjectLoaded(bool& loaded);
     CVersionInfo GetHostVersion() const { return m_hostVersion; }
+    // The first line of what the host said when it refused to be created (a project it cannot
+    // load); empty when it said nothing or Connect did not fail so.
+    const std::string& GetRefusalText() const { return m_refusal; }
     const std::string& GetHostName() const { return m_hostName; }
 
 private:
@@ -57,6 +60,7 @@ private:
     CKtEventSinkPtr m_eventSink; // keeps its advise cookie
     std::string m_hostName;
     CVersionInfo m_hostVersion;
+    std::string m_refusal;
 };
 
 // The application name under which the exporter registers: the application object's name, or

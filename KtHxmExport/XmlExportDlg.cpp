@@ -2,6 +2,7 @@
 
 #include "KtHxmExport/ExportPaths.h"
 #include "KtHxmExport/Resource.h"
+#include "KtHxmExport/model/StringTable.h"
 #include "ksclb/KsVersion.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FrontEnd.h"
@@ -168,6 +169,8 @@ void CKtXmlExportDlg::SetBusy(bool busy)
     else
         EndWaitCursor();
     m_busy = busy;
+    if (!busy)
+        m_cancel = false; // a request to stop ends with the run it was made for
     m_cancelButton.EnableWindow(busy);
     // After a run export is offered again only while the project state shows a project: a
     // project closed during the run leaves nothing to export.
@@ -191,7 +194,7 @@ void CKtXmlExportDlg::AddLogLine(const std::string& text)
 void CKtXmlExportDlg::UpdateProjectState(bool noProject)
 {
     m_projectLoaded = false;
-    if (noProject) {
+    if (noProject || m_hostEnded) {
         m_projectState.SetWindowText(LoadStringResource(IDS_NO_PROJECT));
         m_exportButton.EnableWindow(false);
         return;
@@ -224,6 +227,9 @@ void CKtXmlExportDlg::ConnectToHost()
     case CKtConnection::AlreadyConnected: AddLogLine(LoadStringResource(IDS_CONNECT_FAILED)); break;
     default: break;
     }
+    // A host that refused (a project it cannot load) says why, as failed host calls do.
+    if (!m_connection.GetRefusalText().empty())
+        AddLogLine(ktexport::FormatText(ktexport::LoadString(ktexport::IDS_FAILURE_CAUSE), m_connection.GetRefusalText()));
     bool loaded = false;
     if (m_connection.IsProjectLoaded(loaded) == CKtConnection::Ok && loaded)
         m_exportButton.EnableWindow(true);
@@ -248,9 +254,14 @@ void CKtXmlExportDlg::OnBrowse()
     }
 }
 
+// The host is gone: a running walk stops before its next object, and no export can follow (the
+// box says that it takes a restart). The state shows no project, export stays off, and the file
+// name stays as the user typed it.
 void CKtXmlExportDlg::OnHostProgramExit()
 {
-    m_cancel = true;
+    m_hostEnded = true;
+    if (m_busy)
+        m_cancel = true;
     UpdateProjectState(false);
     AfxMessageBox(LoadStringResource(IDS_HOST_ENDED), platform::win::MB_OK);
 }

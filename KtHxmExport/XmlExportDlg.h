@@ -23,10 +23,14 @@ public:
     // Appends one line to the export log; the list scrolls to it and nothing stays selected.
     void AddLogLine(const std::string& text) override;
     // Busy: the wait cursor, only the cancel button enabled among export, cancel and quit. Not
-    // busy: quit enabled, export as far as the project state shows a project.
+    // busy: quit enabled, export as far as the project state shows a project, and no cancel
+    // request left over for the next run.
     void SetBusy(bool busy) override;
     bool IsBusy() const { return m_busy; }
-    bool IsCancelRequested() const override { return m_cancel; }
+    // A run that got past the button before the host ended stops at once as well.
+    bool IsCancelRequested() const override { return m_cancel || m_hostEnded; }
+    // After the host's ProgramExit: no export until the exporter is started again.
+    bool HostEnded() const { return m_hostEnded; }
     // The progress count of the last complete analysis.
     int GetProgressTotal() const override { return m_progressTotal; }
     int GetProgressPos() const { return m_progressPos; }
@@ -35,8 +39,8 @@ public:
     const CKtConnection& GetConnection() const { return m_connection; }
     platform::ui::CProgressCtrl& GetProgressBar() { return m_progress; }
     platform::ui::CListBox& GetLogList() { return m_log; }
-    // Project state text, proposed file name and export button, from the host (noProject: the
-    // state says that no project is loaded, without asking the host).
+    // Project state text, proposed file name and export button, from the host (noProject, or a
+    // host that has ended: the state says that no project is loaded, without asking the host).
     void UpdateProjectState(bool noProject);
     // Connects to the host and logs the result (the first paint does it once).
     void ConnectToHost();
@@ -95,6 +99,7 @@ private:
     bool m_busy = false;
     bool m_closeAfterRun = false; // the close box or escape came during a run
     bool m_projectLoaded = false; // what the project state last showed
+    bool m_hostEnded = false;     // the host fired ProgramExit
 };
 
 // The about box: the program's name and version and a legal notice.

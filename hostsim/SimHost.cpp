@@ -3,6 +3,7 @@
 #include "hostsim/SimHost.h"
 
 #include "hostsim/SimObjects.h"
+#include "platform/com/OleException.h"
 
 #include <dlfcn.h>
 
@@ -178,6 +179,7 @@ public:
             project = host.CurrentProject();
         } catch (const ProjectError& e) {
             std::fprintf(stderr, "KeltoSim: %s\n", e.what());
+            platform::com::SetErrorDescription(e.what()); // for the caller's log
             return E_FAIL;
         }
         IDispatch* application = SimObject::Create(project, project->application);

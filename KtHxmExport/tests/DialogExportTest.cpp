@@ -173,6 +173,12 @@ TEST_F(DialogExportTest, HostExitEventCancelsTheRunAndTellsTheUser)
                          "box: ok Kelto wurde beendet! Ein Datenexport ist nur nach einem Neustart des "
                          "Exportfilters möglich."),
               1);
+    // After the run: export stays off (that takes a restart) and the name stays as typed.
+    EXPECT_NE(std::find(transcript.begin(), transcript.end(), "state: 1006 disabled visible &Exportieren"),
+              transcript.end());
+    EXPECT_NE(std::find(transcript.begin(), transcript.end(), "state: 1004 enabled visible " + target.string()),
+              transcript.end());
+    EXPECT_TRUE(dialog.HostEnded());
 }
 
 } // namespace

@@ -171,6 +171,25 @@ TEST_F(DialogRun, HostVersionIsTheConnectedHostsWhileTheDialogRuns)
     EXPECT_EQ(GetHostVersion(), CVersionInfo()) << "no dialog, no version";
 }
 
+// A project that the host cannot load: the host refuses, and the log says why in one line that
+// names the file (the rest of a longer message goes to standard error only).
+TEST_F(DialogRun, RefusedProjectIsNamedInTheLog)
+{
+    ks_test::TempFolder temp{"ks-refused"};
+    const std::string file = (temp.Path() / "kaputt.json").string();
+    std::ofstream(file) << R"({"application": "k", "objects": {"erste\nzweite": 1}})";
+    setenv("KELTO_PROJECT", file.c_str(), 1);
+    simhost::Control<void (*)()>("KeltoSim_Reset")();
+    Run("state\n");
+    unsetenv("KELTO_PROJECT");
+    const Lines logs = Logs();
+    ASSERT_EQ(logs.size(), 5u) << ::testing::PrintToString(logs);
+    EXPECT_EQ(logs[3], "Der Verbindungaufbau zu Kelto ist fehlgeschlagen.");
+    EXPECT_TRUE(logs[4].starts_with("Ursache: " + file + ":")) << logs[4];
+    EXPECT_EQ(logs[4].find("zweite"), std::string::npos) << logs[4];
+    EXPECT_EQ(State(IDC_EXPORT), "disabled visible &Exportieren");
+}
+
 TEST_F(DialogRun, FailedConnectionsAreLoggedAndLeaveExportDisabled)
 {
     struct Case {
@@ -222,6 +241,8 @@ TEST_F(DialogRun, HostEventsUpdateTheProjectState)
         "state\n"
         "set 1004 /tmp/getippt.hxm\n"
         "event ProgramExit\n"
+        "state\n"
+        "event NewCurrentProject\n"
         "state\n");
     // ProjectClosed: no project, export off; the typed name stays.
     EXPECT_EQ(State(IDC_PROJECTSTATE, 0), "disabled visible " + kNoProject);
@@ -231,9 +252,14 @@ TEST_F(DialogRun, HostEventsUpdateTheProjectState)
     EXPECT_EQ(State(IDC_PROJECTSTATE, 1), "disabled visible " + kCurrentProject);
     EXPECT_EQ(State(IDC_EXPORT, 1), "enabled visible &Exportieren");
     EXPECT_EQ(State(IDC_FILENAME, 1), "enabled visible /home/planer/Projekte/Haus.hxm");
-    // ProgramExit: the state from the host, the cancel flag up, and the box.
-    EXPECT_EQ(State(IDC_FILENAME, 2), "enabled visible /home/planer/Projekte/Haus.hxm");
-    EXPECT_TRUE(dialog.IsCancelRequested());
+    // ProgramExit: the box, no project and no export until a restart, whatever the host says
+    // afterwards; the typed name stays, and no cancel request waits for a next run.
+    for (const int state : {2, 3}) {
+        EXPECT_EQ(State(IDC_PROJECTSTATE, state), "disabled visible " + kNoProject) << state;
+        EXPECT_EQ(State(IDC_EXPORT, state), "disabled visible &Exportieren") << state;
+        EXPECT_EQ(State(IDC_FILENAME, state), "enabled visible /tmp/getippt.hxm") << state;
+    }
+    EXPECT_TRUE(dialog.HostEnded());
     EXPECT_EQ(Boxes(), (Lines{"ok Kelto wurde beendet! Ein Datenexport ist nur nach einem Neustart des "
                               "Exportfilters möglich."}));
 }
@@ -317,7 +343,10 @@ TEST_F(DialogRun, AboutBoxShowsTheFirstLogLine)
 
 TEST_F(DialogRun, BusyStateAndCloseDuringARun)
 {
-    SetScriptEventHandler([this](std::string_view name) {
+    bool cancelAtTheEnd = false;
+    SetScriptEventHandler([&](std::string_view name) {
+        if (name != "Busy")
+            cancelAtTheEnd = dialog.IsCancelRequested();
         dialog.SetBusy(name == "Busy");
         return true;
     });
@@ -335,7 +364,8 @@ TEST_F(DialogRun, BusyStateAndCloseDuringARun)
     EXPECT_EQ(State(IDC_CANCELEXPORT, 1), "enabled visible &Abbrechen");
     EXPECT_EQ(State(IDOK, 2), "<no state 2 of 1>");
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_TRUE(dialog.IsCancelRequested());
+    EXPECT_TRUE(cancelAtTheEnd);
+    EXPECT_FALSE(dialog.IsCancelRequested()); // the request ended with its run
     EXPECT_FALSE(IsWaitCursorShown());
 }
 

@@ -169,7 +169,8 @@ while IFS= read -r file; do
 done <<< "$object_files"
 unzip -t -P "$password" "$archive3d" > "$work/unzip-t3d.txt" 2>&1 || fail "unzip -t of the 3D archive: $(cat "$work/unzip-t3d.txt")"
 
-# The host ends while a run walks the project: the archive stays as it was, the dialog goes on.
+# The host ends while a run walks the project: the archive stays as it was, the dialog goes on
+# without export (that takes a restart), and the file name stays as typed.
 before="$(md5sum < "$archive")"
 script="$work/host-exit.script"
 cat > "$script" <<SCRIPT
@@ -185,7 +186,8 @@ KT_UI_SCRIPT="$script" "$build/bin/KtHxmExport/KtHxmExport" > "$work/host-exit.t
 [ "$(md5sum < "$archive")" = "$before" ] || fail "the cancelled run changed the archive"
 grep -q '^log: Analyse des Projekts wurde abgebrochen.$' "$work/host-exit.txt" || fail "no cancel line"
 grep -q '^box: ok Kelto wurde beendet!' "$work/host-exit.txt" || fail "no box about the host's exit"
-grep -q '^state: 1006 enabled visible' "$work/host-exit.txt" || fail "the export button is not usable"
+grep -q '^state: 1006 disabled visible' "$work/host-exit.txt" || fail "export is offered after the host's exit"
+grep -qx "state: 1004 enabled visible $archive" "$work/host-exit.txt" || fail "the typed file name was replaced"
 
 # An export that fails (here: no host to connect to) fails the script and leaves the archive of
 # the last export as it was.

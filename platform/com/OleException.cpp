@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -151,6 +152,26 @@ HRESULT FillExcepInfo(EXCEPINFO* info, const std::exception& e, const char* sour
     if (!helpFile.empty())
         info->bstrHelpFile = BstrFromUtf8(helpFile);
     return DISP_E_EXCEPTION;
+}
+
+namespace {
+
+std::string& ErrorDescription()
+{
+    thread_local std::string description;
+    return description;
+}
+
+} // namespace
+
+void SetErrorDescription(std::string description)
+{
+    ErrorDescription() = std::move(description);
+}
+
+std::string TakeErrorDescription()
+{
+    return std::exchange(ErrorDescription(), std::string());
 }
 
 } // namespace platform::com

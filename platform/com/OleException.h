@@ -56,4 +56,8 @@ std::string DescribeHResult(HRESULT hr);
 // Fills an EXCEPINFO (all fields) from an exception caught by a server's Invoke, so that the
 // caller receives a COleDispatchException with the same texts; returns DISP_E_EXCEPTION.
 HRESULT FillExcepInfo(EXCEPINFO* info, const std::exception& e, const char* source);
+// The description that a server leaves for its caller where a failure has no EXCEPINFO to carry
+// it (a refused creation of an object): one per thread. Taking it clears it.
+void SetErrorDescription(std::string description);
+std::string TakeErrorDescription();
 } // namespace platform::com
