@@ -71,8 +71,8 @@ void CKtLambdaH::CreateElement()
 int CKtLambdaH::WriteProperties()
 {
     return WriteCaught(m_lambda != nullptr, [this] {
-        AddProperty("Lambda", FormatFloat(m_lambda->GetLambda()));
-        AddProperty("Height", FormatFloat(m_lambda->GetHeight()));
+        namespace m = host::members::ILambdaH;
+        WriteMembers(*m_lambda, {m::Lambda, m::Height});
     });
 }
 
