@@ -1,0 +1,200 @@
+#include "ksStandard/KSCmdlineParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using KS::CKSCmdlineParser;
+using KS::CKSCmdlineParserException;
+
+static_assert(!std::is_copy_constructible_v<CKSCmdlineParser>);
+
+// Captures what the parser writes to the standard output.
+class CapturedOutput {
+public:
+    CapturedOutput() : m_old(std::cout.rdbuf(m_text.rdbuf())) {}
+    ~CapturedOutput() { std::cout.rdbuf(m_old); }
+    std::string Text() const { return m_text.str(); }
+
+private:
+    std::ostringstream m_text;
+    std::streambuf* m_old;
+};
+
+// A program with -o <value>, -v [value], -a and the catch-all "*"; it records what it is told.
+class Program : public CKSCmdlineParser {
+public:
+    Program(std::vector<std::string> args, bool withCatchAll = true)
+        : Program(Holder(std::move(args)), withCatchAll)
+    {
+    }
+
+    std::vector<std::string> calls;
+    long out = -1, verbose = -1, all = -1, star = -1, again = -1;
+
+    const char* GetProgramName() override { return "Prog"; }
+    unsigned short GetProgramVersion() override { return 7; }
+
+protected:
+    void DoFunc(long id, Params::const_iterator option) override
+    {
+        auto text = [](const char* t) { return t ? std::string(t) : std::string("<null>"); };
+        if (id == out)
+            calls.push_back("o=" + text(ParamsReader().GetParam()));
+        else if (id == verbose)
+            calls.push_back("v=" + text(ParamsReader().GetOptionalParam()));
+        else if (id == all)
+            calls.push_back("a");
+        else if (id == star)
+            calls.push_back("*=" + text(ParamsReader().GetParam()));
+        else
+            CKSCmdlineParser::DoFunc(id, option);
+    }
+
+private:
+    struct Args {
+        std::vector<std::string> strings;
+        std::vector<char*> pointers;
+    };
+    static std::shared_ptr<Args> Holder(std::vector<std::string> args)
+    {
+        auto holder = std::make_shared<Args>();
+        holder->strings = std::move(args);
+        holder->strings.insert(holder->strings.begin(), "prog");
+        for (std::string& s : holder->strings)
+            holder->pointers.push_back(s.data());
+        holder->pointers.push_back(nullptr);
+        return holder;
+    }
+    Program(std::shared_ptr<Args> args, bool withCatchAll)
+        : CKSCmdlineParser(args->strings.size(), args->pointers.data()), m_args(std::move(args))
+    {
+        RegisterParam("-o", "output", out);
+        RegisterParam("-v", "verbose", verbose);
+        RegisterParam("/a", "all", all);
+        RegisterParam("-O", "again", again);
+        if (withCatchAll)
+            RegisterParam("*", "file", star);
+    }
+
+    std::shared_ptr<Args> m_args;
+};
+
+std::string Execute(Program& program)
+{
+    CapturedOutput output;
+    program.Execute();
+    return output.Text();
+}
+
+std::string Failure(Program& program)
+{
+    CapturedOutput output;
+    try {
+        program.Execute();
+    } catch (const CKSCmdlineParserException& e) {
+        return e.Message().c_str();
+    }
+    return "no exception";
+}
+
+TEST(KSCmdlineParser, OptionsAndValues)
+{
+    Program none({});
+    EXPECT_EQ(Execute(none), "Prog, Version 7\n\n");
+    EXPECT_TRUE(none.calls.empty());
+    EXPECT_EQ(none.again, none.out);
+
+    Program help({"/?"});
+    EXPECT_EQ(Execute(help), "Prog, Version 7\n\nVerfuegbare Parameter:\n\n"
+                         "     -?  Liste der verf~uegbaren Parameter und deren Bedeutung\n"
+                         "     -o  output\n     -v  verbose\n     -a  all\n      *  file\n");
+
+    Program options({"/O", "x y", "-v", "-A", "-v", "value", "-v"});
+    Execute(options);
+    EXPECT_EQ(options.calls, (std::vector<std::string>{"o=x y", "v=<null>", "a", "v=value", "v=<null>"}));
+
+    Program direct({"file.dat", "-a"});
+    Execute(direct);
+    EXPECT_EQ(direct.calls, (std::vector<std::string>{"*=file.dat", "a"}));
+    Program slashed({"/x"});
+    Execute(slashed);
+    EXPECT_EQ(slashed.calls, (std::vector<std::string>{"*=/x"}));
+
+    struct Case {
+        std::vector<std::string> args;
+        bool catchAll;
+        const char* message;
+    };
+    const Case failures[] = {
+        {{"-a", "file.dat"}, true, "KS::CKSCmdlineParser::Execute: Falscher Parameter gefunden 'file.dat'"},
+        {{"-x"}, true, "KS::CKSCmdlineParser::Execute: Falscher Parameter gefunden '-x'"},
+        {{"file.dat"}, false, "KS::CKSCmdlineParser::Execute: Falscher Parameter gefunden 'file.dat'"},
+        {{"@missing/args.txt"}, true, "Datei 'missing/args.txt' kann nicht zum Lesen ge~oeffnet werden"},
+        {{"@"}, true, "Datei '' kann nicht gefunden werden"},
+    };
+    for (const Case& c : failures) {
+        Program p(c.args, c.catchAll);
+        EXPECT_EQ(Failure(p), c.message);
+    }
+    // "@file" with a second argument is an ordinary token.
+    Program two({"@args.txt", "-a"}, false);
+    EXPECT_EQ(Failure(two), "KS::CKSCmdlineParser::Execute: Falscher Parameter gefunden '@args.txt'");
+}
+
+class ResponseFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("ks-cmdline-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string Write(const std::string& text)
+    {
+        const std::string path = (m_dir / "args.txt").string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::filesystem::path m_dir;
+};
+
+TEST_F(ResponseFile, TokensWithQuotesAndCrLf)
+{
+    Program p({"@" + Write("file.dat\r\n-o \"C:\\Mein Ordner\"\r\n-v -v \r\n  a\"b\r\n-v \"\"\r\n-o last")});
+    Execute(p);
+    EXPECT_EQ(p.calls, (std::vector<std::string>{"*=file.dat", "o=C:\\Mein Ordner", "v=<null>", "v=a\"b", "v=",
+                                                 "o=last"}));
+    Program tab({"@" + Write("-v\tx")});
+    EXPECT_EQ(Failure(tab), "KS::CKSCmdlineParser::Execute: Falscher Parameter gefunden '-v\tx'");
+}
+
+TEST_F(ResponseFile, EmptyAndUnterminated)
+{
+    Program empty({"@" + Write("")});
+    Execute(empty);
+    EXPECT_TRUE(empty.calls.empty());
+    Program blank({"@" + Write(" \n\n ")});
+    Execute(blank);
+    EXPECT_TRUE(blank.calls.empty());
+    Program last({"@" + Write("-o\nend")});
+    Execute(last);
+    EXPECT_EQ(last.calls, (std::vector<std::string>{"o=end"}));
+    Program lone({"@" + Write("-o a\rb")});
+    Execute(lone);
+    EXPECT_EQ(lone.calls, (std::vector<std::string>{"o=a\rb"}));
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "ksStandard/KSMessenger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using KS::CKSString;
+
+const auto kCat1 = static_cast<CKSMessenger::eCATEGORY>(1);
+const auto kCat2 = static_cast<CKSMessenger::eCATEGORY>(2);
+const auto kCase0 = CKSMessenger::eAusnahme;
+const auto kCase1 = static_cast<CKSMessenger::eEXCEPTIONALCASE>(1);
+
+std::string S(const CKSString& t)
+{
+    return t.c_str();
+}
+
+TEST(KSMessenger, RegistrationsShareOneIdSpace)
+{
+    CKSMessenger m("App");
+    m.RegisterDescriptiontext(10, "Beschreibung");
+    m.RegisterGroupname(10, "Gruppe");
+    EXPECT_EQ(S(m.GetGroupname(10)), "");
+    m.RegisterDescriptiontext(3, "erste");
+    m.RegisterDescriptiontext(3, "zweite");
+    EXPECT_EQ(S(m.GetDescriptiontext(3)), "erste");
+    EXPECT_EQ(S(m.GetDescriptiontext(99)), "");
+    EXPECT_EQ(S(m.GetCreatorApp()), "App");
+}
+
+TEST(KSMessenger, MessagesTextsAndConditions)
+{
+    CKSMessenger m("App");
+    m.RegisterDescriptiontext(1, "Wert %1 zu gross in %2");
+    m.RegisterDescriptiontext(2, "%1%2%3%4%5%6%7%8%9%10%11|%12|%1x%%0");
+    m.RegisterGroupname(7, "Decken");
+    m.AddMessage(1, kCat1, 7, kCase1, std::vector<CKSString>{"5", "Feld A"});
+    m.AddMessage(1, kCat1, 7, kCase1, std::vector<CKSString>{"5", "Feld A"});
+    m.AddMessage(1, kCat1, 7, kCase1, CKSString("anders"));
+    m.AddMessage(1, kCat2, 8, kCase1, CKSString("%1"));
+    std::vector<CKSString> eleven;
+    for (const char* p : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "%1"})
+        eleven.emplace_back(p);
+    m.AddMessage(2, kCat2, 8, kCase1, eleven);
+
+    std::vector<std::string> texts;
+    for (auto it = m.begin(); it != m.end(); ++it)
+        texts.push_back(S(it->GetDescriptionText()));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Wert 5 zu gross in Feld A\n",
+                         "Wert %1 zu gross in %2\nanders",
+                         "Wert %1 zu gross in %2\n%1",
+                         // One pass: an inserted "%1" is not read again; "%12" with eleven
+                         // parameters is parameter 1 and "2".
+                         "abcdefghij%1|a2|ax%%0\n",
+                     }));
+    EXPECT_EQ(S(m.begin()->GetGroupname()), "Decken");
+    EXPECT_EQ(S(CKSMessage().GetDescriptionText()), "");
+
+    CKSMessengerCondition category;
+    category.SetCategory(kCat2);
+    std::vector<long> ids;
+    for (auto it = m.begin(category); it != m.end(); it++)
+        ids.push_back(it->GetDescriptionID());
+    EXPECT_EQ(ids, (std::vector<long>{1, 2}));
+    CKSMessengerCondition none;
+    none.SetGroupID(42);
+    EXPECT_TRUE(m.begin(none) == m.end());
+    EXPECT_TRUE(m.HasGroup(8));
+    EXPECT_FALSE(m.HasExceptionalCase(kCase0));
+
+    m.DeleteMessages(category);
+    EXPECT_FALSE(m.HasCategory(kCat2));
+    EXPECT_TRUE(m.HasDescription(1));
+    m.DeleteMessages(CKSMessengerCondition());
+    EXPECT_TRUE(m.begin() == m.end());
+}
+
+TEST(KSMessenger, ThrowsACopyForExceptionalMessages)
+{
+    CKSMessenger m("App");
+    m.RegisterDescriptiontext(1, "Fehler %1");
+    m.AddMessage(1, kCat1, 8, kCase1, CKSString("x"));
+    EXPECT_NO_THROW(m.ThrowException());
+    m.AddMessage(1, kCat1, 8, kCase0, std::vector<CKSString>{"A"});
+    EXPECT_NO_THROW(m.ThrowException(7));
+    try {
+        m.ThrowException();
+        FAIL() << "nothing thrown";
+    } catch (const CKSMessenger& thrown) {
+        EXPECT_EQ(thrown.GetAllGroupsResponsible(), 1);
+        EXPECT_EQ(thrown.GetExceptionalGroupID(), -1);
+    }
+    m.AddMessage(1, kCat1, 7, kCase0, std::vector<CKSString>{"B"});
+    std::string text;
+    try {
+        CKSMessenger scoped(m);
+        scoped.ThrowException(7);
+        FAIL() << "nothing thrown";
+    } catch (const CKSMessenger& thrown) {
+        EXPECT_EQ(thrown.GetAllGroupsResponsible(), 0);
+        EXPECT_EQ(thrown.GetExceptionalGroupID(), 7);
+        CKSMessengerCondition group;
+        group.SetGroupID(7);
+        text = S(thrown.begin(group)->GetDescriptionText());
+    }
+    EXPECT_EQ(text, "Fehler B\n");
+}
+
+} // namespace
