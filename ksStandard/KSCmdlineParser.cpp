@@ -161,7 +161,7 @@ const char* CKSFileParamsReader::GetOptionalParam()
 
 namespace KS {
 
-CKSCmdlineParser::CKSCmdlineParser(unsigned long argc, char** argv) : m_argc(argc), m_argv(argv)
+CKSCmdlineParser::CKSCmdlineParser(unsigned long argc, char** argv)
 {
     if (argc == 2 && argv && argv[1] && argv[1][0] == '@')
         m_reader = std::make_unique<CKSFileParamsReader>(CKSString(argv[1] + 1));

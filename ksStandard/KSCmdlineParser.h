@@ -163,8 +163,6 @@ protected:
 private:
     Params::const_iterator Find(const CKSString& key) const;
 
-    unsigned long m_argc;
-    char** m_argv;
     std::unique_ptr<CKSBaseParamsReader> m_reader;
     Params m_params;
     long m_helpId = 0;
