@@ -15,6 +15,13 @@
 # "<name>.Replay" (label <label>) runs every file of the corpus through the same checks.
 set(KS_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../fuzz/FuzzReplay.cpp)
 
+# The targets' private folders lie in memory where the machine has a tmpfs: the ini and XML
+# targets replace files, and the flush of each on a disk took most of their runs.
+set(KS_FUZZ_TMPDIR "")
+if(IS_DIRECTORY /dev/shm)
+  set(KS_FUZZ_TMPDIR /dev/shm)
+endif()
+
 function(ks_add_fuzz_target name)
   cmake_parse_arguments(A "" "LABEL;CORPUS;RUNS" "SOURCES;LIBS;DEPENDS" ${ARGN})
   if(NOT A_CORPUS)
@@ -42,8 +49,12 @@ function(ks_add_fuzz_target name)
     add_test(NAME ${name}
       COMMAND $<TARGET_FILE:${name}> -runs=${A_RUNS} -seed=1 -create_missing_dirs=1
               -artifact_prefix=${work}/ -print_final_stats=1 ${work}/corpus ${A_CORPUS})
+    set(tmp ${work})
+    if(KS_FUZZ_TMPDIR)
+      set(tmp ${KS_FUZZ_TMPDIR})
+    endif()
     set_tests_properties(${name} PROPERTIES LABELS fuzz FIXTURES_REQUIRED ${name}.work
-      ENVIRONMENT "TMPDIR=${work}")
+      ENVIRONMENT "TMPDIR=${tmp}")
   else()
     add_executable(${name}_replay ${A_SOURCES} ${KS_FUZZ_REPLAY_MAIN})
     target_link_libraries(${name}_replay PRIVATE ${A_LIBS})
