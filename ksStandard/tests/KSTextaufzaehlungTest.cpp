@@ -127,12 +127,12 @@ TEST(KSTextaufzaehlung, CompletenessAgainstTheAnnouncedEntries)
 
 TEST(KSTextaufzaehlung, DefaultSeparatorsAreTranslatedWhenConstructed)
 {
-    platform::tolmac::InstallCatalogue({{"Shared", {{",", " /"}, {" und", " and"}}}}, "en");
+    platform::tolmac::InstallCatalogue({{"Shared", {{",", " /"}, {" und", " and"}}}}, 1);
     CTextaufzaehlung t;
     platform::tolmac::ClearCatalogue();
     Add(t, {"a", "b", "c"});
     EXPECT_EQ(Text(t), "a / b and c");
-    platform::tolmac::InstallCatalogue({{"Shared", {{",", ""}, {" und", ""}}}}, "xx");
+    platform::tolmac::InstallCatalogue({{"Shared", {{",", ""}, {" und", ""}}}}, 9);
     CTextaufzaehlung empty;
     platform::tolmac::ClearCatalogue();
     Add(empty, {"a", "b", "c"});

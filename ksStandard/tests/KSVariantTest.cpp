@@ -330,7 +330,7 @@ TEST(KSVariant, MessagesPassThroughTheTranslationService)
         {{"Shared",
           {{"Bereichsgrenze von char ~ueberschritten", "char range exceeded"},
            {"Der Typ des linken Operanden ist nicht spezifiziert!", "left operand has no type"}}}},
-        "en");
+        1);
     EXPECT_EQ(ConvertError([] { (void)CKSVariant(300).AsChar(); }), "char range exceeded");
     // Texts without a translation stay as they are.
     EXPECT_EQ(ConvertError([] { (void)CKSVariant(-300).AsChar(); }), "Bereichsgrenze von char unterschritten");

@@ -77,6 +77,11 @@ bool InChild()
 
 ChildResult RunThisTestInChild(const Environment& environment)
 {
+    return RunThisTestInChild(environment, "/proc/self/exe");
+}
+
+ChildResult RunThisTestInChild(const Environment& environment, const std::string& program)
+{
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter =
         std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
@@ -113,10 +118,10 @@ ChildResult RunThisTestInChild(const Environment& environment)
         ::dup2(pipeFds[1], 2);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        std::string self = "/proc/self/exe";
+        std::string self = program;
         std::string filterArg = filter;
         char* argv[] = {self.data(), filterArg.data(), nullptr};
-        ::execve("/proc/self/exe", argv, envp.data());
+        ::execve(program.c_str(), argv, envp.data());
         ::_exit(127);
     }
     ::close(pipeFds[1]);

@@ -46,6 +46,8 @@ struct ChildResult {
     bool Passed() const { return exitCode == 0 && output.find("[  PASSED  ] 1 test.") != std::string::npos; }
 };
 ChildResult RunThisTestInChild(const Environment& environment);
+// The same, with another program file: a copy of this test program under another name.
+ChildResult RunThisTestInChild(const Environment& environment, const std::string& program);
 bool InChild();
 
 // The setting of a fresh process of the suite: a registry file whose "ks.ini" value names the

@@ -9,7 +9,7 @@ namespace {
 
 struct Installed {
     Catalogue catalogue;
-    std::string language;
+    int language;
 };
 
 std::mutex& Lock()
@@ -34,9 +34,9 @@ std::vector<std::unique_ptr<Installed>>& Kept()
 
 } // namespace
 
-void InstallCatalogue(Catalogue catalogue, std::string language)
+void InstallCatalogue(Catalogue catalogue, int language)
 {
-    auto installed = std::make_unique<Installed>(Installed{std::move(catalogue), std::move(language)});
+    auto installed = std::make_unique<Installed>(Installed{std::move(catalogue), language});
     std::lock_guard<std::mutex> guard(Lock());
     Current() = installed.get();
     Kept().push_back(std::move(installed));
@@ -66,10 +66,10 @@ extern "C" const char* tolm(const char* text, const char* domain)
     return t == d->second.end() ? text : t->second.c_str();
 }
 
-extern "C" const char* tolmGetDefaultLanguage(void)
+extern "C" int tolmGetDefaultLanguage(void)
 {
     using namespace platform::tolmac;
     std::lock_guard<std::mutex> guard(Lock());
     const Installed* installed = Current();
-    return installed != nullptr ? installed->language.c_str() : "";
+    return installed != nullptr ? installed->language : 0;
 }

@@ -11,8 +11,9 @@ extern "C" {
 
 // The translation of text in domain, or text itself; null text gives null.
 const char* tolm(const char* text, const char* domain);
-// The language of the installed catalogue ("" when none is installed).
-const char* tolmGetDefaultLanguage(void);
+// The number of the user's language: the number of the installed catalogue, 0 when none is
+// installed. 1 is English, 2 Russian; other languages have numbers of their own.
+int tolmGetDefaultLanguage(void);
 
 #ifdef __cplusplus
 }
@@ -24,8 +25,9 @@ using DomainCatalogue = std::map<std::string, std::string>;
 // Domains -> their translations.
 using Catalogue = std::map<std::string, DomainCatalogue>;
 
-// Installs a catalogue for tolm (replacing any earlier one) and the language it translates to.
-void InstallCatalogue(Catalogue catalogue, std::string language);
+// Installs a catalogue for tolm (replacing any earlier one) and the number of the language it
+// translates to.
+void InstallCatalogue(Catalogue catalogue, int language);
 // Removes the catalogue: tolm returns its texts unchanged again.
 void ClearCatalogue();
 

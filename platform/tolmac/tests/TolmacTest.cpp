@@ -19,24 +19,24 @@ TEST_F(TolmacTest, IdentityWithoutACatalogue)
     const char* text = "Ung~ueltiger Wert";
     EXPECT_EQ(tolm(text, "Shared"), text);
     EXPECT_EQ(tolm(nullptr, "Shared"), nullptr);
-    EXPECT_STREQ(tolmGetDefaultLanguage(), "");
+    EXPECT_EQ(tolmGetDefaultLanguage(), 0);
 }
 
 TEST_F(TolmacTest, TranslatesWithinItsDomain)
 {
-    platform::tolmac::InstallCatalogue({{"Shared", {{"Wert", "value"}}}}, "en");
+    platform::tolmac::InstallCatalogue({{"Shared", {{"Wert", "value"}}}}, 1);
     EXPECT_STREQ(tolm("Wert", "Shared"), "value");
     EXPECT_STREQ(tolm("Wert", "Other"), "Wert");
     EXPECT_STREQ(tolm("Wert", nullptr), "Wert");
     EXPECT_STREQ(tolm("Unbekannt", "Shared"), "Unbekannt");
-    EXPECT_STREQ(tolmGetDefaultLanguage(), "en");
+    EXPECT_EQ(tolmGetDefaultLanguage(), 1);
 }
 
 TEST_F(TolmacTest, TextsStayValidAfterTheCatalogueChanges)
 {
-    platform::tolmac::InstallCatalogue({{"Shared", {{"Wert", "value"}}}}, "en");
+    platform::tolmac::InstallCatalogue({{"Shared", {{"Wert", "value"}}}}, 1);
     const char* translated = tolm("Wert", "Shared");
-    platform::tolmac::InstallCatalogue({{"Shared", {{"Wert", "valeur"}}}}, "fr");
+    platform::tolmac::InstallCatalogue({{"Shared", {{"Wert", "valeur"}}}}, 7);
     EXPECT_STREQ(translated, "value");
     EXPECT_STREQ(tolm("Wert", "Shared"), "valeur");
     platform::tolmac::ClearCatalogue();

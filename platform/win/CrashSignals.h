@@ -1,0 +1,76 @@
+#pragma once
+// Crash handling in place of structured exceptions. A crash arrives as a signal (SIGSEGV, SIGBUS,
+// SIGILL, SIGFPE, SIGABRT); the handler describes it as an exception record with a code, the
+// faulting address, the parameters and the machine context, and offers it first to the vectored
+// handlers, then to the unhandled-exception filter. Afterwards the signal is raised again with
+// the action that was in place before InstallCrashSignals, so the process ends as it would
+// without the handler. A crash inside the crash path ends the process by the default action.
+#include <cstdint>
+#include <signal.h>
+#include <ucontext.h>
+
+namespace platform::win {
+
+constexpr uint32_t EXCEPTION_DATATYPE_MISALIGNMENT = 0x80000002;
+constexpr uint32_t EXCEPTION_ACCESS_VIOLATION = 0xC0000005;
+constexpr uint32_t EXCEPTION_IN_PAGE_ERROR = 0xC0000006;
+constexpr uint32_t EXCEPTION_ILLEGAL_INSTRUCTION = 0xC000001D;
+constexpr uint32_t EXCEPTION_NONCONTINUABLE_EXCEPTION = 0xC0000025;
+constexpr uint32_t EXCEPTION_ARRAY_BOUNDS_EXCEEDED = 0xC000008C;
+constexpr uint32_t EXCEPTION_FLT_INVALID_OPERATION = 0xC0000090;
+constexpr uint32_t EXCEPTION_INT_DIVIDE_BY_ZERO = 0xC0000094;
+constexpr uint32_t EXCEPTION_INT_OVERFLOW = 0xC0000095;
+constexpr uint32_t EXCEPTION_PRIV_INSTRUCTION = 0xC0000096;
+constexpr uint32_t EXCEPTION_STACK_OVERFLOW = 0xC00000FD;
+constexpr uint32_t STATUS_FATAL_APP_EXIT = 0x40000015;
+
+constexpr long EXCEPTION_EXECUTE_HANDLER = 1;
+constexpr long EXCEPTION_CONTINUE_SEARCH = 0;
+constexpr unsigned EXCEPTION_MAXIMUM_PARAMETERS = 15;
+
+struct EXCEPTION_RECORD {
+    uint32_t ExceptionCode = 0;
+    const void* ExceptionAddress = nullptr;  // the faulting instruction
+    uint32_t NumberParameters = 0;
+    // For an access violation: [0] 1 for a write, 0 for a read; [1] the address accessed.
+    uintptr_t ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS] = {};
+};
+
+struct CONTEXT {
+    uintptr_t InstructionPointer = 0;
+    uintptr_t StackPointer = 0;
+    uint16_t CodeSegment = 0;
+    const ucontext_t* Native = nullptr;  // all registers, as the signal delivered them
+};
+
+struct EXCEPTION_POINTERS {
+    EXCEPTION_RECORD* ExceptionRecord = nullptr;
+    CONTEXT* ContextRecord = nullptr;
+};
+
+using TopLevelExceptionFilter = long (*)(EXCEPTION_POINTERS*);
+using VectoredExceptionHandler = long (*)(EXCEPTION_POINTERS*);
+
+// The exception code of a crash signal; stackGuardHit marks a SIGSEGV on the stack's guard.
+uint32_t ExceptionCodeOf(int signal, int signalCode, bool stackGuardHit);
+
+// Installs the handlers for the crash signals on an alternate stack of the calling thread and
+// keeps the actions they replace; a second call does nothing. Returns false when the handlers
+// could not be installed.
+bool InstallCrashSignals();
+// Puts the kept actions and the thread's previous alternate stack back.
+void RestoreCrashSignals();
+// The handler that InstallCrashSignals installs (for checks of the installed action).
+using CrashSignalHandler = void (*)(int, siginfo_t*, void*);
+CrashSignalHandler CrashSignalHandlerFunction();
+
+// The filter called for a crash that no vectored handler ended; returns the filter it replaces.
+TopLevelExceptionFilter SetUnhandledExceptionFilter(TopLevelExceptionFilter filter);
+// Adds a handler that sees crashes before the filter (first != 0: in the earliest free place,
+// else in the latest); returns
+// a handle for RemoveVectoredExceptionHandler, null when no room is left.
+void* AddVectoredExceptionHandler(unsigned long first, VectoredExceptionHandler handler);
+// Returns 0 when the handle was not installed.
+unsigned long RemoveVectoredExceptionHandler(void* handle);
+
+} // namespace platform::win
