@@ -5,6 +5,7 @@
 #include "platform/com/OleException.h"
 #include "platform/com/SafeArray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -427,7 +428,9 @@ HRESULT SimObject::QueryInterface(REFIID iid, void** object)
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || (iid == Data().iid && iid != IID_IFont))
+    const auto& further = Data().furtherIids;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || (iid == Data().iid && iid != IID_IFont) ||
+        std::find(further.begin(), further.end(), iid) != further.end())
         *object = static_cast<IDispatch*>(this);
     else if (iid == IID_IConnectionPointContainer && IsApplication())
         *object = static_cast<IConnectionPointContainer*>(this);

@@ -395,6 +395,22 @@ Directory ReadDirectory(const std::string& file, const json& objects)
     return dir;
 }
 
+// "alsoInterfaces": the names of further interfaces that the object answers to QueryInterface;
+// its members are still those of its "interface".
+std::vector<GUID> ReadFurtherInterfaces(const Context& ctx, const json& names)
+{
+    if (!names.is_array())
+        ctx.Fail("\"alsoInterfaces\" is no list of interface names");
+    std::vector<GUID> iids;
+    for (const json& name : names) {
+        const host::HostInterface* iface = name.is_string() ? host::FindHostInterface(name.get<std::string>()) : nullptr;
+        if (!iface)
+            ctx.Fail("\"alsoInterfaces\" names an unknown interface: " + name.dump());
+        iids.push_back(InterfaceId(*iface));
+    }
+    return iids;
+}
+
 ObjectData ReadObject(const std::string& file, const Directory& dir, const std::string& key, const json& object)
 {
     ObjectData data;
@@ -404,6 +420,10 @@ ObjectData ReadObject(const std::string& file, const Directory& dir, const std::
     for (const auto& [name, setting] : object.items()) {
         if (name == "interface")
             continue;
+        if (name == "alsoInterfaces") {
+            data.furtherIids = ReadFurtherInterfaces(Context{file, key, data.iface, nullptr}, setting);
+            continue;
+        }
         const host::HostMember* member = host::FindHostMember(*data.iface, name);
         Context ctx{file, key, data.iface, name.c_str()};
         if (!member)

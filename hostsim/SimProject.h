@@ -73,6 +73,7 @@ struct ObjectData {
     std::string key;
     const host::HostInterface* iface = nullptr;
     GUID iid{};
+    std::vector<GUID> furtherIids;       // further interfaces it answers ("alsoInterfaces")
     std::vector<MemberSetting> settings; // in DISPID order
     const MemberSetting* Find(const host::HostMember* member) const;
 };

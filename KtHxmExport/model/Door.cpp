@@ -144,12 +144,7 @@ int CKtHole::WriteProperties()
         WriteReveals(hole);
         WriteOpeningPosition(hole);
         WriteTextureProperty("Texture", hole.GetTexture());
-        IPolygon2D polygon = hole.GetPolygon();
-        if (polygon.IsValid()) {
-            AddProperty("Polygon", {});
-            CKtPolygon2D subObject(polygon, GetDocument(), GetCurrentSubElement());
-            WriteSubObject(subObject);
-        }
+        WritePolygonProperty("Polygon", hole.GetPolygon());
     });
 }
 

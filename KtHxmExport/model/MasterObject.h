@@ -29,6 +29,7 @@
 class CKtProjectStructure;
 struct CKtRunState;
 class IPoint2D;
+class IPolygon2D;
 class ITexture;
 template <typename T>
 class CHostCollection;
@@ -122,6 +123,21 @@ protected:
     // An empty child element of element, kept by this object; null without element or document.
     XML_DOMElement* CreateChildElement(XML_DOMElement* element, const char* name);
 
+    // A reference list of a collection: when the collection holds an interface, the empty
+    // property `list`, then per item with an interface an `entry` element holding `property`, the
+    // item's ID (Count read again before every item).
+    template <typename T>
+    void WriteReferenceList(const char* list, const char* entry, const char* property, CHostCollection<T>& items)
+    {
+        if (!items.IsValid())
+            return;
+        AddProperty(list, {});
+        items.ForEach([this, entry, property](T& item) {
+            XML_DOMElement* reference = CreateChildElement(GetCurrentSubElement(), entry);
+            AddPropertyTo(reference, property, FormatInt(item.GetID()));
+        });
+    }
+
     // Writes the object list of an array member (the 3D objects of a building or story): at the
     // first index the empty property "ObjectReferenceIDs", then per readable object an
     // "ObjectReference" holding "ObjectReferenceID". A value without an array visits the one
@@ -160,6 +176,10 @@ protected:
     // A texture property: when the texture holds an interface, the empty property `name` and the
     // "ITexture" sub-object inside it.
     void WriteTextureProperty(const char* name, const ITexture& texture);
+
+    // A 2D polygon property: when the polygon holds an interface, the empty property `name` and
+    // the "IPolygon2D" sub-object inside it.
+    void WritePolygonProperty(const char* name, const IPolygon2D& polygon);
 
     intptr_t m_context = 0;
 

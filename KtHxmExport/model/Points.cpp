@@ -128,13 +128,7 @@ int CKtContur::WriteProperties()
         if (room.IsValid())
             AddProperty("RoomReferenceID", FormatInt(room.GetID()));
         auto segments = contur.GetWallSegments();
-        if (!segments.IsValid())
-            return;
-        AddProperty("WallSegmentList", {});
-        segments.ForEach([this](IWallSegment& segment) {
-            XML_DOMElement* reference = CreateChildElement(GetCurrentSubElement(), "WallSegmentReference");
-            AddPropertyTo(reference, "WallSegmentReferenceID", FormatInt(segment.GetID()));
-        });
+        WriteReferenceList("WallSegmentList", "WallSegmentReference", "WallSegmentReferenceID", segments);
     });
 }
 

@@ -1,8 +1,11 @@
 #include "KtHxmExport/model/Story.h"
 
 #include "KtHxmExport/ProjectStructure.h"
+#include "KtHxmExport/model/Ceiling.h"
 #include "KtHxmExport/model/Chimney.h"
+#include "KtHxmExport/model/Drawing.h"
 #include "KtHxmExport/model/Points.h"
+#include "KtHxmExport/model/Room.h"
 #include "KtHxmExport/model/StringTable.h"
 #include "KtHxmExport/model/Support.h"
 #include "KtHxmExport/model/Wall.h"
@@ -62,13 +65,13 @@ void CKtStory::CollectChildren(CKtObjectArray& children)
 {
     using Collector = void (CKtStory::*)(IStory&);
     static constexpr Collector kGroups[17] = {
-        nullptr,                         // 1 rooms
+        &CKtStory::CollectRooms,         // 1 rooms
         nullptr,                         // 2 roofs
         &CKtStory::CollectWalls,         // 3 walls
         &CKtStory::CollectSupports,      // 4 supports
         &CKtStory::CollectBeams,         // 5 downstand and upstand beams
-        nullptr,                         // 6 ceilings
-        nullptr,                         // 7 generated ceiling slabs
+        &CKtStory::CollectCeilings,      // 6 ceilings
+        &CKtStory::CollectAutoCeilings,  // 7 generated ceiling slabs
         nullptr,                         // 8 landings
         &CKtStory::CollectChimneys,      // 9 chimneys
         &CKtStory::CollectVirtualWalls,  // 10 virtual walls
@@ -76,9 +79,9 @@ void CKtStory::CollectChildren(CKtObjectArray& children)
         &CKtStory::CollectConturs,       // 12 contours
         nullptr,                         // 13 3D objects
         nullptr,                         // 14 dimension lines
-        nullptr,                         // 15 labelings
+        &CKtStory::CollectLabelings,     // 15 labelings
         nullptr,                         // 16 section cuts
-        nullptr,                         // 17 plan drawing objects
+        &CKtStory::CollectDrawingObjects, // 17 plan drawing objects
     };
     if (m_story) {
         for (const Collector collect : kGroups) {
@@ -90,6 +93,13 @@ void CKtStory::CollectChildren(CKtObjectArray& children)
         CollectGaubeWallIDs();
     }
     CopyChildren(children);
+}
+
+void CKtStory::CollectRooms(IStory& story)
+{
+    story.GetRooms().ForEach([this](IRoom& room) {
+        AddChild(std::make_unique<CKtRoom>(room, GetDocument(), GetOwnElement()));
+    });
 }
 
 void CKtStory::CollectWalls(IStory& story)
@@ -113,6 +123,22 @@ void CKtStory::CollectBeams(IStory& story)
     });
 }
 
+void CKtStory::CollectCeilings(IStory& story)
+{
+    story.GetCeilings().ForEach([this](ICeiling& ceiling) {
+        AddChild(std::make_unique<CKtCeiling>(ceiling, GetDocument(), GetOwnElement()));
+    });
+}
+
+// One generated slab per outer contour.
+void CKtStory::CollectAutoCeilings(IStory& story)
+{
+    story.GetConturs().ForEach([this](IContur& contur) {
+        if (IsOuterContur(contur))
+            AddChild(std::make_unique<CKtAutoCeiling>(contur, GetDocument(), GetOwnElement()));
+    });
+}
+
 void CKtStory::CollectChimneys(IStory& story)
 {
     story.GetChimneys().ForEach([this](IChimney& chimney) {
@@ -131,6 +157,37 @@ void CKtStory::CollectConturs(IStory& story)
 {
     story.GetConturs().ForEach([this](IContur& contur) {
         AddChild(std::make_unique<CKtContur>(contur, GetDocument(), GetOwnElement()));
+    });
+}
+
+// The items of a collection of the whole project whose story is this one (by its ID); nothing
+// without the application.
+template <typename Model, typename Item>
+void CKtStory::CollectOfThisStory(IStory& story, CHostCollection<Item> (IKelto::*collection)())
+{
+    COleDispatchDriver* application = GetApplication();
+    if (!IsDispatchValid(application))
+        return;
+    IKelto kelto(application->m_lpDispatch, FALSE);
+    const LONG id = story.GetID();
+    (kelto.*collection)().ForEach([this, id](Item& item) {
+        IStory owner = item.GetStory();
+        if (owner.IsValid() && owner.GetID() == id)
+            AddChild(std::make_unique<Model>(item, GetDocument(), GetOwnElement()));
+    });
+}
+
+void CKtStory::CollectLabelings(IStory& story)
+{
+    CollectOfThisStory<CKtLabeling>(story, &IKelto::GetLabelings);
+}
+
+void CKtStory::CollectDrawingObjects(IStory& story)
+{
+    const CKtInterfaceTest test;
+    story.GetDrawingObjects().ForEach([this, &test](CHostProxy& item) {
+        if (auto object = test.MakeDrawingObject(item, GetDocument(), GetOwnElement()))
+            AddChild(std::move(object));
     });
 }
 

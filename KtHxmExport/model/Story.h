@@ -28,12 +28,19 @@ public:
 
 private:
     // The groups of children in their order (see CollectChildren).
+    void CollectRooms(IStory& story);
     void CollectWalls(IStory& story);
     void CollectSupports(IStory& story);
     void CollectBeams(IStory& story);
+    void CollectCeilings(IStory& story);
+    void CollectAutoCeilings(IStory& story);
     void CollectChimneys(IStory& story);
     void CollectVirtualWalls(IStory& story);
     void CollectConturs(IStory& story);
+    void CollectLabelings(IStory& story);
+    void CollectDrawingObjects(IStory& story);
+    template <typename Model, typename Item>
+    void CollectOfThisStory(IStory& story, CHostCollection<Item> (IKelto::*collection)());
 
     void CollectOuterSegmentIDs();
     void CollectGaubeWallIDs();

@@ -17,6 +17,9 @@ const std::unordered_map<int, std::string>& OwnTexts()
         {IDS_FAILURE_CAUSE, "Ursache: %1"},
         {IDS_OBJECT_FILE_SKIPPED, "Übersprungen (Pfad außerhalb des Archivs): %1"},
         {IDS_MACROS_NOT_FOUND, "Makro-Dateien von Fenstern wurden nicht gefunden"},
+        {IDS_NAME_CEILING, "Decke"},
+        {IDS_NAME_AUTO_CEILING, "automatisch erzeugte Deckenplatte"},
+        {IDS_NAME_CEILING_OPENING, "Deckenöffnung"},
     };
     return texts;
 }

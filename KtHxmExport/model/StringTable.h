@@ -38,9 +38,14 @@ enum StringId : int {
     IDS_NAME_SUPPORT = 142,
     IDS_NAME_DOOR = 145,
     IDS_NAME_WINDOW = 146,
+    IDS_NAME_LABELING = 218,
+    IDS_NAME_SHAPE = 221,
     IDS_NAME_POLYGON2D = 225,
+    IDS_NAME_LINE = 226,
+    IDS_NAME_LABEL = 227,
     IDS_NAME_WALL_LAYER = 232,
     IDS_NAME_DWELLING = 156,
+    IDS_NAME_ROOM = 157,
     IDS_EXPORT_SUCCEEDED = 158,
     IDS_EXPORT_FAILED = 159,
     IDS_OUT_OF_MEMORY = 162,
@@ -63,6 +68,9 @@ enum StringId : int {
     IDS_FAILURE_CAUSE = 10003,
     IDS_OBJECT_FILE_SKIPPED = 10004,
     IDS_MACROS_NOT_FOUND = 10005,
+    IDS_NAME_CEILING = 10006,
+    IDS_NAME_AUTO_CEILING = 10007,
+    IDS_NAME_CEILING_OPENING = 10008,
 };
 
 // The text of an id (the string table's, or this port's own); empty for an unknown id.

@@ -9,6 +9,7 @@
 #include "KtHxmExport/model/Door.h"
 #include "KtHxmExport/model/Drawing.h"
 #include "KtHxmExport/model/Points.h"
+#include "KtHxmExport/model/Room.h"
 #include "KtHxmExport/model/Story.h"
 #include "KtHxmExport/model/Support.h"
 #include "KtHxmExport/model/Texture.h"
@@ -176,9 +177,10 @@ TEST_F(ModelTest, ObjectsWithoutHostObjectWriteNothing)
     CKtContur contur{IContur(), &document, parent};
     CKtPoint2D point{IPoint2D(), &document, parent};
     CKtPolygon2D polygon{IPolygon2D(), &document, parent};
+    CKtRoom room{IRoom(), &document, parent};
     for (CKtMasterObject* object : std::initializer_list<CKtMasterObject*>{
              &building, &chimney, &dwelling, &projectObject, &texture, &kelto, &story, &wall, &virtualWall, &segment,
-             &layer, &door, &window, &hole, &support, &beam, &contur, &point, &polygon}) {
+             &layer, &door, &window, &hole, &support, &beam, &contur, &point, &polygon, &room}) {
         object->CreateElement();
         EXPECT_EQ(object->WriteProperties(), 1) << object->GetTypeName();
         CKtObjectArray children;

@@ -2,6 +2,7 @@
 // lambda values, doors, windows, openings, supports, beams, contours and points, and the story's
 // own lists and group order.
 #include "KtHxmExport/Walks.h"
+#include "KtHxmExport/model/Ceiling.h"
 #include "KtHxmExport/model/Kelto.h"
 #include "KtHxmExport/model/Points.h"
 #include "KtHxmExport/model/Story.h"
@@ -229,17 +230,18 @@ TEST_F(StoryContentsTest, IdListsAreCompleteBeforeTheWallsWriteAndGroupsKeepThei
     EXPECT_EQ(Value("IWall", "Gaubenwand", 0), "0");
     EXPECT_EQ(Value("IWall", "Gaubenwand", 1), "1");
     const std::vector<std::string> names = ChildNames(FindElement(document, "IStory"));
-    EXPECT_EQ(std::vector<std::string>(names.end() - 9, names.end()),
-              (std::vector<std::string>{"IWall", "IWall", "ISupport", "IUnterUeberZug", "IChimney", "IVirtualWall",
-                                        "IContur", "IContur", "IContur"}));
+    // The outer contour also gives the generated slab, between beams and chimneys.
+    EXPECT_EQ(std::vector<std::string>(names.end() - 10, names.end()),
+              (std::vector<std::string>{"IWall", "IWall", "ISupport", "IUnterUeberZug", "IAutoCeiling", "IChimney",
+                                        "IVirtualWall", "IContur", "IContur", "IContur"}));
     EXPECT_EQ(CountElements(document, "IContur"), 3);
     EXPECT_EQ(Element("IContur", 2), "IContur(Inner=0 RoomReferenceID=90 WallSegmentList(WallSegmentReference("
                                      "WallSegmentReferenceID=12)))");
     // Beams, virtual walls and contours are exported without a log line: 2 buildings, 6 stories,
-    // 2 walls, the support, the chimney and the dwelling have one each.
+    // 2 walls, the support, the slab, the chimney and the dwelling have one each.
     EXPECT_EQ(std::count(context.log.begin(), context.log.end(), "Exportiere Wand - erfolgreich"), 2);
     EXPECT_TRUE(context.LogHas("Exportiere Stütze - erfolgreich"));
-    EXPECT_EQ(context.log.size(), 13u) << context.LogText();
+    EXPECT_EQ(context.log.size(), 14u) << context.LogText();
 }
 
 TEST_F(StoryContentsTest, StoryAccessorsAnswerMinusOneOutsideTheLists)
@@ -343,3 +345,217 @@ TEST_F(StoryContentsTest, PolygonWithHolesSkipsMissingContoursButCountsThem)
 }
 
 } // namespace
+
+// The room's centre: the mean of the start points of the first inner contour naming the room,
+// over the segments whose position is read; nothing without such a position.
+TEST_F(StoryContentsTest, RoomCentreFromTheStartPointsOfItsInnerContour)
+{
+    struct Case {
+        const char* name;
+        json conturs;      // the room's contours, of c_other (inner, other room), c_null (inner, no
+                           // room), c_outer (not inner, this room), c_own (inner, this room)
+        json ownSegments;  // the segments of c_own
+        const char* centre; // "x y", "" none
+    };
+    const json read0 = {{"result", true}, {"out", {0.0, 0.0, 100.0, 0.0}}};
+    const json read1 = {{"result", true}, {"out", {100.0, 50.0, 0.0, 0.0}}};
+    const json unread = {{"result", false}, {"out", {7.0, 7.0, 7.0, 7.0}}};
+    const json failing = {{"fail", "Position nicht lesbar"}};
+    const Case cases[] = {
+        {"two segments", {"c_own"}, {read0, read1}, "50.000000 25.000000"},
+        {"an unread position is left out", {"c_own"}, {read0, unread, read1}, "50.000000 25.000000"},
+        {"no position read", {"c_own"}, {unread}, ""},
+        {"contour without segments", {"c_own"}, json::array(), ""},
+        {"no inner contour of the room", {"c_outer"}, {read0}, ""},
+        {"other room and no room are skipped", {"c_other", "c_null", "c_own"}, {read1}, "100.000000 50.000000"},
+        {"a failing position gives no centre", {"c_own"}, {read0, failing}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        json segmentKeys = json::array();
+        for (size_t i = 0; i < c.ownSegments.size(); ++i) {
+            const std::string key = "rs" + std::to_string(i);
+            objects()[key] = {{"interface", "IWallSegment"}, {"ID", 50 + i}, {"GetPosition", c.ownSegments[i]}};
+            segmentKeys.push_back(key);
+        }
+        objects()["other"] = {{"interface", "IRoom"}, {"ID", 8}};
+        objects()["rsx"] = {{"interface", "IWallSegment"}, {"ID", 49}, {"GetPosition", read0}};
+        objects()["c_other"] = {{"interface", "IContur"}, {"Inner", true}, {"Room", "other"}, {"WallSegments", {"rsx"}}};
+        objects()["c_null"] = {{"interface", "IContur"}, {"Inner", true}, {"Room", nullptr}, {"WallSegments", {"rsx"}}};
+        objects()["c_outer"] = {{"interface", "IContur"}, {"Inner", false}, {"Room", "r1"}, {"WallSegments", {"rsx"}}};
+        objects()["c_own"] = {{"interface", "IContur"}, {"Inner", true}, {"Room", "r1"}, {"WallSegments", segmentKeys}};
+        objects()["r1"] = {{"interface", "IRoom"}, {"ID", 7}, {"Conturs", c.conturs}};
+        objects()["s1"]["Rooms"] = {"r1"};
+        Export();
+        const std::string centre = Has("IRoom", "SchwerpunktX") ? Value("IRoom", "SchwerpunktX") + " " +
+                                                                     Value("IRoom", "SchwerpunktY")
+                                                               : "";
+        EXPECT_EQ(centre, c.centre);
+        EXPECT_EQ(Has("IRoom", "SchwerpunktX"), Has("IRoom", "SchwerpunktY"));
+        EXPECT_TRUE(Has("IRoom", "HatchColor")) << Element("IRoom");
+    }
+}
+
+// A font getter that fails leaves out just its value, a font that is no font object leaves out the
+// "IFont" element, which comes last. (The DIN 277 areas by host version are checked end to end.)
+TEST_F(StoryContentsTest, RoomFontGetters)
+{
+    struct Case {
+        const char* name;
+        json font; // the room's "Font"
+        const char* fontOutline;
+    };
+    const json complete = {{"interface", "IFont"}, {"Name", "Arial"}, {"Size", 12.5}, {"Bold", true},
+                           {"Italic", false},      {"Weight", 700},   {"Charset", 2}, {"Underline", true},
+                           {"StrikeThrough", false}};
+    json failing = complete;
+    failing["Italic"] = {{"fail", true}};
+    failing["Name"] = {{"fail", true}};
+    failing["Size"] = {{"fail", true}};
+    json negative = complete;
+    negative["Size"] = -1.0;
+    const Case cases[] = {
+        {"complete", complete,
+         "IFont(Bold=1 Charset=2 Italic=0 Name=Arial SizeHi=0 SizeLo=125000 StrikeThrough=0 Underline=1 Weight=700)"},
+        {"failing getters", failing, "IFont(Bold=1 Charset=2 StrikeThrough=0 Underline=1 Weight=700)"},
+        {"negative size", negative,
+         "IFont(Bold=1 Charset=2 Italic=0 Name=Arial SizeHi=-1 SizeLo=-10000 StrikeThrough=0 Underline=1 Weight=700)"},
+        {"no font object", 5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.font.is_object())
+            objects()["font"] = c.font;
+        objects()["r1"] = {{"interface", "IRoom"}, {"ID", 7}, {"Font", c.font.is_object() ? json("font") : c.font}};
+        objects()["s1"]["Rooms"] = {"r1"};
+        Export();
+        const std::vector<std::string> names = ChildNames(FindElement(document, "IRoom"));
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back() == "IFont", *c.fontOutline != '\0');
+        if (*c.fontOutline) {
+            EXPECT_EQ(Element("IFont"), c.fontOutline);
+        }
+    }
+}
+
+TEST(PolygonsOverlapTest, OutlinesOverlapWhenTheyShareAnArea)
+{
+    using Corners = std::vector<PolyPoint>;
+    const Corners square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    struct Case {
+        const char* name;
+        Corners first;
+        Corners second;
+        bool overlap;
+    };
+    const Case cases[] = {
+        {"crossing", square, {{5, 5}, {15, 5}, {15, 15}, {5, 15}}, true},
+        {"inside", square, {{2, 2}, {4, 2}, {4, 4}}, true},
+        {"around", {{2, 2}, {4, 2}, {4, 4}}, square, true},
+        {"apart", square, {{20, 20}, {30, 20}, {30, 30}}, false},
+        {"boxes overlap, shapes apart", {{0, 0}, {10, 0}, {0, 10}}, {{9, 9}, {10, 9}, {10, 10}}, false},
+        {"two corners", square, {{1, 1}, {5, 5}}, false},
+        {"no corners", Corners{}, square, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PolygonsOverlap(c.first, c.second), c.overlap);
+    }
+}
+
+// A generated slab takes the story's openings that overlap its outline: the outline runs through
+// the start points that are read; an opening without outline or of two points is skipped, and
+// without the story's ceilings collection there are none.
+TEST_F(StoryContentsTest, GeneratedSlabTakesTheOverlappingOpeningsOfItsStory)
+{
+    const auto position = [](double x, double y) { return json{{"result", true}, {"out", {x, y, 0.0, 0.0}}}; };
+    const auto point = [this](const std::string& key, double x, double y) {
+        objects()[key] = {{"interface", "IPoint2D"}, {"x", x}, {"y", y}};
+        return key;
+    };
+    for (const bool ceilings : {true, false}) {
+        SCOPED_TRACE(ceilings ? "with ceilings" : "ceilings not valid");
+        SetUp();
+        objects()["w1"] = {{"interface", "IWall"}, {"ID", 1}, {"Story", "s1"}};
+        const json positions[] = {position(0, 0), {{"result", false}}, position(100, 0), position(100, 100)};
+        json keys = json::array();
+        for (int i = 0; i < 4; ++i) {
+            const std::string key = "sg" + std::to_string(i);
+            objects()[key] = {{"interface", "IWallSegment"}, {"ID", 10 + i}, {"Wall", i == 2 ? json(nullptr) : json("w1")},
+                              {"GetPosition", positions[i]}};
+            keys.push_back(key);
+        }
+        AddContur("outer", false, nullptr, keys);
+        const auto opening = [&](const std::string& key, int id, json points) {
+            objects()[key + "p"] = {{"interface", "IPolygon2D"}, {"Points", points}};
+            objects()[key] = {{"interface", "IAutoCeilingOpening"}, {"ID", id}, {"Polygon", key + "p"}};
+            return key;
+        };
+        // Below the diagonal from (0,0) to (100,100) lies the slab; above it nothing.
+        objects()["s1"]["CeilingOpenings"] = {
+            opening("in", 1, {point("i1", 60, 10), point("i2", 90, 10), point("i3", 90, 40)}),
+            opening("above", 2, {point("a1", 10, 60), point("a2", 10, 90), point("a3", 40, 90)}),
+            opening("two", 3, {point("t1", 60, 10), point("t2", 90, 40)}),
+            opening("none", 4, json::array())};
+        objects()["s1"]["Ceilings"] = ceilings ? json::array() : json(nullptr);
+        Export();
+        const std::string slab = Element("IAutoCeiling");
+        EXPECT_EQ(slab.find("IAutoCeilingOpening[ID=1]") != std::string::npos, ceilings) << slab;
+        for (const char* id : {"ID=2", "ID=3", "ID=4"})
+            EXPECT_EQ(slab.find(std::string("IAutoCeilingOpening[") + id + "]"), std::string::npos) << slab;
+        for (const std::string& line : context.log)
+            EXPECT_EQ(line.find("fehlgeschlagen"), std::string::npos) << line;
+    }
+}
+
+// An item of the plan drawing objects becomes the first kind it answers, in the order shape,
+// line, polygon, label; an item answering none is left out.
+TEST_F(StoryContentsTest, DrawingObjectsTakeTheFirstKindTheyAnswer)
+{
+    struct Case {
+        const char* name;
+        const char* iface;
+        json further;
+        const char* element; // "" none
+    };
+    const Case cases[] = {
+        {"line that is also a shape", "ILine", {"IShape"}, "IShape"},
+        {"label that is also a line", "ILabel", {"ILine"}, "ILine"},
+        {"label that is also a polygon", "ILabel", {"IPolygon2D"}, "IPolygon2D"},
+        {"polygon that is also a line", "IPolygon2D", {"ILine"}, "ILine"},
+        {"label", "ILabel", json::array(), "ILabel"},
+        {"none of them", "IPoint2D", {"IWall"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        objects()["item"] = {{"interface", c.iface}, {"alsoInterfaces", c.further}};
+        objects()["s1"]["DrawingObjects"] = {nullptr, "item"};
+        Export();
+        const std::vector<std::string> names = ChildNames(FindElement(document, "IStory"));
+        const std::string last = names.empty() ? "" : names.back();
+        EXPECT_EQ(last, *c.element ? c.element : "BuildingReferenceID") << c.name;
+    }
+}
+
+// Labelings of the project stand under the story they name (by its ID); one without position
+// ends with its font, one without story is left out.
+TEST_F(StoryContentsTest, LabelingsStandUnderTheirStory)
+{
+    objects()["font"] = {{"interface", "IFont"}, {"Name", "Arial"}};
+    objects()["l1"] = {{"interface", "ILabeling"}, {"ID", 1}, {"Text", "a"}, {"Story", "s1"}, {"Font", "font"},
+                       {"GetPosition", {{"result", true}, {"out", {1.5, 2.5}}}}};
+    objects()["l2"] = {{"interface", "ILabeling"}, {"ID", 2}, {"Story", "s1"}, {"Font", "font"},
+                       {"GetPosition", {{"result", false}, {"out", {1.5, 2.5}}}}};
+    objects()["l3"] = {{"interface", "ILabeling"}, {"ID", 3}, {"Story", nullptr}};
+    objects()["kelto"]["Labelings"] = {"l3", "l1", nullptr, "l2"};
+    Export();
+    EXPECT_EQ(CountElements(document, "ILabeling"), 2);
+    EXPECT_EQ(Element("ILabeling", 0), "ILabeling[ID=1](Angle=0.000000 Color=0 Text=a StoryReference=101 IFont(Bold=0 Charset=0 "
+                                           "Italic=0 Name=Arial SizeHi=0 SizeLo=0 StrikeThrough=0 Underline=0 "
+                                           "Weight=0) PosX=1.500000 PosY=2.500000)");
+    const std::vector<std::string> second = ChildNames(FindElement(document, "ILabeling", 1));
+    EXPECT_EQ(second.back(), "IFont");
+}

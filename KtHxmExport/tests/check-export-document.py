@@ -15,16 +15,23 @@ import zipfile
 # The kinds whose complete element the document must show.
 COMPLETE = ["IStory", "IWall", "IVirtualWall", "IWallSegment", "ILambdaH", "IWallLayer", "IWindow",
             "IWindowConstruction", "TextureNames", "IDoor", "ExtendedData", "IHole", "ISupport", "IUnterUeberZug",
-            "IPoint2D", "IContur", "IPolygon2D"]
+            "IPoint2D", "IContur", "IPolygon2D", "IRoom", "IFont",
+            "ICeiling", "ICeilingOpening", "IAutoCeilingOpening", "IAutoCeiling", "Kantenobjekt",
+            "IShape", "ILine", "ILabel", "ILabeling"]
 # The kind that each reference names.
 REFERENCES = {
     "BuildingReferenceID": "IBuilding", "StoryReferenceID": "IStory", "WallReferenceID": "IWall",
     "VirtualWallReferenceID": "IVirtualWall", "LeftSegmentReferenceID": "IWallSegment",
     "RightSegmentReferenceID": "IWallSegment", "WallSegmentReferenceID": "IWallSegment",
     "RoomReferenceID": "IRoom", "RoofReferenceID": "IRoof", "ObjectReferenceID": "IObject3D",
+    "SupportReferenceID": "ISupport",
 }
+# The story of a labeling, cut or dimension is written as "StoryReference" (elsewhere the name of a
+# list entry).
+STORY_REFERENCE_OWNERS = {"ILabeling", "ICut", "IDimension"}
 # Kinds that the exporter does not write yet: references to them are checked once they are.
-NOT_YET_WRITTEN = {"IRoom", "IRoof", "IObject3D"}
+NOT_YET_WRITTEN = {"IRoof", "IObject3D"}
+# Roof areas have no element of their own: "RoofAreaReferenceID" is not checked.
 
 failures = []
 
@@ -85,6 +92,8 @@ def main():
             ids.setdefault(element.tag, set()).add(element.get("ID"))
         if element.tag in REFERENCES:
             references.append((element.tag, REFERENCES[element.tag], element.text))
+        if element.tag == "StoryReference" and parent is not None and parent.tag in STORY_REFERENCE_OWNERS:
+            references.append(("StoryReference", "IStory", element.text))
         if element.tag == "Wall" and parent is not None and parent.tag == "IDoor":
             references.append(("Wall", "IWall", element.text))
         if element.tag == "MacroName" and element.text:

@@ -38,8 +38,9 @@ expected_kinds="Geländebereiche Gebäude Geschosse Räume Wände Wandöffnungen
 Einrichtungsobjekte Decken Deckenöffnungen automatisch_erzeugten_Deckenplatten
 Öffnungen_in_automatisch_erzeugten_Deckenplatten Stützen Unter-/Überzüge Podeste Schornsteine
 Treppen Dächer Dachfenster Gauben Wohnungen"
-declare -A built_counts=([Gebäude]=2 [Geschosse]=3 [Wände]=15 [Wandöffnungen]=2 [Türen]=3 [Fenster]=5 [Stützen]=2
-  [Unter-/Überzüge]=2 [Schornsteine]=1 [Wohnungen]=2)
+declare -A built_counts=([Gebäude]=2 [Geschosse]=3 [Räume]=2 [Wände]=15 [Wandöffnungen]=2 [Türen]=3 [Fenster]=5
+  [Decken]=1 [Deckenöffnungen]=1 ["automatisch erzeugten Deckenplatten"]=1
+  ["Öffnungen in automatisch erzeugten Deckenplatten"]=1 [Stützen]=2 [Unter-/Überzüge]=2 [Schornsteine]=1 [Wohnungen]=2)
 statistics="$(grep -E '^log: (Anzahl der|Gesamtanzahl der Objekte)' "$transcript")"
 kinds="$(sed -n 's/^log: Anzahl der \(.*\): [0-9]*$/\1/p' <<< "$statistics" | tr ' ' '_' | tr '\n' ' ')"
 [ "$kinds" = "$(echo $expected_kinds) " ] || fail "statistics kinds differ: $kinds"
@@ -53,7 +54,8 @@ while IFS= read -r line; do
 done < <(grep '^log: Anzahl der ' <<< "$statistics")
 [ "$(tail -1 <<< "$statistics")" = "log: Gesamtanzahl der Objekte: $sum" ] ||
   fail "the total is not the sum of the kinds ($sum): $(tail -1 <<< "$statistics")"
-for name in Gebäude Geschoss Wand Fenster Tür Wandöffnung Stütze Wandschicht Schornstein Wohnung; do
+for name in Gebäude Geschoss Raum Wand Fenster Tür Wandöffnung Decke "automatisch erzeugte Deckenplatte" Deckenöffnung \
+  Stütze Wandschicht Schornstein Wohnung Shape Linie "Ebenes Polygon" Beschriftung; do
   grep -qx "log: Exportiere $name - erfolgreich" "$transcript" || fail "no line: Exportiere $name - erfolgreich"
 done
 # One object of the sample fails: the wall whose position the host cannot give.
@@ -105,6 +107,22 @@ assert kelto.find("IProject") is not None and len(kelto.findall("IDwelling")) ==
 # The wall that failed keeps its properties before "PosX1" and still has its segment.
 wall = [w for w in root.iter("IWall") if w.get("ID") == "105"][0]
 names = [c.tag for c in wall]
+# Of the story's ceiling openings only the one inside the generated slab stands under it; the one
+# outside it and the one without outline do not.
+slab = root.find(".//IStory/IAutoCeiling")
+assert [o.get("ID") for o in slab.iter("IAutoCeilingOpening")] == ["621"], ET.tostring(slab)
+assert [o.get("ID") for o in root.iter("ICeilingOpening")] == ["611"]
+# The plan drawing objects of the first story in their order: an object answering two interfaces
+# is the first of them, one answering none is left out; labelings stand under the story they name.
+story = [s for s in root.iter("IStory") if s.get("ID") == "106"][0]
+drawing = [c.tag for c in story if c.tag in ("IShape", "ILine", "IPolygon2D", "ILabel")]
+assert drawing == ["IShape", "ILine", "ILine", "IPolygon2D", "ILabel", "ILabel"], drawing
+labels = story.findall("ILabel")
+assert labels[0][-1].tag == "IFont" and labels[1].find("IFont") is None
+assert [l.get("ID") for l in root.iter("ILabeling")] == ["1301", "1302"]
+edges = slab.findall("Kantenobjekt")
+assert [[c.tag for c in e] for e in edges] == [["ID", "Anfangspunkt", "Endpunkt"]] * 3 + [["ID"], ["Anfangspunkt", "Endpunkt"]], \
+    [[c.tag for c in e] for e in edges]
 assert names[names.index("KomplettWeggeschnitten") + 1:] == ["IDoor", "IWallSegment", "IWallLayer", "IWallLayer",
                                                              "IWallLayer"], names
 PY
@@ -115,7 +133,8 @@ python3 "$tests/check-export-document.py" "$work/Export.xml" "$tests/data/elemen
   "MW ID=304.kfx" 'A\nB' || fail "the document of the sample"
 
 # The sample as hosts of version 6.9 and 7.0 (no wall layers, neither "AnzahlWandschichten" nor
-# "Vorlagenbezeichnung") and 8.0 (all three; the failing wall stops before its count).
+# "Vorlagenbezeichnung"; the rooms' DIN 277 areas from 7.0 on) and 8.0 (all; the failing wall stops
+# before its count).
 for version in 6.9 7.0 8.0; do
   fixture="$work/sample-$version.json"
   python3 - "$(dirname "$(readlink -f "$export_sample")")/hostsim/projects/sample.json" "$fixture" "$version" <<'PY'
@@ -133,11 +152,14 @@ SCRIPT
   KELTO_PROJECT="$fixture" KT_UI_SCRIPT="$work/fixture.script" "$build/bin/KtHxmExport/KtHxmExport" > "$work/fixture-$version.txt" 2>&1
   unzip -p -P "$password" "$work/sample-$version.hxm" Export.xml > "$work/sample-$version.xml" 2>/dev/null ||
     { fail "no archive for host $version"; continue; }
-  counts="$(for name in IWallLayer AnzahlWandschichten Vorlagenbezeichnung; do grep -c "<$name>" "$work/sample-$version.xml"; done | tr '\n' ' ')"
+  counts="$(for name in IWallLayer AnzahlWandschichten Vorlagenbezeichnung DIN277NGFLEQ150 DIN277NGFLEQ150FORMEL; do
+    grep -c "<$name[>/]" "$work/sample-$version.xml"; done | tr '\n' ' ')"
   case "$version" in
-    8.0) [ "$counts" = "45 14 14 " ] || fail "host $version: layers, counts and template names: $counts" ;;
-    *) [ "$counts" = "0 0 0 " ] || fail "host $version: layers, counts and template names: $counts" ;;
+    8.0) expected="45 14 14 2 2 " ;;
+    7.0) expected="0 0 0 2 2 " ;;
+    *) expected="0 0 0 0 0 " ;;
   esac
+  [ "$counts" = "$expected" ] || fail "host $version: layers, counts, template names and DIN 277 areas: $counts"
 done
 
 # With the 3D-objects box ticked the archive starts with the sample's object files (it brings them
