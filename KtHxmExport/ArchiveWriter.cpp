@@ -3,6 +3,7 @@
 #include "KtHxmExport/Walks.h"
 #include "KtHxmExport/host/HostArrays.h"
 #include "KtHxmExport/model/MasterObject.h"
+#include "KtHxmExport/model/Object3D.h"
 #include "KtHxmExport/model/StringTable.h"
 #include "KtHxmExport/model/Window.h"
 
@@ -20,10 +21,6 @@ IKelto BorrowApplication(COleDispatchDriver* application)
         kelto.AttachDispatch(application->m_lpDispatch, FALSE);
     return kelto;
 }
-
-// Groups nest only a few levels in a real project; a host whose group contains itself (directly
-// or through others) would otherwise recurse until the stack is gone.
-constexpr int kMaxGroupDepth = 64;
 
 void AddObjectFiles(IObject3D& object, std::vector<std::string>& files, int depth = 0)
 {

@@ -2,6 +2,7 @@
 
 #include "KtHxmExport/model/Building.h"
 #include "KtHxmExport/model/Dwelling.h"
+#include "KtHxmExport/model/Object3D.h"
 #include "KtHxmExport/model/Project.h"
 
 CKtKelto::CKtKelto(COleDispatchDriver* application, XML_DOMDocument* document, XML_DOMElement* parentElement)
@@ -38,11 +39,11 @@ void CKtKelto::CollectChildren(CKtObjectArray& children)
 {
     if (m_kelto.IsValid()) {
         // Walk order: the project, the terrains, the buildings, the dwellings, the object
-        // constructors. Terrains and object constructors are made here once their model
-        // classes exist.
+        // constructors. Terrains are made here once their model class exists.
         CollectProject();
         CollectBuildings();
         CollectDwellings();
+        CollectObjectConstructors();
     }
     CopyChildren(children);
 }
@@ -65,5 +66,12 @@ void CKtKelto::CollectDwellings()
 {
     m_kelto.Dwellings().ForEach([this](IDwelling& dwelling) {
         AddChild(std::make_unique<CKtDwelling>(dwelling, GetDocument(), GetOwnElement()));
+    });
+}
+
+void CKtKelto::CollectObjectConstructors()
+{
+    m_kelto.GetObjectConstructors().ForEach([this](IObjectConstructor& constructor) {
+        AddChild(std::make_unique<CKtObjectConstructor>(constructor, GetDocument(), m_objectConstructors));
     });
 }

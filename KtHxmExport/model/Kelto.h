@@ -22,6 +22,7 @@ private:
     void CollectProject();
     void CollectBuildings();
     void CollectDwellings();
+    void CollectObjectConstructors();
 
     IKelto m_kelto; // a view on the borrowed application object, or empty
     XML_DOMElement* m_objectConstructors = nullptr;

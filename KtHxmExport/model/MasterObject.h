@@ -138,6 +138,20 @@ protected:
         });
     }
 
+    // A list of sub-objects: when the collection holds an interface, the empty property `name`,
+    // then a Model sub-object per item with an interface, inside it.
+    template <typename Model, typename Item>
+    void WriteSubObjectList(const char* name, CHostCollection<Item>& items)
+    {
+        if (!items.IsValid())
+            return;
+        AddProperty(name, {});
+        items.ForEach([this](Item& item) {
+            Model subObject(item, GetDocument(), GetCurrentSubElement());
+            WriteSubObject(subObject);
+        });
+    }
+
     // Writes the object list of an array member (the 3D objects of a building or story): at the
     // first index the empty property "ObjectReferenceIDs", then per readable object an
     // "ObjectReference" holding "ObjectReferenceID". A value without an array visits the one

@@ -4,13 +4,7 @@
 
 void CKtMasterObject::WritePointList(const char* name, CHostCollection<IPoint2D>& points)
 {
-    if (!points.IsValid())
-        return;
-    AddProperty(name, {});
-    points.ForEach([this](IPoint2D& point) {
-        CKtPoint2D subObject(point, GetDocument(), GetCurrentSubElement());
-        WriteSubObject(subObject);
-    });
+    WriteSubObjectList<CKtPoint2D>(name, points);
 }
 
 void CKtMasterObject::WritePosition(float x, float y)

@@ -4,6 +4,8 @@
 #include "KtHxmExport/model/Ceiling.h"
 #include "KtHxmExport/model/Chimney.h"
 #include "KtHxmExport/model/Drawing.h"
+#include "KtHxmExport/model/Object3D.h"
+#include "KtHxmExport/host/HostArrays.h"
 #include "KtHxmExport/model/Points.h"
 #include "KtHxmExport/model/Room.h"
 #include "KtHxmExport/model/StringTable.h"
@@ -77,7 +79,7 @@ void CKtStory::CollectChildren(CKtObjectArray& children)
         &CKtStory::CollectVirtualWalls,  // 10 virtual walls
         nullptr,                         // 11 staircases
         &CKtStory::CollectConturs,       // 12 contours
-        nullptr,                         // 13 3D objects
+        &CKtStory::CollectObjects3D,     // 13 3D objects
         nullptr,                         // 14 dimension lines
         &CKtStory::CollectLabelings,     // 15 labelings
         nullptr,                         // 16 section cuts
@@ -175,6 +177,12 @@ void CKtStory::CollectOfThisStory(IStory& story, CHostCollection<Item> (IKelto::
         if (owner.IsValid() && owner.GetID() == id)
             AddChild(std::make_unique<Model>(item, GetDocument(), GetOwnElement()));
     });
+}
+
+void CKtStory::CollectObjects3D(IStory& story)
+{
+    for (IObject3D& object : host::ReadObjectArray<IObject3D>(story.Objects()).items)
+        AddChild(std::make_unique<CKtObject3D>(object, GetDocument(), GetOwnElement()));
 }
 
 void CKtStory::CollectLabelings(IStory& story)

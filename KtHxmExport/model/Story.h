@@ -37,6 +37,7 @@ private:
     void CollectChimneys(IStory& story);
     void CollectVirtualWalls(IStory& story);
     void CollectConturs(IStory& story);
+    void CollectObjects3D(IStory& story);
     void CollectLabelings(IStory& story);
     void CollectDrawingObjects(IStory& story);
     template <typename Model, typename Item>

@@ -559,3 +559,27 @@ TEST_F(StoryContentsTest, LabelingsStandUnderTheirStory)
     const std::vector<std::string> second = ChildNames(FindElement(document, "ILabeling", 1));
     EXPECT_EQ(second.back(), "IFont");
 }
+
+// A group that holds itself ends after 64 levels of members instead of recursing without end; a
+// matrix of fewer than 16 values and a bounding box the host does not give are left out.
+TEST_F(StoryContentsTest, GroupCyclesEndAndShortMatricesAreLeftOut)
+{
+    const json identity = {1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 5.0, 6.0, 7.0, 1.0};
+    json twelve = identity;
+    twelve.erase(twelve.begin() + 12, twelve.end());
+    objects()["loop"] = {{"interface", "IObject3D"},
+                         {"ID", 1},
+                         {"Group", true},
+                         {"SubObjects", {"loop"}},
+                         {"BoundingBox", {{"result", false}}},
+                         {"ModelToGroupTransformation", {{"result", true}, {"out", {{{"values", identity}}}}}},
+                         {"ModelToWorldTransformation", {{"result", true}, {"out", {{{"values", twelve}}}}}}};
+    objects()["s1"]["Objects"] = {"loop"};
+    Export();
+    EXPECT_EQ(CountElements(document, "IObject3D"), 65);
+    EXPECT_EQ(CountElements(document, "BoundingBox"), 0);
+    EXPECT_EQ(CountElements(document, "ModelToWorldTransformation"), 0);
+    const std::string first = Element("ModelToGroupTransformation");
+    EXPECT_NE(first.find("M11=1.000000 M12=0.000000"), std::string::npos) << first;
+    EXPECT_NE(first.find("M41=5.000000 M42=6.000000 M43=7.000000 M44=1.000000)"), std::string::npos) << first;
+}

@@ -17,20 +17,22 @@ COMPLETE = ["IStory", "IWall", "IVirtualWall", "IWallSegment", "ILambdaH", "IWal
             "IWindowConstruction", "TextureNames", "IDoor", "ExtendedData", "IHole", "ISupport", "IUnterUeberZug",
             "IPoint2D", "IContur", "IPolygon2D", "IRoom", "IFont",
             "ICeiling", "ICeilingOpening", "IAutoCeilingOpening", "IAutoCeiling", "Kantenobjekt",
-            "IShape", "ILine", "ILabel", "ILabeling"]
+            "IShape", "ILine", "ILabel", "ILabeling", "IObject3D", "BoundingBox", "ModelToGroupTransformation",
+            "IMaterial", "IObjectConstructor"]
 # The kind that each reference names.
 REFERENCES = {
     "BuildingReferenceID": "IBuilding", "StoryReferenceID": "IStory", "WallReferenceID": "IWall",
     "VirtualWallReferenceID": "IVirtualWall", "LeftSegmentReferenceID": "IWallSegment",
     "RightSegmentReferenceID": "IWallSegment", "WallSegmentReferenceID": "IWallSegment",
     "RoomReferenceID": "IRoom", "RoofReferenceID": "IRoof", "ObjectReferenceID": "IObject3D",
-    "SupportReferenceID": "ISupport",
+    "SupportReferenceID": "ISupport", "RoomReferenceID1": "IRoom", "RoomReferenceID2": "IRoom",
+    "ParentObjectReferenceID": "IObject3D", "ObjectConstructorReferenceID": "IObjectConstructor",
 }
 # The story of a labeling, cut or dimension is written as "StoryReference" (elsewhere the name of a
 # list entry).
 STORY_REFERENCE_OWNERS = {"ILabeling", "ICut", "IDimension"}
 # Kinds that the exporter does not write yet: references to them are checked once they are.
-NOT_YET_WRITTEN = {"IRoof", "IObject3D"}
+NOT_YET_WRITTEN = {"IRoof"}
 # Roof areas have no element of their own: "RoofAreaReferenceID" is not checked.
 
 failures = []

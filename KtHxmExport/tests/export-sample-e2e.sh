@@ -39,7 +39,7 @@ Einrichtungsobjekte Decken Deckenöffnungen automatisch_erzeugten_Deckenplatten
 Öffnungen_in_automatisch_erzeugten_Deckenplatten Stützen Unter-/Überzüge Podeste Schornsteine
 Treppen Dächer Dachfenster Gauben Wohnungen"
 declare -A built_counts=([Gebäude]=2 [Geschosse]=3 [Räume]=2 [Wände]=15 [Wandöffnungen]=2 [Türen]=3 [Fenster]=5
-  [Decken]=1 [Deckenöffnungen]=1 ["automatisch erzeugten Deckenplatten"]=1
+  [Einrichtungsobjekte]=3 [Decken]=1 [Deckenöffnungen]=1 ["automatisch erzeugten Deckenplatten"]=1
   ["Öffnungen in automatisch erzeugten Deckenplatten"]=1 [Stützen]=2 [Unter-/Überzüge]=2 [Schornsteine]=1 [Wohnungen]=2)
 statistics="$(grep -E '^log: (Anzahl der|Gesamtanzahl der Objekte)' "$transcript")"
 kinds="$(sed -n 's/^log: Anzahl der \(.*\): [0-9]*$/\1/p' <<< "$statistics" | tr ' ' '_' | tr '\n' ' ')"
@@ -55,7 +55,7 @@ done < <(grep '^log: Anzahl der ' <<< "$statistics")
 [ "$(tail -1 <<< "$statistics")" = "log: Gesamtanzahl der Objekte: $sum" ] ||
   fail "the total is not the sum of the kinds ($sum): $(tail -1 <<< "$statistics")"
 for name in Gebäude Geschoss Raum Wand Fenster Tür Wandöffnung Decke "automatisch erzeugte Deckenplatte" Deckenöffnung \
-  Stütze Wandschicht Schornstein Wohnung Shape Linie "Ebenes Polygon" Beschriftung; do
+  Stütze Wandschicht Schornstein Wohnung Einrichtungsobjekt Shape Linie "Ebenes Polygon" Beschriftung; do
   grep -qx "log: Exportiere $name - erfolgreich" "$transcript" || fail "no line: Exportiere $name - erfolgreich"
 done
 # One object of the sample fails: the wall whose position the host cannot give.
@@ -120,6 +120,15 @@ assert drawing == ["IShape", "ILine", "ILine", "IPolygon2D", "ILabel", "ILabel"]
 labels = story.findall("ILabel")
 assert labels[0][-1].tag == "IFont" and labels[1].find("IFont") is None
 assert [l.get("ID") for l in root.iter("ILabeling")] == ["1301", "1302"]
+# The 3D objects of the first story and the group's member; a matrix of 12 values and a bounding
+# box the host does not give are left out. The constructors stand under "ObjectConstructors".
+objects = {o.get("ID"): o for o in root.iter("IObject3D")}
+assert sorted(objects) == ["511", "512", "513"], sorted(objects)
+assert [c.get("ID") for c in objects["513"].findall("IObject3D")] == ["512"]
+assert objects["512"].find("BoundingBox") is None and objects["512"].find("ModelToWorldTransformation") is None
+assert [c.tag for c in objects["512"].find("Extend")] == ["dx", "dy", "dz"]
+constructors = kelto.find("ObjectConstructors")
+assert [c.get("ID") for c in constructors] == ["501", "502", "503", "504"], [c.get("ID") for c in constructors]
 edges = slab.findall("Kantenobjekt")
 assert [[c.tag for c in e] for e in edges] == [["ID", "Anfangspunkt", "Endpunkt"]] * 3 + [["ID"], ["Anfangspunkt", "Endpunkt"]], \
     [[c.tag for c in e] for e in edges]
