@@ -208,9 +208,7 @@ int CKtLabeling::WriteProperties()
         ILabeling& labeling = *m_labeling;
         namespace m = host::members::ILabeling;
         WriteMembers(labeling, {m::Angle, m::Color, m::Text});
-        IStory story = labeling.GetStory();
-        if (story.IsValid())
-            AddProperty("StoryReference", FormatInt(story.GetID()));
+        WriteReferenceID("StoryReference", labeling.GetStory());
         CKtFont::WriteFontOf(labeling.GetFont(), GetDocument(), GetOwnElement());
         float x = 0.0f;
         float y = 0.0f;

@@ -152,6 +152,30 @@ protected:
         });
     }
 
+    // A reference: when the referenced object holds an interface, `name` with its ID.
+    template <typename Proxy>
+    void WriteReferenceID(const char* name, Proxy referenced)
+    {
+        if (referenced.IsValid())
+            AddProperty(name, FormatInt(referenced.GetID()));
+    }
+
+    // The texture names of a window, roof window or dormer: with a texture count (read once)
+    // above 0, the empty property "TextureNames" and per index from 0 an `entry` element holding
+    // "TextureName".
+    template <typename Proxy>
+    void WriteTextureNameList(Proxy& owner, const char* entry)
+    {
+        const LONG count = owner.GetTextureCount();
+        if (count <= 0)
+            return;
+        AddProperty("TextureNames", {});
+        for (LONG index = 0; index < count; ++index) {
+            XML_DOMElement* texture = CreateChildElement(GetCurrentSubElement(), entry);
+            AddPropertyTo(texture, "TextureName", owner.TextureName(index));
+        }
+    }
+
     // Writes the object list of an array member (the 3D objects of a building or story): at the
     // first index the empty property "ObjectReferenceIDs", then per readable object an
     // "ObjectReference" holding "ObjectReferenceID". A value without an array visits the one

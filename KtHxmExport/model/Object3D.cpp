@@ -75,23 +75,12 @@ int CKtObject3D::WriteProperties()
 
 void CKtObject3D::WriteReferences(IObject3D& object)
 {
-    IObject3D parent = object.GetParentObject();
-    if (parent.IsValid())
-        AddProperty("ParentObjectReferenceID", FormatInt(parent.GetID()));
-    IBuilding building = object.Building();
-    if (building.IsValid())
-        AddProperty("BuildingReferenceID", FormatInt(building.GetID()));
-    IStory story = object.Story();
-    if (story.IsValid())
-        AddProperty("StoryReferenceID", FormatInt(story.GetID()));
-    for (const auto& [name, which] : {std::pair{"RoomReferenceID1", 1}, std::pair{"RoomReferenceID2", 2}}) {
-        IRoom room = object.Room(which);
-        if (room.IsValid())
-            AddProperty(name, FormatInt(room.GetID()));
-    }
-    IObjectConstructor constructor = object.GetObjectConstructor();
-    if (constructor.IsValid())
-        AddProperty("ObjectConstructorReferenceID", FormatInt(constructor.GetID()));
+    WriteReferenceID("ParentObjectReferenceID", object.GetParentObject());
+    WriteReferenceID("BuildingReferenceID", object.Building());
+    WriteReferenceID("StoryReferenceID", object.Story());
+    WriteReferenceID("RoomReferenceID1", object.Room(1));
+    WriteReferenceID("RoomReferenceID2", object.Room(2));
+    WriteReferenceID("ObjectConstructorReferenceID", object.GetObjectConstructor());
 }
 
 void CKtObject3D::WriteTransformation(const char* name, BOOL given, const COleVariant& matrix)

@@ -68,9 +68,7 @@ int CKtRoom::WriteProperties()
         AddProperty("HatchColor", FormatInt(hatchColor));
         WriteTextureProperty("CeilingTexture", room.GetCeilingTexture());
         WriteTextureProperty("FloorTexture", room.GetFloorTexture());
-        IStory story = room.GetStory();
-        if (story.IsValid())
-            AddProperty("StoryReferenceID", FormatInt(story.GetID()));
+        WriteReferenceID("StoryReferenceID", room.GetStory());
         auto roofAreas = room.GetRoofAreas();
         WriteReferenceList("RoofAreaReferenceIDs", "RoofAreaReference", "RoofAreaReferenceID", roofAreas);
         auto supports = room.GetSupports();

@@ -7,6 +7,7 @@
 #include "KtHxmExport/model/Object3D.h"
 #include "KtHxmExport/host/HostArrays.h"
 #include "KtHxmExport/model/Points.h"
+#include "KtHxmExport/model/Roof.h"
 #include "KtHxmExport/model/Room.h"
 #include "KtHxmExport/model/StringTable.h"
 #include "KtHxmExport/model/Support.h"
@@ -68,7 +69,7 @@ void CKtStory::CollectChildren(CKtObjectArray& children)
     using Collector = void (CKtStory::*)(IStory&);
     static constexpr Collector kGroups[17] = {
         &CKtStory::CollectRooms,         // 1 rooms
-        nullptr,                         // 2 roofs
+        &CKtStory::CollectRoofs,         // 2 roofs
         &CKtStory::CollectWalls,         // 3 walls
         &CKtStory::CollectSupports,      // 4 supports
         &CKtStory::CollectBeams,         // 5 downstand and upstand beams
@@ -101,6 +102,13 @@ void CKtStory::CollectRooms(IStory& story)
 {
     story.GetRooms().ForEach([this](IRoom& room) {
         AddChild(std::make_unique<CKtRoom>(room, GetDocument(), GetOwnElement()));
+    });
+}
+
+void CKtStory::CollectRoofs(IStory& story)
+{
+    story.GetRoofs().ForEach([this](IRoof& roof) {
+        AddChild(std::make_unique<CKtRoof>(roof, GetDocument(), GetOwnElement()));
     });
 }
 

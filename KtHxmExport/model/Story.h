@@ -29,6 +29,7 @@ public:
 private:
     // The groups of children in their order (see CollectChildren).
     void CollectRooms(IStory& story);
+    void CollectRoofs(IStory& story);
     void CollectWalls(IStory& story);
     void CollectSupports(IStory& story);
     void CollectBeams(IStory& story);

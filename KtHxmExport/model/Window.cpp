@@ -75,14 +75,7 @@ void CKtWindow::WriteSegment(const char* referenceName, const char* outsideName,
 
 void CKtWindow::WriteTextureNames()
 {
-    const LONG count = m_window->GetTextureCount();
-    if (count <= 0)
-        return;
-    AddProperty("TextureNames", {});
-    for (LONG index = 0; index < count; ++index) {
-        XML_DOMElement* texture = CreateChildElement(GetCurrentSubElement(), "Texture");
-        AddPropertyTo(texture, "TextureName", m_window->TextureName(index));
-    }
+    WriteTextureNameList(*m_window, "Texture");
 }
 
 bool CKtWindow::ReadMacroText(IWindow window, std::string& name, std::string& text)

@@ -5,6 +5,7 @@
 #include "KtHxmExport/model/Ceiling.h"
 #include "KtHxmExport/model/Kelto.h"
 #include "KtHxmExport/model/Points.h"
+#include "KtHxmExport/model/Roof.h"
 #include "KtHxmExport/model/Story.h"
 #include "KtHxmExport/model/Wall.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
@@ -238,10 +239,10 @@ TEST_F(StoryContentsTest, IdListsAreCompleteBeforeTheWallsWriteAndGroupsKeepThei
     EXPECT_EQ(Element("IContur", 2), "IContur(Inner=0 RoomReferenceID=90 WallSegmentList(WallSegmentReference("
                                      "WallSegmentReferenceID=12)))");
     // Beams, virtual walls and contours are exported without a log line: 2 buildings, 6 stories,
-    // 2 walls, the support, the slab, the chimney and the dwelling have one each.
+    // the roof, its dormer, 2 walls, the support, the slab, the chimney and the dwelling have one each.
     EXPECT_EQ(std::count(context.log.begin(), context.log.end(), "Exportiere Wand - erfolgreich"), 2);
     EXPECT_TRUE(context.LogHas("Exportiere Stütze - erfolgreich"));
-    EXPECT_EQ(context.log.size(), 14u) << context.LogText();
+    EXPECT_EQ(context.log.size(), 16u) << context.LogText();
 }
 
 TEST_F(StoryContentsTest, StoryAccessorsAnswerMinusOneOutsideTheLists)
@@ -582,4 +583,59 @@ TEST_F(StoryContentsTest, GroupCyclesEndAndShortMatricesAreLeftOut)
     const std::string first = Element("ModelToGroupTransformation");
     EXPECT_NE(first.find("M11=1.000000 M12=0.000000"), std::string::npos) << first;
     EXPECT_NE(first.find("M41=5.000000 M42=6.000000 M43=7.000000 M44=1.000000)"), std::string::npos) << first;
+}
+
+// The heights of a roof construction start from the first z read, whatever its sign.
+TEST(RoofHeightsTest, HighestAndLowestFromTheFirstZRead)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> z;
+        float highest;
+        float lowest;
+    };
+    const Case cases[] = {
+        {"none read", {}, 0.0f, 0.0f},
+        {"one", {350.0f}, 350.0f, 350.0f},
+        {"all above 0", {520.0f, 350.0f, 300.0f}, 520.0f, 300.0f},
+        {"rising", {100.0f, 200.0f}, 200.0f, 100.0f},
+        {"below 0", {-5.0f, 10.0f, -20.0f}, 10.0f, -20.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKtHeightRange heights;
+        for (const float z : c.z)
+            heights.Add(z);
+        EXPECT_EQ(heights.Highest(), c.highest);
+        EXPECT_EQ(heights.Lowest(), c.lowest);
+    }
+}
+
+// The three texture lists: the roof's "Texturen" is always there, with "Texture" entries; the roof
+// window's "TextureNames" holds "Texture" entries and the dormer's "Item" entries, both only with
+// textures.
+TEST_F(StoryContentsTest, RoofRoofWindowAndDormerTextureLists)
+{
+    for (const int count : {0, 2}) {
+        SCOPED_TRACE(count);
+        SetUp();
+        const json names = {{"result", "t"}, {"cases", {{{"args", {1}}, {"result", "u"}}}}};
+        objects()["rw"] = {{"interface", "IRoofWindow"}, {"ID", 3}, {"TextureCount", count}, {"TextureName", names}};
+        objects()["ga"] = {{"interface", "IGaube"}, {"ID", 4}, {"TextureCount", count}, {"TextureName", names}};
+        objects()["roof"] = {{"interface", "IRoof"}, {"ID", 2}, {"TextureCount", count}, {"TextureName", names},
+                             {"RoofWindows", {nullptr, "rw"}}, {"Gauben", {"ga"}}};
+        objects()["s1"]["Roofs"] = {"roof"};
+        Export();
+        const std::string roof = count ? "Texturen(Texture(TextureName=t) Texture(TextureName=u))" : "Texturen()";
+        EXPECT_NE(Element("IRoof").find(roof), std::string::npos) << Element("IRoof");
+        EXPECT_EQ(Has("IRoofWindow", "TextureNames"), count > 0);
+        EXPECT_EQ(Has("IGaube", "TextureNames"), count > 0);
+        if (count > 0) {
+            EXPECT_NE(Element("IRoofWindow").find("TextureNames(Texture(TextureName=t) Texture(TextureName=u))"),
+                      std::string::npos);
+            EXPECT_NE(Element("IGaube").find("TextureNames(Item(TextureName=t) Item(TextureName=u))"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(CountElements(document, "IRoofWindow"), 1) << "the null roof window is skipped";
+    }
 }

@@ -18,7 +18,8 @@ COMPLETE = ["IStory", "IWall", "IVirtualWall", "IWallSegment", "ILambdaH", "IWal
             "IPoint2D", "IContur", "IPolygon2D", "IRoom", "IFont",
             "ICeiling", "ICeilingOpening", "IAutoCeilingOpening", "IAutoCeiling", "Kantenobjekt",
             "IShape", "ILine", "ILabel", "ILabeling", "IObject3D", "BoundingBox", "ModelToGroupTransformation",
-            "IMaterial", "IObjectConstructor"]
+            "IMaterial", "IObjectConstructor", "IRoof", "IRoofWindow", "IGaube", "IRoofConstruction", "Flaeche",
+            "Kante", "Seite", "Knick"]
 # The kind that each reference names.
 REFERENCES = {
     "BuildingReferenceID": "IBuilding", "StoryReferenceID": "IStory", "WallReferenceID": "IWall",
@@ -26,13 +27,14 @@ REFERENCES = {
     "RightSegmentReferenceID": "IWallSegment", "WallSegmentReferenceID": "IWallSegment",
     "RoomReferenceID": "IRoom", "RoofReferenceID": "IRoof", "ObjectReferenceID": "IObject3D",
     "SupportReferenceID": "ISupport", "RoomReferenceID1": "IRoom", "RoomReferenceID2": "IRoom",
-    "ParentObjectReferenceID": "IObject3D", "ObjectConstructorReferenceID": "IObjectConstructor",
+    "ParentObjectReferenceID": "IObject3D", "FrontWallReferenceID": "IWall", "LeftWallReferenceID": "IWall",
+    "RightWallReferenceID": "IWall", "ObjectConstructorReferenceID": "IObjectConstructor",
 }
 # The story of a labeling, cut or dimension is written as "StoryReference" (elsewhere the name of a
 # list entry).
 STORY_REFERENCE_OWNERS = {"ILabeling", "ICut", "IDimension"}
 # Kinds that the exporter does not write yet: references to them are checked once they are.
-NOT_YET_WRITTEN = {"IRoof"}
+NOT_YET_WRITTEN = set()
 # Roof areas have no element of their own: "RoofAreaReferenceID" is not checked.
 
 failures = []

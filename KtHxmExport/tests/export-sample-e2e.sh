@@ -40,7 +40,8 @@ Einrichtungsobjekte Decken Deckenöffnungen automatisch_erzeugten_Deckenplatten
 Treppen Dächer Dachfenster Gauben Wohnungen"
 declare -A built_counts=([Gebäude]=2 [Geschosse]=3 [Räume]=2 [Wände]=15 [Wandöffnungen]=2 [Türen]=3 [Fenster]=5
   [Einrichtungsobjekte]=3 [Decken]=1 [Deckenöffnungen]=1 ["automatisch erzeugten Deckenplatten"]=1
-  ["Öffnungen in automatisch erzeugten Deckenplatten"]=1 [Stützen]=2 [Unter-/Überzüge]=2 [Schornsteine]=1 [Wohnungen]=2)
+  ["Öffnungen in automatisch erzeugten Deckenplatten"]=1 [Stützen]=2 [Unter-/Überzüge]=2 [Schornsteine]=1 [Dächer]=1 [Dachfenster]=1
+  [Gauben]=1 [Wohnungen]=2)
 statistics="$(grep -E '^log: (Anzahl der|Gesamtanzahl der Objekte)' "$transcript")"
 kinds="$(sed -n 's/^log: Anzahl der \(.*\): [0-9]*$/\1/p' <<< "$statistics" | tr ' ' '_' | tr '\n' ' ')"
 [ "$kinds" = "$(echo $expected_kinds) " ] || fail "statistics kinds differ: $kinds"
@@ -55,7 +56,8 @@ done < <(grep '^log: Anzahl der ' <<< "$statistics")
 [ "$(tail -1 <<< "$statistics")" = "log: Gesamtanzahl der Objekte: $sum" ] ||
   fail "the total is not the sum of the kinds ($sum): $(tail -1 <<< "$statistics")"
 for name in Gebäude Geschoss Raum Wand Fenster Tür Wandöffnung Decke "automatisch erzeugte Deckenplatte" Deckenöffnung \
-  Stütze Wandschicht Schornstein Wohnung Einrichtungsobjekt Shape Linie "Ebenes Polygon" Beschriftung; do
+  Stütze Wandschicht Schornstein Wohnung Einrichtungsobjekt Dach Dachfenster \
+  Gaube Shape Linie "Ebenes Polygon" Beschriftung; do
   grep -qx "log: Exportiere $name - erfolgreich" "$transcript" || fail "no line: Exportiere $name - erfolgreich"
 done
 # One object of the sample fails: the wall whose position the host cannot give.
@@ -127,6 +129,20 @@ assert sorted(objects) == ["511", "512", "513"], sorted(objects)
 assert [c.get("ID") for c in objects["513"].findall("IObject3D")] == ["512"]
 assert objects["512"].find("BoundingBox") is None and objects["512"].find("ModelToWorldTransformation") is None
 assert [c.tag for c in objects["512"].find("Extend")] == ["dx", "dy", "dz"]
+# The roof construction: face 1 with two edges (the first start point unreadable), face 2 without
+# edges; the heights from the edge points read; side 1 with a kink, side 2 without contour point.
+construction = root.find(".//IRoof/IRoofConstruction")
+faces = construction.find("Flaechen").findall("Flaeche")
+assert [f.find("AnzahlKanten").text for f in faces] == ["2", "0"] and faces[1].find("Kanten") is None
+first_edge = faces[0].find("Kanten").find("Kante")
+assert [c.tag for c in first_edge] == ["KantenNummer", "DachkantenNachbarFlaechenIndex", "PunktEndeX", "PunktEndeY",
+                                       "PunktEndeZ"], [c.tag for c in first_edge]
+assert construction.find("FirstHoeheAbsolut").text == "520.000000", construction.find("FirstHoeheAbsolut").text
+assert construction.find("MinTraufHoeheAbsolut").text == "300.000000", construction.find("MinTraufHoeheAbsolut").text
+sides = construction.find("Seiten").findall("Seite")
+assert [len(s.find("Knicke")) for s in sides] == [1, 0] and sides[1].find("KonturPunktX") is None
+roof = root.find(".//IRoof")
+assert roof.find("TotalSummeOrtgangLaenge").text == roof.find("TotalSummePultDachLaenge").text
 constructors = kelto.find("ObjectConstructors")
 assert [c.get("ID") for c in constructors] == ["501", "502", "503", "504"], [c.get("ID") for c in constructors]
 edges = slab.findall("Kantenobjekt")
