@@ -216,7 +216,7 @@ TEST_F(SimTest, SampleObjectFilesLieBesideTheBundledProject)
     {
         COleDispatchDriver app = Application();
         COleDispatchDriver constructors = GetObject(app, Dispid("IKelto", "ObjectConstructors"));
-        ASSERT_EQ(Count(constructors), 2);
+        ASSERT_EQ(Count(constructors), 4);
         for (LONG i = 1; i <= Count(constructors); ++i) {
             COleDispatchDriver constructor = Item(constructors, i);
             const std::filesystem::path file = GetText(constructor, Dispid("IObjectConstructor", "FileName"));
