@@ -9,6 +9,7 @@
 #include "KtHxmExport/model/Points.h"
 #include "KtHxmExport/model/Roof.h"
 #include "KtHxmExport/model/Room.h"
+#include "KtHxmExport/model/Stair.h"
 #include "KtHxmExport/model/StringTable.h"
 #include "KtHxmExport/model/Support.h"
 #include "KtHxmExport/model/Wall.h"
@@ -75,10 +76,10 @@ void CKtStory::CollectChildren(CKtObjectArray& children)
         &CKtStory::CollectBeams,         // 5 downstand and upstand beams
         &CKtStory::CollectCeilings,      // 6 ceilings
         &CKtStory::CollectAutoCeilings,  // 7 generated ceiling slabs
-        nullptr,                         // 8 landings
+        &CKtStory::CollectPlatforms,     // 8 landings
         &CKtStory::CollectChimneys,      // 9 chimneys
         &CKtStory::CollectVirtualWalls,  // 10 virtual walls
-        nullptr,                         // 11 staircases
+        &CKtStory::CollectStairCases,    // 11 staircases
         &CKtStory::CollectConturs,       // 12 contours
         &CKtStory::CollectObjects3D,     // 13 3D objects
         nullptr,                         // 14 dimension lines
@@ -146,6 +147,20 @@ void CKtStory::CollectAutoCeilings(IStory& story)
     story.GetConturs().ForEach([this](IContur& contur) {
         if (IsOuterContur(contur))
             AddChild(std::make_unique<CKtAutoCeiling>(contur, GetDocument(), GetOwnElement()));
+    });
+}
+
+void CKtStory::CollectPlatforms(IStory& story)
+{
+    story.Platforms().ForEach([this](IPlatform& platform) {
+        AddChild(std::make_unique<CKtPlatform>(platform, GetDocument(), GetOwnElement()));
+    });
+}
+
+void CKtStory::CollectStairCases(IStory& story)
+{
+    story.GetStairCases().ForEach([this](IStairCase& stairCase) {
+        AddChild(std::make_unique<CKtStairCase>(stairCase, GetDocument(), GetOwnElement()));
     });
 }
 

@@ -35,6 +35,8 @@ private:
     void CollectBeams(IStory& story);
     void CollectCeilings(IStory& story);
     void CollectAutoCeilings(IStory& story);
+    void CollectPlatforms(IStory& story);
+    void CollectStairCases(IStory& story);
     void CollectChimneys(IStory& story);
     void CollectVirtualWalls(IStory& story);
     void CollectConturs(IStory& story);

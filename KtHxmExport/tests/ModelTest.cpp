@@ -10,6 +10,7 @@
 #include "KtHxmExport/model/Drawing.h"
 #include "KtHxmExport/model/Points.h"
 #include "KtHxmExport/model/Room.h"
+#include "KtHxmExport/model/Stair.h"
 #include "KtHxmExport/model/Story.h"
 #include "KtHxmExport/model/Support.h"
 #include "KtHxmExport/model/Texture.h"
@@ -178,9 +179,13 @@ TEST_F(ModelTest, ObjectsWithoutHostObjectWriteNothing)
     CKtPoint2D point{IPoint2D(), &document, parent};
     CKtPolygon2D polygon{IPolygon2D(), &document, parent};
     CKtRoom room{IRoom(), &document, parent};
+    CKtStairCase stairCase{IStairCase(), &document, parent};
+    CKtPlatform platform{IPlatform(), &document, parent};
+    CKtPolygonWendelConstruction wendel{IPolygonWendelConstruction(), &document, parent};
     for (CKtMasterObject* object : std::initializer_list<CKtMasterObject*>{
              &building, &chimney, &dwelling, &projectObject, &texture, &kelto, &story, &wall, &virtualWall, &segment,
-             &layer, &door, &window, &hole, &support, &beam, &contur, &point, &polygon, &room}) {
+             &layer, &door, &window, &hole, &support, &beam, &contur, &point, &polygon, &room, &stairCase, &platform,
+             &wendel}) {
         object->CreateElement();
         EXPECT_EQ(object->WriteProperties(), 1) << object->GetTypeName();
         CKtObjectArray children;

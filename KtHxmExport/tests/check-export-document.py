@@ -19,7 +19,7 @@ COMPLETE = ["IStory", "IWall", "IVirtualWall", "IWallSegment", "ILambdaH", "IWal
             "ICeiling", "ICeilingOpening", "IAutoCeilingOpening", "IAutoCeiling", "Kantenobjekt",
             "IShape", "ILine", "ILabel", "ILabeling", "IObject3D", "BoundingBox", "ModelToGroupTransformation",
             "IMaterial", "IObjectConstructor", "IRoof", "IRoofWindow", "IGaube", "IRoofConstruction", "Flaeche",
-            "Kante", "Seite", "Knick"]
+            "Kante", "Seite", "Knick", "IStairCase", "IPolygonWendelConstruction", "IPlatform", "IPoly2DWithHoles"]
 # The kind that each reference names.
 REFERENCES = {
     "BuildingReferenceID": "IBuilding", "StoryReferenceID": "IStory", "WallReferenceID": "IWall",

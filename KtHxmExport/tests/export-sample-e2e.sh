@@ -40,7 +40,7 @@ Einrichtungsobjekte Decken Deckenöffnungen automatisch_erzeugten_Deckenplatten
 Treppen Dächer Dachfenster Gauben Wohnungen"
 declare -A built_counts=([Gebäude]=2 [Geschosse]=3 [Räume]=2 [Wände]=15 [Wandöffnungen]=2 [Türen]=3 [Fenster]=5
   [Einrichtungsobjekte]=3 [Decken]=1 [Deckenöffnungen]=1 ["automatisch erzeugten Deckenplatten"]=1
-  ["Öffnungen in automatisch erzeugten Deckenplatten"]=1 [Stützen]=2 [Unter-/Überzüge]=2 [Schornsteine]=1 [Dächer]=1 [Dachfenster]=1
+  ["Öffnungen in automatisch erzeugten Deckenplatten"]=1 [Stützen]=2 [Unter-/Überzüge]=2 [Podeste]=1 [Schornsteine]=1 [Treppen]=2 [Dächer]=1 [Dachfenster]=1
   [Gauben]=1 [Wohnungen]=2)
 statistics="$(grep -E '^log: (Anzahl der|Gesamtanzahl der Objekte)' "$transcript")"
 kinds="$(sed -n 's/^log: Anzahl der \(.*\): [0-9]*$/\1/p' <<< "$statistics" | tr ' ' '_' | tr '\n' ' ')"
@@ -56,7 +56,7 @@ done < <(grep '^log: Anzahl der ' <<< "$statistics")
 [ "$(tail -1 <<< "$statistics")" = "log: Gesamtanzahl der Objekte: $sum" ] ||
   fail "the total is not the sum of the kinds ($sum): $(tail -1 <<< "$statistics")"
 for name in Gebäude Geschoss Raum Wand Fenster Tür Wandöffnung Decke "automatisch erzeugte Deckenplatte" Deckenöffnung \
-  Stütze Wandschicht Schornstein Wohnung Einrichtungsobjekt Dach Dachfenster \
+  Stütze Wandschicht Schornstein Wohnung Einrichtungsobjekt Podest Treppe Dach Dachfenster \
   Gaube Shape Linie "Ebenes Polygon" Beschriftung; do
   grep -qx "log: Exportiere $name - erfolgreich" "$transcript" || fail "no line: Exportiere $name - erfolgreich"
 done
@@ -143,6 +143,13 @@ sides = construction.find("Seiten").findall("Seite")
 assert [len(s.find("Knicke")) for s in sides] == [1, 0] and sides[1].find("KonturPunktX") is None
 roof = root.find(".//IRoof")
 assert roof.find("TotalSummeOrtgangLaenge").text == roof.find("TotalSummePultDachLaenge").text
+# The landing's outline with its second hole (the first is null); staircases with and without
+# construction.
+landing = root.find(".//IPlatform")
+assert [c.tag for c in landing.find("IPoly2DWithHoles")] == ["NumberOfHoles", "OuterContour", "Hole"]
+stairs = root.findall(".//IStairCase")
+assert [s.find("IPolygonWendelConstruction") is not None for s in stairs] == [True, False]
+assert stairs[1].find("TextureNameList") is not None and len(stairs[1].find("TextureNameList")) == 0
 constructors = kelto.find("ObjectConstructors")
 assert [c.get("ID") for c in constructors] == ["501", "502", "503", "504"], [c.get("ID") for c in constructors]
 edges = slab.findall("Kantenobjekt")
