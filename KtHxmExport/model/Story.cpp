@@ -2,6 +2,7 @@
 
 #include "KtHxmExport/ProjectStructure.h"
 #include "KtHxmExport/model/Ceiling.h"
+#include "KtHxmExport/model/Annotation.h"
 #include "KtHxmExport/model/Chimney.h"
 #include "KtHxmExport/model/Drawing.h"
 #include "KtHxmExport/model/Object3D.h"
@@ -82,9 +83,9 @@ void CKtStory::CollectChildren(CKtObjectArray& children)
         &CKtStory::CollectStairCases,    // 11 staircases
         &CKtStory::CollectConturs,       // 12 contours
         &CKtStory::CollectObjects3D,     // 13 3D objects
-        nullptr,                         // 14 dimension lines
+        &CKtStory::CollectDimensions,    // 14 dimension lines
         &CKtStory::CollectLabelings,     // 15 labelings
-        nullptr,                         // 16 section cuts
+        &CKtStory::CollectCuts,          // 16 section cuts
         &CKtStory::CollectDrawingObjects, // 17 plan drawing objects
     };
     if (m_story) {
@@ -206,6 +207,16 @@ void CKtStory::CollectObjects3D(IStory& story)
 {
     for (IObject3D& object : host::ReadObjectArray<IObject3D>(story.Objects()).items)
         AddChild(std::make_unique<CKtObject3D>(object, GetDocument(), GetOwnElement()));
+}
+
+void CKtStory::CollectDimensions(IStory& story)
+{
+    CollectOfThisStory<CKtDimension>(story, &IKelto::GetDimensions);
+}
+
+void CKtStory::CollectCuts(IStory& story)
+{
+    CollectOfThisStory<CKtCut>(story, &IKelto::GetCuts);
 }
 
 void CKtStory::CollectLabelings(IStory& story)

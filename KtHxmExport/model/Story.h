@@ -41,7 +41,9 @@ private:
     void CollectVirtualWalls(IStory& story);
     void CollectConturs(IStory& story);
     void CollectObjects3D(IStory& story);
+    void CollectDimensions(IStory& story);
     void CollectLabelings(IStory& story);
+    void CollectCuts(IStory& story);
     void CollectDrawingObjects(IStory& story);
     template <typename Model, typename Item>
     void CollectOfThisStory(IStory& story, CHostCollection<Item> (IKelto::*collection)());

@@ -19,7 +19,8 @@ COMPLETE = ["IStory", "IWall", "IVirtualWall", "IWallSegment", "ILambdaH", "IWal
             "ICeiling", "ICeilingOpening", "IAutoCeilingOpening", "IAutoCeiling", "Kantenobjekt",
             "IShape", "ILine", "ILabel", "ILabeling", "IObject3D", "BoundingBox", "ModelToGroupTransformation",
             "IMaterial", "IObjectConstructor", "IRoof", "IRoofWindow", "IGaube", "IRoofConstruction", "Flaeche",
-            "Kante", "Seite", "Knick", "IStairCase", "IPolygonWendelConstruction", "IPlatform", "IPoly2DWithHoles"]
+            "Kante", "Seite", "Knick", "IStairCase", "IPolygonWendelConstruction", "IPlatform", "IPoly2DWithHoles", "ICut",
+            "IDimension"]
 # The kind that each reference names.
 REFERENCES = {
     "BuildingReferenceID": "IBuilding", "StoryReferenceID": "IStory", "WallReferenceID": "IWall",

@@ -57,7 +57,7 @@ done < <(grep '^log: Anzahl der ' <<< "$statistics")
   fail "the total is not the sum of the kinds ($sum): $(tail -1 <<< "$statistics")"
 for name in Gebäude Geschoss Raum Wand Fenster Tür Wandöffnung Decke "automatisch erzeugte Deckenplatte" Deckenöffnung \
   Stütze Wandschicht Schornstein Wohnung Einrichtungsobjekt Podest Treppe Dach Dachfenster \
-  Gaube Shape Linie "Ebenes Polygon" Beschriftung; do
+  Gaube Schnitt Bemassung Shape Linie "Ebenes Polygon" Beschriftung; do
   grep -qx "log: Exportiere $name - erfolgreich" "$transcript" || fail "no line: Exportiere $name - erfolgreich"
 done
 # One object of the sample fails: the wall whose position the host cannot give.
@@ -150,6 +150,9 @@ assert [c.tag for c in landing.find("IPoly2DWithHoles")] == ["NumberOfHoles", "O
 stairs = root.findall(".//IStairCase")
 assert [s.find("IPolygonWendelConstruction") is not None for s in stairs] == [True, False]
 assert stairs[1].find("TextureNameList") is not None and len(stairs[1].find("TextureNameList")) == 0
+# Dimension lines and cuts stand under the story they name; one without story nowhere.
+assert [d.get("ID") for d in root.iter("IDimension")] == ["1501", "1502"]
+assert [c.get("ID") for c in story.findall("ICut")] == ["1601", "1602"] and story.findall("ICut")[1].find("StartX") is None
 constructors = kelto.find("ObjectConstructors")
 assert [c.get("ID") for c in constructors] == ["501", "502", "503", "504"], [c.get("ID") for c in constructors]
 edges = slab.findall("Kantenobjekt")
