@@ -4,6 +4,8 @@
 #include "KtHxmExport/model/Dwelling.h"
 #include "KtHxmExport/model/Object3D.h"
 #include "KtHxmExport/model/Project.h"
+#include "KtHxmExport/model/Terrain.h"
+#include "KtHxmExport/VersionInfo.h"
 
 CKtKelto::CKtKelto(COleDispatchDriver* application, XML_DOMDocument* document, XML_DOMElement* parentElement)
     : CKtMasterObject(document, parentElement)
@@ -38,9 +40,10 @@ int CKtKelto::WriteProperties()
 void CKtKelto::CollectChildren(CKtObjectArray& children)
 {
     if (m_kelto.IsValid()) {
-        // Walk order: the project, the terrains, the buildings, the dwellings, the object
-        // constructors. Terrains are made here once their model class exists.
+        // Walk order: the project, the terrain with the geodetic points, the terrains, the
+        // buildings, the dwellings, the object constructors.
         CollectProject();
+        CollectTerrains();
         CollectBuildings();
         CollectDwellings();
         CollectObjectConstructors();
@@ -73,5 +76,20 @@ void CKtKelto::CollectObjectConstructors()
 {
     m_kelto.GetObjectConstructors().ForEach([this](IObjectConstructor& constructor) {
         AddChild(std::make_unique<CKtObjectConstructor>(constructor, GetDocument(), m_objectConstructors));
+    });
+}
+
+// The main terrain, then the geodetic points (only with a main terrain and a host from 8.0 on),
+// then the terrains of the collection.
+void CKtKelto::CollectTerrains()
+{
+    ITerrain terrain = m_kelto.GetTerrain();
+    if (terrain.IsValid()) {
+        AddChild(std::make_unique<CKtTerrain>(terrain, GetDocument(), GetOwnElement()));
+        if (GetHostVersion() >= g_HostVersion8)
+            AddChild(std::make_unique<CKtGlobalGeodeticPoints>(m_kelto, GetDocument(), GetOwnElement()));
+    }
+    m_kelto.GetTerrains().ForEach([this](ITerrain& item) {
+        AddChild(std::make_unique<CKtTerrain>(item, GetDocument(), GetOwnElement()));
     });
 }

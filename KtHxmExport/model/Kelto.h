@@ -20,6 +20,7 @@ public:
 
 private:
     void CollectProject();
+    void CollectTerrains();
     void CollectBuildings();
     void CollectDwellings();
     void CollectObjectConstructors();

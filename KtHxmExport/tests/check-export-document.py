@@ -20,7 +20,7 @@ COMPLETE = ["IStory", "IWall", "IVirtualWall", "IWallSegment", "ILambdaH", "IWal
             "IShape", "ILine", "ILabel", "ILabeling", "IObject3D", "BoundingBox", "ModelToGroupTransformation",
             "IMaterial", "IObjectConstructor", "IRoof", "IRoofWindow", "IGaube", "IRoofConstruction", "Flaeche",
             "Kante", "Seite", "Knick", "IStairCase", "IPolygonWendelConstruction", "IPlatform", "IPoly2DWithHoles", "ICut",
-            "IDimension"]
+            "IDimension", "ITerrain", "IGlobalGeodeticPoints", "GeodeticPoint"]
 # The kind that each reference names.
 REFERENCES = {
     "BuildingReferenceID": "IBuilding", "StoryReferenceID": "IStory", "WallReferenceID": "IWall",

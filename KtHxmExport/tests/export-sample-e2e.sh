@@ -38,7 +38,7 @@ expected_kinds="Geländebereiche Gebäude Geschosse Räume Wände Wandöffnungen
 Einrichtungsobjekte Decken Deckenöffnungen automatisch_erzeugten_Deckenplatten
 Öffnungen_in_automatisch_erzeugten_Deckenplatten Stützen Unter-/Überzüge Podeste Schornsteine
 Treppen Dächer Dachfenster Gauben Wohnungen"
-declare -A built_counts=([Gebäude]=2 [Geschosse]=3 [Räume]=2 [Wände]=15 [Wandöffnungen]=2 [Türen]=3 [Fenster]=5
+declare -A built_counts=([Geländebereiche]=3 [Gebäude]=2 [Geschosse]=3 [Räume]=2 [Wände]=15 [Wandöffnungen]=2 [Türen]=3 [Fenster]=5
   [Einrichtungsobjekte]=3 [Decken]=1 [Deckenöffnungen]=1 ["automatisch erzeugten Deckenplatten"]=1
   ["Öffnungen in automatisch erzeugten Deckenplatten"]=1 [Stützen]=2 [Unter-/Überzüge]=2 [Podeste]=1 [Schornsteine]=1 [Treppen]=2 [Dächer]=1 [Dachfenster]=1
   [Gauben]=1 [Wohnungen]=2)
@@ -55,7 +55,7 @@ while IFS= read -r line; do
 done < <(grep '^log: Anzahl der ' <<< "$statistics")
 [ "$(tail -1 <<< "$statistics")" = "log: Gesamtanzahl der Objekte: $sum" ] ||
   fail "the total is not the sum of the kinds ($sum): $(tail -1 <<< "$statistics")"
-for name in Gebäude Geschoss Raum Wand Fenster Tür Wandöffnung Decke "automatisch erzeugte Deckenplatte" Deckenöffnung \
+for name in Gelände Höhenpunkte Gebäude Geschoss Raum Wand Fenster Tür Wandöffnung Decke "automatisch erzeugte Deckenplatte" Deckenöffnung \
   Stütze Wandschicht Schornstein Wohnung Einrichtungsobjekt Podest Treppe Dach Dachfenster \
   Gaube Schnitt Bemassung Shape Linie "Ebenes Polygon" Beschriftung; do
   grep -qx "log: Exportiere $name - erfolgreich" "$transcript" || fail "no line: Exportiere $name - erfolgreich"
@@ -153,6 +153,13 @@ assert stairs[1].find("TextureNameList") is not None and len(stairs[1].find("Tex
 # Dimension lines and cuts stand under the story they name; one without story nowhere.
 assert [d.get("ID") for d in root.iter("IDimension")] == ["1501", "1502"]
 assert [c.get("ID") for c in story.findall("ICut")] == ["1601", "1602"] and story.findall("ICut")[1].find("StartX") is None
+# The root's children: project, terrain, geodetic points, terrains, buildings, dwellings,
+# constructors; the sub-terrain inside its terrain.
+# ("ObjectConstructors" is made with the root's element; the constructors fill it last).
+order = [c.tag for c in kelto if c.tag in ("IProject", "ITerrain", "IGlobalGeodeticPoints", "IBuilding", "IDwelling")]
+assert order == ["IProject", "ITerrain", "IGlobalGeodeticPoints", "ITerrain", "IBuilding", "IBuilding", "IDwelling",
+                 "IDwelling"], order
+assert [t.get("ID") for t in kelto.find("ITerrain").findall("ITerrain")] == ["1702"]
 constructors = kelto.find("ObjectConstructors")
 assert [c.get("ID") for c in constructors] == ["501", "502", "503", "504"], [c.get("ID") for c in constructors]
 edges = slab.findall("Kantenobjekt")
@@ -187,6 +194,11 @@ SCRIPT
   KELTO_PROJECT="$fixture" KT_UI_SCRIPT="$work/fixture.script" "$build/bin/KtHxmExport/KtHxmExport" > "$work/fixture-$version.txt" 2>&1
   unzip -p -P "$password" "$work/sample-$version.hxm" Export.xml > "$work/sample-$version.xml" 2>/dev/null ||
     { fail "no archive for host $version"; continue; }
+  geodetic="$(grep -c "<IGlobalGeodeticPoints[>/]" "$work/sample-$version.xml")"
+  case "$version" in
+    8.0) [ "$geodetic" = 1 ] || fail "host $version: geodetic points $geodetic" ;;
+    *) [ "$geodetic" = 0 ] || fail "host $version: geodetic points $geodetic" ;;
+  esac
   counts="$(for name in IWallLayer AnzahlWandschichten Vorlagenbezeichnung DIN277NGFLEQ150 DIN277NGFLEQ150FORMEL; do
     grep -c "<$name[>/]" "$work/sample-$version.xml"; done | tr '\n' ' ')"
   case "$version" in
