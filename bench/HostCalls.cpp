@@ -2,8 +2,8 @@
 // property, a method with four by-reference outputs) and a collection walk, in ns per call, with
 // the number of host calls each makes.
 //
-// Two hosts: a minimal in-process dispatch object of this file, which shows the cost of the proxy
-// layer and the dispatch driver alone, and the simulated host (hostsim, "Kelto.Application.1"
+// Two hosts: a minimal in-process dispatch object (the fake automation object of platform/com with
+// one raw handler), which shows the cost of the proxy layer and the dispatch driver alone, and the simulated host (hostsim, "Kelto.Application.1"
 // with its sample project), which adds the cost of a host that looks its members up by DISPID.
 // The simulated host's benchmarks are skipped when it is not registered (build the KeltoSim
 // target).
@@ -11,6 +11,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Interfaces.h"
+#include "platform/com/testing/FakeDispatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,35 +21,15 @@ namespace {
 
 // ---- A minimal host object -------------------------------------------------------------------
 
-long g_hostCalls = 0;
-
-// Answers as a wall (Type, ID, GetPosition), a building (Name) and a collection of `count` walls.
-class BenchObject final : public IDispatch {
-public:
-    explicit BenchObject(LONG count = 0) : m_count(count) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override { return --m_refs; } // lives for the whole program
-    HRESULT GetTypeInfoCount(UINT* count) override { *count = 0; return S_OK; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                   UINT*) override
-    {
-        ++g_hostCalls;
+// Answers as a wall (Type, ID, GetPosition), a building (Name) and a collection of `count` walls
+// whose every item is `item`: one raw handler, so the fake adds no lookup of its own.
+comtest::FakeDispatch::RawHandler BenchAnswers(LONG count, IDispatch* const* item)
+{
+    return [count, item](DISPID dispid, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*) -> HRESULT {
         VariantInit(result);
         if (flags == DISPATCH_PROPERTYGET) {
             switch (dispid) {
-            case 1: result->vt = VT_I4; result->lVal = m_count; return S_OK;   // Count
+            case 1: result->vt = VT_I4; result->lVal = count; return S_OK;     // Count
             case 2: result->vt = VT_I4; result->lVal = 3; return S_OK;         // IWall.Type
             case 5: result->vt = VT_BSTR; result->bstrVal = SysAllocString(u"Haus Süd"); return S_OK; // Name
             case 10: result->vt = VT_I4; result->lVal = 4711; return S_OK;     // IWall.ID
@@ -57,8 +38,8 @@ public:
         }
         if (dispid == 0 && params->cArgs == 1) { // Item
             result->vt = VT_DISPATCH;
-            result->pdispVal = m_item;
-            m_item->AddRef();
+            result->pdispVal = *item;
+            (*item)->AddRef();
             return S_OK;
         }
         if (dispid == 18 && params->cArgs == 4) { // IWall.GetPosition
@@ -69,17 +50,16 @@ public:
             return S_OK;
         }
         return DISP_E_MEMBERNOTFOUND;
-    }
-    void SetItem(IDispatch* item) { m_item = item; }
+    };
+}
 
-private:
-    ULONG m_refs = 1;
-    LONG m_count;
-    IDispatch* m_item = nullptr;
-};
+// Both objects live for the whole program; their references are only counted.
+IDispatch* g_item = nullptr;
+comtest::FakeDispatch g_wall(BenchAnswers(0, &g_item));
+comtest::FakeDispatch g_walls(BenchAnswers(1000, &g_item));
 
-BenchObject g_wall;
-BenchObject g_walls(1000);
+// Host calls made to both objects so far.
+long HostCalls() { return g_wall.calls + g_walls.calls; }
 
 template <typename T>
 T BenchProxy(IDispatch& object)
@@ -100,48 +80,48 @@ void Report(benchmark::State& state, long calls, int64_t itemsPerIteration = 1)
 void BM_FakeI4(benchmark::State& state)
 {
     IWall wall = BenchProxy<IWall>(g_wall);
-    g_hostCalls = 0;
+    const long before = HostCalls();
     for (auto _ : state)
         benchmark::DoNotOptimize(wall.GetType());
-    Report(state, g_hostCalls);
+    Report(state, HostCalls() - before);
 }
 BENCHMARK(BM_FakeI4);
 
 void BM_FakeBstr(benchmark::State& state)
 {
     IBuilding building = BenchProxy<IBuilding>(g_wall);
-    g_hostCalls = 0;
+    const long before = HostCalls();
     for (auto _ : state)
         benchmark::DoNotOptimize(building.GetName());
-    Report(state, g_hostCalls);
+    Report(state, HostCalls() - before);
 }
 BENCHMARK(BM_FakeBstr);
 
 void BM_FakeByReference(benchmark::State& state)
 {
     IWall wall = BenchProxy<IWall>(g_wall);
-    g_hostCalls = 0;
+    const long before = HostCalls();
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(wall.GetPosition(x1, y1, x2, y2));
         benchmark::DoNotOptimize(y2);
     }
-    Report(state, g_hostCalls);
+    Report(state, HostCalls() - before);
 }
 BENCHMARK(BM_FakeByReference);
 
 // Walks 1000 items, reading the ID of each: Count and Item per item, one Count at the end.
 void BM_FakeCollectionWalk(benchmark::State& state)
 {
-    g_walls.SetItem(&g_wall);
+    g_item = &g_wall;
     CHostCollection<IWall> walls = BenchProxy<CHostCollection<IWall>>(g_walls);
-    g_hostCalls = 0;
+    const long before = HostCalls();
     for (auto _ : state) {
         LONG sum = 0;
         walls.ForEach([&](IWall& wall) { sum += wall.GetID(); });
         benchmark::DoNotOptimize(sum);
     }
-    Report(state, g_hostCalls, 1000);
+    Report(state, HostCalls() - before, 1000);
 }
 BENCHMARK(BM_FakeCollectionWalk);
 

@@ -2,7 +2,7 @@
 #include "KtHxmExport/host/HostArrays.h"
 #include "KtHxmExport/host/HostFont.h"
 #include "KtHxmExport/host/KeltoProxies.h"
-#include "KtHxmExport/host/tests/FakeDispatch.h"
+#include "platform/com/testing/FakeDispatch.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/SafeArray.h"
 
@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace host::test {
+
+using namespace comtest;
+
 namespace {
 
 using platform::com::ComPtr;

@@ -1,7 +1,7 @@
 // The typed proxies against a fake host object: conversions of results and parameters, object
 // results and references, collection walks, by-reference outputs and failing calls.
 #include "KtHxmExport/host/KeltoProxies.h"
-#include "KtHxmExport/host/tests/FakeDispatch.h"
+#include "platform/com/testing/FakeDispatch.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/OleException.h"
 
@@ -12,6 +12,9 @@
 #include <memory>
 
 namespace host::test {
+
+using namespace comtest;
+
 namespace {
 
 using platform::com::ComPtr;

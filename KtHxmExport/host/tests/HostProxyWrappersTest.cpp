@@ -2,7 +2,7 @@
 // value of the row's result type: each makes exactly the call of its member table row, and
 // every row of the tables has its wrapper. The wrappers are listed from hostapi/HostMembers.def.
 #include "KtHxmExport/host/KeltoProxies.h"
-#include "KtHxmExport/host/tests/FakeDispatch.h"
+#include "platform/com/testing/FakeDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace host::test {
+
+using namespace comtest;
+
 namespace {
 
 struct Wrapper {

@@ -1,7 +1,7 @@
 // The host event sink: forwarding of the three events, advice on the host's connection point,
 // and its lifetime around a disconnection.
 #include "KtHxmExport/host/KeltoEventSink.h"
-#include "KtHxmExport/host/tests/FakeDispatch.h"
+#include "platform/com/testing/FakeDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace host::test {
+
+using namespace comtest;
+
 namespace {
 
 class RecordingOwner final : public CKtHostEventOwner {

@@ -1,5 +1,5 @@
 #include "platform/com/Com.h"
-#include "platform/com/tests/FakeDispatch.h"
+#include "platform/com/testing/FakeDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TEST(ConnectionPoint, AdviseHoldsTheSinkUntilUnadvise)
 {
     Source source;
     FakeDispatch sink;
-    sink.AnswerAlso(kEvents);
+    sink.AnswerInterface(kEvents);
     DWORD first = 0, second = 0;
     ASSERT_TRUE(AfxConnectionAdvise(&source, kEvents, &sink, TRUE, &first));
     ASSERT_TRUE(AfxConnectionAdvise(&source, kEvents, &sink, TRUE, &second));
@@ -72,7 +72,7 @@ TEST(ConnectionPoint, AdviseWithoutReferenceGivesItBack)
 {
     Source source;
     FakeDispatch sink;
-    sink.AnswerAlso(kEvents);
+    sink.AnswerInterface(kEvents);
     DWORD cookie = 0;
     ASSERT_TRUE(AfxConnectionAdvise(&source, kEvents, &sink, FALSE, &cookie));
     EXPECT_EQ(sink.Outstanding(), 0);

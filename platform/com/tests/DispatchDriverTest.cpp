@@ -1,5 +1,5 @@
 #include "platform/com/Com.h"
-#include "platform/com/tests/FakeDispatch.h"
+#include "platform/com/testing/FakeDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ using comtest::FakeDispatch;
 namespace {
 
 // Answers every call with a copy of `value`.
-FakeDispatch::Handler Answer(const VARIANT& value)
+FakeDispatch::RawHandler Answer(const VARIANT& value)
 {
     COleVariant copy(value);
     return [copy](DISPID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*) {

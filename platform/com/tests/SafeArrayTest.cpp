@@ -1,5 +1,5 @@
 #include "platform/com/Com.h"
-#include "platform/com/tests/FakeDispatch.h"
+#include "platform/com/testing/FakeDispatch.h"
 
 #include <gtest/gtest.h>
 

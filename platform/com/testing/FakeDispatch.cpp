@@ -1,16 +1,19 @@
-// The fake automation object of the host proxy tests.
-#include "KtHxmExport/host/tests/FakeDispatch.h"
+// The fake automation object of the tests and benchmarks.
+#include "platform/com/testing/FakeDispatch.h"
 
 #include "platform/com/Bstr.h"
 
 #include <algorithm>
 #include <memory>
 
-namespace host::test {
+namespace comtest {
 
 platform::com::ComPtr<FakeDispatch> FakeDispatch::Create()
 {
-    return platform::com::ComPtr<FakeDispatch>::Attach(new FakeDispatch());
+    auto* object = new FakeDispatch();
+    object->m_deleteOnLastRelease = true;
+    object->m_unanswered = DISP_E_MEMBERNOTFOUND;
+    return platform::com::ComPtr<FakeDispatch>::Attach(object);
 }
 
 FakeDispatch::~FakeDispatch()
@@ -24,14 +27,14 @@ FakeDispatch::~FakeDispatch()
 ULONG FakeDispatch::Release()
 {
     const ULONG refs = --m_refs;
-    if (refs == 0)
+    if (refs == 0 && m_deleteOnLastRelease)
         delete this;
     return refs;
 }
 
 void FakeDispatch::Returns(DISPID dispid, WORD flags, const VARIANT& value) { On(dispid, flags, Answer(value)); }
 
-void FakeDispatch::OfferEvents(REFIID iid) { m_events = platform::com::ConnectionPoint::Create(this, iid); }
+void FakeDispatch::OfferEvents(REFIID iid) { m_events = platform::com::ConnectionPoint::Create(&m_container, iid); }
 
 HRESULT FakeDispatch::QueryInterface(REFIID iid, void** object)
 {
@@ -39,7 +42,7 @@ HRESULT FakeDispatch::QueryInterface(REFIID iid, void** object)
         return E_POINTER;
     *object = nullptr;
     if (iid == IID_IConnectionPointContainer && m_events) {
-        *object = static_cast<IConnectionPointContainer*>(this);
+        *object = static_cast<IConnectionPointContainer*>(&m_container);
     } else if (iid == IID_IUnknown || iid == IID_IDispatch ||
                std::find(m_extraIids.begin(), m_extraIids.end(), iid) != m_extraIids.end()) {
         *object = static_cast<IDispatch*>(this);
@@ -61,6 +64,11 @@ HRESULT FakeDispatch::GetTypeInfoCount(UINT* count)
 HRESULT FakeDispatch::Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                              EXCEPINFO* info, UINT*)
 {
+    ++calls;
+    lastDispid = dispid;
+    lastFlags = flags;
+    if (m_raw)
+        return m_raw(dispid, flags, params, result, info);
     Call call{dispid, flags, {}};
     std::vector<VARIANT*> args;
     if (params != nullptr) {
@@ -77,18 +85,19 @@ HRESULT FakeDispatch::Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS
         return found->second(args, result, info);
     if (m_fallback)
         return m_fallback(args, result, info);
-    return DISP_E_MEMBERNOTFOUND;
+    return m_unanswered;
 }
 
-HRESULT FakeDispatch::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
+HRESULT FakeDispatch::Container::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
 {
+    const auto& events = m_owner.m_events;
     if (point == nullptr)
         return E_POINTER;
     *point = nullptr;
-    if (!m_events || !(iid == m_events->Iid()))
+    if (!events || !(iid == events->Iid()))
         return CONNECT_E_NOCONNECTION;
-    m_events->AddRef();
-    *point = m_events.Get();
+    events->AddRef();
+    *point = events.Get();
     return S_OK;
 }
 
@@ -131,4 +140,4 @@ FakeDispatch::Handler Answer(const VARIANT& value)
     };
 }
 
-} // namespace host::test
+} // namespace comtest
