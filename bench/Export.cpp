@@ -14,6 +14,8 @@
 #include "platform/com/Com.h"
 #include "platform/zip/ZipArchive.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -46,14 +48,8 @@ F Control(const char* name)
 
 const fs::path& Folder()
 {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "bench-export-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        std::atexit([] { fs::remove_all(Folder()); });
-        return fs::path(pattern);
-    }();
-    return folder;
+    static const bench::BenchFolder folder("bench-export");
+    return folder.Path();
 }
 
 // The objects that the export counts in the statistics for a number of chimneys per story.

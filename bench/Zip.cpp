@@ -3,6 +3,8 @@
 // (the floor the archive layer adds to).
 #include "platform/zip/ZipArchive.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -37,14 +39,8 @@ const std::string& Document()
 
 const fs::path& Folder()
 {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "bench-zip-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        std::atexit([] { fs::remove_all(Folder()); });
-        return fs::path(pattern);
-    }();
-    return folder;
+    static const bench::BenchFolder folder("bench-zip");
+    return folder.Path();
 }
 
 void ZipDocument(benchmark::State& state, bool withPassword)

@@ -291,12 +291,9 @@ CKSString operator+(char c, const CKSString& s)
 
 // --- size and growth ---------------------------------------------------------------------------
 
-long CKSString::GetLength() const noexcept
+long CKSString::CountLength() const noexcept
 {
     std::atomic_ref<int32_t> cached(Header()->nDataLength);
-    const int32_t length = cached.load(std::memory_order_relaxed);
-    if (length >= 1)
-        return length;
     const auto counted = static_cast<int32_t>(std::strlen(m_pszData));
     if (!IsEmptyRep())
         cached.store(counted, std::memory_order_relaxed);

@@ -9,10 +9,13 @@
 //
 // Never pass a CKSString through `...`: formatting takes c_str(). Format, AppendFormat and
 // FormatMessageA are type-checked templates; a CKSString given to them does not compile.
+#include "platform/text/Locale.h"
+
 #include <array>
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <span>
 #include <string_view>
@@ -143,13 +146,16 @@ public:
         // The common case inline: a block of its own with room, a known length and no wide
         // copy (the shared empty text, length 0, always takes the long way). The count is read
         // first: the other fields of a shared block are not this string's to read unlocked.
-        CKSStringData* data = Header();
+        // The character and its NUL are written together through a local pointer, so that the
+        // loop of a caller does not reload the member after each byte written.
+        char* const chars = m_pszData;
+        CKSStringData* data = reinterpret_cast<CKSStringData*>(chars) - 1;
         if (data->nRefs.load(std::memory_order_acquire) != 1)
             return AppendChar(c);
         const int32_t known = data->nDataLength;
         if (known >= 1 && known + 2 < data->nAllocLength && data->pWide == nullptr && c != '\0') {
-            m_pszData[known] = c;
-            m_pszData[known + 1] = '\0';
+            const char pair[2] = {c, '\0'};
+            std::memcpy(chars + known, pair, sizeof pair);
             data->nDataLength = known + 1;
             return *this;
         }
@@ -163,7 +169,11 @@ public:
     friend CKSString operator+(char c, const CKSString& s);
 
     // --- size, buffer, access ---------------------------------------------------------------
-    long GetLength() const noexcept;
+    long GetLength() const noexcept
+    {
+        const int32_t known = std::atomic_ref<int32_t>(Header()->nDataLength).load(std::memory_order_relaxed);
+        return known >= 1 ? known : CountLength();
+    }
     bool IsEmpty() const noexcept { return GetLength() == 0; }
     long GetAllocLength() const noexcept { return Header()->nAllocLength; }
     // Gives a block of its own that holds at least max(n, length + 1) characters, fitted to
@@ -198,7 +208,13 @@ public:
 
     // --- comparison (collation locale of the process) ---------------------------------------
     // Null text: 0 for an empty string, 1 otherwise.
-    int Compare(const char* text) const;
+    int Compare(const char* text) const
+    {
+        // "C" orders by bytes: compared here, without the calls of the general path.
+        if (text != nullptr && platform::text::CurrentLocaleIsC())
+            return std::string_view(m_pszData, static_cast<std::size_t>(GetLength())).compare(text);
+        return CompareInLocale(text);
+    }
     int CompareNoCase(const char* text) const;
 
     bool operator==(const CKSString& other) const { return Compare(other.m_pszData) == 0; }
@@ -349,6 +365,8 @@ private:
     char* rbegin() const noexcept { return m_pszData + GetLength() - 1; }
     char* rend() const noexcept { return m_pszData - 1; }
 
+    long CountLength() const noexcept;  // counts and caches a length that is not known yet
+    int CompareInLocale(const char* text) const;
     void MakeUnique();
     void ReleaseData() noexcept;
     void Copy(const char* text, long count);

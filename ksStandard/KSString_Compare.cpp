@@ -84,7 +84,7 @@ bool HasPrefix(std::string_view a, std::string_view b)
 
 // --- comparison ----------------------------------------------------------------------------------
 
-int CKSString::Compare(const char* text) const
+int CKSString::CompareInLocale(const char* text) const
 {
     if (text == nullptr)
         return IsEmpty() ? 0 : 1;

@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace platform::text {
+
+std::atomic<bool> detail::g_currentIsC{false};
+
 namespace {
 
 // --- names ------------------------------------------------------------------------------------
@@ -313,6 +316,7 @@ const Locale* Install(std::unique_ptr<Locale> locale)
     const Locale* raw = locale.get();
     KeptLocales().push_back(std::move(locale));
     g_current.store(raw, std::memory_order_release);
+    detail::g_currentIsC.store(raw->IsC(), std::memory_order_release);
     return raw;
 }
 

@@ -3,6 +3,7 @@
 // "C" (also "POSIX", "C.UTF-8") compares bytes and maps only ASCII letters; any other name is a
 // locale of ICU ("de_DE", "de_DE.UTF-8", "de-DE", "en_US@collation=phonebook"), because the
 // machines have no system locales beyond C. Texts are UTF-8.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,19 @@ public:
 
 // The locale of the process's strings, created from DefaultName() on first use.
 const Locale& CurrentLocale();
+
+namespace detail {
+// Whether the locale of the process is "C"; false until CurrentLocale() has first created it.
+extern std::atomic<bool> g_currentIsC;
+} // namespace detail
+
+// Whether byte order is the collation of the process, answered without a call: the short path
+// of the strings' comparisons. False also before the locale's first use (the caller then asks
+// CurrentLocale(), which creates it).
+inline bool CurrentLocaleIsC() noexcept
+{
+    return detail::g_currentIsC.load(std::memory_order_acquire);
+}
 // Replaces it. An unknown name selects the default; returns whether the named one was set.
 // Locales that are replaced stay alive until the process ends, so a comparison running in
 // another thread never sees a freed locale.
