@@ -2,6 +2,8 @@
 // ini_ functions, beside a plain std::ifstream scan and a plain copy of the same file.
 #include "ksclb/Ini.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +14,8 @@
 
 namespace {
 
+using bench::BenchFolder;
+
 constexpr int kSections = 100;
 constexpr int kKeysPerSection = 99; // with the headers: 10,000 lines
 
@@ -19,11 +23,7 @@ class IniFile {
 public:
     IniFile()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench_ini_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        m_dir = pattern;
-        m_path = m_dir + "/bench.ini";
+        m_path = m_folder.Path() / "bench.ini";
         std::ofstream out(m_path);
         for (int s = 0; s < kSections; ++s) {
             out << "[Section" << s << "]\n";
@@ -31,11 +31,10 @@ public:
                 out << "Key" << k << "=value of key " << k << " in section " << s << "\n";
         }
     }
-    ~IniFile() { std::filesystem::remove_all(m_dir); }
     const std::string& Path() const { return m_path; }
 
 private:
-    std::string m_dir;
+    BenchFolder m_folder{"bench_ini"};
     std::string m_path;
 };
 

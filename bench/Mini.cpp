@@ -3,6 +3,8 @@
 // the same file. The goal: the cached file costs at most three times the plain scan and write.
 #include "ksclb/Mini.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,6 +17,8 @@
 
 namespace {
 
+using bench::BenchFolder;
+
 constexpr int kSections = 100;
 constexpr int kKeysPerSection = 100;
 
@@ -22,11 +26,7 @@ class IniFile {
 public:
     IniFile()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench_mini_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        m_dir = pattern;
-        m_path = m_dir + "/bench.ini";
+        m_path = m_folder.Path() / "bench.ini";
         std::ofstream out(m_path);
         for (int s = 0; s < kSections; ++s) {
             m_sections.push_back("Section" + std::to_string(s));
@@ -37,17 +37,16 @@ public:
         for (int k = 0; k < kKeysPerSection; ++k)
             m_keys.push_back("Key" + std::to_string(k));
     }
-    ~IniFile() { std::filesystem::remove_all(m_dir); }
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
-    const std::string& Folder() const { return m_dir; }
+    std::string Folder() const { return m_folder.Path().string(); }
     const std::string& Path() const { return m_path; }
     const std::vector<std::string>& Sections() const { return m_sections; }
     const std::vector<std::string>& Keys() const { return m_keys; }
 
 private:
-    std::string m_dir;
+    BenchFolder m_folder{"bench_mini"};
     std::string m_path;
     std::vector<std::string> m_sections;
     std::vector<std::string> m_keys;
