@@ -2,6 +2,8 @@
 // a factor is an optional decimal prefix, one unit symbol and an optional one-digit exponent.
 #include "ksStandard/KSUnit.h"
 
+#include <cmath>
+
 #include "ksStandard/KSEps.h"
 
 #include <cstring>
@@ -83,6 +85,9 @@ void CKSUnit::Parse(const char* text, long length, double& factor, sExp& exp)
         if (pos >= length)
             throw ParseFailure{CKSUnitException::eUNEXPECTED_END, pos};
     }
+    // A product of many factors can leave the range of a double: such a text names no unit.
+    if (!std::isfinite(factor))
+        throw ParseFailure{CKSUnitException::ePARSINGERROR, length};
 }
 
 void CKSUnit::ParseNextFactor(const char* text, long length, long& pos, ZAEHLERNENNER side, double& factor,
