@@ -114,9 +114,12 @@ std::string Write(XML_DOMUtilities& utilities, XML_DOMDocument& document)
     return out.str();
 }
 
-// Whether the document is in one of the encodings that the suite reads and writes (none named
-// is UTF-8). The parser library also takes exotic ones (UTF-7, EBCDIC ...), whose transcoders
-// replace what they cannot encode: the round trip is not checked for those.
+// Whether a text names one of the encodings that the suite reads and writes (none named is
+// UTF-8). The parser library also takes exotic ones (UTF-7, EBCDIC ...), whose transcoders
+// replace what they cannot encode: the round trip is not checked for those. Both the input and
+// the written text are asked: the parser can settle on an encoding that the input's first bytes
+// do not name (a byte-order mark or blanks before the declaration), and the writer declares the
+// one the parser settled on.
 bool CommonEncoding(std::string_view text)
 {
     if (!text.starts_with("<?xml"))
@@ -163,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Tree tree = ElementTree(root);
 
     const std::string written = Write(utilities, document);
-    if (!CommonEncoding(ksfuzz::AsText(data, size)))
+    if (!CommonEncoding(ksfuzz::AsText(data, size)) || !CommonEncoding(written))
         return 0;
     XML_DOMDocument again;
     if (written.find('\0') == std::string::npos) {
