@@ -122,6 +122,8 @@ std::string Write(XML_DOMUtilities& utilities, XML_DOMDocument& document)
 // one the parser settled on.
 bool CommonEncoding(std::string_view text)
 {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     if (!text.starts_with("<?xml"))
         return true;
     std::string_view declaration = text.substr(0, text.find("?>"));
