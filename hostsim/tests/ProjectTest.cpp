@@ -227,3 +227,95 @@ TEST_F(SimTest, SampleObjectFilesLieBesideTheBundledProject)
     }
     EXPECT_EQ(Outstanding(), 0) << Report();
 }
+
+// Every kind the generator makes comes out as many times as asked, read through the host; the
+// tool's options give the same project.
+TEST_F(SimTest, GeneratedProjectsHoldEveryKindAsOftenAsAsked)
+{
+    hostsim::ProjectSize size{2, 2, 3, 1, 1};
+    size.ceilingsPerStory = 2;
+    size.storyOpeningsPerStory = 3;
+    size.roofsPerStory = 2;
+    size.roofWindowsPerRoof = 3;
+    size.dormersPerRoof = 2;
+    size.stairCasesPerStory = 3;
+    size.landingsPerStory = 2;
+    size.objects3DPerStory = 3;
+    size.chimneysPerStory = 4;
+    size.linesPerStory = 2;
+    size.shapesPerStory = 3;
+    size.labelsPerStory = 1;
+    size.annotationsPerStory = 5;
+    size.objectConstructors = 2;
+    size.terrains = 3;
+    size.dwellings = 2;
+    const std::string text = hostsim::GenerateProject(size);
+    Serve(text);
+    {
+        COleDispatchDriver app = Application();
+        COleDispatchDriver buildings = GetObject(app, Dispid("IKelto", "Buildings"));
+        COleDispatchDriver building = Item(buildings, 2);
+        COleDispatchDriver stories = GetObject(building, Dispid("IBuilding", "Stories"));
+        COleDispatchDriver story = Item(stories, 2);
+        COleDispatchDriver roofs = GetObject(story, Dispid("IStory", "Roofs"));
+        COleDispatchDriver roof = Item(roofs, 2);
+        COleDispatchDriver ceilings = GetObject(story, Dispid("IStory", "Ceilings"));
+        COleDispatchDriver ceiling = Item(ceilings, 2);
+        COleDispatchDriver terrain = GetObject(app, Dispid("IKelto", "Terrain"));
+        ASSERT_TRUE(terrain.m_lpDispatch);
+        const WORD get = DISPATCH_PROPERTYGET;
+        struct Case {
+            COleDispatchDriver* parent;
+            const char* iface;
+            const char* member;
+            WORD kind;
+            LONG expected;
+        } cases[] = {
+            {&story, "IStory", "Ceilings", get, 2},
+            {&ceiling, "ICeiling", "Openings", get, 1},
+            {&story, "IStory", "CeilingOpenings", get, 3},
+            {&story, "IStory", "Roofs", get, 2},
+            {&roof, "IRoof", "RoofWindows", get, 3},
+            {&roof, "IRoof", "Gauben", get, 2},
+            {&story, "IStory", "StairCases", get, 3},
+            {&story, "IStory", "Platforms", DISPATCH_METHOD, 2},
+            {&story, "IStory", "Chimneys", get, 4},
+            {&story, "IStory", "DrawingObjects", get, 6},
+            {&app, "IKelto", "Labelings", get, 20},
+            {&app, "IKelto", "Cuts", get, 20},
+            {&app, "IKelto", "Dimensions", get, 20},
+            {&app, "IKelto", "ObjectConstructors", get, 2},
+            {&app, "IKelto", "Terrains", get, 3},
+            {&app, "IKelto", "Dwellings", DISPATCH_METHOD, 2},
+            {&terrain, "ITerrain", "SubTerrains", get, 1},
+        };
+        for (const auto& c : cases) {
+            COleDispatchDriver collection = GetObject(*c.parent, Dispid(c.iface, c.member), c.kind);
+            ASSERT_TRUE(collection.m_lpDispatch) << c.member;
+            EXPECT_EQ(Count(collection), c.expected) << c.member;
+        }
+        // The 3D objects of all 8 stories, made from the two constructors in turn.
+        COleDispatchDriver constructors = GetObject(app, Dispid("IKelto", "ObjectConstructors"));
+        for (LONG n = 1; n <= 2; ++n) {
+            COleDispatchDriver constructor = Item(constructors, n);
+            COleDispatchDriver objects = GetObject(constructor, Dispid("IObjectConstructor", "Objects"));
+            EXPECT_EQ(Count(objects), 6) << n;
+        }
+        // The annotations name their story: the last five of each collection this one.
+        COleDispatchDriver labelings = GetObject(app, Dispid("IKelto", "Labelings"));
+        COleDispatchDriver last = Item(labelings, 20);
+        COleDispatchDriver owner = GetObject(last, Dispid("ILabeling", "Story"));
+        EXPECT_EQ(GetI4(owner, Dispid("IStory", "ID")), GetI4(story, Dispid("IStory", "ID")));
+    }
+    EXPECT_EQ(Outstanding(), 0) << Report();
+
+    const std::string file = (folder / "every-kind.json").string();
+    const std::string command = std::string(HOSTSIM_GEN) +
+                                " --buildings 2 --stories 2 --walls 3 --windows 1 --rooms 1 --ceilings 2 "
+                                "--slabopenings 3 --roofs 2 --roofwindows 3 --dormers 2 --staircases 3 --landings 2 "
+                                "--objects3d 3 --chimneys 4 --lines 2 --shapes 3 --labels 1 --annotations 5 "
+                                "--constructors 2 --terrains 3 --dwellings 2 -o " +
+                                file;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadText(file), text + "\n");
+}

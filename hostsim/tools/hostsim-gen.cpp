@@ -1,9 +1,15 @@
 // hostsim-gen: writes a synthetic project for the simulated host.
 //   hostsim-gen [--buildings N] [--stories N] [--walls N] [--windows N] [--rooms N] [--doors N]
-//               [--holes N] [--supports N] [--beams N] [--virtualwalls N] [-o FILE]
-// Stories are per building; walls, rooms, supports, beams and virtual walls per story; windows,
-// doors and openings per wall. Without -o the project
-// goes to standard output.
+//               [--holes N] [--supports N] [--beams N] [--virtualwalls N] [--ceilings N]
+//               [--slabopenings N] [--roofs N] [--roofwindows N] [--dormers N] [--staircases N]
+//               [--landings N] [--objects3d N] [--chimneys N] [--lines N] [--shapes N] [--labels N]
+//               [--annotations N] [--constructors N] [--mainterrain 0|1] [--terrains N]
+//               [--geodeticpoints N] [--dwellings N] [-o FILE]
+// Stories are per building; walls, rooms, supports, beams, virtual walls, ceilings, slab openings,
+// roofs, staircases, landings, 3D objects, chimneys, lines, shapes, labels and annotations (this
+// many labelings, cuts and dimension lines each) per story; windows, doors and openings per wall;
+// roof windows and dormers per roof; constructors, terrains, geodetic points and dwellings per
+// project. Without -o the project goes to standard output.
 #include "hostsim/tools/ProjectGenerator.h"
 
 #include <cstdio>
@@ -12,13 +18,19 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: hostsim-gen [--buildings N] [--stories N] [--walls N] [--windows N] [--rooms N] "
-                         "[--doors N] [--holes N] [--supports N] [--beams N] [--virtualwalls N] [-o FILE]\n");
+    std::fprintf(stderr,
+                 "usage: hostsim-gen [--buildings N] [--stories N] [--walls N] [--windows N] [--rooms N] "
+                 "[--doors N] [--holes N] [--supports N] [--beams N] [--virtualwalls N] [--ceilings N] "
+                 "[--slabopenings N] [--roofs N] [--roofwindows N] [--dormers N] [--staircases N] "
+                 "[--landings N] [--objects3d N] [--chimneys N] [--lines N] [--shapes N] [--labels N] "
+                 "[--annotations N] [--constructors N] [--mainterrain 0|1] [--terrains N] "
+                 "[--geodeticpoints N] [--dwellings N] [-o FILE]\n");
     return 2;
 }
 
@@ -32,6 +44,45 @@ bool ReadCount(const char* text, int& count)
     return true;
 }
 
+// The count that an option sets, or null.
+int* CountOption(hostsim::ProjectSize& size, const std::string& option)
+{
+    const std::pair<const char*, int*> options[] = {
+        {"--buildings", &size.buildings},
+        {"--stories", &size.storiesPerBuilding},
+        {"--walls", &size.wallsPerStory},
+        {"--windows", &size.windowsPerWall},
+        {"--rooms", &size.roomsPerStory},
+        {"--doors", &size.doorsPerWall},
+        {"--holes", &size.holesPerWall},
+        {"--supports", &size.supportsPerStory},
+        {"--beams", &size.beamsPerStory},
+        {"--virtualwalls", &size.virtualWallsPerStory},
+        {"--ceilings", &size.ceilingsPerStory},
+        {"--slabopenings", &size.storyOpeningsPerStory},
+        {"--roofs", &size.roofsPerStory},
+        {"--roofwindows", &size.roofWindowsPerRoof},
+        {"--dormers", &size.dormersPerRoof},
+        {"--staircases", &size.stairCasesPerStory},
+        {"--landings", &size.landingsPerStory},
+        {"--objects3d", &size.objects3DPerStory},
+        {"--chimneys", &size.chimneysPerStory},
+        {"--lines", &size.linesPerStory},
+        {"--shapes", &size.shapesPerStory},
+        {"--labels", &size.labelsPerStory},
+        {"--annotations", &size.annotationsPerStory},
+        {"--constructors", &size.objectConstructors},
+        {"--mainterrain", &size.mainTerrain},
+        {"--terrains", &size.terrains},
+        {"--geodeticpoints", &size.geodeticPoints},
+        {"--dwellings", &size.dwellings},
+    };
+    for (const auto& [name, count] : options)
+        if (option == name)
+            return count;
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -43,17 +94,7 @@ int main(int argc, char** argv)
         if (i + 1 >= argc)
             return Usage();
         const char* value = argv[++i];
-        int* count = option == "--buildings" ? &size.buildings
-                     : option == "--stories" ? &size.storiesPerBuilding
-                     : option == "--walls"   ? &size.wallsPerStory
-                     : option == "--windows" ? &size.windowsPerWall
-                     : option == "--rooms"   ? &size.roomsPerStory
-                     : option == "--doors"   ? &size.doorsPerWall
-                     : option == "--holes"   ? &size.holesPerWall
-                     : option == "--supports" ? &size.supportsPerStory
-                     : option == "--beams"   ? &size.beamsPerStory
-                     : option == "--virtualwalls" ? &size.virtualWallsPerStory
-                                             : nullptr;
+        int* count = CountOption(size, option);
         if (option == "-o")
             output = value;
         else if (!count || !ReadCount(value, *count))
