@@ -1,5 +1,6 @@
 // The model classes of the top levels against the simulated host: the root, the project, the
-// dwellings, the buildings with their stories, the chimneys and their textures.
+// dwellings, the buildings with their stories, the chimneys and their textures, the terrains; the
+// geodetic points against the fake automation object, which can answer any array.
 #include "KtHxmExport/Walks.h"
 #include "KtHxmExport/model/Building.h"
 #include "KtHxmExport/model/Chimney.h"
@@ -13,11 +14,14 @@
 #include "KtHxmExport/model/Stair.h"
 #include "KtHxmExport/model/Story.h"
 #include "KtHxmExport/model/Support.h"
+#include "KtHxmExport/model/Terrain.h"
 #include "KtHxmExport/model/Texture.h"
 #include "KtHxmExport/model/Wall.h"
 #include "KtHxmExport/model/WallSegment.h"
 #include "KtHxmExport/model/Window.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
+#include "platform/com/SafeArray.h"
+#include "platform/com/testing/FakeDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +210,108 @@ TEST_F(ModelTest, ExportLogNamesEveryObjectWithADisplayNameInWalkOrder)
                                "Exportiere Geschoss - erfolgreich", "Exportiere Wohnung - erfolgreich"}));
     // One step per object: the root, the project, 2 buildings, 6 stories, the chimney, the dwelling.
     EXPECT_EQ(context.progressPosition, 12);
+}
+
+// A terrain that holds itself as its sub-terrain ends after 64 levels below the root's terrain
+// instead of recursing without end; null items of the sub-terrains are skipped.
+TEST_F(ModelTest, SubTerrainsNestAtMost64LevelsDeep)
+{
+    json project = BaseProject();
+    project["objects"]["loop"] = {{"interface", "ITerrain"}, {"ID", 1}, {"SubTerrains", {nullptr, "loop"}}};
+    project["objects"]["kelto"]["Terrain"] = "loop";
+    ExportProject(project);
+    EXPECT_EQ(CountElements(document, "ITerrain"), 65);
+    // Each level holds the next one; the deepest holds none.
+    for (long level = 0; level < 65; ++level) {
+        const auto names = ChildNames(FindElement(document, "ITerrain", level));
+        EXPECT_EQ(std::count(names.begin(), names.end(), "ITerrain"), level < 64 ? 1 : 0) << level;
+    }
+    EXPECT_EQ(std::count(context.log.begin(), context.log.end(), "Exportiere Gelände - erfolgreich"), 65);
+    const auto names = ChildNames(FindElement(document, "IKelto"));
+    EXPECT_EQ(std::find(names.begin(), names.end(), "IProject") + 1, std::find(names.begin(), names.end(), "ITerrain"));
+}
+
+// The geodetic points come only from an R4 array of two dimensions whose first runs from 0 to 2
+// (X, Y, Z) and whose second from 0 (the points); any other value leaves the element empty. Points
+// that cannot all be copied fail the object, as a failing call does.
+TEST_F(ModelTest, GeodeticPointsOnlyFromATwoDimensionalFloatArray)
+{
+    struct Case {
+        const char* name;
+        VARTYPE named;                      // the element type the variant names
+        VARTYPE type;                       // the array's own
+        std::vector<SAFEARRAYBOUND> bounds; // dimension 1 first; none: the call gives no array
+        bool withData; // false: a descriptor of the test whose data pointer is null, passed by
+                       // reference (as a host may) so that the caller does not destroy it
+        HRESULT answer;
+        int result;
+        const char* element;
+    };
+    const char* const empty = "IGlobalGeodeticPoints()";
+    const char* const two = "IGlobalGeodeticPoints(GeodeticPoint(X=1.000000 Y=2.000000 Z=3.000000) "
+                            "GeodeticPoint(X=4.000000 Y=5.000000 Z=6.000000))";
+    const Case cases[] = {
+        {"two points", VT_R4, VT_R4, {{3, 0}, {2, 0}}, true, S_OK, 0, two},
+        {"no points", VT_R4, VT_R4, {{3, 0}, {0, 0}}, true, S_OK, 0, empty},
+        {"doubles", VT_R8, VT_R8, {{3, 0}, {2, 0}}, true, S_OK, 0, empty},
+        {"integers", VT_I4, VT_I4, {{3, 0}, {2, 0}}, true, S_OK, 0, empty},
+        {"variant and array disagree", VT_R4, VT_I4, {{3, 0}, {2, 0}}, true, S_OK, 0, empty},
+        {"one dimension", VT_R4, VT_R4, {{6, 0}}, true, S_OK, 0, empty},
+        // The platform's arrays have at most two dimensions: a host's descriptor of three.
+        {"three dimensions", VT_R4, VT_R4, {{3, 0}, {2, 0}, {1, 0}}, false, S_OK, 0, empty},
+        {"first dimension from 1", VT_R4, VT_R4, {{3, 1}, {2, 0}}, true, S_OK, 0, empty},
+        {"first dimension to 3", VT_R4, VT_R4, {{4, 0}, {2, 0}}, true, S_OK, 0, empty},
+        {"second dimension from 1", VT_R4, VT_R4, {{3, 0}, {2, 1}}, true, S_OK, 0, empty},
+        {"no array", VT_R4, VT_R4, {}, true, S_OK, 0, empty},
+        {"points not copied", VT_R4, VT_R4, {{3, 0}, {2, 0}}, false, S_OK, 2, empty},
+        {"call fails", VT_R4, VT_R4, {{3, 0}, {2, 0}}, true, E_FAIL, 2, empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document = NewDocument();
+        root = document.getDocumentElement();
+        SAFEARRAY descriptor{};
+        SAFEARRAY* byReference = &descriptor;
+        comtest::FakeDispatch host([&](DISPID dispid, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*) -> HRESULT {
+            if (dispid != 302) // IKelto.GeodeticPoints
+                return DISP_E_MEMBERNOTFOUND;
+            if (FAILED(c.answer) || c.bounds.empty())
+                return c.answer;
+            if (!c.withData) {
+                descriptor.cDims = static_cast<USHORT>(c.bounds.size());
+                descriptor.cbElements = 4;
+                descriptor.vt = c.type;
+                std::copy_n(c.bounds.begin(), std::min<size_t>(c.bounds.size(), kSafeArrayMaxDims), descriptor.rgsabound);
+                result->vt = VT_BYREF | VT_ARRAY | c.named;
+                result->pparray = &byReference;
+                return S_OK;
+            }
+            SAFEARRAY* array = SafeArrayCreate(c.type, static_cast<UINT>(c.bounds.size()), c.bounds.data());
+            void* data = nullptr;
+            SafeArrayAccessData(array, &data);
+            for (ULONG i = 0; i < platform::com::SafeArrayElementCount(array); ++i) {
+                if (c.type == VT_R4)
+                    static_cast<float*>(data)[i] = static_cast<float>(i + 1);
+                else if (c.type == VT_R8)
+                    static_cast<double*>(data)[i] = i + 1;
+                else
+                    static_cast<LONG*>(data)[i] = static_cast<LONG>(i + 1);
+            }
+            SafeArrayUnaccessData(array);
+            result->vt = VT_ARRAY | c.named;
+            result->parray = array;
+            return S_OK;
+        });
+        {
+            IKelto kelto;
+            kelto.AttachDispatch(host.AsDispatch(), FALSE);
+            CKtGlobalGeodeticPoints points(kelto, &document, &root);
+            points.CreateElement();
+            EXPECT_EQ(points.WriteProperties(), c.result);
+        }
+        EXPECT_EQ(Outline(root), std::string("KeltoDataExchange(") + c.element + ")");
+        EXPECT_EQ(host.Outstanding(), 0);
+    }
 }
 
 } // namespace

@@ -639,3 +639,129 @@ TEST_F(StoryContentsTest, RoofRoofWindowAndDormerTextureLists)
         EXPECT_EQ(CountElements(document, "IRoofWindow"), 1) << "the null roof window is skipped";
     }
 }
+
+// The dimension's display flags are BOOL values: any non-zero value is 1, also -1; flags that the
+// host leaves untouched are 0.
+TEST_F(StoryContentsTest, DimensionDisplayFlagsAreNormalised)
+{
+    struct Case {
+        const char* name;
+        json flags; // the answer of the flags method; null: none given
+        const char* written;
+    };
+    const Case cases[] = {
+        {"true, false, true", {{"out", {true, false, true}}}, "1 0 1"},
+        {"2, 0, -1", {{"out", {2, 0, -1}}}, "1 0 1"},
+        {"-1, 1, 0", {{"out", {-1, 1, 0}}}, "1 1 0"},
+        {"untouched", nullptr, "0 0 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        objects()["dim"] = {{"interface", "IDimension"}, {"ID", 5}, {"Story", "s1"},
+                            {"GetPlane", {{"out", {0.0, 1.0, 2.5}}}}};
+        if (!c.flags.is_null())
+            objects()["dim"]["GetDisplayFlags"] = c.flags;
+        objects()["kelto"]["Dimensions"] = {"dim"};
+        Export();
+        EXPECT_EQ(Value("IDimension", "ArchitektengerechtImmerOhneCM") + " " + Value("IDimension", "OhneMasseinheit") +
+                      " " + Value("IDimension", "MitHoehen"),
+                  c.written);
+        EXPECT_EQ(Value("IDimension", "Distance2Origin"), "2.500000") << Element("IDimension");
+    }
+}
+
+// What the stair classes write: a complete staircase with its spiral construction inside it, one
+// without construction (no lengths, no floor polygon, no textures, no story), one whose
+// construction fails after its first members (the staircase goes on); a landing whose outline has
+// two holes, the first null, and a landing without outlines.
+TEST_F(StoryContentsTest, StaircasesLandingsAndSpiralConstructions)
+{
+    using Names = std::vector<std::string>;
+    const Names stairMembers = {"AuftrittsBreite", "GelaenderHoeheLinks", "GelaenderHoeheRechts", "GelaenderLaengeLinks",
+                                "GelaenderLaengeRechts", "Hoehe", "LaufbreiteAussen", "LaufLaenge", "LaufPlattenDicke",
+                                "Steigung", "TextureCount", "Type", "Name", "X1", "Y1", "X2", "Y2", "X3", "Y3"};
+    const Names wendelMembers = {
+        "Achslage", "AnzahlSteigungen", "AuftrittsBreite", "Bauart", "FusslaufBreite", "FusslaufDicke", "GelaendeBauart",
+        "HandlaufBreite", "HandlaufDicke", "HandlaufDurchmesser", "HandlaufHoehe", "HandlaufMitKnicken",
+        "HandlaufQuerschnitt", "Hoehe", "LaufBreiteAussen", "LaufLaenge", "MaximaleAuslenkungLinks",
+        "MaximaleAuslenkungRechts", "MitSetzStufen", "MittlererFusslaufAbstand", "NiveauAmAntritt", "PfostenBreite",
+        "PfostenDicke", "PfostenLaenge", "PfostenObjektName", "PfostenQuerschnitt", "SchrittMassOptimieren",
+        "StabBreite", "StabDicke", "StabDurchmesser", "StabMaximalerAbstand", "StabQuerschnitt", "WinkelAmAntritt",
+        "WinkelAmAustritt"};
+    const Names platformMembers = {"BorderColor", "BorderStyle", "FaceAngle", "FillColor", "FillStyle", "Height",
+                                   "HeightAboveGround", "Inclination", "InclineHoles", "ScaleFactor"};
+    const auto with = [](Names names, const Names& more) {
+        names.insert(names.end(), more.begin(), more.end());
+        return names;
+    };
+    objects()["p1"] = {{"interface", "IPoint2D"}, {"x", 1.0}, {"y", 2.0}};
+    objects()["p2"] = {{"interface", "IPoint2D"}, {"x", 3.0}, {"y", 4.0}};
+    objects()["wendel"] = {{"interface", "IPolygonWendelConstruction"}, {"PfostenObjektName", "Pfosten rund"},
+                           {"Polygon", {{"result", {"p1", nullptr, "p2"}}}}};
+    objects()["broken"] = {{"interface", "IPolygonWendelConstruction"}, {"Hoehe", {{"fail", "Höhe nicht lesbar"}}}};
+    objects()["complete"] = {{"interface", "IStairCase"},
+                             {"Name", "Podesttreppe"},
+                             {"Story", "s1"},
+                             {"GetLengths", {{"result", true}, {"out", {350.0, 330.0}}}},
+                             {"GetStepLengthSum", {{"result", true}, {"out", {432.0}}}},
+                             {"TextureCount", 2},
+                             {"TextureName", {{"result", "Buche"}, {"cases", {{{"args", {1}}, {"result", "Eiche"}}}}}},
+                             {"GetFloorPolygon", {{"result", {"p1", nullptr, "p2"}}}},
+                             {"Construction", "wendel"}};
+    objects()["bare"] = {{"interface", "IStairCase"},
+                         {"GetLengths", {{"result", false}, {"out", {1.0, 2.0}}}},
+                         {"GetStepLengthSum", {{"result", false}, {"out", {3.0}}}},
+                         {"GetFloorPolygon", {{"result", nullptr}}},
+                         {"Construction", nullptr}};
+    objects()["failing"] = {{"interface", "IStairCase"}, {"GetFloorPolygon", {{"result", nullptr}}}, {"Construction", "broken"}};
+    objects()["outline"] = {{"interface", "IPoly2DWithHoles"},
+                            {"NumberOfHoles", 2},
+                            {"OuterContour", {"p1", "p2"}},
+                            {"Hole", {{"result", nullptr}, {"cases", {{{"args", {2}}, {"result", {"p2"}}}}}}}};
+    objects()["landing"] = {{"interface", "IPlatform"}, {"ID", 1401}, {"Story", "s1"},
+                            {"GetPolygonsWithHoles", {{"result", {"outline", nullptr}}}}};
+    objects()["plain"] = {{"interface", "IPlatform"}, {"ID", 1402}, {"GetPolygonsWithHoles", {{"result", nullptr}}}};
+    objects()["s1"]["StairCases"] = {"complete", nullptr, "bare", "failing"};
+    objects()["s1"]["Platforms"] = {"landing", "plain"};
+    Export();
+
+    struct Case {
+        const char* kind;
+        long index;
+        Names children;
+    };
+    const Case cases[] = {
+        {"IStairCase", 0, with(stairMembers, {"StoryReferenceID", "LeftLenght", "RightLenght", "StepLenghtSum",
+                                              "TextureNameList", "FloorPolygon", "IPolygonWendelConstruction"})},
+        {"IPolygonWendelConstruction", 0, with(wendelMembers, {"Polygon"})},
+        {"IStairCase", 1, with(stairMembers, {"TextureNameList"})},
+        {"IStairCase", 2, with(stairMembers, {"TextureNameList", "IPolygonWendelConstruction"})},
+        {"IPolygonWendelConstruction", 1, Names(wendelMembers.begin(), wendelMembers.begin() + 13)},
+        {"IPlatform", 0, with(platformMembers, {"StoryReferenceID", "IPoly2DWithHoles"})},
+        {"IPlatform", 1, platformMembers},
+        {"IPoly2DWithHoles", 0, {"NumberOfHoles", "OuterContour", "Hole"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChildNames(FindElement(document, c.kind, c.index)), c.children) << c.kind << " " << c.index;
+
+    const std::string complete = Element("IStairCase");
+    EXPECT_NE(complete.find("LeftLenght=350.000000 RightLenght=330.000000 StepLenghtSum=432.000000 "
+                            "TextureNameList(Texture(TextureName=Buche) Texture(TextureName=Eiche)) "
+                            "FloorPolygon(IPoint2D(x=1.000000 y=2.000000) IPoint2D(x=3.000000 y=4.000000)) "
+                            "IPolygonWendelConstruction("),
+              std::string::npos)
+        << complete;
+    EXPECT_EQ(complete.find("IStairCase[ID="), std::string::npos) << "a staircase has no ID attribute";
+    EXPECT_EQ(Outline(FindElement(document, "Polygon")),
+              "Polygon(IPoint2D(x=1.000000 y=2.000000) IPoint2D(x=3.000000 y=4.000000))");
+    EXPECT_EQ(Element("TextureNameList", 1), "TextureNameList()");
+    EXPECT_EQ(Element("IPoly2DWithHoles"),
+              "IPoly2DWithHoles(NumberOfHoles=2 OuterContour(IPoint2D(x=1.000000 y=2.000000) IPoint2D(x=3.000000 "
+              "y=4.000000)) Hole(IPoint2D(x=3.000000 y=4.000000)))");
+    EXPECT_EQ(Element("IPlatform", 1).substr(0, 21), "IPlatform[ID=1402](Bo");
+    // The failing construction does not fail its staircase; the null item is skipped.
+    EXPECT_EQ(std::count(context.log.begin(), context.log.end(), "Exportiere Treppe - erfolgreich"), 3)
+        << context.LogText();
+    EXPECT_EQ(std::count(context.log.begin(), context.log.end(), "Exportiere Podest - erfolgreich"), 2);
+}

@@ -55,11 +55,21 @@ while IFS= read -r line; do
 done < <(grep '^log: Anzahl der ' <<< "$statistics")
 [ "$(tail -1 <<< "$statistics")" = "log: Gesamtanzahl der Objekte: $sum" ] ||
   fail "the total is not the sum of the kinds ($sum): $(tail -1 <<< "$statistics")"
-for name in Gelände Höhenpunkte Gebäude Geschoss Raum Wand Fenster Tür Wandöffnung Decke "automatisch erzeugte Deckenplatte" Deckenöffnung \
-  Stütze Wandschicht Schornstein Wohnung Einrichtungsobjekt Podest Treppe Dach Dachfenster \
-  Gaube Schnitt Bemassung Shape Linie "Ebenes Polygon" Beschriftung; do
+# The sample holds every kind: none of the 22 statistics lines may count 0.
+while IFS= read -r line; do
+  fail "a kind of the sample is not counted: $line"
+done < <(grep -E '^log: (Anzahl der .*|Gesamtanzahl der Objekte): 0$' <<< "$statistics")
+# Every display name of the model has its success line, and no other name is exported.
+display_names=(Gelände Höhenpunkte Gebäude Geschoss Raum Wand Fenster Tür Wandöffnung Decke "automatisch erzeugte Deckenplatte"
+  Deckenöffnung Stütze Wandschicht Schornstein Wohnung Einrichtungsobjekt Podest Treppe Dach Dachfenster Gaube Schnitt
+  Bemassung Shape Linie "Ebenes Polygon" Beschriftung)
+for name in "${display_names[@]}"; do
   grep -qx "log: Exportiere $name - erfolgreich" "$transcript" || fail "no line: Exportiere $name - erfolgreich"
 done
+while IFS= read -r name; do
+  printf '%s\n' "${display_names[@]}" | grep -qxF -- "$name" || fail "an exported name the check does not know: $name"
+done < <(sed -n 's/^log: Exportiere \(.*\) - [a-z]*$/\1/p' "$transcript" | sort -u)
+grep -q 'abgebrochen' "$transcript" && fail "a cancelled step: $(grep 'abgebrochen' "$transcript")"
 # One object of the sample fails: the wall whose position the host cannot give.
 failed="$(grep -- '- fehlgeschlagen$' "$transcript")"
 [ "$failed" = "log: Exportiere Wand - fehlgeschlagen" ] || fail "failed objects differ: $failed"
@@ -176,37 +186,59 @@ python3 "$tests/check-export-document.py" "$work/Export.xml" "$tests/data/elemen
 
 # The sample as hosts of version 6.9 and 7.0 (no wall layers, neither "AnzahlWandschichten" nor
 # "Vorlagenbezeichnung"; the rooms' DIN 277 areas from 7.0 on) and 8.0 (all; the failing wall stops
-# before its count).
-for version in 6.9 7.0 8.0; do
-  fixture="$work/sample-$version.json"
-  python3 - "$(dirname "$(readlink -f "$export_sample")")/hostsim/projects/sample.json" "$fixture" "$version" <<'PY'
+# before its count); and as a host of 8.1 whose main terrain is null or not given at all: no
+# geodetic points (they need the main terrain), only the terrain of the collection, and the export
+# still succeeds.
+for fixture_name in 6.9 7.0 8.0 8.1-null-terrain 8.1-no-terrain; do
+  version="${fixture_name%%-*}"
+  fixture="$work/sample-$fixture_name.json"
+  python3 - "$(dirname "$(readlink -f "$export_sample")")/hostsim/projects/sample.json" "$fixture" "$fixture_name" <<'PY'
 import json, sys
 project = json.load(open(sys.argv[1], encoding="utf-8"))
-major, minor = (int(part) for part in sys.argv[3].split("."))
-project["objects"][project["application"]]["ProgramVersion"] = (major << 16) | minor
+version, _, terrain = sys.argv[3].partition("-")
+major, minor = (int(part) for part in version.split("."))
+application = project["objects"][project["application"]]
+application["ProgramVersion"] = (major << 16) | minor
+if terrain == "null-terrain":
+    application["Terrain"] = None
+elif terrain == "no-terrain":
+    del application["Terrain"]
 json.dump(project, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False, indent=1)
 PY
   cat > "$work/fixture.script" <<SCRIPT
-set 1004 $work/sample-$version.hxm
+set 1004 $work/sample-$fixture_name.hxm
 click 1006
 click 1
 SCRIPT
-  KELTO_PROJECT="$fixture" KT_UI_SCRIPT="$work/fixture.script" "$build/bin/KtHxmExport/KtHxmExport" > "$work/fixture-$version.txt" 2>&1
-  unzip -p -P "$password" "$work/sample-$version.hxm" Export.xml > "$work/sample-$version.xml" 2>/dev/null ||
-    { fail "no archive for host $version"; continue; }
-  geodetic="$(grep -c "<IGlobalGeodeticPoints[>/]" "$work/sample-$version.xml")"
-  case "$version" in
-    8.0) [ "$geodetic" = 1 ] || fail "host $version: geodetic points $geodetic" ;;
-    *) [ "$geodetic" = 0 ] || fail "host $version: geodetic points $geodetic" ;;
+  fixture_log="$work/fixture-$fixture_name.txt"
+  KELTO_PROJECT="$fixture" KT_UI_SCRIPT="$work/fixture.script" "$build/bin/KtHxmExport/KtHxmExport" > "$fixture_log" 2>&1
+  grep -qx 'log: Datenexport erfolgreich fertiggestellt.' "$fixture_log" || fail "host $fixture_name: the export failed"
+  grep -q 'abgebrochen' "$fixture_log" && fail "host $fixture_name: $(grep 'abgebrochen' "$fixture_log")"
+  [ "$(grep -- '- fehlgeschlagen$' "$fixture_log")" = "log: Exportiere Wand - fehlgeschlagen" ] ||
+    fail "host $fixture_name: failed objects differ: $(grep -- '- fehlgeschlagen$' "$fixture_log")"
+  xml="$work/sample-$fixture_name.xml"
+  unzip -p -P "$password" "$work/sample-$fixture_name.hxm" Export.xml > "$xml" 2>/dev/null ||
+    { fail "no archive for host $fixture_name"; continue; }
+  geodetic="$(grep -c "<IGlobalGeodeticPoints[>/ ]" "$xml")"
+  terrains="$(grep -o '<ITerrain ID="[0-9]*"' "$xml" | tr -dc '0-9\n' | tr '\n' ' ')"
+  case "$fixture_name" in
+    8.0) expected="1 1701 1702 1703 " ;;
+    8.1-*) expected="0 1703 " ;;
+    *) expected="0 1701 1702 1703 " ;;
   esac
+  [ "$geodetic $terrains" = "$expected" ] || fail "host $fixture_name: geodetic points and terrains: $geodetic $terrains"
+  if [ "$fixture_name" != "${fixture_name#8.1-}" ]; then
+    grep -qx 'log: Anzahl der Geländebereiche: 1' "$fixture_log" ||
+      fail "host $fixture_name: $(grep 'Anzahl der Geländebereiche' "$fixture_log")"
+  fi
   counts="$(for name in IWallLayer AnzahlWandschichten Vorlagenbezeichnung DIN277NGFLEQ150 DIN277NGFLEQ150FORMEL; do
-    grep -c "<$name[>/]" "$work/sample-$version.xml"; done | tr '\n' ' ')"
+    grep -c "<$name[>/]" "$xml"; done | tr '\n' ' ')"
   case "$version" in
-    8.0) expected="45 14 14 2 2 " ;;
+    8.*) expected="45 14 14 2 2 " ;;
     7.0) expected="0 0 0 2 2 " ;;
     *) expected="0 0 0 0 0 " ;;
   esac
-  [ "$counts" = "$expected" ] || fail "host $version: layers, counts, template names and DIN 277 areas: $counts"
+  [ "$counts" = "$expected" ] || fail "host $fixture_name: layers, counts, template names and DIN 277 areas: $counts"
 done
 
 # With the 3D-objects box ticked the archive starts with the sample's object files (it brings them
