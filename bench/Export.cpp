@@ -1,179 +1,85 @@
-// The whole export run of a generated project (buildings, stories, chimneys with a texture, and
-// dwellings) against the simulated host, in objects per second and peak memory, beside its floor
-// in the same run: serialising the same document and zipping the same bytes under the password.
-// Two sizes, 10x apart, show whether the run grows linearly; run one size per process
-// (--benchmark_filter=BM_Export/99/) to compare them on a fresh heap. Skipped when the simulated
-// host is not registered (build the KeltoSim target).
+// The whole export run of a generated project against the simulated host, beside its floor: a
+// plain program that builds the same document with plain Xerces-C DOM calls, pretty-prints it into
+// a string and zips it under the same password. The floor replays the export's own Export.xml
+// (every element, attribute and text in order), and its Export.xml is checked once to be byte for
+// byte the export's.
+//
+// Two sizes, about 10,000 ("small") and 100,000 ("large") exported objects;
+// --benchmark_filter=large selects the large one. Each size and each variant runs in a process of
+// its own: the program starts itself again for the export and for the floor (a private flag), so
+// neither inherits the other's heap, and every repetition starts fresh processes. Counters:
+//   floor_ratio        export time / floor time (wall clock)
+//   memory_ratio       peak resident memory of the export run / size of Export.xml
+//   calls_per_element  host calls of the run / elements of Export.xml
+//   objects            exported objects (the total of the export's statistics)
+// and the raw figures export_s, floor_s (wall), export_cpu_s, floor_cpu_s, peak_MiB,
+// floor_peak_MiB, document_MiB. The entry's time is the export's.
+// Everything the runs write (project files, archives, registry, runtime and temporary folders) is
+// in the program's private folder, removed when it ends. Skipped when the simulated host is not
+// registered (build the KeltoSim target).
 #include "KSXML/XML_DOMUtilities.h"
 #include "KtHxmExport/ArchivePassword.h"
 #include "KtHxmExport/ExportRun.h"
 #include "KtHxmExport/model/DocumentText.h"
-#include "KtHxmExport/Walks.h"
-#include "KtHxmExport/model/Kelto.h"
 #include "hostsim/KeltoSim.h"
+#include "hostsim/tools/ProjectGenerator.h"
 #include "platform/com/Com.h"
-#include "platform/zip/ZipArchive.h"
 
 #include "BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLUni.hpp>
+#include <zip.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <utility>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace xc = xercesc;
 using nlohmann::json;
-using platform::zip::CZipArchive;
-using platform::zip::CZipMemFile;
 
 const char* const kProgID = "Kelto.Application.1";
-constexpr int kBuildings = 10;
-constexpr int kStoriesPerBuilding = 100;
+const char* const kEntryName = "Export.xml";
+// The private flags by which the program starts itself as one variant.
+const char* const kExportChildFlag = "--ks-export-child";
+const char* const kFloorChildFlag = "--ks-floor-child";
 
-template <typename F>
-F Control(const char* name)
-{
-    return platform::com::FindServerFunction<F>(kProgID, name);
-}
-
-const fs::path& Folder()
-{
-    static const bench::BenchFolder folder("bench-export");
-    return folder.Path();
-}
-
-// The objects that the export counts in the statistics for a number of chimneys per story.
-int ObjectCount(int chimneysPerStory)
-{
-    const int stories = kBuildings * kStoriesPerBuilding;
-    return kBuildings + stories + stories * chimneysPerStory + kBuildings;
-}
-
-// The project file with kBuildings buildings of kStoriesPerBuilding stories, each story with
-// chimneysPerStory chimneys that share one texture, and one dwelling per building.
-std::string ProjectFile(int chimneysPerStory)
-{
-    json objects;
-    json buildings = json::array();
-    json dwellings = json::array();
-    objects["texture"] = {{"interface", "ITexture"}, {"Name", "klinker.bmp"}, {"Angle", 0.25}, {"Width", 24.0},
-                          {"Height", 11.5}, {"UseTexture", true}, {"Color", 8421504}};
-    int id = 1;
-    for (int b = 0; b < kBuildings; ++b) {
-        const std::string building = "b" + std::to_string(b);
-        json stories = json::array();
-        for (int s = 0; s < kStoriesPerBuilding; ++s) {
-            const std::string story = building + "s" + std::to_string(s);
-            json chimneys = json::array();
-            for (int c = 0; c < chimneysPerStory; ++c) {
-                const std::string chimney = story + "c" + std::to_string(c);
-                objects[chimney] = {{"interface", "IChimney"}, {"ID", id++}, {"Type", c % 3},
-                                    {"Thickness", 11.5}, {"Width", 36.5 + c}, {"Height", 275.0},
-                                    {"Angle", 0.0}, {"ToCeiling", true}, {"Remark", "Zug " + std::to_string(c)},
-                                    {"Story", story}, {"Texture", "texture"},
-                                    {"GetPosition", {{"result", true}, {"out", {c * 50.0, s * 10.0}}}}};
-                chimneys.push_back(chimney);
-            }
-            objects[story] = {{"interface", "IStory"}, {"ID", id++}, {"Name", "Geschoss " + std::to_string(s)},
-                              {"BaseHeight", s * 275.0}, {"LichteHoehe", 250.0}, {"Building", building},
-                              {"Chimneys", chimneys}, {"Objects", json::array()}};
-            stories.push_back(story);
-        }
-        objects[building] = {{"interface", "IBuilding"}, {"ID", id++}, {"Name", "Haus " + std::to_string(b)},
-                             {"Area", 120.5}, {"Volume", 980.25}, {"Stories", stories}, {"Objects", json::array()}};
-        buildings.push_back(building);
-        const std::string dwelling = "d" + std::to_string(b);
-        objects[dwelling] = {{"interface", "IDwelling"}, {"Name", "Wohnung " + std::to_string(b)},
-                             {"Buildings", {building}}, {"Stories", {stories[0], stories[1]}}};
-        dwellings.push_back(dwelling);
-    }
-    objects["project"] = {{"interface", "IProject"}, {"Name", "/projekte/gross.ktp"}, {"ShortName", "gross"}};
-    objects["kelto"] = {{"interface", "IKelto"}, {"ProgramName", "Kelto"}, {"ProgramVersion", 8 << 16},
-                        {"ActiveProject", "project"}, {"Buildings", buildings}, {"Dwellings", dwellings}};
-    const fs::path file = Folder() / ("project-" + std::to_string(chimneysPerStory) + ".json");
-    std::ofstream(file, std::ios::binary) << json{{"application", "kelto"}, {"objects", objects}}.dump();
-    return file.string();
-}
-
-// The main dialog of the benchmark: it keeps nothing of the log.
-class BenchContext final : public CKtExportContext {
-public:
-    void PumpMessages() override {}
-    bool IsCancelRequested() const override { return false; }
-    COleDispatchDriver* GetApplication() const override { return application; }
-    void AddLogLine(const std::string& line) override { lastLine = line; }
-    void StepProgress() override { ++position; }
-    void SetProgressTotal(int value) override { total = value; }
-    std::string TakeFileName() override { return fileName; }
-    void FocusFileName() override {}
-    bool StoreObjectFilesChecked() override { return false; }
-    int MessageBox(const std::string&, unsigned) override { return 6; /* yes: overwrite */ }
-    void SetBusy(bool) override {}
-    void ClearCancel() override {}
-    int GetProgressTotal() const override { return total; }
-    void SetProgressRange(int, int) override {}
-    void ResetProgress() override { position = 0; }
-    std::string ExporterVersionText() override { return "13.0.2.0"; }
-
-    COleDispatchDriver* application = nullptr;
-    std::string fileName;
-    std::string lastLine;
-    int position = 0;
-    int total = 0;
-};
-
-// The simulated host serving the project of this size, connected.
-class Host {
-public:
-    explicit Host(int chimneysPerStory)
-    {
-        auto load = Control<decltype(&KeltoSim_LoadProject)>("KeltoSim_LoadProject");
-        if (!load || load(ProjectFile(chimneysPerStory).c_str()) != 0)
-            return;
-        Control<decltype(&KeltoSim_SetCallLogging)>("KeltoSim_SetCallLogging")(0);
-        application.CreateDispatch(kProgID);
-    }
-    bool Ready() const { return application.m_lpDispatch != nullptr; }
-
-    COleDispatchDriver application;
-};
-
-// The simulated host serving the project of the benchmark's size, and the dialog connected to it.
-// The benchmark is skipped when the simulated host is not registered.
-class Connected {
-public:
-    explicit Connected(benchmark::State& state) : chimneys(static_cast<int>(state.range(0))), host(chimneys)
-    {
-        context.application = &host.application;
-        context.fileName = (Folder() / "Export.hxm").string();
-        if (!host.Ready())
-            state.SkipWithError("the simulated host is not registered");
-    }
-    bool Ready() const { return host.Ready(); }
-
-    // The export walk into a new document.
-    void FillDocument(XML_DOMDocument& document)
-    {
-        XML_DOMUtilities::getUtilities(0)->createDocument("KeltoDataExchange", document);
-        XML_DOMElement root = document.getDocumentElement();
-        auto kelto = MakeRootObject(&host.application, &document, &root);
-        ExportObject(context, kelto.get());
-    }
-
-    const int chimneys;
-    Host host;
-    BenchContext context;
-};
+// --- measuring -----------------------------------------------------------------------------------
 
 // Resets the peak resident size of the process, so that the next reading is the peak since now.
 void ResetPeakMemory()
@@ -192,87 +98,567 @@ double StatusMiB(const std::string& field)
     return 0.0;
 }
 
-void BM_Export(benchmark::State& state)
+double CpuSeconds()
 {
-    Connected run(state);
-    if (!run.Ready())
-        return;
-    double peak = 0.0;
-    double base = 0.0;
-    for (auto _ : state) {
-        base = StatusMiB("VmRSS");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall and processor time and the peak resident memory (beyond what was resident at the start)
+// of one stretch of work.
+class Measure {
+public:
+    Measure() : m_base(StatusMiB("VmRSS")), m_cpu(CpuSeconds()), m_start(std::chrono::steady_clock::now())
+    {
         ResetPeakMemory();
-        RunExport(run.context);
-        peak = StatusMiB("VmHWM");
-        if (run.context.lastLine != "Datenexport erfolgreich fertiggestellt.")
-            state.SkipWithError(run.context.lastLine.c_str());
     }
-    const int objects = ObjectCount(run.chimneys);
-    state.counters["objects"] = objects;
-    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
-    state.counters["peak_MiB"] = peak - base;
-    state.counters["archive_MiB"] = static_cast<double>(fs::file_size(run.context.fileName)) / (1024.0 * 1024.0);
+    void Stop()
+    {
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        cpu = CpuSeconds() - m_cpu;
+        peakMiB = StatusMiB("VmHWM") - m_base;
+    }
+
+    double wall = 0.0;
+    double cpu = 0.0;
+    double peakMiB = 0.0;
+
+private:
+    double m_base;
+    double m_cpu;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+void WriteResult(const std::string& file, const json& result)
+{
+    std::ofstream(file, std::ios::binary) << result.dump();
 }
 
-// The floor: the same document serialised, cleaned and zipped under the password.
-void BM_SerialiseAndZip(benchmark::State& state)
+// --- archives through libzip directly ------------------------------------------------------------
+
+// The decrypted entry Export.xml of an archive; throws when it cannot be read.
+std::string ReadExportXml(const std::string& archivePath, const std::string& password)
 {
-    Connected run(state);
-    if (!run.Ready())
-        return;
-    XML_DOMDocument document;
-    run.FillDocument(document);
-    const std::string target = (Folder() / "Floor.hxm").string();
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &error),
+                                                            &zip_discard);
+    if (!archive)
+        throw std::runtime_error("cannot open " + archivePath);
+    zip_stat_t stat;
+    if (zip_stat(archive.get(), kEntryName, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+        throw std::runtime_error(archivePath + " has no Export.xml");
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> entry(
+        zip_fopen_encrypted(archive.get(), kEntryName, 0, password.c_str()), &zip_fclose);
+    if (!entry)
+        throw std::runtime_error("cannot decrypt Export.xml of " + archivePath);
+    std::string bytes(stat.size, '\0');
+    if (zip_fread(entry.get(), bytes.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
+        throw std::runtime_error("cannot read Export.xml of " + archivePath);
+    return bytes;
+}
+
+// Writes an archive with the single entry Export.xml: deflate at zlib's default level (the one
+// the export uses), under the password with the traditional PKWARE encryption.
+void ZipExportXml(const std::string& archivePath, const std::string& text, const std::string& password)
+{
+    int error = 0;
+    zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        throw std::runtime_error("cannot create " + archivePath);
+    zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
+    const zip_int64_t index = source ? zip_file_add(archive, kEntryName, source, ZIP_FL_ENC_GUESS) : -1;
+    if (index < 0) {
+        zip_source_free(source);
+        zip_discard(archive);
+        throw std::runtime_error("cannot add Export.xml to " + archivePath);
+    }
+    const auto entry = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE, 6) != 0 ||
+        zip_file_set_encryption(archive, entry, ZIP_EM_TRAD_PKWARE, password.c_str()) != 0 ||
+        zip_close(archive) != 0) {
+        zip_discard(archive);
+        throw std::runtime_error("cannot write " + archivePath);
+    }
+}
+
+// --- the export variant --------------------------------------------------------------------------
+
+template <typename F>
+F Control(const char* name)
+{
+    return platform::com::FindServerFunction<F>(kProgID, name);
+}
+
+// The main dialog of the benchmark: it keeps the last log line and the statistics' total.
+class BenchContext final : public CKtExportContext {
+public:
+    void PumpMessages() override {}
+    bool IsCancelRequested() const override { return false; }
+    COleDispatchDriver* GetApplication() const override { return application; }
+    void AddLogLine(const std::string& line) override
+    {
+        static constexpr std::string_view total = "Gesamtanzahl der Objekte: ";
+        if (line.rfind(total, 0) == 0)
+            objects = std::stol(line.substr(total.size()));
+        lastLine = line;
+    }
+    void StepProgress() override {}
+    void SetProgressTotal(int value) override { progressTotal = value; }
+    std::string TakeFileName() override { return fileName; }
+    void FocusFileName() override {}
+    bool StoreObjectFilesChecked() override { return false; }
+    int MessageBox(const std::string&, unsigned) override { return 6; /* yes: overwrite */ }
+    void SetBusy(bool) override {}
+    void ClearCancel() override {}
+    int GetProgressTotal() const override { return progressTotal; }
+    void SetProgressRange(int, int) override {}
+    void ResetProgress() override {}
+    std::string ExporterVersionText() override { return "13.0.2.0"; }
+
+    COleDispatchDriver* application = nullptr;
+    std::string fileName;
+    std::string lastLine;
+    long objects = 0;
+    int progressTotal = 0;
+};
+
+// The export child: exports the project into the archive and writes its figures.
+json RunExportChild(const std::string& project, const std::string& archive)
+{
+    auto load = Control<decltype(&KeltoSim_LoadProject)>("KeltoSim_LoadProject");
+    if (!load)
+        return {{"skip", "the simulated host is not registered"}};
+    if (load(project.c_str()) != 0)
+        return {{"error", std::string("the generated project was refused: ") +
+                              Control<decltype(&KeltoSim_LastError)>("KeltoSim_LastError")()}};
+    Control<decltype(&KeltoSim_SetCallLogging)>("KeltoSim_SetCallLogging")(0);
+    COleDispatchDriver application;
+    application.CreateDispatch(kProgID);
+    if (!application.m_lpDispatch)
+        return {{"error", "the simulated host does not answer"}};
+    BenchContext context;
+    context.application = &application;
+    context.fileName = archive;
+    // The document library is started before the run, as the program does when it starts.
+    if (!XML_DOMUtilities::getUtilities(0))
+        return {{"error", "the document library does not start"}};
+    Control<decltype(&KeltoSim_ClearCallLog)>("KeltoSim_ClearCallLog")();
+
+    Measure run;
+    RunExport(context);
+    run.Stop();
+
+    const long calls = Control<decltype(&KeltoSim_CallCount)>("KeltoSim_CallCount")();
+    if (context.lastLine != "Datenexport erfolgreich fertiggestellt.")
+        return {{"error", "the export failed: " + context.lastLine}};
+    return {{"seconds", run.wall}, {"cpu_seconds", run.cpu}, {"peak_MiB", run.peakMiB},
+            {"calls", calls}, {"objects", context.objects}};
+}
+
+// --- the floor variant ---------------------------------------------------------------------------
+
+// A document as a compact list of events: element names interned, every text and attribute value
+// NUL-terminated in one pool of UTF-16 characters.
+struct EventList {
+    enum Kind : std::uint8_t { Start, End, Attribute, Text, CData };
+    struct Event {
+        Kind kind;
+        std::uint32_t name;  // Start, Attribute: index into names
+        std::uint64_t value; // Attribute, Text, CData: offset into pool
+    };
+
+    std::vector<Event> events;
+    std::vector<std::u16string> names;
+    std::u16string pool;
+    long elements = 0;
+};
+
+// Reads a document's events with a SAX2 reader. The indentation that the pretty printer added
+// between elements is not content and is left out; a text element's empty text (written
+// "<Name></Name>", unlike an element without text, "<Name/>") is kept as an empty text.
+class EventReader final : public xc::DefaultHandler {
+public:
+    explicit EventReader(EventList& list) : m_list(list) {}
+
+    void setDocumentLocator(const xc::Locator* const locator) override { m_locator = locator; }
+
+    void startElement(const XMLCh*, const XMLCh*, const XMLCh* qname, const xc::Attributes& attributes) override
+    {
+        FlushText(false);
+        if (!m_open.empty())
+            m_open.back().hasChildren = true;
+        m_list.events.push_back({EventList::Start, Name(qname), 0});
+        ++m_list.elements;
+        for (XMLSize_t i = 0; i < attributes.getLength(); ++i)
+            m_list.events.push_back({EventList::Attribute, Name(attributes.getQName(i)), Store(attributes.getValue(i))});
+        m_open.push_back({Position(), false});
+    }
+    void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override
+    {
+        const Open element = m_open.back();
+        m_open.pop_back();
+        if (!element.hasChildren && m_text.empty() && Position() != element.end)
+            m_list.events.push_back({EventList::Text, 0, Store(u"")});
+        else
+            FlushText(!element.hasChildren);
+        m_list.events.push_back({EventList::End, 0, 0});
+    }
+    void characters(const XMLCh* chars, const XMLSize_t length) override { m_text.append(chars, length); }
+    void ignorableWhitespace(const XMLCh* chars, const XMLSize_t length) override { m_text.append(chars, length); }
+    void startCDATA() override { FlushText(false); }
+    void endCDATA() override
+    {
+        m_list.events.push_back({EventList::CData, 0, Store(m_text.c_str())});
+        m_text.clear();
+        if (!m_open.empty())
+            m_open.back().hasChildren = true;
+    }
+    void fatalError(const xc::SAXParseException& error) override { throw error; }
+
+private:
+    struct Open {
+        std::pair<XMLFileLoc, XMLFileLoc> end; // where the start tag ended
+        bool hasChildren;
+    };
+
+    // The text read since the last tag becomes a text node, unless it is the indentation between
+    // elements (only blanks and line ends, and not the whole content of a text element).
+    void FlushText(bool wholeContent)
+    {
+        if (m_text.empty())
+            return;
+        const bool indentation = m_text.find_first_not_of(u" \t\r\n") == std::u16string::npos;
+        if (!indentation || wholeContent) {
+            m_list.events.push_back({EventList::Text, 0, Store(m_text.c_str())});
+            if (!m_open.empty())
+                m_open.back().hasChildren = true;
+        }
+        m_text.clear();
+    }
+    std::uint32_t Name(const XMLCh* name)
+    {
+        auto [it, added] = m_names.try_emplace(name, static_cast<std::uint32_t>(m_list.names.size()));
+        if (added)
+            m_list.names.emplace_back(name);
+        return it->second;
+    }
+    std::uint64_t Store(const XMLCh* text)
+    {
+        const std::uint64_t offset = m_list.pool.size();
+        m_list.pool.append(text);
+        m_list.pool.push_back(u'\0');
+        return offset;
+    }
+
+    // The reader's position (line, column): an empty element's start and end are reported at the
+    // same position.
+    std::pair<XMLFileLoc, XMLFileLoc> Position() const
+    {
+        return {m_locator->getLineNumber(), m_locator->getColumnNumber()};
+    }
+
+    EventList& m_list;
+    const xc::Locator* m_locator = nullptr;
+    std::map<std::u16string, std::uint32_t, std::less<>> m_names;
+    std::vector<Open> m_open;
+    std::u16string m_text;
+};
+
+EventList ReadEvents(const std::string& text)
+{
+    EventList list;
+    std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
+    reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, false);
+    reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
+    EventReader handler(list);
+    reader->setContentHandler(&handler);
+    reader->setLexicalHandler(&handler);
+    reader->setErrorHandler(&handler);
+    xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "Export.xml", false);
+    reader->parse(source);
+    return list;
+}
+
+// The serializer's output appended to a text, the control bytes made blanks in the same sweep
+// (as the export does over its serialised document).
+class TextTarget final : public xc::XMLFormatTarget {
+public:
+    explicit TextTarget(std::string& text) : m_text(text) {}
+    void writeChars(const XMLByte* const bytes, const XMLSize_t count, xc::XMLFormatter* const) override
+    {
+        const std::size_t start = m_text.size();
+        m_text.append(reinterpret_cast<const char*>(bytes), count);
+        CleanControlBytes(m_text.data() + start, count);
+    }
+    void flush() override {}
+
+private:
+    std::string& m_text;
+};
+
+// Builds the document from the events with plain DOM calls and serialises it as the export's
+// writer does: pretty printed, in UTF-8, with the declaration. Returns the serialised text.
+std::string BuildAndSerialise(const EventList& list)
+{
+    xc::DOMImplementation* core = xc::DOMImplementationRegistry::getDOMImplementation(u"Core");
+    xc::DOMDocument* document = core->createDocument();
+    document->setXmlVersion(u"1.0");
+    std::vector<xc::DOMElement*> open;
+    const XMLCh* pool = list.pool.c_str();
+    for (const EventList::Event& event : list.events) {
+        switch (event.kind) {
+        case EventList::Start: {
+            xc::DOMElement* element = document->createElement(list.names[event.name].c_str());
+            if (open.empty())
+                document->appendChild(element);
+            else
+                open.back()->appendChild(element);
+            open.push_back(element);
+            break;
+        }
+        case EventList::End:
+            open.pop_back();
+            break;
+        case EventList::Attribute:
+            open.back()->setAttribute(list.names[event.name].c_str(), pool + event.value);
+            break;
+        case EventList::Text:
+            open.back()->appendChild(document->createTextNode(pool + event.value));
+            break;
+        case EventList::CData:
+            open.back()->appendChild(document->createCDATASection(pool + event.value));
+            break;
+        }
+    }
+
+    std::string text;
+    xc::DOMImplementation* ls = xc::DOMImplementationRegistry::getDOMImplementation(u"LS");
+    xc::DOMLSSerializer* serializer = ls->createLSSerializer();
+    xc::DOMLSOutput* output = ls->createLSOutput();
+    output->setEncoding(xc::XMLUni::fgUTF8EncodingString);
+    serializer->getDomConfig()->setParameter(xc::XMLUni::fgDOMWRTFormatPrettyPrint, true);
+    TextTarget target(text);
+    output->setByteStream(&target);
+    const bool written = serializer->write(document, output);
+    output->release();
+    serializer->release();
+    document->release();
+    if (!written)
+        throw std::runtime_error("the floor's serializer did not write the document");
+    return text;
+}
+
+// The floor child: replays the export's Export.xml, serialises and zips it, and with `check`
+// compares its archive's Export.xml with the export's.
+json RunFloorChild(const std::string& exportArchive, const std::string& floorArchive, bool check)
+{
+    xc::XMLPlatformUtils::Initialize();
     const std::string password = BuildArchivePassword();
-    size_t bytes = 0;
-    for (auto _ : state) {
-        std::ostringstream out;
-        XML_DOMUtilities::getUtilities(0)->writeDocument(document, out, 0, 0);
-        std::string text = std::move(out).str();
-        CleanControlBytes(text.data(), text.size());
-        bytes = text.size();
-        CZipMemFile memory(1024);
-        memory.Write(text.data(), text.size());
-        CZipArchive archive;
-        archive.Open(target, CZipArchive::zipCreate, 0);
-        archive.SetPassword(password);
-        archive.AddNewFile(memory, "Export.xml", CZipArchive::levelDefault, 7, 0x10000);
-        archive.Close(0, false);
+    json result;
+    {
+        std::string original = ReadExportXml(exportArchive, password);
+        const EventList events = ReadEvents(original);
+        result["document_bytes"] = original.size();
+        result["elements"] = events.elements;
+        if (!check)
+            std::string().swap(original);
+
+        Measure run;
+        {
+            const std::string text = BuildAndSerialise(events);
+            ZipExportXml(floorArchive, text, password);
+        }
+        run.Stop();
+        result["seconds"] = run.wall;
+        result["cpu_seconds"] = run.cpu;
+        result["peak_MiB"] = run.peakMiB;
+
+        if (check) {
+            const std::string floor = ReadExportXml(floorArchive, password);
+            const auto [a, b] = std::mismatch(floor.begin(), floor.end(), original.begin(), original.end());
+            if (a != floor.end() || b != original.end())
+                result["differs_at"] = a - floor.begin();
+        }
     }
-    state.counters["objects"] = ObjectCount(run.chimneys);
-    state.counters["xml_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    xc::XMLPlatformUtils::Terminate();
+    return result;
 }
 
-// The parts of the run without the archive: the analysis walk, and the export walk that fills a
-// new document.
-void BM_AnalysisWalk(benchmark::State& state)
+int RunChild(int argc, char** argv)
 {
-    Connected run(state);
-    if (!run.Ready())
-        return;
-    for (auto _ : state)
-        AnalyseProject(run.context);
-    state.counters["objects"] = ObjectCount(run.chimneys);
+    const std::string flag = argv[1];
+    json result;
+    try {
+        if (flag == kExportChildFlag && argc == 5)
+            result = RunExportChild(argv[2], argv[3]);
+        else if (flag == kFloorChildFlag && argc == 6)
+            result = RunFloorChild(argv[2], argv[3], std::string_view(argv[4]) == "check");
+        else
+            result = {{"error", "unknown child arguments"}};
+    } catch (const xc::SAXParseException& error) {
+        result = {{"error", "Export.xml does not parse at line " + std::to_string(error.getLineNumber())}};
+    } catch (const std::exception& error) {
+        result = {{"error", error.what()}};
+    }
+    WriteResult(argv[argc - 1], result);
+    return 0;
 }
 
-void BM_ExportWalk(benchmark::State& state)
+// --- the benchmark -------------------------------------------------------------------------------
+
+// The program's private folder: the runs' registry file, configuration, data, runtime and
+// temporary folders are inside it, so that no run reads or changes the machine's state.
+const fs::path& Folder()
 {
-    Connected run(state);
-    if (!run.Ready())
-        return;
-    for (auto _ : state) {
-        XML_DOMDocument document;
-        run.FillDocument(document);
+    static const bench::BenchFolder folder("bench-export");
+    return folder.Path();
+}
+
+void MakePrivateEnvironment()
+{
+    const fs::path& folder = Folder();
+    for (const char* sub : {"config", "data", "common", "runtime", "tmp"})
+        fs::create_directories(folder / sub);
+    fs::permissions(folder / "runtime", fs::perms::owner_all);
+    const auto set = [](const char* name, const fs::path& value) { setenv(name, value.c_str(), 1); };
+    set("KS_REGISTRY_FILE", folder / "registry.reg");
+    set("XDG_CONFIG_HOME", folder / "config");
+    set("XDG_DATA_HOME", folder / "data");
+    set("KS_COMMON_APPDATA", folder / "common");
+    set("XDG_RUNTIME_DIR", folder / "runtime");
+    set("TMPDIR", folder / "tmp");
+}
+
+struct Size {
+    const char* name;
+    hostsim::ProjectSize project;
+};
+
+// Both sizes differ only in the number of buildings, so the large one is ten times the small one.
+Size MakeSize(const char* name, int buildings)
+{
+    hostsim::ProjectSize project;
+    project.buildings = buildings;
+    project.storiesPerBuilding = 100;
+    return {name, project};
+}
+
+const Size kSmall = MakeSize("small", 2);
+const Size kLarge = MakeSize("large", 20);
+
+// The generated project of a size, written once per program.
+std::string ProjectFile(const Size& size)
+{
+    static std::map<std::string, std::string> files;
+    auto [it, added] = files.try_emplace(size.name);
+    if (added) {
+        it->second = (Folder() / (std::string("project-") + size.name + ".json")).string();
+        std::ofstream(it->second, std::ios::binary) << hostsim::GenerateProject(size.project);
     }
-    state.counters["objects"] = ObjectCount(run.chimneys);
+    return it->second;
+}
+
+// Runs the program again with the arguments and returns what the child wrote into result. Its
+// standard output goes to standard error, so that the benchmark's own output stays clean.
+json RunSelf(std::vector<std::string> arguments, const std::string& result)
+{
+    fs::remove(result);
+    arguments.insert(arguments.begin(), "bench_Export");
+    arguments.push_back(result);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        return {{"error", std::string("cannot start the child: ") + std::strerror(failed)}};
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {{"error", "the child " + arguments[1] + " ended abnormally (status " + std::to_string(status) + ")"}};
+    std::ifstream in(result, std::ios::binary);
+    json answer = json::parse(in, nullptr, false);
+    fs::remove(result);
+    if (answer.is_discarded())
+        return {{"error", "the child " + arguments[1] + " wrote no result"}};
+    return answer;
+}
+
+bool g_checkFailed = false;
+
+void BM_Export(benchmark::State& state, const Size& size)
+{
+    static std::map<std::string, bool> checked;
+    const std::string project = ProjectFile(size);
+    const std::string exportArchive = (Folder() / (std::string("Export-") + size.name + ".hxm")).string();
+    const std::string floorArchive = (Folder() / (std::string("Floor-") + size.name + ".hxm")).string();
+    const std::string resultFile = (Folder() / "result.json").string();
+    for (auto _ : state) {
+        const json exported = RunSelf({kExportChildFlag, project, exportArchive}, resultFile);
+        if (exported.contains("skip") || exported.contains("error")) {
+            state.SkipWithError(exported.value("skip", exported.value("error", "")).c_str());
+            break;
+        }
+        const bool check = !checked[size.name];
+        const json floor = RunSelf({kFloorChildFlag, exportArchive, floorArchive, check ? "check" : "-"}, resultFile);
+        fs::remove(exportArchive);
+        fs::remove(floorArchive);
+        if (floor.contains("error")) {
+            state.SkipWithError(floor["error"].get<std::string>().c_str());
+            break;
+        }
+        if (floor.contains("differs_at")) {
+            g_checkFailed = true;
+            const std::string message = "the floor's Export.xml differs from the export's at offset " +
+                                        std::to_string(floor["differs_at"].get<long long>());
+            state.SkipWithError(message.c_str());
+            break;
+        }
+        checked[size.name] = true;
+
+        const double exportSeconds = exported["seconds"];
+        const double floorSeconds = floor["seconds"];
+        const double documentMiB = floor["document_bytes"].get<double>() / (1024.0 * 1024.0);
+        const double peakMiB = exported["peak_MiB"];
+        state.SetIterationTime(exportSeconds);
+        state.counters["floor_ratio"] = exportSeconds / floorSeconds;
+        state.counters["memory_ratio"] = peakMiB / documentMiB;
+        state.counters["calls_per_element"] = exported["calls"].get<double>() / floor["elements"].get<double>();
+        state.counters["objects"] = exported["objects"].get<double>();
+        state.counters["export_s"] = exportSeconds;
+        state.counters["floor_s"] = floorSeconds;
+        state.counters["export_cpu_s"] = exported["cpu_seconds"].get<double>();
+        state.counters["floor_cpu_s"] = floor["cpu_seconds"].get<double>();
+        state.counters["peak_MiB"] = peakMiB;
+        state.counters["floor_peak_MiB"] = floor["peak_MiB"].get<double>();
+        state.counters["document_MiB"] = documentMiB;
+    }
 }
 
 } // namespace
 
-BENCHMARK(BM_AnalysisWalk)->Arg(9)->Arg(99)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportWalk)->Arg(9)->Arg(99)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Export)->Arg(9)->Arg(99)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SerialiseAndZip)->Arg(9)->Arg(99)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc > 1 && (std::string_view(argv[1]) == kExportChildFlag || std::string_view(argv[1]) == kFloorChildFlag))
+        return RunChild(argc, argv);
+    MakePrivateEnvironment();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    for (const Size* size : {&kSmall, &kLarge})
+        benchmark::RegisterBenchmark((std::string("BM_Export/") + size->name).c_str(), BM_Export, *size)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return g_checkFailed ? 1 : 0;
+}
