@@ -536,12 +536,14 @@ struct Size {
     hostsim::ProjectSize project;
 };
 
-// Both sizes differ only in the number of buildings, so the large one is ten times the small one.
+// Projects with every kind of a story's contents (the generator's counts: one of each per story
+// and wall where not more), 85 stories per building; the sizes differ only in the number of
+// buildings, so the large one is ten times the small one (10,036 and about 100,300 objects).
 Size MakeSize(const char* name, int buildings)
 {
     hostsim::ProjectSize project;
     project.buildings = buildings;
-    project.storiesPerBuilding = 100;
+    project.storiesPerBuilding = 85;
     return {name, project};
 }
 
