@@ -154,19 +154,29 @@ private:
     bool m_sawErrors = false;
 };
 
-// Connects the serializer to a standard output stream.
-class XML_XercesDOMPrintFormatTarget : public XMLFormatTarget {
+// Connects the serializer to a byte sink. A sink that refuses bytes, or fails with an exception
+// (which must not cross the parser library), gets no further bytes.
+class XML_XercesDOMSinkFormatTarget : public XMLFormatTarget {
 public:
-    explicit XML_XercesDOMPrintFormatTarget(std::ostream& stream) : m_stream(&stream) {}
-    ~XML_XercesDOMPrintFormatTarget() override = default;
+    explicit XML_XercesDOMSinkFormatTarget(XML_DOMByteSink& sink) : m_sink(&sink) {}
+    ~XML_XercesDOMSinkFormatTarget() override = default;
 
     void writeChars(const XMLByte* const toWrite, const XMLSize_t count, XMLFormatter* const) override
     {
-        m_stream->write(reinterpret_cast<const char*>(toWrite), static_cast<std::streamsize>(count));
+        if (m_failed)
+            return;
+        try {
+            m_failed = !m_sink->write(reinterpret_cast<const char*>(toWrite), count);
+        } catch (...) {
+            m_failed = true;
+        }
     }
 
+    bool failed() const { return m_failed; }
+
 private:
-    std::ostream* m_stream;
+    XML_DOMByteSink* m_sink;
+    bool m_failed = false;
 };
 
 // The realisation of the utilities object over Xerces-C.
@@ -176,6 +186,7 @@ public:
     void readDocument(const char* path, XML_DOMDocument& out) override;
     void createDocument(const char* rootName, XML_DOMDocument& out) override;
     XML_DOM::Error writeDocument(XML_DOMDocument& document, std::ostream& out, int, int) override;
+    XML_DOM::Error writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink) override;
     using XML_DOMUtilities::writeDocument;
     void parseText(const char* text, std::size_t length, XML_DOMDocument& out,
                    const char* systemId) override;
@@ -301,14 +312,40 @@ bool NeedsByteOrderMark(const XMLCh* encoding)
     return false;
 }
 
+// A byte sink over a standard output stream.
+class StreamSink final : public XML_DOMByteSink {
+public:
+    explicit StreamSink(std::ostream& out) : m_out(out) {}
+    bool write(const char* bytes, std::size_t count) override
+    {
+        return static_cast<bool>(m_out.write(bytes, static_cast<std::streamsize>(count)));
+    }
+
+private:
+    std::ostream& m_out;
+};
+
 } // namespace
 
 XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, std::ostream& out, int, int)
+{
+    StreamSink sink(out);
+    const XML_DOM::Error result = writeDocument(document, sink);
+    // A stream that failed before the document had bytes for it counts as well.
+    if (result == XML_DOM::NoError && !out) {
+        std::cerr << "The document could not be written to its output stream." << std::endl;
+        return XML_DOM::Failure;
+    }
+    return result;
+}
+
+XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink)
 {
     DOMNode* node = XML_XercesDOMNode::XercesNodeOf(document);
     if (!node || node->getNodeType() != DOMNode::DOCUMENT_NODE)
         return XML_DOM::InvalidArgument;
     auto* parserDocument = static_cast<DOMDocument*>(node);
+    XML_XercesDOMSinkFormatTarget target(sink);
     std::string failure;
     try {
         DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
@@ -323,7 +360,6 @@ XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, 
         // back: those encodings get their mark (UTF-8 stays without one).
         if (NeedsByteOrderMark(output->getEncoding()) && configuration->canSetParameter(XMLUni::fgDOMWRTBOM, true))
             configuration->setParameter(XMLUni::fgDOMWRTBOM, true);
-        XML_XercesDOMPrintFormatTarget target(out);
         output->setByteStream(&target);
         if (!serializer->write(parserDocument, output.get()))
             failure = "the serializer did not write the document";
@@ -337,7 +373,7 @@ XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, 
                   << failure << std::endl;
         return XML_DOM::Failure;
     }
-    if (!out) {
+    if (target.failed()) {
         std::cerr << "The document could not be written to its output stream." << std::endl;
         return XML_DOM::Failure;
     }

@@ -8,6 +8,17 @@
 #include <istream>
 #include <ostream>
 
+// Receives a serialised document piece by piece, in order.
+class XML_DOMByteSink {
+public:
+    // Takes the next count bytes; false when they cannot be kept, which fails the writing (no
+    // further bytes are given).
+    virtual bool write(const char* bytes, std::size_t count) = 0;
+
+protected:
+    ~XML_DOMByteSink() = default;
+};
+
 class XML_DOMUtilities {
 public:
     // The one utilities object. The first call with platform 0 creates it over the Xerces-C
@@ -31,6 +42,10 @@ public:
     // serializer or the stream fails (reported on the standard error stream). The two int
     // values are not used.
     virtual XML_DOM::Error writeDocument(XML_DOMDocument& document, std::ostream& out, int, int) = 0;
+    // The same bytes as the stream form, given to sink as the serializer makes them: 0, 5 for a
+    // handle without document, 1000 when the serializer fails or the sink refuses bytes
+    // (reported on the standard error stream).
+    virtual XML_DOM::Error writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink) = 0;
     // Writes the document into a file: 5 or 6 for a null or empty path, 1000 with a message
     // box for a write-protected file, 1000 when the file cannot be written; on success the
     // document's status becomes 0. A document that cannot be written leaves the file as it

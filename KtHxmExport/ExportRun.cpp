@@ -15,8 +15,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <ostream>
-#include <streambuf>
+#include <span>
 #include <system_error>
 
 using namespace ktexport;
@@ -28,26 +27,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A growing in-memory output stream buffer over a text.
-class TextSink : public std::streambuf {
-public:
-    explicit TextSink(std::string& text) : m_text(text) {}
+// The chunks that the serialised document is kept in until the archive takes it over.
+constexpr std::size_t kDocumentChunkBytes = std::size_t{1} << 20;
 
-protected:
-    int_type overflow(int_type c) override
+// Takes the serialised document into the archive's memory file as the serializer makes it, the
+// control bytes becoming blanks on the way: no other copy of the text is made.
+class CleanedDocumentSink final : public XML_DOMByteSink {
+public:
+    explicit CleanedDocumentSink(CZipMemFile& file) : m_file(file) {}
+
+    bool write(const char* bytes, std::size_t count) override
     {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            m_text.push_back(traits_type::to_char_type(c));
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* data, std::streamsize count) override
-    {
-        m_text.append(data, static_cast<size_t>(count));
-        return count;
+        while (count > 0) {
+            const std::span<unsigned char> room = m_file.Room();
+            const std::size_t part = std::min(count, room.size());
+            CopyCleaningControlBytes(bytes, part, reinterpret_cast<char*>(room.data()));
+            m_file.Commit(part);
+            bytes += part;
+            count -= part;
+        }
+        return true;
     }
 
 private:
-    std::string& m_text;
+    CZipMemFile& m_file;
 };
 
 class ExportRun {
@@ -65,7 +68,7 @@ private:
     void ReportSaveFailure(std::string_view cause);
     void WriteHeader(XML_DOMDocument& document, XML_DOMElement& root);
     void WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& document);
-    bool Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, std::string& bytes, std::string& failure);
+    bool Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, CZipMemFile& file, std::string& failure);
 
     CKtExportContext& m_context;
     std::string m_fileName;
@@ -159,32 +162,31 @@ void ExportRun::WriteHeader(XML_DOMDocument& document, XML_DOMElement& root)
     }
 }
 
-// The serialised and cleaned document, or nothing with the reason in `failure`.
-bool ExportRun::Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, std::string& bytes,
+// The serialised and cleaned document into file, or false with the reason in `failure`.
+bool ExportRun::Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, CZipMemFile& file,
                           std::string& failure)
 {
-    TextSink sink(bytes);
-    std::ostream out(&sink);
-    const int result = utilities.writeDocument(document, out, 0, 0);
-    if (result != XML_DOM::NoError || !out || bytes.empty()) {
+    CleanedDocumentSink sink(file);
+    const int result = utilities.writeDocument(document, sink);
+    if (result != XML_DOM::NoError || file.GetLength() == 0) {
         failure = "the export document could not be written (document library code " + std::to_string(result) + ")";
         return false;
     }
-    CleanControlBytes(bytes.data(), bytes.size());
     return true;
 }
 
 void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& document)
 {
-    std::string bytes;
+    CZipMemFile memoryFile(kDocumentChunkBytes);
     std::string failure;
-    if (!Serialise(utilities, document, bytes, failure)) {
+    const bool serialised = Serialise(utilities, document, memoryFile, failure);
+    // Nothing below reads the document: it goes before the archive is written, which lowers
+    // the run's peak of memory.
+    document = XML_DOMDocument();
+    if (!serialised) {
         ReportSaveFailure(failure);
         return;
     }
-    CZipMemFile memoryFile(1024);
-    memoryFile.Write(bytes.data(), bytes.size());
-    std::string().swap(bytes);
 
     try {
         CZipArchive archive;

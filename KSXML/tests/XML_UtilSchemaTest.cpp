@@ -22,6 +22,7 @@ public:
     void readDocument(const char*, XML_DOMDocument&) override {}
     void createDocument(const char*, XML_DOMDocument&) override {}
     XML_DOM::Error writeDocument(XML_DOMDocument&, std::ostream&, int, int) override { return XML_DOM::Failure; }
+    XML_DOM::Error writeDocument(XML_DOMDocument&, XML_DOMByteSink&) override { return XML_DOM::Failure; }
     void parseText(const char*, std::size_t, XML_DOMDocument&, const char*) override {}
     XML_DOM::Error status() const { return getErrorStatus(); }
 };

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -334,6 +336,75 @@ TEST(XmlUtilities, WriteDocumentRefusesHandlesWithoutDocument)
     EXPECT_EQ(Utilities().writeDocument(document, static_cast<const char*>(nullptr), 0, 0),
               XML_DOM::InvalidArgument);
     EXPECT_EQ(Utilities().writeDocument(document, "", 0, 0), XML_DOM::Empty);
+}
+
+// A sink that keeps what it is given, piece by piece, and refuses the piece numbered refuseAt
+// (by its answer or by throwing).
+class PieceSink final : public XML_DOMByteSink {
+public:
+    explicit PieceSink(std::size_t refuseAt = SIZE_MAX, bool throws = false) : m_refuseAt(refuseAt), m_throws(throws) {}
+    bool write(const char* bytes, std::size_t count) override
+    {
+        if (pieces.size() == m_refuseAt) {
+            ++refused;
+            if (m_throws)
+                throw std::bad_alloc();
+            return false;
+        }
+        pieces.emplace_back(bytes, count);
+        return true;
+    }
+    std::string text() const
+    {
+        std::string all;
+        for (const std::string& piece : pieces)
+            all += piece;
+        return all;
+    }
+
+    std::vector<std::string> pieces;
+    int refused = 0;
+
+private:
+    std::size_t m_refuseAt;
+    bool m_throws;
+};
+
+TEST(XmlUtilities, ASinkGetsTheBytesOfTheStreamFormInPieces)
+{
+    XML_DOMDocument document = ExportLikeDocument();
+    PieceSink sink;
+    ASSERT_EQ(Utilities().writeDocument(document, sink), XML_DOM::NoError);
+    EXPECT_GT(sink.pieces.size(), 1u);
+    EXPECT_EQ(sink.text(), Write(document));
+
+    XML_DOMDocument none;
+    PieceSink nothing;
+    EXPECT_EQ(Utilities().writeDocument(none, nothing), XML_DOM::InvalidArgument);
+    EXPECT_TRUE(nothing.pieces.empty());
+}
+
+TEST(XmlUtilities, ASinkThatRefusesBytesFailsTheWritingAndGetsNoMore)
+{
+    XML_DOMDocument document = ExportLikeDocument();
+    for (const bool throws : {false, true}) {
+        for (const std::size_t refuseAt : {std::size_t{0}, std::size_t{5}}) {
+            SCOPED_TRACE(std::to_string(refuseAt) + (throws ? " throwing" : " refusing"));
+            PieceSink sink(refuseAt, throws);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(Utilities().writeDocument(document, sink), XML_DOM::Failure);
+            const std::string report = testing::internal::GetCapturedStderr();
+            EXPECT_NE(report.find("could not be written"), std::string::npos) << report;
+            EXPECT_EQ(sink.pieces.size(), refuseAt);
+            EXPECT_EQ(sink.refused, 1);
+        }
+    }
+    // The stream form fails the same way for a stream that fails.
+    std::ostringstream failed;
+    failed.setstate(std::ios::badbit);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Utilities().writeDocument(document, failed, 0, 0), XML_DOM::Failure);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be written"), std::string::npos);
 }
 
 TEST(XmlUtilities, SerializerFailureOnControlCharacters)

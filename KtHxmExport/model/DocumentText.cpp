@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
+void CopyCleaningControlBytes(const char* from, std::size_t length, char* to)
+{
+    // Every byte is stored, changed or not: the loop has no branch to mispredict.
+    for (std::size_t i = 0; i < length; ++i) {
+        const char byte = from[i];
+        to[i] = IsCleanedControlByte(static_cast<unsigned char>(byte)) ? ' ' : byte;
+    }
+}
+
 void CleanControlBytes(char* bytes, std::size_t length)
 {
-    for (std::size_t i = 0; i < length; ++i) {
-        if (IsCleanedControlByte(static_cast<unsigned char>(bytes[i])))
-            bytes[i] = ' ';
-    }
+    CopyCleaningControlBytes(bytes, length, bytes);
 }
 
 bool HasControlBytes(std::string_view text)

@@ -11,6 +11,9 @@ constexpr bool IsCleanedControlByte(unsigned char byte)
     return byte < 0x20 && byte != 0x00 && byte != 0x09 && byte != 0x0A && byte != 0x0D;
 }
 
+// Copies length bytes from `from` to `to`, each such byte becoming a blank on the way; `to` may be
+// `from` itself, else the two do not overlap. A text may be cleaned piece by piece as it passes.
+void CopyCleaningControlBytes(const char* from, std::size_t length, char* to);
 // Replaces every such byte by a blank, in place.
 void CleanControlBytes(char* bytes, std::size_t length);
 // Whether the text holds such a byte.

@@ -66,16 +66,21 @@ CZipException::CZipException(Origin origin, int cause, std::string fileName, con
 
 // ---------------------------------------------------------------------------------------------
 CZipMemFile::CZipMemFile(std::size_t growBytes)
-    : m_growBytes(std::max<std::size_t>(growBytes, 1)), m_data(std::make_shared<Buffer>())
+    : m_chunkBytes(std::max<std::size_t>(growBytes, 1)), m_chunks(std::make_shared<Chunks>())
 {
 }
 
-CZipMemFile::Buffer& CZipMemFile::Writable()
+void CZipMemFile::AddChunk()
 {
-    // An archive may hold a snapshot of the bytes: write to a copy of our own.
-    if (m_data.use_count() > 1)
-        m_data = std::make_shared<Buffer>(*m_data);
-    return *m_data;
+    // Not zeroed: its bytes are written before they become content.
+    m_chunks->push_back(std::make_unique_for_overwrite<unsigned char[]>(m_chunkBytes));
+    m_next = m_chunks->back().get();
+    m_end = m_next + m_chunkBytes;
+}
+
+void CZipMemFile::RefuseCommit()
+{
+    throw UsageError("CZipMemFile::Commit: more bytes than the room holds");
 }
 
 void CZipMemFile::Write(const void* data, std::size_t length)
@@ -84,20 +89,28 @@ void CZipMemFile::Write(const void* data, std::size_t length)
         return;
     if (data == nullptr)
         throw UsageError("CZipMemFile::Write: no data");
+    // Bytes of this file lie before its end and the room lies after it, and chunks never move:
+    // the file's own bytes are copied like any others.
     const auto* bytes = static_cast<const unsigned char*>(data);
-    Buffer& buffer = Writable();
-    const std::size_t needed = buffer.size() + length;
-    if (needed > buffer.capacity()) {
-        // The bytes may come from this very buffer: keep them by offset across the reallocation.
-        const bool inside = !buffer.empty() && !std::less<>()(bytes, buffer.data()) &&
-                            std::less<>()(bytes, buffer.data() + buffer.size());
-        const std::size_t offset = inside ? static_cast<std::size_t>(bytes - buffer.data()) : 0;
-        const std::size_t rounded = (needed + m_growBytes - 1) / m_growBytes * m_growBytes;
-        buffer.reserve(std::max(rounded, buffer.capacity() * 2));
-        if (inside)
-            bytes = buffer.data() + offset;
+    while (length > 0) {
+        const std::span<unsigned char> room = Room();
+        const std::size_t count = std::min(length, room.size());
+        std::memcpy(room.data(), bytes, count);
+        Commit(count);
+        bytes += count;
+        length -= count;
     }
-    buffer.insert(buffer.end(), bytes, bytes + length);
+}
+
+std::vector<std::span<const unsigned char>> CZipMemFile::GetChunks() const
+{
+    std::vector<std::span<const unsigned char>> chunks;
+    for (std::size_t done = 0, index = 0; done < m_length; ++index) {
+        const std::size_t count = std::min(m_chunkBytes, m_length - done);
+        chunks.emplace_back((*m_chunks)[index].get(), count);
+        done += count;
+    }
+    return chunks;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,11 +205,17 @@ void CZipArchive::AddNewFile(const CZipMemFile& file, std::string_view entryName
 {
     RequireOpen("AddNewFile");
     CheckEntry(entryName, level);
-    std::shared_ptr<const CZipMemFile::Buffer> snapshot = file.Snapshot();
-    zip_source_t* source = zip_source_buffer(m_zip, snapshot->data(), snapshot->size(), 0);
+    // libzip reads the chunks where they are when the archive is closed, and they are kept
+    // until then. The entry is the content as it is now: the file only appends after it.
+    std::vector<zip_buffer_fragment_t> fragments;
+    for (const std::span<const unsigned char> chunk : file.GetChunks()) {
+        // libzip names the data without const; a source made from fragments only reads them.
+        fragments.push_back({const_cast<unsigned char*>(chunk.data()), chunk.size()});
+    }
+    zip_source_t* source = zip_source_buffer_fragment(m_zip, fragments.data(), fragments.size(), 0);
     if (source == nullptr)
         ThrowLibzip("cannot add entry '" + std::string(entryName) + "'");
-    m_buffers.push_back(std::move(snapshot));
+    m_buffers.push_back(file.m_chunks);
     AddSource(source, entryName, level, std::time(nullptr));
 }
 

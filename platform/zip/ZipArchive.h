@@ -46,28 +46,58 @@ private:
     std::string m_fileName;
 };
 
-// A growing block of bytes in memory that an archive entry is made from. Adding it to an archive
-// takes a snapshot of its content: writing to it afterwards does not change the added entry.
+// A growing block of bytes in memory that an archive entry is made from. The bytes lie in
+// chunks of a fixed size that never move: growing adds a chunk and copies nothing, and an archive
+// reads the chunks where they are. Adding the file to an archive takes a snapshot of its content
+// that costs no copy either: the file only ever appends, so writing to it afterwards does not
+// change the added entry.
 class CZipMemFile {
 public:
-    // growBytes: the step the buffer grows by at least (it grows geometrically beyond that).
+    // growBytes: the size of each chunk, the step the storage grows by.
     explicit CZipMemFile(std::size_t growBytes = 1024);
+    CZipMemFile(const CZipMemFile&) = delete;
+    CZipMemFile& operator=(const CZipMemFile&) = delete;
 
-    // Appends length bytes.
+    // Appends length bytes (which may be bytes of this file).
     void Write(const void* data, std::size_t length);
 
-    std::size_t GetLength() const noexcept { return m_data->size(); }
-    std::span<const unsigned char> GetData() const noexcept { return *m_data; }
+    // The room that the next bytes go into: the free end of the last chunk, or a new chunk when
+    // that is full; never empty. Bytes put there become content with Commit; until then they
+    // are no part of the file or of any snapshot, and a Write puts its bytes over them.
+    std::span<unsigned char> Room()
+    {
+        if (m_next == m_end)
+            AddChunk();
+        return {m_next, m_end};
+    }
+    // Makes the first count bytes of Room() (count at most its size) the end of the content.
+    void Commit(std::size_t count)
+    {
+        if (count > static_cast<std::size_t>(m_end - m_next))
+            RefuseCommit();
+        m_next += count;
+        m_length += count;
+    }
+
+    std::size_t GetLength() const noexcept { return m_length; }
+    std::size_t GetChunkSize() const noexcept { return m_chunkBytes; }
+    // The content as it lies in its chunks, in order; only the last one is shorter than a chunk.
+    std::vector<std::span<const unsigned char>> GetChunks() const;
 
 private:
     friend class CZipArchive;
-    using Buffer = std::vector<unsigned char>;
+    // The chunks, shared with the snapshots; bytes that are part of a content never change.
+    using Chunks = std::vector<std::unique_ptr<unsigned char[]>>;
 
-    std::shared_ptr<const Buffer> Snapshot() const { return m_data; }
-    Buffer& Writable();
+    void AddChunk();
+    [[noreturn]] static void RefuseCommit();
 
-    std::size_t m_growBytes;
-    std::shared_ptr<Buffer> m_data;
+    std::size_t m_chunkBytes;
+    std::size_t m_length = 0;
+    std::shared_ptr<Chunks> m_chunks;
+    // The room: the free end of the last chunk.
+    unsigned char* m_next = nullptr;
+    unsigned char* m_end = nullptr;
 };
 
 class CZipArchive {
@@ -140,8 +170,8 @@ private:
     std::unique_ptr<platform::win::CRemoveOnTermination> m_tempOnSignal; // removes it on SIGTERM/SIGINT
     std::string m_password;
     std::vector<std::string> m_names;
-    // Snapshots of the memory files whose bytes libzip reads when the archive is closed.
-    std::vector<std::shared_ptr<const CZipMemFile::Buffer>> m_buffers;
+    // The chunks of the memory files whose bytes libzip reads when the archive is closed.
+    std::vector<std::shared_ptr<const CZipMemFile::Chunks>> m_buffers;
     std::time_t m_newest = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -49,6 +51,15 @@ void WriteFile(const fs::path& path, std::string_view bytes)
 void WriteMem(CZipMemFile& file, std::string_view bytes)
 {
     file.Write(bytes.data(), bytes.size());
+}
+
+// The content of a memory file, read from its chunks.
+std::string Content(const CZipMemFile& file)
+{
+    std::string content;
+    for (const std::span<const unsigned char> chunk : file.GetChunks())
+        content.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+    return content;
 }
 
 std::set<std::string> FolderNames(const fs::path& folder)
@@ -376,10 +387,10 @@ TEST_F(ZipArchiveTest, MemFileEntryKeepsTheBytesItHadWhenAdded)
         archive.AddNewFile(memory, "one");
         WriteMem(memory, "def");
         archive.AddNewFile(memory, "two");
-        const std::string same(reinterpret_cast<const char*>(memory.GetData().data()), memory.GetLength());
-        memory.Write(memory.GetData().data(), memory.GetLength()); // its own bytes, while growing
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(memory.GetData().data()), memory.GetLength()),
-                  same + same);
+        const std::string same = Content(memory);
+        for (const std::span<const unsigned char> chunk : memory.GetChunks())
+            memory.Write(chunk.data(), chunk.size()); // its own bytes, while growing
+        EXPECT_EQ(Content(memory), same + same);
         archive.AddNewFile(memory, "three");
         WriteMem(memory, std::string(5000, 'x'));
     } // the memory file is gone before the archive is written
@@ -390,6 +401,99 @@ TEST_F(ZipArchiveTest, MemFileEntryKeepsTheBytesItHadWhenAdded)
     EXPECT_EQ(read[0].content, "abc");
     EXPECT_EQ(read[1].content, "abcdef");
     EXPECT_EQ(read[2].content, "abcdefabcdef");
+}
+
+// The entry is the bytes written, wherever they fall on the chunks: none, up to a chunk's end,
+// one past it, over many chunks; in one write, in pieces that cross the chunks' ends, and put
+// straight into the room.
+TEST_F(ZipArchiveTest, MemFileEntriesAreTheBytesWrittenAcrossChunkBoundaries)
+{
+    constexpr std::size_t kChunk = 4096;
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::size_t chunks;
+    };
+    const Case cases[] = {
+        {"empty", 0, 0},
+        {"one byte", 1, 1},
+        {"exactly one chunk", kChunk, 1},
+        {"one byte over", kChunk + 1, 2},
+        {"exactly two chunks", 2 * kChunk, 2},
+        {"many chunks", 37 * kChunk + 123, 38},
+    };
+    enum class Way { OneWrite, Pieces, Room };
+    const fs::path archivePath = m_out / "chunks.zip";
+    std::vector<std::pair<std::string, std::string>> expected;
+    {
+        CZipArchive archive;
+        archive.Open(archivePath.string());
+        for (const Case& c : cases) {
+            for (const Way way : {Way::OneWrite, Way::Pieces, Way::Room}) {
+                const std::string name = std::string(c.name) + " " + std::to_string(static_cast<int>(way));
+                SCOPED_TRACE(name);
+                const std::string bytes = RandomBytes(c.size, static_cast<unsigned>(c.size));
+                CZipMemFile memory(kChunk);
+                EXPECT_EQ(memory.GetChunkSize(), kChunk);
+                std::string_view rest = bytes;
+                while (!rest.empty()) {
+                    std::size_t count = rest.size();
+                    if (way == Way::Pieces) {
+                        count = std::min<std::size_t>(count, 1000);
+                        WriteMem(memory, rest.substr(0, count));
+                    } else if (way == Way::Room) {
+                        const std::span<unsigned char> room = memory.Room();
+                        ASSERT_FALSE(room.empty());
+                        count = std::min(count, room.size());
+                        std::memcpy(room.data(), rest.data(), count);
+                        memory.Commit(count);
+                    } else {
+                        WriteMem(memory, rest);
+                    }
+                    rest.remove_prefix(count);
+                }
+                EXPECT_EQ(memory.GetLength(), c.size);
+                EXPECT_EQ(memory.GetChunks().size(), c.chunks);
+                EXPECT_EQ(Content(memory), bytes);
+                archive.AddNewFile(memory, name, way == Way::Room ? CZipArchive::levelStore : CZipArchive::levelDefault);
+                expected.emplace_back(name, bytes);
+            }
+        }
+        archive.Close();
+    }
+    const std::vector<ReadEntry> read = ReadBack(archivePath, "");
+    ASSERT_EQ(read.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(read[i].name, expected[i].first);
+        EXPECT_TRUE(read[i].content == expected[i].second) << expected[i].first;
+    }
+}
+
+TEST_F(ZipArchiveTest, MemFileRoomIsNoContentUntilCommitted)
+{
+    const fs::path archivePath = m_out / "room.zip";
+    CZipArchive archive;
+    archive.Open(archivePath.string());
+    CZipMemFile memory(8);
+    WriteMem(memory, "abcdef");
+    std::span<unsigned char> room = memory.Room();
+    ASSERT_EQ(room.size(), 2u);
+    room[0] = 'X';
+    archive.AddNewFile(memory, "before commit");
+    EXPECT_THROW(memory.Commit(3), CZipException); // more than the room
+    memory.Commit(1);
+    room = memory.Room();
+    ASSERT_EQ(room.size(), 1u);
+    room[0] = 'Y';
+    WriteMem(memory, "gh"); // a write goes over the room
+    archive.AddNewFile(memory, "written");
+    archive.Close();
+
+    const std::vector<ReadEntry> read = ReadBack(archivePath, "");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].content, "abcdef");
+    EXPECT_EQ(read[1].content, "abcdefXgh");
+    EXPECT_EQ(Content(memory), "abcdefXgh");
 }
 
 TEST_F(ZipArchiveTest, TargetIsReplacedOnlyByASuccessfulClose)
