@@ -210,9 +210,12 @@ public:
     // Null text: 0 for an empty string, 1 otherwise.
     int Compare(const char* text) const
     {
-        // "C" orders by bytes: compared here, without the calls of the general path.
+        // "C" orders by bytes (as unsigned char): compared here in one pass, without measuring
+        // the text first; the result is the difference of the first differing bytes (a NUL
+        // where one text ends). The characters hold no NUL before the cached length (every
+        // writer that may put one there drops the length), so this is the order of the texts.
         if (text != nullptr && platform::text::CurrentLocaleIsC())
-            return std::string_view(m_pszData, static_cast<std::size_t>(GetLength())).compare(text);
+            return text == m_pszData ? 0 : std::strcmp(m_pszData, text);
         return CompareInLocale(text);
     }
     int CompareNoCase(const char* text) const;

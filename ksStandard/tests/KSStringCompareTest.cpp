@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +79,70 @@ TEST_F(KSStringCompare, CaseBlindComparisonInC)
     EXPECT_EQ(CKSString("ABC").CompareNoCase("abc"), 0);
     EXPECT_LT(CKSString("abc").CompareNoCase("ABD"), 0);
     EXPECT_GT(CKSString("abcd").CompareNoCase("ABC"), 0);
+}
+
+// Byte order in "C": the sign of every comparison is that of comparing the bytes as unsigned
+// char over the whole texts (std::string's order), for Compare and the operators between
+// strings. The texts are long enough that the difference falls before, inside and after one
+// machine word or vector of the comparison.
+TEST_F(KSStringCompare, ByteOrderInC)
+{
+    const std::string base = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGH";
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"", ""}, {"", "a"}, {"a", ""}, {"\x80", ""}, {"abc", "abc"}, {base, base},
+        {"\x7f", "\x80"}, {"\x80", "\xff"}, {"a\xc3\xa4", "a\xc3\xb6"},  // ä before ö in UTF-8
+    };
+    for (std::size_t length = 1; length <= base.size(); ++length) {
+        const std::string text = base.substr(0, length);
+        pairs.emplace_back(text, base.substr(0, length - 1));  // the argument is a prefix
+        pairs.emplace_back(base.substr(0, length - 1), text);  // the string is a prefix
+        pairs.emplace_back(text, text + "\xff");
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char byte : {'\x01', '\x7f', '\x80', '\xff'}) {
+                std::string other = text;
+                other[at] = byte;
+                pairs.emplace_back(text, other);
+            }
+        }
+    }
+    for (const auto& [left, right] : pairs) {
+        const int expected = Sign(left.compare(right));
+        const CKSString a(left.c_str());
+        const CKSString b(right.c_str());
+        const std::string shown = "\"" + left + "\" with \"" + right + "\"";
+        EXPECT_EQ(Sign(a.Compare(right.c_str())), expected) << shown;
+        EXPECT_EQ(Sign(a.Compare(b)), expected) << shown;
+        EXPECT_EQ(a == b, expected == 0) << shown;
+        EXPECT_EQ(a != b, expected != 0) << shown;
+        EXPECT_EQ(a < b, expected < 0) << shown;
+        EXPECT_EQ(a > b, expected > 0) << shown;
+        EXPECT_EQ(a <= b, expected <= 0) << shown;
+        EXPECT_EQ(a >= b, expected >= 0) << shown;
+        EXPECT_EQ(a == right.c_str(), expected == 0) << shown;
+        EXPECT_EQ(right.c_str() != a, expected != 0) << shown;
+    }
+}
+
+// A NUL written into the text ends it: the comparison sees only the characters before it,
+// also while the length is not counted yet.
+TEST_F(KSStringCompare, ByteOrderEndsAtAWrittenNul)
+{
+    CKSString cut("abcdefghijklmnopqrstuvwxyz");
+    cut[3L] = '\0';
+    EXPECT_EQ(cut.Compare("abc"), 0);
+    EXPECT_LT(cut.Compare("abcd"), 0);
+    EXPECT_GT(cut.Compare("ab"), 0);
+    EXPECT_TRUE(cut == CKSString("abc"));
+
+    CKSString replaced("abcdefghijklmnopqrstuvwxyz");
+    replaced.Replace('e', '\0');
+    EXPECT_TRUE(replaced == "abcd");
+    EXPECT_TRUE(replaced < CKSString("abcde"));
+
+    CKSString written;
+    std::memcpy(written.GetBuffer(40), "abc\0def", 8);  // bytes after the NUL stay in the block
+    EXPECT_EQ(written.Compare("abc"), 0);
+    EXPECT_LT(written.Compare("abc\xff"), 0);
 }
 
 TEST_F(KSStringCompare, PrefixOperators)
