@@ -4,8 +4,9 @@
 #include "KtHxmExport/model/Story.h"
 #include "KtHxmExport/model/StringTable.h"
 
-CKtBuilding::CKtBuilding(const IBuilding& building, XML_DOMDocument* document, XML_DOMElement* parentElement)
-    : CKtMasterObject(document, parentElement), m_building(CopyHostObject(building))
+CKtBuilding::CKtBuilding(const IBuilding& building, XML_DOMDocument* document, XML_DOMElement* parentElement,
+                         CKtStoryItems* storyItems)
+    : CKtMasterObject(document, parentElement), m_building(CopyHostObject(building)), m_storyItems(storyItems)
 {
 }
 
@@ -29,7 +30,7 @@ void CKtBuilding::CollectChildren(CKtObjectArray& children)
 {
     if (m_building) {
         m_building->GetStories().ForEach([this](IStory& story) {
-            AddChild(std::make_unique<CKtStory>(story, GetDocument(), GetOwnElement()));
+            AddChild(std::make_unique<CKtStory>(story, GetDocument(), GetOwnElement(), m_storyItems));
         });
     }
     CopyChildren(children);

@@ -4,9 +4,13 @@
 #include "KtHxmExport/host/KeltoProxies.h"
 #include "KtHxmExport/model/MasterObject.h"
 
+class CKtStoryItems;
+
 class CKtBuilding : public CKtMasterObject {
 public:
-    CKtBuilding(const IBuilding& building, XML_DOMDocument* document, XML_DOMElement* parentElement);
+    // storyItems: the walk's index of the application's items by story, handed to the stories.
+    CKtBuilding(const IBuilding& building, XML_DOMDocument* document, XML_DOMElement* parentElement,
+                CKtStoryItems* storyItems = nullptr);
 
     void CollectChildren(CKtObjectArray& children) override;
     void CreateElement() override;
@@ -17,4 +21,5 @@ public:
 
 private:
     std::unique_ptr<IBuilding> m_building;
+    CKtStoryItems* m_storyItems = nullptr; // not owned
 };

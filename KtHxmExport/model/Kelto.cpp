@@ -39,6 +39,7 @@ int CKtKelto::WriteProperties()
 
 void CKtKelto::CollectChildren(CKtObjectArray& children)
 {
+    m_storyItems.Clear();
     if (m_kelto.IsValid()) {
         // Walk order: the project, the terrain with the geodetic points, the terrains, the
         // buildings, the dwellings, the object constructors.
@@ -51,6 +52,12 @@ void CKtKelto::CollectChildren(CKtObjectArray& children)
     CopyChildren(children);
 }
 
+void CKtKelto::ClearChildren()
+{
+    CKtMasterObject::ClearChildren();
+    m_storyItems.Clear();
+}
+
 void CKtKelto::CollectProject()
 {
     IProject project = m_kelto.GetActiveProject();
@@ -61,7 +68,7 @@ void CKtKelto::CollectProject()
 void CKtKelto::CollectBuildings()
 {
     m_kelto.GetBuildings().ForEach([this](IBuilding& building) {
-        AddChild(std::make_unique<CKtBuilding>(building, GetDocument(), GetOwnElement()));
+        AddChild(std::make_unique<CKtBuilding>(building, GetDocument(), GetOwnElement(), &m_storyItems));
     });
 }
 

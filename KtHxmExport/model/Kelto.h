@@ -4,6 +4,7 @@
 // project's top-level objects.
 #include "KtHxmExport/host/KeltoProxies.h"
 #include "KtHxmExport/model/MasterObject.h"
+#include "KtHxmExport/model/Story.h"
 
 class CKtKelto : public CKtMasterObject {
 public:
@@ -11,6 +12,8 @@ public:
     CKtKelto(COleDispatchDriver* application, XML_DOMDocument* document, XML_DOMElement* parentElement);
 
     void CollectChildren(CKtObjectArray& children) override;
+    // Also empties the walk's index of items by story.
+    void ClearChildren() override;
     void CreateElement() override;
     int WriteProperties() override;
     std::string GetTypeName() const override { return "CKtKelto"; }
@@ -27,4 +30,5 @@ private:
 
     IKelto m_kelto; // a view on the borrowed application object, or empty
     XML_DOMElement* m_objectConstructors = nullptr;
+    CKtStoryItems m_storyItems; // read during one walk, emptied at its end
 };

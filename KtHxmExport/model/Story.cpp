@@ -37,8 +37,39 @@ bool IsOuterContur(IContur& contur)
 
 } // namespace
 
-CKtStory::CKtStory(const IStory& story, XML_DOMDocument* document, XML_DOMElement* parentElement)
-    : CKtMasterObject(document, parentElement), m_story(CopyHostObject(story))
+// ---- CKtStoryItems ------------------------------------------------------------------------------
+
+template <typename Item>
+const std::vector<Item>& CKtStoryItems::Of(IKelto& kelto, CHostCollection<Item> (IKelto::*collection)(),
+                                           LONG storyID)
+{
+    Index<Item>& index = std::get<Index<Item>>(m_indexes);
+    if (!index.read) {
+        // Built aside: a failing host call leaves the index unread.
+        std::unordered_map<LONG, std::vector<Item>> byStory;
+        (kelto.*collection)().ForEach([&byStory](Item& item) {
+            IStory owner = item.GetStory();
+            if (owner.IsValid())
+                byStory[owner.GetID()].push_back(item);
+        });
+        index.byStory = std::move(byStory);
+        index.read = true;
+    }
+    static const std::vector<Item> kNone;
+    const auto found = index.byStory.find(storyID);
+    return found == index.byStory.end() ? kNone : found->second;
+}
+
+void CKtStoryItems::Clear()
+{
+    m_indexes = {};
+}
+
+// ---- CKtStory -----------------------------------------------------------------------------------
+
+CKtStory::CKtStory(const IStory& story, XML_DOMDocument* document, XML_DOMElement* parentElement,
+                   CKtStoryItems* storyItems)
+    : CKtMasterObject(document, parentElement), m_story(CopyHostObject(story)), m_storyItems(storyItems)
 {
 }
 
@@ -186,8 +217,8 @@ void CKtStory::CollectConturs(IStory& story)
     });
 }
 
-// The items of a collection of the whole project whose story is this one (by its ID); nothing
-// without the application.
+// The items of a collection of the whole project whose story is this one (by its ID), in the
+// collection's order; nothing without the application.
 template <typename Model, typename Item>
 void CKtStory::CollectOfThisStory(IStory& story, CHostCollection<Item> (IKelto::*collection)())
 {
@@ -196,11 +227,11 @@ void CKtStory::CollectOfThisStory(IStory& story, CHostCollection<Item> (IKelto::
         return;
     IKelto kelto(application->m_lpDispatch, FALSE);
     const LONG id = story.GetID();
-    (kelto.*collection)().ForEach([this, id](Item& item) {
-        IStory owner = item.GetStory();
-        if (owner.IsValid() && owner.GetID() == id)
-            AddChild(std::make_unique<Model>(item, GetDocument(), GetOwnElement()));
-    });
+    // Without the walk's index the story reads the collection on its own.
+    CKtStoryItems own;
+    CKtStoryItems& items = m_storyItems ? *m_storyItems : own;
+    for (const Item& item : items.Of(kelto, collection, id))
+        AddChild(std::make_unique<Model>(item, GetDocument(), GetOwnElement()));
 }
 
 void CKtStory::CollectObjects3D(IStory& story)

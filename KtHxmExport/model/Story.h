@@ -7,11 +7,36 @@
 #include "KtHxmExport/model/MasterObject.h"
 
 #include <cstdint>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
+
+// The application's labelings, section cuts and dimension lines, grouped by the ID of their
+// story in collection order: each collection is read once per walk, by the first story that asks
+// for it, instead of once per story. An item whose story cannot be read belongs to none. The walk's
+// root owns it and empties it when the walk ends (the host may change its objects between walks).
+class CKtStoryItems {
+public:
+    // The items of the collection whose story has the ID storyID.
+    template <typename Item>
+    const std::vector<Item>& Of(IKelto& kelto, CHostCollection<Item> (IKelto::*collection)(), LONG storyID);
+    void Clear();
+
+private:
+    template <typename Item>
+    struct Index {
+        bool read = false;
+        std::unordered_map<LONG, std::vector<Item>> byStory;
+    };
+    std::tuple<Index<ILabeling>, Index<ICut>, Index<IDimension>> m_indexes;
+};
 
 class CKtStory : public CKtMasterObject {
 public:
-    CKtStory(const IStory& story, XML_DOMDocument* document, XML_DOMElement* parentElement);
+    // storyItems: the walk's index of the application's items by story; without it each story
+    // reads the application's collections itself.
+    CKtStory(const IStory& story, XML_DOMDocument* document, XML_DOMElement* parentElement,
+             CKtStoryItems* storyItems = nullptr);
 
     void CollectChildren(CKtObjectArray& children) override;
     void CreateElement() override;
@@ -52,6 +77,7 @@ private:
     void CollectGaubeWallIDs();
 
     std::unique_ptr<IStory> m_story;
+    CKtStoryItems* m_storyItems = nullptr; // not owned
     std::vector<int32_t> m_outerSegmentIDs;
     std::vector<int32_t> m_gaubeWallIDs;
 };
