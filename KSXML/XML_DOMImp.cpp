@@ -2,21 +2,11 @@
 
 XML_DOMNodeContentImp::~XML_DOMNodeContentImp() = default;
 
-XML_DOMNodeImp::XML_DOMNodeImp(std::unique_ptr<XML_DOMNodeContentImp> content)
-{
-    setContent(std::move(content));
-}
-
-XML_DOMNodeImp::XML_DOMNodeImp(const XML_DOMNodeImp& source)
-{
-    setContent(source.createContent(source.getNodeType()));
-}
-
 XML_DOMNodeImp::~XML_DOMNodeImp() = default;
 
-void XML_DOMNodeImp::setContent(std::unique_ptr<XML_DOMNodeContentImp> content)
+void XML_DOMNodeImp::setContent(XML_DOMNodeContentImp* content)
 {
-    m_content = std::move(content);
+    m_content = content;
     if (m_content)
         m_content->setOwner(this);
 }

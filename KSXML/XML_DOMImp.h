@@ -40,8 +40,7 @@ private:
 
 class XML_DOMNodeImp {
 public:
-    // Takes ownership of the content (null allowed) and becomes its owner.
-    explicit XML_DOMNodeImp(std::unique_ptr<XML_DOMNodeContentImp> content);
+    XML_DOMNodeImp() = default;
     XML_DOMNodeImp& operator=(const XML_DOMNodeImp&) = delete;
 
     virtual XML_DOM::Error getOwnerDocument(XML_DOMDocument& document) const = 0;
@@ -59,21 +58,20 @@ public:
     virtual std::unique_ptr<XML_DOMNodeImp> clone() const = 0;
     // A new implementation object on a parser copy of the node (null when none was made).
     virtual std::unique_ptr<XML_DOMNodeImp> cloneNode(bool deep) const = 0;
-    // A new content object for a node of this type, or null for kinds without one.
-    virtual std::unique_ptr<XML_DOMNodeContentImp> createContent(XML_DOM::NodeType type) const = 0;
     // Whether both implementations stand for the same parser node (two without node do too).
     virtual bool isSameNode(const XML_DOMNodeImp* other) const = 0;
 
-    XML_DOMNodeContentImp* getContent() const { return m_content.get(); }
+    XML_DOMNodeContentImp* getContent() const { return m_content; }
 
 protected:
-    // A copy does not share the source's content: it gets a new one of the source's kind.
-    XML_DOMNodeImp(const XML_DOMNodeImp& source);
-    // For realisations that make their content themselves once their node is known.
-    void setContent(std::unique_ptr<XML_DOMNodeContentImp> content);
+    // A copy does not share the source's content: the realisation makes one of its own.
+    XML_DOMNodeImp(const XML_DOMNodeImp&) {}
+    // The realisation makes the content of its node's kind, keeps it (inside itself, so that a
+    // handle costs no further allocation) and ends it; this object becomes its owner.
+    void setContent(XML_DOMNodeContentImp* content);
 
 private:
-    std::unique_ptr<XML_DOMNodeContentImp> m_content;
+    XML_DOMNodeContentImp* m_content = nullptr;
 };
 
 class XML_DOMElementImp : public XML_DOMNodeContentImp {

@@ -420,6 +420,14 @@ private:
     DOMDocument* get() const { return NodeOfKind<DOMDocument>(*this, DOMNode::DOCUMENT_NODE); }
 };
 
+// A content object made in the storage of its node wrapper, which ends it.
+template <class Content>
+XML_DOMNodeContentImp* MakeContent(std::byte (&storage)[XML_XercesDOMNode::ContentSize])
+{
+    static_assert(sizeof(Content) <= sizeof storage && alignof(Content) <= alignof(void*));
+    return std::construct_at(reinterpret_cast<Content*>(storage));
+}
+
 // Runs a change of node's children when node and every argument handle stand for parser nodes
 // of this layer (5 otherwise). The parser refuses a new child that is an ancestor of node, but
 // not node itself, which would make the tree a cycle: that is refused here the same way.
@@ -441,22 +449,47 @@ XML_DOM::Error ChangeTree(DOMNode* node, const XML_DOMNode& child, const XML_DOM
 
 // --- XML_XercesDOMNode ---
 
-XML_XercesDOMNode::XML_XercesDOMNode(DOMNode* node) : XML_DOMNodeImp(nullptr), m_node(node)
+XML_XercesDOMNode::XML_XercesDOMNode(DOMNode* node) : m_node(node)
 {
     if (node && node->getNodeType() == DOMNode::DOCUMENT_NODE) {
         m_hold = XML_XercesDocumentHold::Find(node);
         if (!m_hold)
             m_hold = std::make_shared<XML_XercesDocumentHold>(node);
     }
-    setContent(createContent(getNodeType()));
+    makeContent();
 }
 
 XML_XercesDOMNode::XML_XercesDOMNode(const XML_XercesDOMNode& other)
     : XML_DOMNodeImp(other), m_node(other.m_node), m_hold(other.m_hold)
 {
+    makeContent();
 }
 
-XML_XercesDOMNode::~XML_XercesDOMNode() = default;
+XML_XercesDOMNode::~XML_XercesDOMNode()
+{
+    if (XML_DOMNodeContentImp* content = getContent())
+        std::destroy_at(content);
+}
+
+void XML_XercesDOMNode::makeContent()
+{
+    switch (getNodeType()) {
+    case XML_DOM::ELEMENT_NODE:
+        setContent(MakeContent<XML_XercesDOMElement>(m_contentStorage));
+        break;
+    case XML_DOM::TEXT_NODE:
+        setContent(MakeContent<XML_XercesDOMText>(m_contentStorage));
+        break;
+    case XML_DOM::CDATA_SECTION_NODE:
+        setContent(MakeContent<XML_XercesDOMCDATA>(m_contentStorage));
+        break;
+    case XML_DOM::DOCUMENT_NODE:
+        setContent(MakeContent<XML_XercesDOMDocument>(m_contentStorage));
+        break;
+    default:
+        break;
+    }
+}
 
 DOMNode* XML_XercesDOMNode::getXercesNode() const
 {
@@ -587,22 +620,6 @@ std::unique_ptr<XML_DOMNodeImp> XML_XercesDOMNode::cloneNode(bool deep) const
     if (!copy)
         return nullptr;
     return std::make_unique<XML_XercesDOMNode>(copy);
-}
-
-std::unique_ptr<XML_DOMNodeContentImp> XML_XercesDOMNode::createContent(XML_DOM::NodeType type) const
-{
-    switch (type) {
-    case XML_DOM::ELEMENT_NODE:
-        return std::make_unique<XML_XercesDOMElement>();
-    case XML_DOM::TEXT_NODE:
-        return std::make_unique<XML_XercesDOMText>();
-    case XML_DOM::CDATA_SECTION_NODE:
-        return std::make_unique<XML_XercesDOMCDATA>();
-    case XML_DOM::DOCUMENT_NODE:
-        return std::make_unique<XML_XercesDOMDocument>();
-    default:
-        return nullptr;
-    }
 }
 
 bool XML_XercesDOMNode::isSameNode(const XML_DOMNodeImp* other) const

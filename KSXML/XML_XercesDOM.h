@@ -11,6 +11,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include <cstddef>
 #include <memory>
 
 namespace XML_Xerces = XERCES_CPP_NAMESPACE;
@@ -61,12 +62,19 @@ public:
     XML_DOM::Error getNodeName(KS::CKSString& name) const override;
     std::unique_ptr<XML_DOMNodeImp> clone() const override;
     std::unique_ptr<XML_DOMNodeImp> cloneNode(bool deep) const override;
-    std::unique_ptr<XML_DOMNodeContentImp> createContent(XML_DOM::NodeType type) const override;
     bool isSameNode(const XML_DOMNodeImp* other) const override;
 
+    // Room for the content object of any node kind (a pointer to its interface, its owner and
+    // its kind).
+    static constexpr std::size_t ContentSize = 3 * sizeof(void*);
+
 private:
+    // Makes the content object of the node's kind in m_contentStorage (none for other kinds).
+    void makeContent();
+
     XML_Xerces::DOMNode* m_node;                  // the node as wrapped
     std::shared_ptr<XML_XercesDocumentHold> m_hold; // document nodes only
+    alignas(void*) std::byte m_contentStorage[ContentSize];
 };
 
 class XML_XercesDOMNodeList final : public XML_DOMNodeListImp {

@@ -43,10 +43,6 @@ CKtMasterObject::CKtMasterObject(XML_DOMDocument* document, XML_DOMElement* pare
 
 CKtMasterObject::~CKtMasterObject()
 {
-    m_ownElement.reset();
-    m_currentSubElement.reset();
-    while (!m_furtherElements.empty())
-        m_furtherElements.pop_back();
     // Children that a walk left behind (it was left by an exception) go with their parent,
     // the last first.
     ClearChildren();
@@ -160,14 +156,14 @@ void CKtMasterObject::CopyChildren(CKtObjectArray& children) const
 
 void CKtMasterObject::CreateObjectElement(const char* name, const std::string& id)
 {
-    if (!m_document || !m_parentElement || m_ownElement)
+    if (!m_document || !m_parentElement || !m_ownElement.isNull())
         return;
-    auto element = std::make_unique<XML_DOMElement>(m_document->createElement(name));
+    XML_DOMElement element = m_document->createElement(name);
     if (!id.empty()) {
         std::string cleaned;
-        element->setAttribute("ID", CleanValue(id, cleaned));
+        element.setAttribute("ID", CleanValue(id, cleaned));
     }
-    m_parentElement->appendChild(*element);
+    m_parentElement->appendChild(element);
     m_ownElement = std::move(element);
 }
 
@@ -179,23 +175,23 @@ void CKtMasterObject::AppendText(XML_DOMElement& element, const char* name, cons
 
 void CKtMasterObject::AddProperty(const char* name, const std::string& value)
 {
-    if (!m_document || !m_ownElement)
+    if (!m_document || m_ownElement.isNull())
         return;
     if (!value.empty()) {
-        AppendText(*m_ownElement, name, value);
+        AppendText(m_ownElement, name, value);
         return;
     }
-    m_currentSubElement.reset();
-    auto group = std::make_unique<XML_DOMElement>(m_document->createElement(name));
-    m_ownElement->appendChild(*group);
+    m_currentSubElement = XML_DOMElement();
+    XML_DOMElement group = m_document->createElement(name);
+    m_ownElement.appendChild(group);
     m_currentSubElement = std::move(group);
 }
 
 void CKtMasterObject::AddSubProperty(const char* name, const std::string& value)
 {
-    if (!m_document || !m_currentSubElement)
+    if (!m_document || m_currentSubElement.isNull())
         return;
-    AppendText(*m_currentSubElement, name, value);
+    AppendText(m_currentSubElement, name, value);
 }
 
 void CKtMasterObject::AddPropertyTo(XML_DOMElement* element, const char* name, const std::string& value)
@@ -209,10 +205,9 @@ XML_DOMElement* CKtMasterObject::CreateChildElement(XML_DOMElement* element, con
 {
     if (!m_document || !element)
         return nullptr;
-    auto child = std::make_unique<XML_DOMElement>(m_document->createElement(name));
-    element->appendChild(*child);
-    m_furtherElements.push_back(std::move(child));
-    return m_furtherElements.back().get();
+    XML_DOMElement& child = m_furtherElements.emplace_back(m_document->createElement(name));
+    element->appendChild(child);
+    return &child;
 }
 
 void CKtMasterObject::AddObjectReferenceList(const VARIANT& objects)

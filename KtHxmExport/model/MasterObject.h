@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,8 +72,8 @@ public:
 
     XML_DOMDocument* GetDocument() const { return m_document; }
     XML_DOMElement* GetParentElement() const { return m_parentElement; }
-    XML_DOMElement* GetOwnElement() const { return m_ownElement.get(); }
-    XML_DOMElement* GetCurrentSubElement() const { return m_currentSubElement.get(); }
+    XML_DOMElement* GetOwnElement() { return HeldElement(m_ownElement); }
+    XML_DOMElement* GetCurrentSubElement() { return HeldElement(m_currentSubElement); }
     COleDispatchDriver* GetApplication() const { return m_application; }
     // The state of the export run that this object writes for (borrowed); children and
     // sub-objects take it over when they are added or written.
@@ -224,13 +225,16 @@ protected:
 private:
     static std::string ReadPlainMember(COleDispatchDriver& object, const host::HostMember& row);
     static void AppendText(XML_DOMElement& element, const char* name, const std::string& value);
+    static XML_DOMElement* HeldElement(XML_DOMElement& element) { return element.isNull() ? nullptr : &element; }
 
     std::vector<std::unique_ptr<CKtMasterObject>> m_children;
     XML_DOMDocument* m_document = nullptr;
     XML_DOMElement* m_parentElement = nullptr;
-    std::unique_ptr<XML_DOMElement> m_ownElement;
-    std::unique_ptr<XML_DOMElement> m_currentSubElement;
-    std::vector<std::unique_ptr<XML_DOMElement>> m_furtherElements;
+    // The handles are held by value (a null handle: none yet); the further elements in a list,
+    // whose entries keep their place while the list grows.
+    XML_DOMElement m_ownElement;
+    XML_DOMElement m_currentSubElement;
+    std::list<XML_DOMElement> m_furtherElements;
     COleDispatchDriver* m_application = nullptr;
     CKtRunState* m_run = nullptr;
 };
