@@ -15,7 +15,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<ICut> m_cut;
+    CHostObject<ICut> m_cut;
 };
 
 class CKtDimension : public CKtMasterObject {
@@ -29,5 +29,5 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IDimension> m_dimension;
+    CHostObject<IDimension> m_dimension;
 };

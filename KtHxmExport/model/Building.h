@@ -20,6 +20,6 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IBuilding> m_building;
+    CHostObject<IBuilding> m_building;
     CKtStoryItems* m_storyItems = nullptr; // not owned
 };

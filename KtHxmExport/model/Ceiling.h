@@ -20,7 +20,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<ICeiling> m_ceiling;
+    CHostObject<ICeiling> m_ceiling;
 };
 
 class CKtAutoCeiling : public CKtMasterObject {
@@ -35,7 +35,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IContur> m_contur;
+    CHostObject<IContur> m_contur;
 };
 
 class CKtCeilingOpening : public CKtMasterObject {
@@ -50,7 +50,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IAutoCeilingOpening> m_opening;
+    CHostObject<IAutoCeilingOpening> m_opening;
     int m_automatic = 0;
 };
 

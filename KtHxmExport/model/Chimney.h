@@ -15,5 +15,5 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IChimney> m_chimney;
+    CHostObject<IChimney> m_chimney;
 };

@@ -54,7 +54,7 @@ private:
     void WriteCorrectedSense();
     void WriteExtendedData();
 
-    std::unique_ptr<IDoor> m_door;
+    CHostObject<IDoor> m_door;
 };
 
 class CKtHole : public CKtWallOpening {
@@ -68,5 +68,5 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IHole> m_hole;
+    CHostObject<IHole> m_hole;
 };

@@ -18,7 +18,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IPolygon2D> m_polygon;
+    CHostObject<IPolygon2D> m_polygon;
 };
 
 class CKtLine : public CKtMasterObject {
@@ -32,7 +32,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<ILine> m_line;
+    CHostObject<ILine> m_line;
 };
 
 class CKtShape : public CKtMasterObject {
@@ -46,7 +46,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IShape> m_shape;
+    CHostObject<IShape> m_shape;
 };
 
 // A text label of the plan, with its font last.
@@ -61,7 +61,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<ILabel> m_label;
+    CHostObject<ILabel> m_label;
 };
 
 // A labeling of the project, written under the story it names.
@@ -76,7 +76,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<ILabeling> m_labeling;
+    CHostObject<ILabeling> m_labeling;
 };
 
 // The kind of an item of a story's mixed collection of plan drawing objects, asked by

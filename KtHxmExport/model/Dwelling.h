@@ -20,5 +20,5 @@ private:
     void WriteReferenceList(CHostCollection<T> items, const char* listName, const char* entryName,
                             const char* idName, GetId getId);
 
-    std::unique_ptr<IDwelling> m_dwelling;
+    CHostObject<IDwelling> m_dwelling;
 };

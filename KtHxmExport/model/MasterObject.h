@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,11 +240,30 @@ private:
     CKtRunState* m_run = nullptr;
 };
 
-// A heap copy of a host proxy when it holds an interface, else null.
+// A model object's copy of its host proxy, kept inside the model object (no allocation of its
+// own), or none; it reads like a pointer to the proxy.
 template <typename T>
-std::unique_ptr<T> CopyHostObject(const T& proxy)
+class CHostObject {
+public:
+    CHostObject() = default;
+    explicit CHostObject(const T& proxy) : m_proxy(proxy) {}
+
+    explicit operator bool() const { return m_proxy.has_value(); }
+    T& operator*() { return *m_proxy; }
+    const T& operator*() const { return *m_proxy; }
+    T* operator->() { return &*m_proxy; }
+    const T* operator->() const { return &*m_proxy; }
+    friend bool operator==(const CHostObject& object, std::nullptr_t) { return !object.m_proxy; }
+
+private:
+    std::optional<T> m_proxy;
+};
+
+// A copy of a host proxy when it holds an interface, else none.
+template <typename T>
+CHostObject<T> CopyHostObject(const T& proxy)
 {
     if (!CKtMasterObject::HasDispatch(proxy))
-        return nullptr;
-    return std::make_unique<T>(proxy);
+        return {};
+    return CHostObject<T>(proxy);
 }

@@ -26,7 +26,7 @@ private:
     // The 16 values "M11" ... "M44" under `name`, when the host gives a matrix of 16 floats.
     void WriteTransformation(const char* name, BOOL given, const COleVariant& matrix);
 
-    std::unique_ptr<IObject3D> m_object;
+    CHostObject<IObject3D> m_object;
     int m_depth = 0;
 };
 
@@ -40,7 +40,7 @@ public:
     std::string GetTypeName() const override { return "CKtMaterial"; }
 
 private:
-    std::unique_ptr<IMaterial> m_material;
+    CHostObject<IMaterial> m_material;
 };
 
 class CKtObjectConstructor : public CKtMasterObject {
@@ -55,5 +55,5 @@ public:
     std::string GetTypeName() const override { return "CKtObjectConstructor"; }
 
 private:
-    std::unique_ptr<IObjectConstructor> m_constructor;
+    CHostObject<IObjectConstructor> m_constructor;
 };

@@ -18,7 +18,7 @@ public:
     std::string GetTypeName() const override { return "CKtPoint2D"; }
 
 private:
-    std::unique_ptr<IPoint2D> m_point;
+    CHostObject<IPoint2D> m_point;
     bool m_fromHost = false;
     float m_x = 0.0f;
     float m_y = 0.0f;
@@ -35,7 +35,7 @@ public:
     std::string GetTypeName() const override { return "CKtPoly2DWithHoles"; }
 
 private:
-    std::unique_ptr<IPoly2DWithHoles> m_polygon;
+    CHostObject<IPoly2DWithHoles> m_polygon;
 };
 
 class CKtContur : public CKtMasterObject {
@@ -48,5 +48,5 @@ public:
     std::string GetTypeName() const override { return "CKtContur"; }
 
 private:
-    std::unique_ptr<IContur> m_contur;
+    CHostObject<IContur> m_contur;
 };

@@ -12,5 +12,5 @@ public:
     std::string GetTypeName() const override { return "CKtProject"; }
 
 private:
-    std::unique_ptr<IProject> m_project;
+    CHostObject<IProject> m_project;
 };

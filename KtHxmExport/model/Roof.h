@@ -17,7 +17,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IRoof> m_roof;
+    CHostObject<IRoof> m_roof;
 };
 
 class CKtRoofWindow : public CKtMasterObject {
@@ -31,7 +31,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IRoofWindow> m_window;
+    CHostObject<IRoofWindow> m_window;
 };
 
 class CKtGaube : public CKtMasterObject {
@@ -45,7 +45,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IGaube> m_gaube;
+    CHostObject<IGaube> m_gaube;
 };
 
 class CKtRoofConstruction : public CKtMasterObject {
@@ -62,7 +62,7 @@ private:
     void WriteFaces(IRoofConstruction& construction);
     void WriteSides(IRoofConstruction& construction);
 
-    std::unique_ptr<IRoofConstruction> m_construction;
+    CHostObject<IRoofConstruction> m_construction;
 };
 
 // The highest and lowest z of the edge points of a roof construction: both start from the first z

@@ -25,5 +25,5 @@ public:
     std::optional<std::pair<float, float>> ComputeCentre();
 
 private:
-    std::unique_ptr<IRoom> m_room;
+    CHostObject<IRoom> m_room;
 };

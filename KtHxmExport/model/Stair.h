@@ -16,7 +16,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IStairCase> m_stairCase;
+    CHostObject<IStairCase> m_stairCase;
 };
 
 class CKtPlatform : public CKtMasterObject {
@@ -30,7 +30,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IPlatform> m_platform;
+    CHostObject<IPlatform> m_platform;
 };
 
 // Written only by its staircase, directly inside the staircase's element.
@@ -45,5 +45,5 @@ public:
     std::string GetTypeName() const override { return "CKtPolygonWendelConstruction"; }
 
 private:
-    std::unique_ptr<IPolygonWendelConstruction> m_construction;
+    CHostObject<IPolygonWendelConstruction> m_construction;
 };

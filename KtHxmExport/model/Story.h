@@ -76,7 +76,7 @@ private:
     void CollectOuterSegmentIDs();
     void CollectGaubeWallIDs();
 
-    std::unique_ptr<IStory> m_story;
+    CHostObject<IStory> m_story;
     CKtStoryItems* m_storyItems = nullptr; // not owned
     std::vector<int32_t> m_outerSegmentIDs;
     std::vector<int32_t> m_gaubeWallIDs;

@@ -85,6 +85,8 @@ enum StringId : int {
 
 // The text of an id (the string table's, or this port's own); empty for an unknown id.
 std::string LoadString(int id);
+// The same text as stored (valid for the whole run), for texts that are only read.
+std::string_view TextOf(int id);
 
 // The message formatting of the statistics lines: every "%1!d!" becomes the number.
 std::string FormatCount(int id, int count);

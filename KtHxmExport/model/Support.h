@@ -14,7 +14,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<ISupport> m_support;
+    CHostObject<ISupport> m_support;
 };
 
 // A beam has no display name, so the export log has no line for it; it is counted all the same.
@@ -27,5 +27,5 @@ public:
     void CountObject(CKtProjectStructure& structure) override;
 
 private:
-    std::unique_ptr<IUnterUeberZug> m_beam;
+    CHostObject<IUnterUeberZug> m_beam;
 };

@@ -17,7 +17,7 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<ITerrain> m_terrain;
+    CHostObject<ITerrain> m_terrain;
     int m_depth = 0;
 };
 
@@ -33,5 +33,5 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IKelto> m_application;
+    CHostObject<IKelto> m_application;
 };

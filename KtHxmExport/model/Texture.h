@@ -16,5 +16,5 @@ public:
     std::string GetTypeName() const override { return "CKtTexture"; }
 
 private:
-    std::unique_ptr<ITexture> m_texture;
+    CHostObject<ITexture> m_texture;
 };

@@ -39,7 +39,7 @@ private:
     bool IsGaubeWall();
     bool IsCompletelyCutAway(std::vector<SegmentInfo>& segments);
 
-    std::unique_ptr<IWall> m_wall;
+    CHostObject<IWall> m_wall;
 };
 
 class CKtVirtualWall : public CKtMasterObject {
@@ -52,5 +52,5 @@ public:
     std::string GetTypeName() const override { return "CKtVirtualWall"; }
 
 private:
-    std::unique_ptr<IVirtualWall> m_wall;
+    CHostObject<IVirtualWall> m_wall;
 };

@@ -15,7 +15,7 @@ public:
     std::string GetTypeName() const override { return "CKtWallSegment"; }
 
 private:
-    std::unique_ptr<IWallSegment> m_segment;
+    CHostObject<IWallSegment> m_segment;
 };
 
 class CKtLambdaH : public CKtMasterObject {
@@ -27,7 +27,7 @@ public:
     std::string GetTypeName() const override { return "CKtLambdaH"; }
 
 private:
-    std::unique_ptr<ILambdaH> m_lambda;
+    CHostObject<ILambdaH> m_lambda;
 };
 
 class CKtWallLayer : public CKtMasterObject {
@@ -42,5 +42,5 @@ public:
     std::string GetDisplayName() const override;
 
 private:
-    std::unique_ptr<IWallLayer> m_layer;
+    CHostObject<IWallLayer> m_layer;
 };

@@ -32,7 +32,7 @@ private:
     void WriteSegment(const char* referenceName, const char* outsideName, IWallSegment segment);
     void WriteTextureNames();
 
-    std::unique_ptr<IWindow> m_window;
+    CHostObject<IWindow> m_window;
 };
 
 class CKtWindowConstruction : public CKtMasterObject {
@@ -45,5 +45,5 @@ public:
     std::string GetTypeName() const override { return "CKtWindowConstruction"; }
 
 private:
-    std::unique_ptr<IWindowConstruction> m_construction;
+    CHostObject<IWindowConstruction> m_construction;
 };
