@@ -4,6 +4,7 @@
 #include "platform/ui/Dialog.h"
 
 #include <string>
+#include <string_view>
 
 // Dialogs.
 constexpr int IDD_ABOUTBOX = 100;
@@ -40,6 +41,8 @@ constexpr unsigned IDS_VERSION = 234;
 
 // The text of a string of the string table (ids 101 to 238); empty for an id without text.
 std::string LoadStringResource(unsigned id);
+// The same text as stored in the string table (valid for the whole run).
+std::string_view StringResourceText(unsigned id);
 
 // The dialog templates.
 const platform::ui::DialogTemplate& MainDialogTemplate();

@@ -98,10 +98,15 @@ constexpr StringResource kStrings[] = {
 
 std::string LoadStringResource(unsigned id)
 {
+    return std::string(StringResourceText(id));
+}
+
+std::string_view StringResourceText(unsigned id)
+{
     const auto* end = std::end(kStrings);
     const auto* found = std::lower_bound(std::begin(kStrings), end, id,
                                          [](const StringResource& entry, unsigned key) { return entry.id < key; });
-    return found != end && found->id == id ? std::string(found->text) : std::string();
+    return found != end && found->id == id ? std::string_view(found->text) : std::string_view();
 }
 
 const DialogTemplate& MainDialogTemplate()

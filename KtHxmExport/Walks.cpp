@@ -46,7 +46,7 @@ void ExportObject(CKtWalkContext& context, CKtMasterObject* object)
     const int result = object->WriteProperties();
     const std::string name = object->GetDisplayName();
     if (!name.empty())
-        context.AddLogLine(FormatText(LoadString(result == 0 ? IDS_EXPORT_SUCCEEDED : IDS_EXPORT_FAILED), name));
+        context.AddLogLine(FormatText(TextOf(result == 0 ? IDS_EXPORT_SUCCEEDED : IDS_EXPORT_FAILED), name));
     CKtObjectArray children;
     object->CollectChildren(children);
     for (size_t i = 0; i < children.size(); ++i) {

@@ -42,11 +42,16 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern, std::str
 
 std::string LoadString(int id)
 {
+    return std::string(TextOf(id));
+}
+
+std::string_view TextOf(int id)
+{
     const auto& texts = OwnTexts();
     const auto found = texts.find(id);
     if (found != texts.end())
         return found->second;
-    return id > 0 ? LoadStringResource(static_cast<unsigned>(id)) : std::string();
+    return id > 0 ? StringResourceText(static_cast<unsigned>(id)) : std::string_view();
 }
 
 std::string FormatCount(int id, int count)
