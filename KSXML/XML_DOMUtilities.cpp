@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -154,8 +155,10 @@ private:
     bool m_sawErrors = false;
 };
 
-// Connects the serializer to a byte sink. A sink that refuses bytes, or fails with an exception
-// (which must not cross the parser library), gets no further bytes.
+// Connects the serializer to a byte sink. The serializer hands over a few bytes at a time (a
+// name, a bracket, an indentation): they are gathered here and given to the sink in large pieces.
+// A sink that refuses bytes, or fails with an exception (which must not cross the parser
+// library), gets no further bytes.
 class XML_XercesDOMSinkFormatTarget : public XMLFormatTarget {
 public:
     explicit XML_XercesDOMSinkFormatTarget(XML_DOMByteSink& sink) : m_sink(&sink) {}
@@ -163,19 +166,42 @@ public:
 
     void writeChars(const XMLByte* const toWrite, const XMLSize_t count, XMLFormatter* const) override
     {
-        if (m_failed)
-            return;
-        try {
-            m_failed = !m_sink->write(reinterpret_cast<const char*>(toWrite), count);
-        } catch (...) {
-            m_failed = true;
+        const char* bytes = reinterpret_cast<const char*>(toWrite);
+        if (count > m_pending.size() - m_used) {
+            flush();
+            if (count >= m_pending.size()) {
+                pass(bytes, count);
+                return;
+            }
         }
+        std::memcpy(m_pending.data() + m_used, bytes, count);
+        m_used += count;
+    }
+
+    // Gives the gathered bytes to the sink.
+    void flush() override
+    {
+        pass(m_pending.data(), m_used);
+        m_used = 0;
     }
 
     bool failed() const { return m_failed; }
 
 private:
+    void pass(const char* bytes, std::size_t count)
+    {
+        if (m_failed || count == 0)
+            return;
+        try {
+            m_failed = !m_sink->write(bytes, count);
+        } catch (...) {
+            m_failed = true;
+        }
+    }
+
     XML_DOMByteSink* m_sink;
+    std::array<char, 16384> m_pending;
+    std::size_t m_used = 0;
     bool m_failed = false;
 };
 
@@ -363,6 +389,7 @@ XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, 
         output->setByteStream(&target);
         if (!serializer->write(parserDocument, output.get()))
             failure = "the serializer did not write the document";
+        target.flush();
     } catch (const XMLException& e) {
         failure = XML_Text::ToUtf8(e.getMessage());
     } catch (const DOMException& e) {

@@ -370,9 +370,19 @@ private:
     bool m_throws;
 };
 
-TEST(XmlUtilities, ASinkGetsTheBytesOfTheStreamFormInPieces)
+// An exporter-like document of some 100 kB: the serializer's output reaches a sink in pieces.
+XML_DOMDocument LargeDocument()
 {
     XML_DOMDocument document = ExportLikeDocument();
+    XML_DOMElement root = document.getDocumentElement();
+    for (int i = 0; i < 4000; ++i)
+        root.appendTextElement("Line", ("Zeile " + std::to_string(i)).c_str());
+    return document;
+}
+
+TEST(XmlUtilities, ASinkGetsTheBytesOfTheStreamFormInPieces)
+{
+    XML_DOMDocument document = LargeDocument();
     PieceSink sink;
     ASSERT_EQ(Utilities().writeDocument(document, sink), XML_DOM::NoError);
     EXPECT_GT(sink.pieces.size(), 1u);
@@ -386,9 +396,9 @@ TEST(XmlUtilities, ASinkGetsTheBytesOfTheStreamFormInPieces)
 
 TEST(XmlUtilities, ASinkThatRefusesBytesFailsTheWritingAndGetsNoMore)
 {
-    XML_DOMDocument document = ExportLikeDocument();
+    XML_DOMDocument document = LargeDocument();
     for (const bool throws : {false, true}) {
-        for (const std::size_t refuseAt : {std::size_t{0}, std::size_t{5}}) {
+        for (const std::size_t refuseAt : {std::size_t{0}, std::size_t{2}}) {
             SCOPED_TRACE(std::to_string(refuseAt) + (throws ? " throwing" : " refusing"));
             PieceSink sink(refuseAt, throws);
             testing::internal::CaptureStderr();
