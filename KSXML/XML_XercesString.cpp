@@ -33,8 +33,19 @@ void XML_XercesString::convert(const char* text, std::size_t length)
         m_large = std::make_unique_for_overwrite<XMLCh[]>(length + 1);
         out = m_large.get();
     }
-    m_length = platform::text::Utf8ToUtf16(std::string_view(text, length), out, length + 1);
     m_text = out;
+    // Names and most values are plain ASCII: those widen byte by byte; a text with any other
+    // byte takes the full conversion.
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            m_length = platform::text::Utf8ToUtf16(std::string_view(text, length), out, length + 1);
+            return;
+        }
+        out[i] = byte;
+    }
+    out[length] = 0;
+    m_length = length;
 }
 
 namespace XML_Text {

@@ -16,6 +16,7 @@ TEST(XmlText, Utf8ToUtf16AndBack)
         {"\xE2\x82\xAC 5", u"\u20AC 5"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
         {std::string(300, 'x') + "\xC3\xA4", std::u16string(300, u'x') + u"\u00E4"},
+        {std::string(300, 'y'), std::u16string(300, u'y')},
     };
     for (const Case& c : cases) {
         const XML_XercesString converted(c.utf8.c_str());
