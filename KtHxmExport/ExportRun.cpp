@@ -15,7 +15,6 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <span>
 #include <system_error>
 
 using namespace ktexport;
@@ -38,14 +37,11 @@ public:
 
     bool write(const char* bytes, std::size_t count) override
     {
-        while (count > 0) {
-            const std::span<unsigned char> room = m_file.Room();
-            const std::size_t part = std::min(count, room.size());
-            CopyCleaningControlBytes(bytes, part, reinterpret_cast<char*>(room.data()));
-            m_file.Commit(part);
-            bytes += part;
-            count -= part;
-        }
+        m_file.WriteWith(reinterpret_cast<const unsigned char*>(bytes), count,
+                         [](const unsigned char* from, std::size_t part, unsigned char* to) {
+                             CopyCleaningControlBytes(reinterpret_cast<const char*>(from), part,
+                                                      reinterpret_cast<char*>(to));
+                         });
         return true;
     }
 

@@ -91,15 +91,8 @@ void CZipMemFile::Write(const void* data, std::size_t length)
         throw UsageError("CZipMemFile::Write: no data");
     // Bytes of this file lie before its end and the room lies after it, and chunks never move:
     // the file's own bytes are copied like any others.
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (length > 0) {
-        const std::span<unsigned char> room = Room();
-        const std::size_t count = std::min(length, room.size());
-        std::memcpy(room.data(), bytes, count);
-        Commit(count);
-        bytes += count;
-        length -= count;
-    }
+    WriteWith(static_cast<const unsigned char*>(data), length,
+              [](const unsigned char* from, std::size_t count, unsigned char* to) { std::memcpy(to, from, count); });
 }
 
 std::vector<std::span<const unsigned char>> CZipMemFile::GetChunks() const

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <ctime>
 #include <memory>
+#include <algorithm>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,20 @@ public:
 
     // Appends length bytes (which may be bytes of this file).
     void Write(const void* data, std::size_t length);
+    // Appends length bytes, each run of them put into the room by copy(from, count, to), which may
+    // change them on the way (to never overlaps from unless from is this file's content).
+    template <typename Copy>
+    void WriteWith(const unsigned char* bytes, std::size_t length, Copy copy)
+    {
+        while (length > 0) {
+            const std::span<unsigned char> room = Room();
+            const std::size_t count = std::min(length, room.size());
+            copy(bytes, count, room.data());
+            Commit(count);
+            bytes += count;
+            length -= count;
+        }
+    }
 
     // The room that the next bytes go into: the free end of the last chunk, or a new chunk when
     // that is full; never empty. Bytes put there become content with Commit; until then they
