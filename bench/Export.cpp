@@ -24,6 +24,7 @@
 #include "hostsim/KeltoSim.h"
 #include "hostsim/tools/ProjectGenerator.h"
 #include "platform/com/Com.h"
+#include "platform/win/testing/PrivateEnvironment.h"
 
 #include "BenchFolder.h"
 
@@ -515,16 +516,9 @@ const fs::path& Folder()
 void MakePrivateEnvironment()
 {
     const fs::path& folder = Folder();
-    for (const char* sub : {"config", "data", "common", "runtime", "tmp"})
-        fs::create_directories(folder / sub);
-    fs::permissions(folder / "runtime", fs::perms::owner_all);
-    const auto set = [](const char* name, const fs::path& value) { setenv(name, value.c_str(), 1); };
-    set("KS_REGISTRY_FILE", folder / "registry.reg");
-    set("XDG_CONFIG_HOME", folder / "config");
-    set("XDG_DATA_HOME", folder / "data");
-    set("KS_COMMON_APPDATA", folder / "common");
-    set("XDG_RUNTIME_DIR", folder / "runtime");
-    set("TMPDIR", folder / "tmp");
+    platform::win::testing::UsePrivateEnvironment(folder);
+    fs::create_directories(folder / "tmp");
+    setenv("TMPDIR", (folder / "tmp").c_str(), 1);
 }
 
 struct Size {

@@ -1,5 +1,7 @@
 #pragma once
 // Helpers of the fuzz targets (header only; the targets and their replayers include it).
+#include "platform/win/testing/PrivateEnvironment.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,13 +44,7 @@ private:
         : m_path(std::filesystem::temp_directory_path() / ("ks-fuzz-" + std::to_string(getpid())))
     {
         std::filesystem::remove_all(m_path);
-        for (const char* sub : {"config", "data", "common", "runtime"})
-            std::filesystem::create_directories(m_path / sub);
-        Set("KS_REGISTRY_FILE", m_path / "registry.reg");
-        Set("XDG_CONFIG_HOME", m_path / "config");
-        Set("XDG_DATA_HOME", m_path / "data");
-        Set("KS_COMMON_APPDATA", m_path / "common");
-        Set("XDG_RUNTIME_DIR", m_path / "runtime");
+        platform::win::testing::UsePrivateEnvironment(m_path);
     }
     ~PrivateFolder()
     {
@@ -57,8 +53,6 @@ private:
     }
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-    static void Set(const char* name, const std::filesystem::path& value) { setenv(name, value.c_str(), 1); }
 
     std::filesystem::path m_path;
 };
