@@ -5,7 +5,20 @@
 #include <string>
 #include <string_view>
 
-namespace KS::envdetail {
+namespace KS {
+
+// What the env sources reach of an environment from outside its class.
+struct KSEnvAccess {
+    static void RootDestroyed(void* watcher, const void* object)
+    {
+        static_cast<CKSEnv*>(watcher)->RootDestroyed(static_cast<const CKSEnvElement*>(object));
+    }
+};
+
+namespace envdetail {
+
+// The source name of the store's messages.
+inline constexpr const char* kSource = "KSEnv";
 
 // Watches on nodes and environments: whoever keeps a pointer to one (a sub-environment its
 // root, the iteration table its entries) learns when it is destroyed, by any route.
@@ -27,4 +40,5 @@ int Depth(const CKSEnvElement* element);
 
 constexpr long kMaxPlaceholders = 100000;
 
-} // namespace KS::envdetail
+} // namespace envdetail
+} // namespace KS

@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 
 namespace KS {
+
+using envdetail::kSource;
+
 namespace {
 
-constexpr const char* kSource = "KSEnv";
 constexpr std::string_view kHeaderKey = "__KS_ENV_READ_MODE__";
 constexpr std::string_view kNotWrapped = "NOT_WRAPPED";
 

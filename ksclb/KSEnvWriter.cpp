@@ -14,9 +14,11 @@
 #include <string>
 
 namespace KS {
+
+using envdetail::kSource;
+
 namespace {
 
-constexpr const char* kSource = "KSEnv";
 constexpr int kLineLength = 90;
 
 } // namespace
