@@ -35,7 +35,9 @@ bool CKSEnv::DeleteElement(CKSEnvElement* element)
 
 EKSEnvError CKSEnv::Delete(const char* section, const char* path)
 {
-    if (path == nullptr && section != nullptr && !m_isSub)
+    // A section alone names a section, also on a sub-environment, which refuses it: its root is
+    // the owner's node and not its to delete.
+    if (path == nullptr && section != nullptr)
         return SetLastError(DeleteSection(section));
     if (path == nullptr && section == nullptr) {
         if (m_isSub) {

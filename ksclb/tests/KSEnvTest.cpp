@@ -1,4 +1,5 @@
 // The env store: tree, paths, values, default chain, sub-environments and the text format.
+#include "ksclb/Env.h"
 #include "ksclb/KSEnv.h"
 
 #include "TestSupport.h"
@@ -555,6 +556,34 @@ TEST(KSEnvStore, SubEnvironments)
     EXPECT_EQ(other->GetElement(nullptr, nullptr), nullptr);
     EXPECT_EQ(CKSEnv::DestroyEnv(other, false), KSENV_OK);
     EXPECT_EQ(CKSEnv::DestroyEnv(env.release(), false), KSENV_OK);
+}
+
+TEST(KSEnvStore, SubEnvironmentDeleteKeepsTheOwnersData)
+{
+    // Deleting by section alone deletes a section, which a sub-environment has not: it refuses,
+    // and the owner's node under the view stays whole.
+    struct Case {
+        const char* name;
+        int (*remove)(CKSEnv* sub);
+    };
+    const Case cases[] = {
+        {"Delete", [](CKSEnv* sub) { return static_cast<int>(sub->Delete("s", nullptr)); }},
+        {"env_delete", [](CKSEnv* sub) { return env_delete(sub, "s", nullptr); }},
+    };
+    for (const Case& c : cases) {
+        EnvPtr env = NewEnv();
+        ASSERT_EQ(env->SetLong("s", "a/b", 1), KSENV_OK);
+        CKSEnv* sub = env->OpenSubenv("s", "a", true);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(c.remove(sub), KSENV_FAILED) << c.name;
+        EXPECT_EQ(sub->GetLastError(), KSENV_FAILED) << c.name;
+        EXPECT_EQ(Dump(*env), "s{\n a{\n  b=1\n") << c.name;
+        EXPECT_EQ(sub->GetLong(nullptr, "b"), 1) << c.name;
+        // A path inside the view still deletes there.
+        EXPECT_EQ(sub->Delete("s", "b"), KSENV_OK) << c.name;
+        EXPECT_EQ(Dump(*env), "s{\n a{\n") << c.name;
+        EXPECT_EQ(CKSEnv::DestroyEnv(sub, false), KSENV_OK);
+    }
 }
 
 TEST(KSEnvStore, DeleteAndRename)
