@@ -336,6 +336,8 @@ private:
     // The data element of a getter, with its error stored; none when it has none.
     const CKSEnvDataElement* ValueElement(const char* section, const char* path, EKSEnvError& e) const;
     void RootDestroyed(const CKSEnvElement* node);
+    // A view on oldRoot is now one on newRoot.
+    void MoveRoot(const CKSEnvElement* oldRoot, CKSEnvElement* newRoot);
 
     char m_delimiter = '@';
     char m_strDelimiter[2] = {'@', '\0'};

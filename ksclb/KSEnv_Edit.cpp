@@ -85,11 +85,12 @@ bool CKSEnv::ReplaceElement(CKSEnvElement* oldElement, CKSEnvElement* newElement
     }
     if (!parent->SwapElement(oldElement, newElement))
         return false;
-    // This environment's own root moves along; other views on the old node become empty.
-    if (m_root == oldElement) {
-        envdetail::Unwatch(oldElement, this);
-        m_root = newElement;
-        envdetail::Watch(newElement, this, KSEnvAccess::RootDestroyed);
+    // Every view on the old node moves along: this environment's root and those of the
+    // sub-environments registered with the owner of the tree (which this one may be itself).
+    MoveRoot(oldElement, newElement);
+    if (CKSEnv* owner = m_isSub ? m_owner : this) {
+        for (CKSEnv* sub : owner->m_subEnvs)
+            sub->MoveRoot(oldElement, newElement);
     }
     delete oldElement;
     return true;

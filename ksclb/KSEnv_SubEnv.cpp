@@ -39,6 +39,15 @@ void CKSEnv::RootDestroyed(const CKSEnvElement* node)
         m_root = nullptr;
 }
 
+void CKSEnv::MoveRoot(const CKSEnvElement* oldRoot, CKSEnvElement* newRoot)
+{
+    if (m_root != oldRoot)
+        return;
+    envdetail::Unwatch(oldRoot, this);
+    m_root = newRoot;
+    envdetail::Watch(newRoot, this, KSEnvAccess::RootDestroyed);
+}
+
 void CKSEnv::AddSubEnv(CKSEnv* sub)
 {
     m_subEnvs.push_back(sub);

@@ -542,8 +542,25 @@ TEST(KSEnvStore, SubEnvironments)
     EXPECT_EQ(sub->ReadString("[x]", CKSEnv::ENV_READ_AUTO), KSENV_FAILED);
     EXPECT_EQ(CKSEnv::DestroyEnv(env.get(), false), KSENV_DEPENDANTS);
 
-    // Its root goes with the owner's tree: the view is empty, not dangling.
+    // A node replaced under views takes them along, whoever replaces it: the owner turning the
+    // block into a data element, or one view turning its data element into a block again.
+    CKSEnv* twin = env->OpenSubenv("s", "a", true);
+    ASSERT_NE(twin, nullptr);
     ASSERT_EQ(env->SetLong("s", "a", 5), KSENV_OK);
+    for (CKSEnv* view : {sub, twin}) {
+        EXPECT_EQ(view->GetSubEnvRootElement(), env->GetElement("s", "a"));
+        EXPECT_EQ(view->GetLong(nullptr, nullptr), 5);
+    }
+    ASSERT_EQ(sub->SetLong(nullptr, "b", 1), KSENV_OK);
+    EXPECT_EQ(env->GetLong("s", "a/b"), 1);
+    for (CKSEnv* view : {sub, twin}) {
+        EXPECT_EQ(view->GetSubEnvRootElement(), env->GetElement("s", "a"));
+        EXPECT_EQ(view->GetLong(nullptr, "b"), 1);
+    }
+    EXPECT_EQ(CKSEnv::DestroyEnv(twin, false), KSENV_OK);
+
+    // A view whose node the owner deletes is empty, not dangling.
+    ASSERT_EQ(env->Delete("s", "a"), KSENV_OK);
     long v = 0;
     EXPECT_EQ(sub->GetLong(nullptr, "b", v), KSENV_NOT_FOUND);
     EXPECT_EQ(sub->SetLong(nullptr, "b", 1), KSENV_FAILED);
