@@ -231,8 +231,10 @@ EKSEnvError CKSEnv::DestroyEnv(CKSEnv* env, bool chain)
     }
     envdetail::Destroyed(env);
     delete env;
+    // Up the chain as far as no other environment depends on it; where that stops is the
+    // result (-8), although this environment is gone.
     if (chain && parent != nullptr)
-        DestroyEnv(parent, true);
+        return DestroyEnv(parent, true);
     return KSENV_OK;
 }
 

@@ -518,9 +518,9 @@ TEST(KSEnvStore, DefaultChain)
     b->AttachAsLastDefault(b);
     EXPECT_EQ(a->GetDefaultEnv(), nullptr);
 
-    // A default that another environment still uses stays.
+    // A default that another environment still uses stays, and the chain reports it.
     CKSEnv* c = CKSEnv::CreateEnv(9, a);
-    EXPECT_EQ(CKSEnv::DestroyEnv(b, true), KSENV_OK);
+    EXPECT_EQ(CKSEnv::DestroyEnv(b, true), KSENV_DEPENDANTS);
     EXPECT_EQ(a->GetLong("s", "k"), 42);
     EXPECT_EQ(c->DetachDefaultChain(), a);
     EXPECT_EQ(CKSEnv::DestroyEnv(c, true), KSENV_OK);
