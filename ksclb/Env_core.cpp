@@ -65,13 +65,14 @@ void ForgetIteration(KS_ENV env)
     Iterations().erase(it);
 }
 
+// The entry is made also for no node: the next step then ends the iteration (-4) instead of
+// finding none (-10).
 void SetIteration(KS_ENV env, const CKSEnvElement* node)
 {
     ForgetIteration(env);
-    if (node == nullptr)
-        return;
     Iterations()[env] = node;
-    KS::envdetail::Watch(node, env, NodeGone);
+    if (node != nullptr)
+        KS::envdetail::Watch(node, env, NodeGone);
     KS::envdetail::Watch(env, env, EnvGone);
 }
 
@@ -347,10 +348,12 @@ int env_get_next_core(KS_ENV env, long name_size, char* name, long value_size, c
     auto it = Iterations().find(env);
     if (it == Iterations().end())
         return KS::KSENV_FAILED;
-    const CKSEnvElement* next = it->second->GetSuccElem();
-    SetIteration(env, next);
-    if (next == nullptr)
+    const CKSEnvElement* next = it->second != nullptr ? it->second->GetSuccElem() : nullptr;
+    if (next == nullptr) {
+        ForgetIteration(env);
         return KS::KSENV_NOT_FOUND;
+    }
+    SetIteration(env, next);
     return Report(env, next, nullptr, name_size, name, value_size, value);
 }
 

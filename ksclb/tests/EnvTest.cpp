@@ -107,6 +107,21 @@ TEST(EnvFunctions, Iteration)
     EXPECT_EQ(env_get_next(env, sizeof name, name, sizeof value, value, nullptr), -4);
     EXPECT_EQ(env_get_next(env, sizeof name, name, sizeof value, value, nullptr), -10);
 
+    // A start that finds nothing still starts an iteration: it ends at the next step.
+    struct Start {
+        const char* section;
+        const char* path;
+    };
+    for (const Start& start : {Start{"missing", nullptr}, Start{"s", "b"}}) {
+        EXPECT_EQ(env_get_first(env, "s", nullptr, 1, nullptr, sizeof name, name, sizeof value, value, nullptr), -1);
+        EXPECT_EQ(env_get_first(env, start.section, start.path, 1, nullptr, sizeof name, name, sizeof value, value,
+                                nullptr),
+                  -4)
+            << start.section;
+        EXPECT_EQ(env_get_next(env, sizeof name, name, sizeof value, value, nullptr), -4) << start.section;
+        EXPECT_EQ(env_get_next(env, sizeof name, name, sizeof value, value, nullptr), -10) << start.section;
+    }
+
     // An entry goes with its node, whatever destroys it.
     EXPECT_EQ(env_get_first(env, "s", nullptr, 1, nullptr, sizeof name, name, sizeof value, value, nullptr), -1);
     ASSERT_EQ(env_delete(env, "s", "a"), 0);
