@@ -6,12 +6,14 @@
 
 #include "ksclb/Ks.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace KS {
 
@@ -343,17 +345,45 @@ private:
 
 namespace {
 
-// Reads a whole file; false when it cannot be opened or read.
-bool Slurp(const char* path, std::string& out)
+enum class FileRead { Ok, Refused, NulByte };
+
+struct OpenFile {
+    int fd;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Reads a whole regular file into out, with its modification time. Anything else - a pipe, a
+// device, a folder - is refused before a byte is read: it may block or never end. A NUL byte
+// stops the reading at once (no env text holds one, and a sparse file is all of them).
+// std::bad_alloc passes through.
+FileRead ReadRegularFile(const char* path, std::string& out, long& mtime)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
-    if (!file)
-        return false;
+    const OpenFile file{::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    const int fd = file.fd;
+    if (fd < 0)
+        return FileRead::Refused;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return FileRead::Refused;
     char buffer[30000];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        out.append(buffer, n);
-    return std::ferror(file.get()) == 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return FileRead::Refused;
+        if (n == 0)
+            break;
+        if (std::memchr(buffer, '\0', static_cast<size_t>(n)) != nullptr)
+            return FileRead::NulByte;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    mtime = static_cast<long>(status.st_mtime);
+    return FileRead::Ok;
 }
 
 } // namespace
@@ -386,28 +416,25 @@ EKSEnvError CKSEnv::ReadFile(const char* path, EEnvReadMode mode)
     if (!StartReading(*this, m_isSub, path))
         return KSENV_FAILED;
     std::string content;
+    long mtime = -1;
+    FileRead read = FileRead::Refused;
     try {
-        if (!Slurp(path, content)) {
-            ks_error("Can't open to read:", path, nullptr, kSource, __LINE__);
-            return KSENV_FAILED;
-        }
+        read = ReadRegularFile(path, content, mtime);
     } catch (const std::bad_alloc&) {
+        read = FileRead::Refused;
+    }
+    if (read == FileRead::Refused) {
         ks_error("Can't open to read:", path, nullptr, kSource, __LINE__);
         return KSENV_FAILED;
     }
-    if (std::memchr(content.data(), '\0', content.size()) != nullptr) {
+    if (read == FileRead::NulByte) {
         ks_error("NUL byte in env text:", path, nullptr, kSource, __LINE__);
         return KSENV_SYNTAX;
     }
     CKSEnvReader reader(*this, content.data(), content.size(), path);
     const EKSEnvError e = reader.Read(mode);
-    if (e == KSENV_OK) {
-        struct stat status {};
-        if (::stat(path, &status) == 0)
-            SetFileMTime(static_cast<long>(status.st_mtime));
-        else
-            ks_message("_stat failed", path, nullptr, kSource, __LINE__);
-    }
+    if (e == KSENV_OK)
+        SetFileMTime(mtime);
     return e;
 }
 

@@ -8,11 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace KS;
@@ -770,4 +779,131 @@ TEST(KSEnvText, Files)
     EXPECT_FALSE(sub->WriteFile(path.c_str(), true));
     EXPECT_EQ(dir.Read("env.txt"), "[s]\n  k =v\n");
     CKSEnv::DestroyEnv(sub, false);
+}
+
+namespace {
+
+// The named-file readers of the store: the class and the env function.
+struct FileReader {
+    const char* name;
+    EKSEnvError (*read)(CKSEnv& env, const std::string& path);
+};
+const FileReader kFileReaders[] = {
+    {"ReadFile", [](CKSEnv& env, const std::string& path) { return env.ReadFile(path.c_str(), CKSEnv::ENV_READ_AUTO); }},
+    {"env_read_file",
+     [](CKSEnv& env, const std::string& path) { return static_cast<EKSEnvError>(env_read_file(path.c_str(), &env)); }},
+};
+
+// Writes text into a named pipe once a reader opens it, and ends also when no reader stays.
+class PipeWriter {
+public:
+    PipeWriter(std::string path, std::string text)
+        : m_path(std::move(path)), m_thread([this, text = std::move(text)] { Run(text); })
+    {
+    }
+    ~PipeWriter()
+    {
+        // A reader of our own lets the writer's open return if nobody opened the pipe.
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_thread.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    PipeWriter(const PipeWriter&) = delete;
+    PipeWriter& operator=(const PipeWriter&) = delete;
+
+private:
+    void Run(const std::string& text) const
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+            ::close(fd);
+        }
+        // A write after the reader went raised SIGPIPE for this thread only: take it back.
+        const timespec none{};
+        while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+        }
+    }
+
+    std::string m_path;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(KSEnvText, ReadersRefuseWhatIsNotARegularFile)
+{
+    TempDir dir;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.MakeDir("folder");
+    for (const FileReader& reader : kFileReaders) {
+        for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero"), folder}) {
+            PipeWriter writer(fifo, "[s]\nk =1\n");
+            EnvPtr env = NewEnv();
+            ASSERT_EQ(env->SetLong("old", "k", 1), KSENV_OK);
+            EXPECT_EQ(reader.read(*env, path), KSENV_FAILED) << reader.name << " " << path;
+            EXPECT_EQ(Dump(*env), "") << reader.name << " " << path;
+            EXPECT_EQ(env->GetFileMTime(), -1) << reader.name << " " << path;
+        }
+    }
+}
+
+TEST(KSEnvText, ReadersSurviveFilesLargerThanMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer does not run under an address space limit";
+#else
+    TempDir dir;
+    // A sparse file far larger than the limit below: NUL bytes, which no env text holds.
+    const std::string sparse = dir.File("sparse");
+    {
+        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
+        ::close(fd);
+    }
+    // Text larger than the room left under the limit.
+    const std::string large = dir.File("large");
+    {
+        std::ofstream out(large, std::ios::binary);
+        const std::string line = "[s]\n" + std::string(1 << 20, 'a') + "\n";
+        for (int i = 0; i < 32; ++i)
+            out << line;
+    }
+    struct Case {
+        const std::string& path;
+        EKSEnvError result;
+    };
+    const std::string zero = "/dev/zero";
+    const Case cases[] = {{zero, KSENV_FAILED}, {sparse, KSENV_SYNTAX}, {large, KSENV_FAILED}};
+    for (const FileReader& reader : kFileReaders) {
+        for (const Case& c : cases) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // The child may use 16 MiB more address space than it has now.
+                long pages = 0;
+                std::ifstream("/proc/self/statm") >> pages;
+                const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                                     (16u << 20);
+                const rlimit rl{limit, limit};
+                if (::setrlimit(RLIMIT_AS, &rl) != 0)
+                    ::_exit(2);
+                EnvPtr env(CKSEnv::CreateEnv(0, nullptr));
+                const EKSEnvError e = reader.read(*env, c.path);
+                ::_exit(e == c.result && env->GetFirstSection() == nullptr ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status)) << reader.name << " " << c.path << " signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 0) << reader.name << " " << c.path;
+        }
+    }
+#endif
 }
