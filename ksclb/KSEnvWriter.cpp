@@ -21,13 +21,48 @@ namespace {
 
 constexpr int kLineLength = 90;
 
+const char* SkipBlanks(const char* text)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return text;
+}
+
+// Whether the name of a data element or block reads back as that name (blanks around it
+// aside): a line whose first character is '[' reads as a section, '}' as the end of a block,
+// '=' as an entry without name, and in unwrapped text ';' as a comment.
+bool NameFits(const char* name, bool wrap)
+{
+    const char first = *SkipBlanks(name);
+    if (first == '\0' || first == '[' || first == '}' || std::strchr(name, '=') != nullptr)
+        return false;
+    return wrap || first != ';';
+}
+
+// Whether a value reads back as that value (blanks around it aside): one whose first character
+// is '{' reads as a block, and in wrapped text a backslash followed by spaces at its end joins
+// the next line into it.
+bool ValueFits(const char* value, bool wrap)
+{
+    if (*SkipBlanks(value) == '{')
+        return false;
+    if (!wrap)
+        return true;
+    const size_t length = std::strlen(value);
+    size_t end = length;
+    while (end > 0 && value[end - 1] == ' ')
+        --end;
+    return end == length || end == 0 || value[end - 1] != '\\';
+}
+
 } // namespace
 
 class CKSEnvWriter {
 public:
     CKSEnvWriter(bool wrap, bool crlf) : m_wrap(wrap), m_crlf(crlf) { m_out.reserve(65536); }
 
-    // The whole environment; false when memory ran out.
+    // The whole environment; false when memory ran out or when a name or value would not read
+    // back as itself.
     bool Write(const CKSEnv& env)
     {
         try {
@@ -37,8 +72,10 @@ public:
                 ks_message("can not write subenv", nullptr, nullptr, kSource, __LINE__);
                 return true;
             }
-            for (const CKSEnvSection* s = env.GetFirstSection(); s != nullptr; s = env.GetNextSection(s))
-                Node(*s, 1);
+            for (const CKSEnvSection* s = env.GetFirstSection(); s != nullptr; s = env.GetNextSection(s)) {
+                if (!Node(*s, 1))
+                    return false;
+            }
             return true;
         } catch (const std::bad_alloc&) {
             ks_error("Can not allocate buffer", nullptr, nullptr, kSource, __LINE__);
@@ -114,25 +151,34 @@ private:
         m_delay = 0;
     }
 
-    void Node(const CKSEnvElement& node, int level)
+    // Writes a node and its subtree; false (with a report) when a name or value cannot be
+    // written so that it reads back as itself.
+    bool Node(const CKSEnvElement& node, int level)
     {
         if (node.GetName() == nullptr)
-            return;
+            return true;
         m_level = level;
-        if (const CKSEnvDataElement* data = node.ToEnvDataElement()) {
+        const CKSEnvDataElement* data = node.ToEnvDataElement();
+        const bool section = node.ToEnvSection() != nullptr;
+        if ((!section && !NameFits(node.GetName(), m_wrap)) ||
+            (data != nullptr && data->GetString() != nullptr && !ValueFits(data->GetString(), m_wrap))) {
+            ks_error("Can not be written as env text:", node.GetName(), nullptr, kSource, __LINE__);
+            return false;
+        }
+        if (data != nullptr) {
             Name(node, level);
             Text(" =");
             if (data->GetString() != nullptr)
                 Text(data->GetString());
             LineEnd();
-            return;
+            return true;
         }
         const CKSEnvBlock* block = node.ToEnvBlock();
         if (block == nullptr) {
             ks_error("Unknown env-Element", nullptr, nullptr, kSource, __LINE__);
-            return;
+            return true;
         }
-        if (node.ToEnvSection() != nullptr) {
+        if (section) {
             Indent(level);
             Text("[");
             Text(node.GetName());
@@ -143,14 +189,17 @@ private:
             Text("{");
         }
         LineEnd();
-        for (const CKSEnvElement* c = block->GetFirstElement(); c != nullptr; c = c->GetSuccElem())
-            Node(*c, level + 2);
+        for (const CKSEnvElement* c = block->GetFirstElement(); c != nullptr; c = c->GetSuccElem()) {
+            if (!Node(*c, level + 2))
+                return false;
+        }
         m_level = level;
-        if (node.ToEnvSection() == nullptr) {
+        if (!section) {
             Indent(level);
             Text("}");
             LineEnd();
         }
+        return true;
     }
 
     void Name(const CKSEnvElement& node, int level)
@@ -158,7 +207,7 @@ private:
         Indent(level);
         // A name that begins with ';' would read as a comment line: in wrapped text it goes on
         // a continuation line.
-        if (m_wrap && node.GetName()[0] == ';') {
+        if (m_wrap && *SkipBlanks(node.GetName()) == ';') {
             m_out.push_back('\\');
             RawLineEnd();
         }

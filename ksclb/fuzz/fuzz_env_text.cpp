@@ -2,8 +2,9 @@
 // Input: the text (up to a NUL byte), read in mode 2.
 // Properties: when it reads (0), writing it wrapped and unwrapped and reading that again gives
 // the same sections, kinds, names, values and order (unwrapped text cannot carry an element name
-// that begins with ';': such a line reads as a comment); reading the bytes as a file gives what
-// reading them as a text gives, and a file holding a NUL byte is a syntax error.
+// that begins with ';': such a line would read as a comment, so the writer refuses it); reading
+// the bytes as a file gives what reading them as a text gives, and a file holding a NUL byte is
+// a syntax error.
 #include "fuzz/FuzzSupport.h"
 #include "ksclb/KSEnv.h"
 
@@ -77,8 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string tree = Dump(*env, &semicolonName);
     if (result == 0) {
         Check(Reread(*env, true) == tree, "wrapped round trip changed the tree", text);
-        if (!semicolonName)
+        if (!semicolonName) {
             Check(Reread(*env, false) == tree, "unwrapped round trip changed the tree", text);
+        } else {
+            char* unwrapped = env->WriteString(false);
+            const bool refused = unwrapped == nullptr;
+            CKSEnv::FreeString(unwrapped);
+            Check(refused, "unwrapped text written with a name that reads as a comment", text);
+        }
     }
 
     // The file lives in memory: a file on disk per input would be most of the run's time.

@@ -907,3 +907,97 @@ TEST(KSEnvText, ReadersSurviveFilesLargerThanMemory)
     }
 #endif
 }
+
+TEST(KSEnvText, WritersRefuseWhatWouldReadBackAsOtherEntries)
+{
+    // A name or value that the text cannot carry: its line would read as a section, the end of
+    // a block, a block, a comment or a join with the next line.
+    enum Modes { Both, WrappedOnly, UnwrappedOnly };
+    struct Case {
+        const char* path;
+        const char* value; // none: a block holding x =1
+        Modes refusedIn;
+    };
+    const Case cases[] = {
+        {"[evil]", "1", Both},
+        {" \t[evil]", "1", Both},
+        {"}", "1", Both},
+        {"}x", nullptr, Both},
+        {"[b", nullptr, Both},
+        {" ", "1", Both},
+        {"k", "{", Both},
+        {"k", "  {x =1", Both},
+        {";c", "1", UnwrappedOnly},
+        {" ;b", nullptr, UnwrappedOnly},
+        {"k", "x\\ ", WrappedOnly},
+        {"k", "x\\\\  ", WrappedOnly},
+    };
+    TempDir dir;
+    const std::string path = dir.File("env.txt");
+    for (const Case& c : cases) {
+        for (const bool wrap : {true, false}) {
+            const bool refused = c.refusedIn == Both || (c.refusedIn == WrappedOnly) == wrap;
+            const std::string label = std::string("'") + c.path + "' wrap " + (wrap ? "1" : "0");
+            EnvPtr env = NewEnv();
+            ASSERT_EQ(env->SetLong("s", "a", 1), KSENV_OK);
+            const std::string at = std::string(c.path) + (c.value == nullptr ? "/x" : "");
+            ASSERT_EQ(env->SetString("s", at.c_str(), c.value != nullptr ? c.value : "1"), KSENV_OK) << label;
+            ASSERT_EQ(env->SetLong("s", "z", 2), KSENV_OK);
+            dir.Write("env.txt", "[old]\n");
+            if (refused) {
+                EXPECT_EQ(Written(*env, wrap), "<none>") << label;
+                EXPECT_FALSE(env->WriteFile(path.c_str(), wrap)) << label;
+                EXPECT_EQ(dir.Read("env.txt"), "[old]\n") << label;
+                continue;
+            }
+            // Written, it reads back with the same entries (blanks around names and values are
+            // lost).
+            ASSERT_TRUE(env->WriteFile(path.c_str(), wrap)) << label;
+            EnvPtr back = NewEnv();
+            ASSERT_EQ(back->ReadFile(path.c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK) << label;
+            std::string name = c.path;
+            name.erase(0, name.find_first_not_of(" \t"));
+            std::string value = c.value != nullptr ? c.value : "";
+            value.erase(value.find_last_not_of(' ') + 1);
+            const std::string tree = c.value != nullptr ? " " + name + "=" + value + "\n" : " " + name + "{\n  x=1\n";
+            EXPECT_EQ(Dump(*back), "s{\n a=1\n" + tree + " z=2\n") << label;
+        }
+    }
+}
+
+TEST(KSEnvText, LineBreaksAndSpecialCharactersComeBack)
+{
+    struct Case {
+        const char* section;
+        const char* path;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"s", "k", "v\n[evil]\nx =1"},
+        {"s", "k", "a\r\n}\r\n"},
+        {"s", "k\n[evil]", "1"},
+        {"s\n[t", "k", "1"},
+        {"s", "a[b]{c}=", nullptr},
+        {"s", "k", "}"},
+        {"s", "k", ";x"},
+        {"s", ";c", "1"},
+        {"s", "k", "<<\\x>>"},
+    };
+    for (const Case& c : cases) {
+        for (const bool wrap : {true, false}) {
+            EnvPtr env = NewEnv();
+            if (c.value == nullptr) {
+                // '=' is no name character: the element is refused, nothing to write.
+                EXPECT_NE(env->SetString(c.section, c.path, "1"), KSENV_OK);
+                continue;
+            }
+            if (!wrap && c.path[0] == ';')
+                continue; // unwrapped text cannot carry it (see above)
+            ASSERT_EQ(env->SetString(c.section, c.path, c.value), KSENV_OK) << c.path;
+            ASSERT_EQ(env->SetLong(c.section, "z", 2), KSENV_OK);
+            EnvPtr back = NewEnv();
+            ASSERT_EQ(back->ReadString(Written(*env, wrap).c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK) << c.path;
+            EXPECT_EQ(Dump(*back), Dump(*env)) << c.path << " wrap " << wrap;
+        }
+    }
+}
