@@ -1,7 +1,10 @@
 #include "platform/win/FileReplace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
+#include <vector>
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
@@ -37,14 +40,67 @@ private:
     int m_fd;
 };
 
-std::string ResolvedPath(const std::string& path)
+// At most this many links are followed on the way to a file (the kernel's own bound).
+constexpr int kMaxLinks = 40;
+
+// The parts of a path in order; empty parts and "." are left out.
+void AppendParts(std::string_view path, std::deque<std::string>& parts, bool atFront)
 {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr)
-        return path; // a new file, or a link that names nothing: the path itself is replaced
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            found.emplace_back(part);
+        start = end + 1;
+    }
+    if (atFront)
+        parts.insert(parts.begin(), found.begin(), found.end());
+    else
+        parts.insert(parts.end(), found.begin(), found.end());
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+void DropLastPart(std::string& folder)
+{
+    const std::size_t slash = folder.rfind('/');
+    folder.erase(slash == 0 ? 1 : slash);
+}
+
+// Whether a link that `link` describes, standing in `folder`, may be followed.
+bool MayFollow(const struct stat& link, const std::string& folder)
+{
+    if (link.st_uid == ::geteuid() || link.st_uid == 0)
+        return true;
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && (status.st_mode & S_ISVTX) != 0 &&
+           status.st_uid == link.st_uid;
+}
+
+std::string ReadLink(const std::string& path, int& error)
+{
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0) {
+            error = errno;
+            return {};
+        }
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
+            return text;
+        }
+        if (text.size() >= 65536) {
+            error = ENAMETOOLONG;
+            return {};
+        }
+        text.resize(text.size() * 2);
+    }
 }
 
 std::string RandomPart()
@@ -80,10 +136,20 @@ int Flush(int fd)
     return 0;
 }
 
+// Writes a regular file in place. Opened without following a link and without blocking, and
+// looked at before anything is written: what came in its place since it was resolved is not
+// written.
 int WriteInPlace(const std::string& path, std::string_view bytes)
 {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (fd.Get() < 0)
+        return errno == ELOOP ? EACCES : errno;
+    struct stat status {};
+    if (::fstat(fd.Get(), &status) != 0)
+        return errno;
+    if (!S_ISREG(status.st_mode))
+        return EINVAL;
+    if (::ftruncate(fd.Get(), 0) != 0)
         return errno;
     if (const int error = WriteAll(fd.Get(), bytes))
         return error;
@@ -94,22 +160,96 @@ int WriteInPlace(const std::string& path, std::string_view bytes)
 
 } // namespace
 
-CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOptions& options)
-    : m_target(ResolvedPath(path)), m_strict(options.inPlaceFallback)
+int ResolveReplacementTarget(const std::string& path, std::string& target)
 {
-    if (path.empty()) {
-        m_error = ENOENT;
+    if (path.empty())
+        return ENOENT;
+    std::string folder = "/";
+    if (path.front() != '/') {
+        char* current = ::getcwd(nullptr, 0);
+        if (current == nullptr)
+            return errno;
+        folder = current;
+        std::free(current);
+    }
+    // A name that ends in '/' names a folder.
+    const bool namesFolder = path.back() == '/';
+    std::deque<std::string> parts;
+    AppendParts(path, parts, false);
+    // The link that stands at the end of the path: what is replaced when it names nothing.
+    std::string endLink;
+    int links = 0;
+    while (!parts.empty()) {
+        const std::string part = std::move(parts.front());
+        parts.pop_front();
+        if (part == "..") {
+            DropLastPart(folder);
+            continue;
+        }
+        const std::string candidate = Join(folder, part);
+        struct stat status {};
+        if (::lstat(candidate.c_str(), &status) != 0) {
+            if (errno != ENOENT)
+                return errno;
+            if (!parts.empty() || namesFolder)
+                return ENOENT; // the folder it would go into does not exist
+            target = endLink.empty() ? candidate : endLink;
+            return 0;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (!MayFollow(status, folder))
+                return EACCES;
+            if (++links > kMaxLinks)
+                return ELOOP;
+            int error = 0;
+            const std::string text = ReadLink(candidate, error);
+            if (error != 0)
+                return error;
+            if (parts.empty() && endLink.empty())
+                endLink = candidate;
+            if (!text.empty() && text.front() == '/')
+                folder = "/";
+            AppendParts(text, parts, true);
+            continue;
+        }
+        if (!parts.empty() || namesFolder) {
+            if (!S_ISDIR(status.st_mode))
+                return ENOTDIR;
+            folder = candidate;
+            continue;
+        }
+        if (S_ISDIR(status.st_mode))
+            return EISDIR;
+        if (!S_ISREG(status.st_mode))
+            return EINVAL;
+        target = candidate;
+        return 0;
+    }
+    // The path ends in a folder ("/", "a/", "a/..").
+    return EISDIR;
+}
+
+CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOptions& options)
+    : m_strict(options.inPlaceFallback)
+{
+    m_error = ResolveReplacementTarget(path, m_target);
+    if (m_error != 0) {
+        m_target = path;
         return;
     }
+    // A link that names nothing is itself replaced: it counts as no file.
     struct stat status {};
-    m_exists = ::stat(m_target.c_str(), &status) == 0;
+    m_exists = ::lstat(m_target.c_str(), &status) == 0 && !S_ISLNK(status.st_mode);
+    if (m_exists && !S_ISREG(status.st_mode)) {
+        m_error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL; // came in its place meanwhile
+        return;
+    }
     if (m_exists) {
         m_uid = status.st_uid;
         m_gid = status.st_gid;
         m_mode = static_cast<int>(status.st_mode & 07777);
         // A new file would cut further hard links and could not keep another user's ownership.
-        if (options.inPlaceFallback &&
-            (!S_ISREG(status.st_mode) || status.st_nlink > 1 || status.st_uid != ::geteuid())) {
+        if (options.inPlaceFallback && (status.st_nlink > 1 || status.st_uid != ::geteuid())) {
             m_error = EXDEV;
             m_inPlace = true;
             return;
@@ -185,7 +325,7 @@ int CFileReplacement::Commit()
     {
         // Opened again by name: a library that wrote the sibling may have put a new file there,
         // which must take over the old file's attributes as well.
-        FileDescriptor fd(::open(m_sibling.c_str(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor fd(::open(m_sibling.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         error = fd.Get() < 0 ? errno : TakeOver(fd.Get());
         if (error == 0)
             error = Flush(fd.Get());

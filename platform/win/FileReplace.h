@@ -5,11 +5,22 @@
 // new one, never half of one; a failure at any step leaves the old file as it was and no sibling
 // behind.
 //
-// A symbolic link is followed: the file it names is replaced and the link stays.
+// A symbolic link on the way is followed only when it can be trusted: it belongs to the user who
+// runs the program or to root, or it stands in a sticky folder and belongs to that folder's owner
+// (the rule of the kernel's protected_symlinks). The file it names is then replaced and the link
+// stays. Any other link is refused (EACCES) and nothing changes: a link that another user placed
+// in a shared folder such as /tmp never makes this program write the file the link names.
+// A file in the way that is not a regular file - a folder (EISDIR), a named pipe, a device or a
+// socket (EINVAL) - is refused as well and never replaced or written.
 #include <string>
 #include <string_view>
 
 namespace platform::win {
+
+// The file that replacing `path` would replace, with the links that may be followed followed.
+// 0 and `target` set (the file may not exist yet), or an errno: EACCES for a link that may not
+// be followed, EISDIR for a folder, EINVAL for another file that is not a regular file.
+int ResolveReplacementTarget(const std::string& path, std::string& target);
 
 struct FileReplaceOptions {
     // The start of the sibling's name in the file's folder; a random part follows it. Empty:
@@ -18,11 +29,11 @@ struct FileReplaceOptions {
     // The permissions of a file that did not exist yet; negative: those of any new file (0666
     // less the umask).
     int newFileMode = -1;
-    // Where a new file could not stand for the old one - a file with further hard links or that
-    // is not a regular file, a file of another user or a group this user cannot give, a folder
-    // that takes no new file - the file is written in place instead of being refused. The new
-    // contents are complete before the file is opened, so only a failure of the disk itself
-    // can leave it half written.
+    // Where a new file could not stand for the old one - a file with further hard links, a file
+    // of another user or a group this user cannot give, a folder that takes no new file - the
+    // regular file is written in place instead of being refused. The new contents are complete
+    // before the file is opened, so only a failure of the disk itself can leave it half written.
+    // A file that is not a regular file is refused with or without this option.
     bool inPlaceFallback = false;
 };
 
@@ -39,7 +50,7 @@ public:
     int Error() const { return m_error; }
     // The empty sibling to write; "" when Error() is set.
     const std::string& SiblingPath() const { return m_sibling; }
-    // The file that is replaced: the given path with its symbolic links followed.
+    // The file that is replaced: ResolveReplacementTarget's answer for the given path.
     const std::string& TargetPath() const { return m_target; }
 
     // Writes the new contents into the sibling: 0 or an errno.

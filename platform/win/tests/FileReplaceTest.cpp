@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +86,148 @@ TEST(FileReplace, ALinkIsFollowedAndStays)
         WriteText(file, "old");
     }
     EXPECT_EQ(Entries(temp.Path()), 2u);
+
+    // A link that names nothing is itself replaced.
+    const fs::path dangling = temp.Path() / "dangling.txt";
+    fs::create_symlink(temp.Path() / "nothing.txt", dangling);
+    ASSERT_EQ(ReplaceFileAtomically(dangling.string(), "new"), 0);
+    EXPECT_FALSE(fs::is_symlink(dangling));
+    EXPECT_FALSE(fs::exists(temp.Path() / "nothing.txt"));
+    EXPECT_EQ(ks_test::ReadFile(dangling), "new");
+}
+
+// A link is followed only when its owner is this user, root, or the owner of the sticky folder
+// it stands in. Links of another user are made by lchown, which needs root.
+TEST(FileReplace, LinksOfOtherUsersAreFollowedOnlyWhereTheyMayBe)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    constexpr uid_t kOther = 65534;
+    struct Case {
+        const char* what;
+        uid_t linkOwner;
+        bool stickyFolder;
+        uid_t folderOwner;
+        bool folderLink; // the link stands for the folder on the way, not the file
+        bool followed;
+    };
+    const Case cases[] = {
+        {"own link in a private folder", 0, false, 0, false, true},
+        {"other's link in a private folder", kOther, false, 0, false, false},
+        {"other's link in a shared sticky folder", kOther, true, 0, false, false},
+        {"sticky folder owner's link", kOther, true, kOther, false, true},
+        {"folder owner's link, not sticky", kOther, false, kOther, false, false},
+        {"other's link to a folder on the way", kOther, true, 0, true, false},
+        {"own link to a folder on the way", 0, true, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ks_test::TempFolder temp("ks-replace");
+        const fs::path victim = temp.Path() / "victim";
+        fs::create_directory(victim);
+        const fs::path file = victim / "a.txt";
+        WriteText(file, "old");
+        const fs::path shared = temp.Path() / "shared";
+        fs::create_directory(shared);
+        ASSERT_EQ(::chmod(shared.c_str(), c.stickyFolder ? 01777 : 0755), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        const fs::path link = shared / (c.folderLink ? "dir" : "a.txt");
+        fs::create_symlink(c.folderLink ? victim : file, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        const fs::path path = c.folderLink ? link / "a.txt" : link;
+
+        std::string target;
+        const int resolved = platform::win::ResolveReplacementTarget(path.string(), target);
+        for (const FileReplaceOptions& options : {FileReplaceOptions{}, WithFallback()}) {
+            const int result = ReplaceFileAtomically(path.string(), "new", options);
+            if (c.followed) {
+                EXPECT_EQ(resolved, 0);
+                EXPECT_EQ(target, file.string());
+                EXPECT_EQ(result, 0);
+                EXPECT_EQ(ks_test::ReadFile(file), "new");
+                WriteText(file, "old");
+            } else {
+                EXPECT_EQ(resolved, EACCES);
+                EXPECT_EQ(result, EACCES);
+                EXPECT_EQ(ks_test::ReadFile(file), "old");
+            }
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(Entries(shared), 1u);
+            EXPECT_EQ(Entries(victim), 1u);
+        }
+    }
+}
+
+// Whatever is not a regular file is refused, never opened and never replaced by a regular file.
+TEST(FileReplace, FilesThatAreNotRegularFilesAreRefused)
+{
+    ks_test::TempFolder temp("ks-replace");
+    const fs::path fifo = temp.Path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    // A device of its own (root may make one; a real one must never be at stake here) behind an
+    // own link, and a socket.
+    const fs::path device = temp.Path() / "device";
+    const fs::path deviceLink = temp.Path() / "device-link";
+    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    fs::create_symlink(haveDevice ? device : fifo, deviceLink);
+    const fs::path socketPath = temp.Path() / "socket";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
+    const fs::path folder = temp.Path() / "folder";
+    fs::create_directory(folder);
+    struct Case {
+        std::string path;
+        int error;
+        fs::file_type type;
+    };
+    const Case cases[] = {
+        {fifo.string(), EINVAL, fs::file_type::fifo},
+        {deviceLink.string(), EINVAL, fs::file_type::symlink},
+        {socketPath.string(), EINVAL, fs::file_type::socket},
+        {folder.string(), EISDIR, fs::file_type::directory},
+        {(temp.Path() / "new" / "").string(), ENOENT, fs::file_type::not_found},
+        {(folder / "..").string(), EISDIR, fs::file_type::directory},
+        {"/", EISDIR, fs::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string target;
+        EXPECT_EQ(platform::win::ResolveReplacementTarget(c.path, target), c.error);
+        for (const FileReplaceOptions& options : {FileReplaceOptions{}, WithFallback()}) {
+            EXPECT_EQ(ReplaceFileAtomically(c.path, "x", options), c.error);
+            EXPECT_EQ(fs::symlink_status(c.path).type(), c.type);
+        }
+        CFileReplacement replacement(c.path);
+        EXPECT_EQ(replacement.Error(), c.error);
+    }
+    EXPECT_EQ(Entries(temp.Path()), haveDevice ? 5u : 4u);
+    if (haveDevice) {
+        EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character);
+    }
+}
+
+TEST(FileReplace, TheTargetIsTheFileTheLinksName)
+{
+    ks_test::TempFolder temp("ks-replace");
+    fs::create_directories(temp.Path() / "real" / "sub");
+    fs::create_symlink("real", temp.Path() / "folder");
+    fs::create_symlink("sub/../sub/b.txt", temp.Path() / "real" / "b-link");
+    WriteText(temp.Path() / "real" / "sub" / "b.txt", "");
+    std::string target;
+    EXPECT_EQ(platform::win::ResolveReplacementTarget((temp.Path() / "folder" / "b-link").string(), target), 0);
+    EXPECT_EQ(target, (temp.Path() / "real" / "sub" / "b.txt").string());
+    EXPECT_EQ(platform::win::ResolveReplacementTarget((temp.Path() / "folder" / "." / "x").string(), target), 0);
+    EXPECT_EQ(target, (temp.Path() / "real" / "x").string()); // may not exist yet
+    fs::create_symlink("loop", temp.Path() / "loop");
+    EXPECT_EQ(platform::win::ResolveReplacementTarget((temp.Path() / "loop").string(), target), ELOOP);
+    WriteText(temp.Path() / "file", "");
+    EXPECT_EQ(platform::win::ResolveReplacementTarget((temp.Path() / "file" / "x").string(), target), ENOTDIR);
 }
 
 TEST(FileReplace, HardLinksAreKeptOnlyInPlace)
