@@ -2,8 +2,14 @@
 
 #include "platform/win/FileReplace.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -179,13 +185,69 @@ std::vector<Key> ParseStore(std::istream& in)
     return keys;
 }
 
-std::vector<Key> LoadStore(const std::string& file, bool& exists)
+// A store larger than this is no store of the suite's: it is refused instead of read.
+constexpr std::size_t kMaxStoreBytes = 16u << 20;
+
+enum class Load { Read, Missing, Refused };
+
+// Reads the whole file: only a regular file of a store's size. Opened without blocking, so that a
+// named pipe in its place cannot hold the program up.
+Load ReadStoreFile(const std::string& file, std::string& text)
 {
-    std::ifstream in(file, std::ios::binary);
-    exists = static_cast<bool>(in);
-    if (!in)
-        return {};
-    return ParseStore(in);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? Load::Missing : Load::Refused;
+    Load result = Load::Refused;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::size_t>(status.st_size) <= kMaxStoreBytes) {
+        text.resize(static_cast<std::size_t>(status.st_size) + 1);
+        std::size_t done = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                result = n == 0 ? Load::Read : Load::Refused;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+            if (done == text.size()) {
+                if (text.size() > kMaxStoreBytes)
+                    break; // grew beyond a store's size while it was read
+                text.resize(std::min(text.size() * 2, kMaxStoreBytes + 1));
+            }
+        }
+        text.resize(done);
+    }
+    ::close(fd);
+    return result;
+}
+
+// The keys of the store in `file`: Missing (an empty store) when there is no such file, Refused
+// when it cannot be read, is not a regular file, is far too large or does not fit in memory.
+Load LoadStore(const std::string& file, std::vector<Key>& keys)
+{
+    keys.clear();
+    try {
+        std::string text;
+        const Load load = ReadStoreFile(file, text);
+        if (load != Load::Read)
+            return load;
+        std::istringstream in(std::move(text));
+        keys = ParseStore(in);
+        return Load::Read;
+    } catch (const std::bad_alloc&) {
+        keys.clear();
+        return Load::Refused;
+    }
+}
+
+// Whether the store's lines can hold the text: a line break would end a line and start another
+// key or value, a zero byte ends a text for many readers.
+bool FitsOnALine(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 bool SaveStore(const std::string& file, const std::vector<Key>& keys)
@@ -259,8 +321,9 @@ std::optional<std::string> RegQueryString(RegistryRoot root, std::string_view su
 {
     const std::string path = KeyPath(root, subKey);
     for (const std::string& file : RegistryFiles()) {
-        bool exists = false;
-        std::vector<Key> keys = LoadStore(file, exists);
+        std::vector<Key> keys;
+        if (LoadStore(file, keys) != Load::Read)
+            continue;
         Key* key = FindKey(keys, path);
         if (key == nullptr)
             continue;
@@ -275,9 +338,14 @@ std::optional<std::string> RegQueryString(RegistryRoot root, std::string_view su
 bool RegSetString(RegistryRoot root, std::string_view subKey, std::string_view name,
                   std::string_view value)
 {
+    // A key, name or value that would not stay on its line is refused: it could add keys and
+    // values of its own choosing to the store.
+    if (!FitsOnALine(subKey) || !FitsOnALine(name) || !FitsOnALine(value))
+        return false;
     const std::string file = RegistryFiles().front();
-    bool exists = false;
-    std::vector<Key> keys = LoadStore(file, exists);
+    std::vector<Key> keys;
+    if (LoadStore(file, keys) == Load::Refused)
+        return false; // never written over a store that could not be read
     const std::string path = KeyPath(root, subKey);
     Key* key = FindKey(keys, path);
     if (key == nullptr) {
@@ -299,8 +367,9 @@ bool RegSetString(RegistryRoot root, std::string_view subKey, std::string_view n
 bool RegDeleteValue(RegistryRoot root, std::string_view subKey, std::string_view name)
 {
     const std::string file = RegistryFiles().front();
-    bool exists = false;
-    std::vector<Key> keys = LoadStore(file, exists);
+    std::vector<Key> keys;
+    if (LoadStore(file, keys) != Load::Read)
+        return false;
     Key* key = FindKey(keys, KeyPath(root, subKey));
     if (key == nullptr)
         return false;

@@ -16,6 +16,9 @@
 // $XDG_CONFIG_HOME/ks-tessal/registry.reg (~/.config/... when XDG_CONFIG_HOME is not set),
 // then the machine's file /etc/ks-tessal/registry.reg, the user's value winning. Writes go to
 // the user's file. The file is read at every query, so a change is seen at once.
+//
+// A store file that is not a regular file (a named pipe, a device, a folder) or is larger than
+// 16 MiB is not read: a query finds nothing in it, and it is never written over.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +36,9 @@ const char* RegistryRootName(RegistryRoot root);
 std::optional<std::string> RegQueryString(RegistryRoot root, std::string_view subKey,
                                           std::string_view name);
 
-// Sets (creates) a string value; false when the store cannot be written.
+// Sets (creates) a string value; false when the store cannot be read or written, or when the
+// key, name or value holds a line break or a zero byte, which a line of the store cannot hold
+// (the store then stays as it was).
 bool RegSetString(RegistryRoot root, std::string_view subKey, std::string_view name,
                   std::string_view value);
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace platform::win;
@@ -102,6 +105,75 @@ TEST_F(RegistryFile, MissingOrUnwritableStore)
     Write("");
     setenv("KS_REGISTRY_FILE", (m_file / "inner.reg").c_str(), 1);
     EXPECT_FALSE(RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, "ks.ini", "x"));
+}
+
+// A line break or a zero byte would let a key, name or value start lines of its own: refused,
+// and the store stays byte for byte as it was.
+TEST_F(RegistryFile, TextsThatALineCannotHoldAreRefused)
+{
+    ASSERT_TRUE(RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, "ks.ini", "/opt/ks/etc"));
+    const std::string before = Read();
+    using namespace std::string_literals;
+    struct Case { std::string key; std::string name; std::string value; };
+    const Case cases[] = {
+        {kSuiteKey, "ks.ini", "v\"\n\"evil\"=\"1"},
+        {kSuiteKey, "ks.ini", "v\"\r\n[HKEY_CLASSES_ROOT\\Evil]\r\n\"x\"=\"1"},
+        {kSuiteKey, "ks.ini", "v\r\"evil\"=\"1"},
+        {kSuiteKey, "k\"=\"x\"\n\"evil", "1"},
+        {kSuiteKey + "]\n\"evil\"=\"1\"\n[HKEY_CLASSES_ROOT\\Evil"s, "ks.ini", "1"},
+        {kSuiteKey, "ks.ini", "before\0after"s},
+        {kSuiteKey, "evil\0"s, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " / " + c.name + " / " + c.value);
+        EXPECT_FALSE(RegSetString(RegistryRoot::ClassesRoot, c.key, c.name, c.value));
+        EXPECT_EQ(Read(), before);
+    }
+    EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, kSuiteKey, "evil"), std::nullopt);
+    EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, "Evil", "x"), std::nullopt);
+    // What a line holds with its escapes still goes in and comes back.
+    ASSERT_TRUE(RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, "a \"]=[", "\\\"x\"=\"\t"));
+    EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, kSuiteKey, "a \"]=["), "\\\"x\"=\"\t");
+}
+
+// Only a regular file of a store's size is read. Anything else is not read (a query finds nothing,
+// never waits and never runs out of memory) and never written over.
+TEST_F(RegistryFile, StoresThatAreNotRegularFilesOrHugeAreRefused)
+{
+    const std::string store = "Windows Registry Editor Version 5.00\n\n"
+                              "[HKEY_CLASSES_ROOT\\Software\\x]\n\"v\"=\"stored\"\n";
+    // A sparse file far larger than any store, which starts as a store does.
+    const fs::path huge = m_dir / "huge.reg";
+    Write(store);
+    fs::rename(m_file, huge);
+    fs::resize_file(huge, 17u << 20);
+    const fs::path folder = m_dir / "folder.reg";
+    fs::create_directory(folder);
+    // A device of the test's own (a real one is never at stake here): zeros without end.
+    const fs::path zeros = m_dir / "zero";
+    const bool haveZeros = ::mknod(zeros.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0;
+    // A named pipe that holds a store and a writer that never ends it.
+    const fs::path pipe = m_dir / "pipe.reg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, store.data(), store.size()), static_cast<ssize_t>(store.size()));
+
+    std::vector<fs::path> files = {huge, folder, pipe};
+    if (haveZeros)
+        files.push_back(zeros);
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file);
+        setenv("KS_REGISTRY_FILE", file.c_str(), 1);
+        const fs::file_type type = fs::symlink_status(file).type();
+        EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, "Software\\x", "v"), std::nullopt);
+        EXPECT_FALSE(RegSetString(RegistryRoot::ClassesRoot, "Software\\x", "w", "1"));
+        EXPECT_FALSE(RegDeleteValue(RegistryRoot::ClassesRoot, "Software\\x", "v"));
+        EXPECT_EQ(fs::symlink_status(file).type(), type);
+    }
+    ::close(writer);
+    EXPECT_EQ(fs::file_size(huge), 17u << 20);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), haveZeros ? 4 : 3);
 }
 
 TEST(Registry, DefaultFilesFollowXdg)
