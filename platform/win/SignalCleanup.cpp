@@ -10,8 +10,8 @@
 namespace platform::win {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
-constexpr int kSignalCount = 2;
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 constexpr int kSlots = 32;
 constexpr std::size_t kPathRoom = 4096;
 
@@ -24,12 +24,15 @@ struct Slot {
 
 Slot g_slots[kSlots];
 struct sigaction g_previous[kSignalCount];
-std::atomic<bool> g_installed[kSignalCount];
 std::mutex g_installMutex;
 
 int SignalIndex(int signal)
 {
-    return signal == SIGTERM ? 0 : 1;
+    for (int index = 0; index < kSignalCount; ++index) {
+        if (kSignals[index] == signal)
+            return index;
+    }
+    return 0;
 }
 
 // Runs in the signal handler: only async-signal-safe calls.
@@ -41,7 +44,6 @@ void OnTermination(int signal)
             ::unlink(slot.path);
     }
     const int index = SignalIndex(signal);
-    g_installed[index].store(false);
     ::sigaction(signal, &g_previous[index], nullptr);
     // The signal is blocked while its handler runs: raised again, it reaches the previous action
     // as soon as this handler returns.
@@ -53,13 +55,15 @@ void InstallHandlers()
 {
     std::lock_guard<std::mutex> lock(g_installMutex);
     for (int index = 0; index < kSignalCount; ++index) {
-        if (g_installed[index].load())
-            continue;
         const int signal = kSignals[index];
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0)
             continue;
-        if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN)
+        const bool simple = (current.sa_flags & SA_SIGINFO) == 0;
+        // Installed already - unless the program put an action of its own in its place since.
+        if (simple && current.sa_handler == &OnTermination)
+            continue;
+        if (simple && current.sa_handler == SIG_IGN)
             continue; // an ignored signal ends nothing
         g_previous[index] = current;
         struct sigaction ours {};
@@ -68,8 +72,7 @@ void InstallHandlers()
         for (const int other : kSignals)
             sigaddset(&ours.sa_mask, other);
         ours.sa_flags = SA_RESTART;
-        if (::sigaction(signal, &ours, nullptr) == 0)
-            g_installed[index].store(true);
+        ::sigaction(signal, &ours, nullptr);
     }
 }
 

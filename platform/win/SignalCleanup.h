@@ -1,12 +1,10 @@
 #pragma once
 // Files that must not outlive their process, such as the temporary sibling that is to replace a
-// file. When SIGTERM or SIGINT ends the process (kill, Ctrl+C), a handler removes every file
+// file. When a signal that ends the process arrives - SIGTERM, SIGINT (Ctrl+C), SIGHUP (the
+// terminal went away), SIGQUIT, SIGPIPE (its output was closed) - a handler removes every file
 // registered here and then lets the signal take its course: the action the process had before
 // (ending it, or a handler of the program's own) follows. A signal that the process ignores stays
-// ignored.
-//
-// Files made by a library under names of its own cannot be registered: a step that makes such
-// a file holds the two signals back (CHoldTerminationSignals) until it has renamed or removed it.
+// ignored. SIGKILL cannot be caught: a file that it leaves behind is for a later run to remove.
 #include <csignal>
 #include <string>
 
@@ -28,8 +26,9 @@ private:
     int m_slot = -1;
 };
 
-// Holds SIGTERM and SIGINT back from the calling thread while it lives; a signal that came
-// meanwhile is delivered when it ends.
+// Holds the signals above back from the calling thread while it lives; a signal that came
+// meanwhile is delivered when it ends. Only for short steps that cannot block (making a file and
+// registering it): a signal must never wait for a read or a write that may not end.
 class CHoldTerminationSignals {
 public:
     CHoldTerminationSignals();

@@ -5,8 +5,12 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -38,13 +42,6 @@ std::string AbsolutePath(std::string_view path)
     return absolute.empty() ? std::string(path) : absolute.string();
 }
 
-void SetModificationTime(const std::string& path, std::time_t time, const std::string& target)
-{
-    const timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
-        throw SystemError(errno, target, "cannot set the time stamp of the archive");
-}
-
 CZipException NotARegularFile(const std::string& path)
 {
     return CZipException(CZipException::Origin::System, ENOENT, path,
@@ -56,7 +53,161 @@ bool HasNul(std::string_view text)
     return text.find('\0') != std::string_view::npos;
 }
 
+constexpr std::string_view kTempPrefix = ".ziptmp-";
+
+// The process id in the name of a temporary archive file (".ziptmp-<id>-<8 hex digits>"), or 0
+// for any other name.
+pid_t TempFileOwner(std::string_view name)
+{
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix)
+        return 0;
+    name.remove_prefix(kTempPrefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || name.size() != dash + 9)
+        return 0;
+    long long id = 0;
+    for (const char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9')
+            return 0;
+        id = id * 10 + (c - '0');
+    }
+    for (const char c : name.substr(dash + 1)) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return 0;
+    }
+    return id > 1 ? static_cast<pid_t>(id) : 0;
+}
+
+// Removes the temporary archive files in the folder whose process no longer runs (a process
+// ended by SIGKILL, or a machine that went down, leaves them). Nothing else is touched: only
+// names of this layer's form, only regular files, never those of a running process.
+void RemoveLeftovers(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = TempFileOwner(entry->d_name);
+        if (owner == 0 || owner == ::getpid())
+            continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue; // runs (or runs under another user)
+        struct stat status {};
+        if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+int WriteAll(int fd, const void* data, std::size_t length)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, bytes, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 } // namespace
+
+// The temporary file, as the source that libzip writes the archive to. To libzip it is an archive
+// that does not exist yet; libzip writes it directly and makes no file of its own.
+struct CZipArchive::Output {
+    explicit Output(int descriptor) : fd(descriptor) { zip_error_init(&error); }
+    ~Output()
+    {
+        zip_error_fini(&error);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // 0 or the errno of close.
+    int Close()
+    {
+        const int result = ::close(fd);
+        fd = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+    zip_int64_t Fail(int zipError, int systemError)
+    {
+        zip_error_set(&error, zipError, systemError);
+        return -1;
+    }
+
+    zip_int64_t Seek(void* data, zip_uint64_t length)
+    {
+        const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error);
+        if (args == nullptr)
+            return -1;
+        return ::lseek(fd, static_cast<off_t>(args->offset), args->whence) < 0 ? Fail(ZIP_ER_SEEK, errno) : 0;
+    }
+
+    static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        return static_cast<Output*>(state)->Command(data, length, command);
+    }
+
+    zip_int64_t Command(void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        switch (command) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+                ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+                ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+                ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+        case ZIP_SOURCE_STAT:
+            return Fail(ZIP_ER_READ, ENOENT); // a new archive: there is nothing to read
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_READ:
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_TELL:
+        case ZIP_SOURCE_FREE:
+        case ZIP_SOURCE_COMMIT_WRITE: // the file takes the target's place in Close
+        case ZIP_SOURCE_REMOVE: // no entries: Close writes the empty archive itself
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&error, data, length);
+        case ZIP_SOURCE_BEGIN_WRITE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+                return Fail(ZIP_ER_WRITE, errno);
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            if (const int failure = WriteAll(fd, data, length))
+                return Fail(ZIP_ER_WRITE, failure);
+            return static_cast<zip_int64_t>(length);
+        case ZIP_SOURCE_SEEK_WRITE:
+            return Seek(data, length);
+        case ZIP_SOURCE_TELL_WRITE: {
+            const off_t position = ::lseek(fd, 0, SEEK_CUR);
+            return position < 0 ? Fail(ZIP_ER_TELL, errno) : static_cast<zip_int64_t>(position);
+        }
+        default:
+            return Fail(ZIP_ER_OPNOTSUPP, 0);
+        }
+    }
+
+    int fd;
+    zip_error_t error;
+};
 
 // ---------------------------------------------------------------------------------------------
 CZipException::CZipException(Origin origin, int cause, std::string fileName, const std::string& message)
@@ -128,39 +279,51 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     std::string target = AbsolutePath(path);
     if (target.back() == '/')
         throw SystemError(EISDIR, target, "cannot create archive");
-    struct stat status {};
-    const bool exists = ::stat(target.c_str(), &status) == 0;
-    if (exists && S_ISDIR(status.st_mode))
-        throw SystemError(EISDIR, target, "cannot create archive");
+    // The file that will be replaced, by the rules of every replaced file: no folder, pipe or
+    // device, no link that another user may have placed.
+    std::string replaced;
+    if (const int error = platform::win::ResolveReplacementTarget(target, replaced))
+        throw SystemError(error, target, "cannot create archive");
+    RemoveLeftovers(FolderOf(replaced));
 
     // The archive is written beside the file and replaces it on Close: a replaced file keeps its
-    // permissions and group, a new one gets those of any new file.
+    // permissions and group, a new one gets those of any new file. The process id in its name
+    // tells a later run whether the file is still in use.
     platform::win::FileReplaceOptions options;
-    options.siblingPrefix = ".ziptmp-";
+    options.siblingPrefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
     std::unique_ptr<platform::win::CFileReplacement> replacement;
+    std::unique_ptr<platform::win::CRemoveOnTermination> onSignal;
     {
         platform::win::CHoldTerminationSignals held; // no file between its creation and its registration
         replacement = std::make_unique<platform::win::CFileReplacement>(target, options);
         if (replacement->Error() == 0)
-            m_tempOnSignal = std::make_unique<platform::win::CRemoveOnTermination>(replacement->SiblingPath());
+            onSignal = std::make_unique<platform::win::CRemoveOnTermination>(replacement->SiblingPath());
     }
     if (replacement->Error() != 0)
         throw SystemError(replacement->Error(), target, "cannot create a file beside the archive");
-    int error = 0;
-    ::zip* archive = zip_open(replacement->SiblingPath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const int fd = ::open(replacement->SiblingPath().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError(errno, target, "cannot write archive");
+    auto output = std::make_unique<Output>(fd);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(&Output::Callback, output.get(), &error);
+    ::zip* archive = source == nullptr ? nullptr : zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
-        replacement.reset(); // removes the file beside the archive
-        m_tempOnSignal.reset();
-        zip_error_t zipError;
-        zip_error_init_with_code(&zipError, error);
-        const std::string message = zip_error_strerror(&zipError);
-        zip_error_fini(&zipError);
-        throw CZipException(CZipException::Origin::Libzip, error, target,
+        if (source != nullptr)
+            zip_source_free(source);
+        const int code = zip_error_code_zip(&error);
+        const std::string message = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw CZipException(CZipException::Origin::Libzip, code, target,
                             "cannot create archive '" + target + "': " + message);
     }
+    zip_error_fini(&error);
     m_zip = archive;
     m_target = std::move(target);
     m_replacement = std::move(replacement);
+    m_tempOnSignal = std::move(onSignal);
+    m_output = std::move(output);
     m_password.clear();
     m_names.clear();
     m_buffers.clear();
@@ -220,9 +383,10 @@ void CZipArchive::AddNewFile(std::string_view diskPath, std::string_view entryNa
     if (diskPath.empty() || HasNul(diskPath))
         throw UsageError("CZipArchive::AddNewFile: no valid source file name");
     const std::string path = AbsolutePath(diskPath);
-    // libzip reads the file only when the archive is written: make sure now that it can. Only a
-    // regular file is read; anything else (a named pipe, a device, a folder) counts as missing,
-    // and it is looked at before it is opened, so that a named pipe cannot block the archive.
+    // Only a regular file is read; anything else (a named pipe, a device, a folder) counts as
+    // missing. It is looked at before it is opened, so that opening it has no effect of a
+    // device's, and the open file is looked at again: the archive reads that file and only
+    // that one when it is closed, whatever takes its name meanwhile.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         throw SystemError(errno, path, "cannot read source file");
@@ -231,16 +395,24 @@ void CZipArchive::AddNewFile(std::string_view diskPath, std::string_view entryNa
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw SystemError(errno, path, "cannot read source file");
-    const int statError = ::fstat(fd, &status) != 0 ? errno : 0;
-    ::close(fd);
-    if (statError != 0)
-        throw SystemError(statError, path, "cannot read source file");
-    if (!S_ISREG(status.st_mode))
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        if (S_ISREG(status.st_mode))
+            throw SystemError(error, path, "cannot read source file");
         throw NotARegularFile(path);
-
-    zip_source_t* source = zip_source_file(m_zip, path.c_str(), 0, -1);
-    if (source == nullptr)
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        throw SystemError(error, path, "cannot read source file");
+    }
+    zip_source_t* source = zip_source_filep(m_zip, file, 0, -1); // closes the file when freed
+    if (source == nullptr) {
+        std::fclose(file);
         ThrowLibzip("cannot add file '" + path + "'");
+    }
     AddSource(source, entryName, level, status.st_mtime);
 }
 
@@ -329,14 +501,11 @@ void CZipArchive::WriteEmptyArchive()
     // libzip removes an archive without entries; a ZIP file without entries is just the end of
     // central directory record.
     static const unsigned char endRecord[22] = {'P', 'K', 5, 6};
-    const int fd = ::open(m_replacement->SiblingPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
+    const int fd = m_output->fd;
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
         throw SystemError(errno, m_target, "cannot write archive");
-    const ssize_t written = ::write(fd, endRecord, sizeof endRecord);
-    const int error = written < 0 ? errno : 0;
-    ::close(fd);
-    if (written != static_cast<ssize_t>(sizeof endRecord))
-        throw SystemError(error != 0 ? error : ENOSPC, m_target, "cannot write archive");
+    if (const int error = WriteAll(fd, endRecord, sizeof endRecord))
+        throw SystemError(error, m_target, "cannot write archive");
 }
 
 void CZipArchive::Close(int afterException, bool updateTimeStamp)
@@ -346,9 +515,9 @@ void CZipArchive::Close(int afterException, bool updateTimeStamp)
         Abandon();
         return;
     }
-    // libzip writes the archive into a file of its own naming beside the temporary file and
-    // renames it over that: a signal that ends the process waits until the archive is in place.
-    platform::win::CHoldTerminationSignals held;
+    // libzip writes the archive into the temporary file and nowhere else, and reads only memory
+    // and files opened when they were added: a signal that ends the process meanwhile removes the
+    // temporary file and ends it at once.
     try {
         if (m_names.empty()) {
             zip_discard(m_zip);
@@ -359,8 +528,13 @@ void CZipArchive::Close(int afterException, bool updateTimeStamp)
         } else {
             m_zip = nullptr;
         }
-        if (updateTimeStamp && m_newest != 0)
-            SetModificationTime(m_replacement->SiblingPath(), m_newest, m_target);
+        if (updateTimeStamp && m_newest != 0) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {m_newest, 0}};
+            if (::futimens(m_output->fd, times) != 0)
+                throw SystemError(errno, m_target, "cannot set the time stamp of the archive");
+        }
+        if (const int error = m_output->Close())
+            throw SystemError(error, m_target, "cannot write archive");
         if (const int error = m_replacement->Commit())
             throw SystemError(error, m_target, "cannot replace");
     } catch (...) {
@@ -373,9 +547,10 @@ void CZipArchive::Close(int afterException, bool updateTimeStamp)
 void CZipArchive::Abandon() noexcept
 {
     if (m_zip != nullptr) {
-        zip_discard(m_zip);
+        zip_discard(m_zip); // closes the source files as well
         m_zip = nullptr;
     }
+    m_output.reset();
     m_replacement.reset(); // a replacement not committed removes its file
     m_tempOnSignal.reset();
     std::fill(m_password.begin(), m_password.end(), '\0');

@@ -2,10 +2,16 @@
 // The archive layer: writes ZIP archives (deflate; entries under a password with the traditional
 // PKWARE encryption, which every common unzip tool reads) through libzip.
 //
-// An archive is built in a temporary file beside the target and renamed over the target only by a
-// successful Close, so a failed or abandoned archive leaves an existing file as it was, and so
-// does a process ended by SIGTERM or SIGINT (no temporary file stays behind). Every failure
-// raises CZipException; nothing reports failure through a return value.
+// An archive is built in a temporary file beside the target (".ziptmp-<process id>-<random>") and
+// renamed over the target only by a successful Close, so a failed or abandoned archive leaves an
+// existing file as it was. libzip writes nothing but that file. A process ended by a signal while
+// an archive is open or being written (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE) removes it
+// at once and ends as the signal says; signals are never held back while the archive is written.
+// What a process ended by SIGKILL leaves is removed by the next archive opened in that folder,
+// once no process of that id runs any more. The target is replaced by the rules of
+// platform::win::CFileReplacement: a link of another user is not followed, and a target that is
+// not a regular file is refused. Every failure raises CZipException; nothing reports failure
+// through a return value.
 #include "platform/win/SignalCleanup.h"
 
 #include <cstddef>
@@ -132,7 +138,10 @@ public:
     CZipArchive& operator=(const CZipArchive&) = delete;
 
     // Starts a new archive that Close will write to path. Fails at once when the folder cannot
-    // take a file or path names a folder. volumeSize must be 0 (no split archives).
+    // take a file, path names a folder (EISDIR) or another file that is not a regular file
+    // (EINVAL), or a link on the way may not be followed (EACCES). Removes the temporary files
+    // that archives of ended processes left in the folder. volumeSize must be 0 (no split
+    // archives).
     void Open(std::string_view path, int mode = zipCreate, unsigned long long volumeSize = 0);
 
     // Entries added after this call are encrypted with password; an empty password ends the
@@ -145,9 +154,11 @@ public:
     void AddNewFile(const CZipMemFile& file, std::string_view entryName, int level = levelDefault,
                     int smartness = 7, unsigned long bufferSize = 65536);
 
-    // Adds the file at diskPath under entryName; the file must be a readable regular file now
-    // and is read when the archive is closed. Anything else (a named pipe, a device, a folder)
-    // counts as missing (Cause() ENOENT) and is never opened for reading.
+    // Adds the file at diskPath under entryName; the file must be a readable regular file now.
+    // It is opened here, once, and the archive reads what that open file holds when it is
+    // closed: a file put in its place meanwhile (even a named pipe) is never read. Anything but
+    // a regular file (a named pipe, a device, a folder) counts as missing (Cause() ENOENT) and
+    // is never read; the file stays open until the archive is closed or abandoned.
     void AddNewFile(std::string_view diskPath, std::string_view entryName, int level = levelDefault,
                     int smartness = 7, unsigned long bufferSize = 65536);
 
@@ -179,10 +190,14 @@ private:
     void WriteEmptyArchive();
     void Abandon() noexcept;
 
+    // The temporary file as libzip's archive source writes it.
+    struct Output;
+
     ::zip* m_zip = nullptr;
     std::string m_target;
     std::unique_ptr<platform::win::CFileReplacement> m_replacement; // the file being written
-    std::unique_ptr<platform::win::CRemoveOnTermination> m_tempOnSignal; // removes it on SIGTERM/SIGINT
+    std::unique_ptr<platform::win::CRemoveOnTermination> m_tempOnSignal; // removes it on a signal
+    std::unique_ptr<Output> m_output;
     std::string m_password;
     std::vector<std::string> m_names;
     // The chunks of the memory files whose bytes libzip reads when the archive is closed.

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -507,13 +508,14 @@ TEST_F(ZipArchiveTest, TargetIsReplacedOnlyByASuccessfulClose)
         {"closed", [](CZipArchive& a, const fs::path&) { a.Close(); }, true},
         {"abandoned", [](CZipArchive&, const fs::path&) {}, false},
         {"closed after an exception", [](CZipArchive& a, const fs::path&) { a.Close(1, false); }, false},
+        // The file was opened when it was added: what it held then is stored.
         {"source gone at close",
          [](CZipArchive& a, const fs::path& source) {
              fs::remove(source);
-             EXPECT_THROW(a.Close(), CZipException);
+             a.Close();
              EXPECT_TRUE(a.IsClosed());
          },
-         false},
+         true},
     };
     const fs::path target = m_out / "Plan.hxm";
     const fs::path source = m_work / "object.q3x";
@@ -537,6 +539,7 @@ TEST_F(ZipArchiveTest, TargetIsReplacedOnlyByASuccessfulClose)
         if (c.replaced) {
             const std::vector<ReadEntry> read = ReadBack(target, "secret");
             ASSERT_EQ(read.size(), 2u);
+            EXPECT_EQ(read[0].content, "3D object");
             EXPECT_EQ(read[1].content, "<KeltoDataExchange/>");
             EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
                       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -625,6 +628,7 @@ TEST_F(ZipArchiveTest, FailuresRaiseWithTheirCause)
         {"folder missing", [&](CZipArchive& a) { a.Open((m_dir / "no" / "x.hxm").string()); }, Origin::System, ENOENT},
         {"target is a folder", [&](CZipArchive& a) { a.Open(folder.string()); }, Origin::System, EISDIR},
         {"target ends in /", [&](CZipArchive& a) { a.Open(m_work.string() + "/x/"); }, Origin::System, EISDIR},
+        {"target is a named pipe", [&](CZipArchive& a) { a.Open(pipe); }, Origin::System, EINVAL},
         {"other open mode", [&](CZipArchive& a) { a.Open((m_out / "x").string(), 1); }, Origin::Usage, 0},
         {"open twice", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.Open((m_out / "y").string()); }, Origin::Usage, 0},
         {"source missing", [&](CZipArchive& a) { a.Open((m_out / "x").string()); a.AddNewFile(missing, "m"); }, Origin::System, ENOENT},
@@ -695,12 +699,13 @@ TEST_F(ZipArchiveTest, UnwritableFolderRaisesAtOpen)
 
 // A child writes archives in a loop until the signal ends it; most of its time goes into writing
 // the archive (Close), so that is where the signal lands, or else while the archive is open.
+// Every signal that ends a process removes the temporary file, and the signal ends it.
 TEST_F(ZipArchiveTest, ProcessEndedBySignalLeavesNoTemporaryFile)
 {
     CZipMemFile content;
     WriteMem(content, RandomBytes(2 << 20, 7));
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();
@@ -757,6 +762,134 @@ TEST_F(ZipArchiveTest, SignalsKeepTheActionsThatTheProcessHad)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7) << "8: a file stayed, 9: SIGINT acted, 10: the handler did not run";
+}
+
+// Ignores SIGPIPE while it lives (a writer into a pipe whose reader went away gets EPIPE).
+class IgnorePipeSignal {
+public:
+    IgnorePipeSignal() { m_previous = signal(SIGPIPE, SIG_IGN); }
+    ~IgnorePipeSignal() { signal(SIGPIPE, m_previous); }
+    IgnorePipeSignal(const IgnorePipeSignal&) = delete;
+    IgnorePipeSignal& operator=(const IgnorePipeSignal&) = delete;
+
+private:
+    sighandler_t m_previous;
+};
+
+// An object file is opened when it is added; whatever takes its name before the archive is
+// written - a named pipe that someone writes into, another file - is never read.
+TEST_F(ZipArchiveTest, AnAddedFileIsReadFromTheFileThatWasAdded)
+{
+    IgnorePipeSignal ignorePipe;
+    const fs::path source = m_work / "object.q3x";
+    const fs::path target = m_out / "a.hxm";
+    struct Case {
+        const char* what;
+        bool pipe; // else another regular file
+    };
+    for (const Case& c : {Case{"named pipe", true}, Case{"other file", false}}) {
+        SCOPED_TRACE(c.what);
+        WriteFile(source, "3D object as added");
+        CZipArchive archive;
+        archive.Open(target.string());
+        archive.AddNewFile(source.string(), "object.q3x");
+        fs::remove(source);
+        std::thread writer;
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+            // Writes foreign bytes into the pipe as soon as a reader opens it.
+            writer = std::thread([&source] {
+                const int fd = open(source.c_str(), O_WRONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    (void)!write(fd, "foreign bytes", 13);
+                    close(fd);
+                }
+            });
+        } else {
+            WriteFile(source, "foreign bytes");
+        }
+        archive.Close();
+        if (writer.joinable()) {
+            // Lets the writer go when nothing read the pipe.
+            const int fd = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            writer.join();
+            if (fd >= 0)
+                close(fd);
+        }
+        const std::vector<ReadEntry> read = ReadBack(target, "");
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].content, "3D object as added");
+        fs::remove(source);
+    }
+}
+
+// A temporary file of a process that no longer runs (ended by SIGKILL, which no handler sees) is
+// removed by the next archive opened in its folder; files of running processes and other names
+// stay.
+TEST_F(ZipArchiveTest, LeftoversOfEndedProcessesAreRemovedByTheNextArchive)
+{
+    CZipMemFile content;
+    WriteMem(content, RandomBytes(2 << 20, 9));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        close(ready[0]);
+        CZipArchive archive;
+        archive.Open((m_out / "a.zip").string());
+        archive.AddNewFile(content, "data", CZipArchive::levelBest);
+        (void)!write(ready[1], "r", 1); // the archive is open: its temporary file exists
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    kill(killed, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    const std::set<std::string> afterKill = FolderNames(m_out);
+    ASSERT_EQ(afterKill.size(), 1u); // the temporary file of the killed process
+    const std::string leftover = *afterKill.begin();
+    EXPECT_EQ(leftover.rfind(".ziptmp-" + std::to_string(killed) + "-", 0), 0u) << leftover;
+
+    // A running process's file, names that only look alike, and a link are kept.
+    const std::string running = ".ziptmp-" + std::to_string(getppid()) + "-0123abcd";
+    const std::set<std::string> kept = {running, ".ziptmp-0123abcd", ".ziptmp-" + std::to_string(killed) + "-xyz",
+                                        ".ziptmp-" + std::to_string(killed) + "-0123abcd.bak", "b.zip"};
+    for (const std::string& name : kept)
+        WriteFile(m_out / name, "kept");
+    const std::string link = ".ziptmp-" + std::to_string(killed) + "-89abcdef";
+    fs::create_symlink(m_work, m_out / link);
+
+    CZipArchive archive;
+    archive.Open((m_out / "a.zip").string());
+    archive.Close();
+    std::set<std::string> expected = kept;
+    expected.insert({"a.zip", link});
+    EXPECT_EQ(FolderNames(m_out), expected);
+}
+
+// Another user's link at the target, where this user runs as root, is not followed: the file it
+// names stays as it was.
+TEST_F(ZipArchiveTest, AnotherUsersLinkAtTheTargetIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    const fs::path victim = m_work / "victim.txt";
+    WriteFile(victim, "not an archive");
+    ASSERT_EQ(chmod(m_out.c_str(), 01777), 0);
+    const fs::path link = m_out / "a.hxm";
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    CZipArchive archive;
+    const CZipException e = CaughtFrom([&] { archive.Open(link.string()); });
+    EXPECT_EQ(e.GetOrigin(), CZipException::Origin::System);
+    EXPECT_EQ(e.Cause(), EACCES) << e.what();
+    EXPECT_EQ(ReadFile(victim), "not an archive");
+    EXPECT_EQ(FolderNames(m_out), std::set<std::string>{"a.hxm"});
 }
 
 TEST(ZipEntryName, ForDiskPaths)
