@@ -1,0 +1,26 @@
+#pragma once
+// Opening a named file to read it, for readers of files that a user names (projects, response
+// files ...). Only a regular file is opened: a named pipe, a device such as /dev/zero or a folder
+// is refused before a byte is read, and opening never waits (a named pipe without a writer would
+// block an ordinary open for good).
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace platform::win {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+struct RegularFile {
+    FilePtr stream;      // open for reading; null on failure
+    long long size = 0;  // the file's size when it was opened
+    int error = 0;       // the errno of a failure; EISDIR: a folder, EINVAL: another non-regular file
+};
+
+// Opens the file at `path` (symbolic links followed) for reading, when it is a regular file.
+RegularFile OpenRegularFile(const std::string& path);
+
+} // namespace platform::win

@@ -1,0 +1,52 @@
+#include "platform/win/RegularFile.h"
+
+#include "platform/win/tests/ProcessTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::win::OpenRegularFile;
+
+TEST(RegularFile, OpensOnlyRegularFilesAndNeverWaits)
+{
+    ks_test::TempFolder temp("ks-regular");
+    const fs::path file = temp.Path() / "a.txt";
+    std::ofstream(file, std::ios::binary) << "abc";
+    const fs::path pipe = temp.Path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path link = temp.Path() / "link";
+    fs::create_symlink(file, link);
+
+    struct Case {
+        const char* name;
+        fs::path path;
+        int error;
+    } cases[] = {
+        {"regular file", file, 0},
+        {"link to a regular file", link, 0},
+        {"folder", temp.Path(), EISDIR},
+        {"named pipe without a writer", pipe, EINVAL},
+        {"device", "/dev/zero", EINVAL},
+        {"missing", temp.Path() / "none", ENOENT},
+    };
+    for (const Case& c : cases) {
+        const platform::win::RegularFile opened = OpenRegularFile(c.path.string());
+        EXPECT_EQ(opened.error, c.error) << c.name;
+        EXPECT_EQ(opened.stream != nullptr, c.error == 0) << c.name;
+        if (!opened.stream)
+            continue;
+        EXPECT_EQ(opened.size, 3) << c.name;
+        char text[8] = {};
+        EXPECT_EQ(std::fread(text, 1, sizeof text, opened.stream.get()), 3u) << c.name;
+        EXPECT_STREQ(text, "abc") << c.name;
+    }
+}
+
+} // namespace
