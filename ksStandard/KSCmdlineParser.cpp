@@ -1,8 +1,11 @@
 #include "ksStandard/KSCmdlineParser.h"
 
 #include "ksclb/KSFileName.h"
+#include "platform/win/RegularFile.h"
 
 #include <iostream>
+#include <new>
+#include <string>
 
 namespace KS {
 
@@ -84,6 +87,8 @@ const char* CKSCmdlineParamsReader::GetOptionalParam()
 int CKSFileParamsReader::ReadChar()
 {
     const int c = std::fgetc(m_file.get());
+    if (c == EOF && std::ferror(m_file.get()))
+        ThrowUnreadable();
     if (c != '\r')
         return c;
     const int next = std::fgetc(m_file.get());
@@ -94,16 +99,25 @@ int CKSFileParamsReader::ReadChar()
     return c;
 }
 
+[[noreturn]] void CKSFileParamsReader::ThrowUnreadable() const
+{
+    throw KS::CKSCmdlineParserException("Datei '%s' kann nicht zum Lesen ge~oeffnet werden", m_fileName.c_str());
+}
+
+void CKSFileParamsReader::Open()
+{
+    if (!ksFilePathValid(m_fileName.c_str()))
+        throw KS::CKSCmdlineParserException("Datei '%s' kann nicht gefunden werden", m_fileName.c_str());
+    platform::win::RegularFile opened = platform::win::OpenRegularFile(m_fileName.c_str());
+    if (!opened.stream || opened.size > kMaxFileBytes)
+        ThrowUnreadable();
+    m_file.reset(opened.stream.release());
+}
+
 const char* CKSFileParamsReader::First()
 {
-    if (!m_file) {
-        if (!ksFilePathValid(m_fileName.c_str()))
-            throw KS::CKSCmdlineParserException("Datei '%s' kann nicht gefunden werden", m_fileName.c_str());
-        m_file.reset(std::fopen(m_fileName.c_str(), "r"));
-        if (!m_file)
-            throw KS::CKSCmdlineParserException("Datei '%s' kann nicht zum Lesen ge~oeffnet werden",
-                                                m_fileName.c_str());
-    }
+    if (!m_file)
+        Open();
     std::rewind(m_file.get());
     const char* token = Next();
     m_first = true;
@@ -116,18 +130,34 @@ const char* CKSFileParamsReader::Next()
     m_first = false;
     if (!m_file)
         return nullptr;
+    try {
+        return ReadToken();
+    } catch (const std::bad_alloc&) {
+        ThrowUnreadable();
+    }
+}
+
+const char* CKSFileParamsReader::ReadToken()
+{
     int c = ReadChar();
     while (c == ' ' || c == '\n')
         c = ReadChar();
     if (c == EOF)
         return nullptr;
+    // No token is longer than the largest file that is read: one that would be (the file grew
+    // since it was opened) is refused rather than read on without end.
     std::string token;
+    const auto add = [&](int ch) {
+        if (static_cast<long long>(token.size()) >= kMaxFileBytes)
+            ThrowUnreadable();
+        token.push_back(static_cast<char>(ch));
+    };
     if (c == '"') {
         for (c = ReadChar(); c != EOF && c != '"' && c != '\n'; c = ReadChar())
-            token.push_back(static_cast<char>(c));
+            add(c);
     } else {
         for (; c != EOF && c != ' ' && c != '\n'; c = ReadChar())
-            token.push_back(static_cast<char>(c));
+            add(c);
     }
     // A NUL byte in the file ends the token's text.
     m_token = token.c_str();

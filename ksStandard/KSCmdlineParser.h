@@ -107,13 +107,18 @@ private:
 
 // The tokens of a response file: separated by blanks and line ends, a token in double quotes may
 // hold blanks. A carriage return before a line feed is no part of the text.
+// Only a regular file of at most kMaxFileBytes is read: a folder, a named pipe, a device or a
+// larger file cannot be read as text.
 class CKSFileParamsReader : public KS::CKSBaseParamsReader {
 public:
+    static constexpr long long kMaxFileBytes = 16ll << 20;
+
     explicit CKSFileParamsReader(const KS::CKSString& fileName) : m_fileName(fileName) {}
 
     const char* Next() override;
     // Opens the file at the first call: "Datei '%s' kann nicht gefunden werden" for a name that is
-    // no valid path, "Datei '%s' kann nicht zum Lesen ge~oeffnet werden" for one that cannot be read.
+    // no valid path, "Datei '%s' kann nicht zum Lesen ge~oeffnet werden" for one that cannot be read
+    // as text (also raised by Next when the file cannot be read on).
     const char* First() override;
     bool AtEnd() override;
     bool IsFirst() override { return m_first; }
@@ -126,7 +131,10 @@ private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    void Open();
     int ReadChar();
+    const char* ReadToken();
+    [[noreturn]] void ThrowUnreadable() const;
 
     KS::CKSString m_fileName;
     KS::CKSString m_token;

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using KS::CKSCmdlineParser;
@@ -195,6 +197,33 @@ TEST_F(ResponseFile, EmptyAndUnterminated)
     Program lone({"@" + Write("-o a\rb")});
     Execute(lone);
     EXPECT_EQ(lone.calls, (std::vector<std::string>{"o=a\rb"}));
+}
+
+// Only a regular file of at most kMaxFileBytes is read: whatever else the name gives - a folder,
+// a named pipe without a writer, a device that never ends, a file too large for a command line -
+// is refused at once with the parser's own failure, never read until the memory runs out.
+TEST_F(ResponseFile, WhatCannotBeReadAsTextIsRefused)
+{
+    const std::filesystem::path folder = m_dir / "folder";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path pipe = m_dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto sparse = [&](const char* name, long long size) {
+        const std::filesystem::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary).close();
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+        return path;
+    };
+    const std::filesystem::path huge = sparse("huge.txt", CKSFileParamsReader::kMaxFileBytes + 1);
+    for (const std::filesystem::path& path : {folder, pipe, std::filesystem::path("/dev/zero"), huge}) {
+        Program p({"@" + path.string()});
+        EXPECT_EQ(Failure(p), "Datei '" + path.string() + "' kann nicht zum Lesen ge~oeffnet werden");
+        EXPECT_TRUE(p.calls.empty()) << path;
+    }
+    // The largest file that is read: its NUL bytes end the one token's text at once.
+    Program largest({"@" + sparse("largest.txt", CKSFileParamsReader::kMaxFileBytes).string()});
+    Execute(largest);
+    EXPECT_TRUE(largest.calls.empty());
 }
 
 } // namespace
