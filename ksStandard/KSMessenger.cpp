@@ -64,10 +64,11 @@ bool CKSMessage::operator==(const CKSMessage& other) const
     return true;
 }
 
-// Placeholders are replaced in one pass, so that an inserted text is never read again. At "%"
+// Placeholders are replaced in one pass, so that an inserted text is never read again. A
+// placeholder is "%" and the decimal digits of a parameter's number as "%d" writes them: at "%"
 // followed by digits the longest number from 1 to the number of parameters that the digits
 // begin with is the parameter: "%10" is parameter 10 with ten or more parameters, else
-// parameter 1 followed by "0".
+// parameter 1 followed by "0". Digits with a leading zero ("%01") are no placeholder.
 CKSString CKSMessage::GetDescriptionText() const
 {
     if (!m_registration)
@@ -86,7 +87,9 @@ CKSString CKSMessage::GetDescriptionText() const
         size_t best = 0;
         size_t bestDigits = 0;
         size_t value = 0;
-        for (size_t d = i + 1; d < length && std::isdigit(static_cast<unsigned char>(text[d])); ++d) {
+        const size_t first = i + 1;
+        const bool leadingZero = first < length && text[first] == '0';
+        for (size_t d = first; !leadingZero && d < length && std::isdigit(static_cast<unsigned char>(text[d])); ++d) {
             value = value * 10 + static_cast<size_t>(text[d] - '0');
             if (value > n)
                 break;

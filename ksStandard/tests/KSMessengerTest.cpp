@@ -80,6 +80,34 @@ TEST(KSMessenger, MessagesTextsAndConditions)
     EXPECT_TRUE(m.begin() == m.end());
 }
 
+// A placeholder is "%" and the decimal digits of a parameter's number; the highest number that
+// the digits begin with wins, and digits with a leading zero are none.
+TEST(KSMessenger, PlaceholdersAreThePercentSignAndTheDigitsOfTheNumber)
+{
+    const std::vector<CKSString> one{"P"};
+    const std::vector<CKSString> ten{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    struct Case {
+        const char* description;
+        const std::vector<CKSString>& params;
+        const char* text;
+    } cases[] = {
+        {"A %01 C %1", one, "A %01 C P\n"},
+        {"%001|%0|%00|%1", one, "%001|%0|%00|P\n"},
+        {"%10|%2", one, "P0|%2\n"},
+        {"%10|%1|%100", ten, "j|a|j0\n"},
+        {"%010|%09|%9", ten, "%010|%09|i\n"},
+        {"%%1|100%|%", one, "%P|100%|%\n"},
+    };
+    long id = 100;
+    for (const Case& c : cases) {
+        CKSMessenger m("App");
+        m.RegisterDescriptiontext(id, c.description);
+        m.AddMessage(id, kCat1, 1, kCase1, c.params);
+        EXPECT_EQ(S(m.begin()->GetDescriptionText()), c.text) << c.description;
+        ++id;
+    }
+}
+
 TEST(KSMessenger, ThrowsACopyForExceptionalMessages)
 {
     CKSMessenger m("App");
