@@ -3,13 +3,27 @@
 #include "platform/text/Utf.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
 namespace KS {
 
+namespace {
+
+// Footnote IDs are signed 32-bit numbers. A wider ID is refused, not cut to 32 bits, where it
+// would name another footnote.
+int32_t CheckedID(long id)
+{
+    if (id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max())
+        throw std::out_of_range("KS::CKSFussnoten: the ID " + std::to_string(id) + " is no 32-bit number");
+    return static_cast<int32_t>(id);
+}
+
+} // namespace
+
 CKSFussnote::CKSFussnote(long id, const CKSString& kuerzel, const CKSString& beschreibung)
-    : m_id(static_cast<int32_t>(id)), m_kuerzel(kuerzel), m_beschreibung(beschreibung)
+    : m_id(CheckedID(id)), m_kuerzel(kuerzel), m_beschreibung(beschreibung)
 {
 }
 
@@ -45,6 +59,7 @@ void CKSFussnoten::AddUndefiniert(long id)
 
 CKSFussnote* CKSFussnoten::Find(long id) const
 {
+    CheckedID(id);
     const auto found = std::find_if(m_fussnoten.begin(), m_fussnoten.end(),
                                     [id](const auto& f) { return f->GetID() == id; });
     return found == m_fussnoten.end() ? nullptr : found->get();

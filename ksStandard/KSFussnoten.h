@@ -2,7 +2,8 @@
 // Footnotes of a data table: an ID with a mark (the short text that stands in a cell) and a
 // description (listed under the table). Use(ID) hands out the mark and records the footnote as
 // used, so that the code printing the table lists only the used ones. IDs need not be unique: a
-// lookup finds the first footnote with the ID.
+// lookup finds the first footnote with the ID. IDs are signed 32-bit numbers: every member that
+// takes an ID raises std::out_of_range for one outside that range.
 #include "ksStandard/KSString.h"
 
 #include <memory>

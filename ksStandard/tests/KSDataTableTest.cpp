@@ -56,6 +56,32 @@ TEST(KSFussnoten, UseMarksOnlyDefinedFootnotesWhileOutputIsOn)
     EXPECT_EQ(S(notes.GetTrenner()), ",");
 }
 
+// IDs are signed 32-bit numbers: a wider one is refused by every member that takes an ID, never
+// cut to another footnote's ID; the bounds themselves are IDs like any other.
+TEST(KSFussnoten, IdsBeyond32BitsAreRefusedByEveryMember)
+{
+    CKSDataTable table;
+    CKSFussnoten& notes = table.Fussnoten();
+    const CKSFussnoten& constNotes = notes;
+    notes.Add(705032704, "a)", "cut"); // 5000000000 cut to 32 bits
+    for (const long id : {5000000000L, 2147483648L, -2147483649L}) {
+        EXPECT_THROW(notes.Add(id, "x)", "wide"), std::out_of_range) << id;
+        EXPECT_THROW(notes.AddUndefiniert(id), std::out_of_range) << id;
+        EXPECT_THROW(notes.Use(id), std::out_of_range) << id;
+        EXPECT_THROW(notes.GetFussnoteMitID(id), std::out_of_range) << id;
+        EXPECT_THROW(constNotes.GetFussnoteMitID(id), std::out_of_range) << id;
+        EXPECT_THROW(CKSFussnote(id, "x)", "wide"), std::out_of_range) << id;
+    }
+    EXPECT_EQ(notes.size(), 1u);
+    EXPECT_FALSE(notes.GetFussnoteMitIndex(0).IstBenutzt());
+
+    for (const long id : {2147483647L, -2147483648L}) {
+        notes.Add(id, "b)", "bound");
+        EXPECT_EQ(S(notes.Use(id)), "b)") << id;
+        EXPECT_EQ(notes.GetFussnoteMitID(id).GetID(), id);
+    }
+}
+
 TEST(KSFussnoten, WidestUsedMarkOnItsOwnLineInCharacters)
 {
     CKSDataTable table;
