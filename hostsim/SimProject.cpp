@@ -2,13 +2,15 @@
 #include "hostsim/SimProject.h"
 
 #include "platform/com/Variant.h"
+#include "platform/win/RegularFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <iterator>
 #include <map>
@@ -464,11 +466,33 @@ GUID InterfaceId(const host::HostInterface& iface)
 
 namespace {
 
+// Arrays and objects nest at most this deep (the file's outermost object is level 1). A host
+// object model needs a handful of levels; the bound keeps every walk over a value - the checks,
+// copies and texts of the loader - from going deeper than its stack allows.
+constexpr int kMaxNesting = 256;
+
+struct TooDeep {};
+
+// Parses the text, refusing a value that nests deeper than kMaxNesting while it is read: the
+// parser itself and the freeing of what it built so far work without recursion.
+json ParseBounded(const std::string& text)
+{
+    const json::parser_callback_t bound = [](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= kMaxNesting)
+            throw TooDeep{};
+        return true;
+    };
+    return json::parse(text, bound);
+}
+
 std::shared_ptr<const Project> ReadProject(const std::string& text, const std::string& file)
 {
     json root;
     try {
-        root = json::parse(text);
+        root = ParseBounded(text);
+    } catch (const TooDeep&) {
+        throw ProjectError(file + ": nests lists and objects deeper than " + std::to_string(kMaxNesting) + " levels");
     } catch (const json::parse_error& e) {
         throw ProjectError(file + ": not a JSON file: " + e.what());
     } catch (const json::out_of_range& e) {
@@ -524,13 +548,17 @@ std::shared_ptr<const Project> ParseProject(const std::string& text, const std::
 std::shared_ptr<const Project> LoadProject(const std::string& file)
 {
     return Refusing(file, [&] {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
+        const platform::win::RegularFile in = platform::win::OpenRegularFile(file);
+        if (in.error == EISDIR || in.error == EINVAL)
+            throw ProjectError(file + ": cannot open the project file: it is no regular file (a folder, a pipe, a device)");
+        if (!in.stream)
             throw ProjectError(file + ": cannot open the project file");
-        // Read through the iterator, not a stream insertion, which would swallow a failed
-        // allocation and leave a project cut short.
-        std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
-        if (in.bad())
+        std::string text;
+        text.reserve(static_cast<size_t>(in.size));
+        char block[1 << 16];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, in.stream.get())) > 0;)
+            text.append(block, n);
+        if (std::ferror(in.stream.get()))
             throw ProjectError(file + ": cannot read the project file");
         return ReadProject(text, file);
     });

@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include <sys/stat.h>
+
 using namespace simtest;
 
 namespace {
@@ -163,6 +165,71 @@ TEST_F(SimTest, EveryFailureToLoadIsARefusalThatNamesTheFile)
         const std::string message = KELTOSIM(KeltoSim_LastError)();
         EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << c.name << ": " << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << c.name << ": " << message;
+    }
+    EXPECT_EQ(Outstanding(), 0);
+}
+
+// Lists and objects nest at most 256 levels deep (the file's outermost object is level 1): a
+// deeper value is refused with a message that names the file, however deep it goes, and a
+// project just at the bound loads.
+TEST_F(SimTest, ValuesNestedBeyondTheBoundAreRefused)
+{
+    const std::string sample = SampleText();
+    const auto arrays = [](size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    const auto objects = [](size_t levels) {
+        std::string text;
+        for (size_t i = 1; i < levels; ++i)
+            text += "{\"a\": ";
+        return text + "{}" + std::string(levels - 1, '}');
+    };
+    // "comment" is a member of the outermost object: its value starts at level 2.
+    const auto commented = [&](const std::string& value) { return ReplaceFirst(sample, "{", "{\"comment\": " + value + ","); };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+    } cases[] = {
+        {"arrays at the bound", commented(arrays(255)), true},
+        {"objects at the bound", commented(objects(255)), true},
+        {"arrays beyond the bound", commented(arrays(256)), false},
+        {"objects beyond the bound", commented(objects(256)), false},
+        {"a member's value 100000 levels deep", ReplaceFirst(sample, "\"Width\": 101.0", "\"Width\": " + arrays(100000)), false},
+        {"objects 100000 levels deep", commented(objects(100000)), false},
+    };
+    for (const auto& c : cases) {
+        const std::string file = Write("deep.json", c.text);
+        const int loaded = KELTOSIM(KeltoSim_LoadProject)(file.c_str());
+        const std::string message = KELTOSIM(KeltoSim_LastError)();
+        EXPECT_EQ(loaded, c.loads ? 0 : -1) << c.name << ": " << message;
+        if (c.loads)
+            continue;
+        EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << c.name << ": " << message;
+        EXPECT_NE(message.find("deeper than 256 levels"), std::string::npos) << c.name << ": " << message;
+    }
+}
+
+// A project names a regular file: a folder, a named pipe without a writer or a device that
+// never ends is refused at once, without a byte read, as the project named by KELTO_PROJECT too.
+TEST_F(SimTest, AProjectThatIsNoRegularFileIsRefused)
+{
+    const std::filesystem::path pipe = folder / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::filesystem::path subfolder = folder / "folder.json";
+    std::filesystem::create_directories(subfolder);
+    for (const std::filesystem::path& path : {pipe, subfolder, std::filesystem::path("/dev/zero")}) {
+        EXPECT_EQ(KELTOSIM(KeltoSim_LoadProject)(path.c_str()), -1) << path;
+        const std::string message = KELTOSIM(KeltoSim_LastError)();
+        EXPECT_EQ(message.rfind(path.string() + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find("no regular file"), std::string::npos) << message;
+
+        setenv("KELTO_PROJECT", path.c_str(), 1);
+        COleDispatchDriver app;
+        COleException error;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(app.CreateDispatch(kProgID, &error)) << path;
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(error.m_sc, E_FAIL) << path;
+        EXPECT_NE(shown.find(path.string() + ": "), std::string::npos) << shown;
     }
     EXPECT_EQ(Outstanding(), 0);
 }
