@@ -165,6 +165,15 @@ private:
         return true;
     }
     bool IsKeyword(int k) const { return m_kind == kKeyword && m_token.integer == k; }
+    // A computed value that is no finite number ends the evaluation, as the power and the root
+    // do: an infinity is too large, a NaN lies outside its function's domain.
+    double Finite(double value)
+    {
+        if (!m_evaluate || std::isfinite(value))
+            return value;
+        Fail(std::isnan(value) ? Error::CALC_ERR_NEGATIVE_ROOT : Error::CALC_ERR_TOO_LARGE);
+        return 0.0;
+    }
 
     double Conditional();
     double OrExpression();
@@ -175,6 +184,7 @@ private:
     double Raise(double base, double exponent);
     double Unary();
     double Function(long keyword);
+    double Apply(long keyword, double x);
     bool Format(double value, long decimals, bool automatic, std::string& out, size_t room);
 
     CKSCalculatorGetChar m_source;
@@ -254,7 +264,7 @@ double CKSCalculatorImpl::Sum()
         const bool plus = m_kind == kPlus;
         Next();
         const double right = Product();
-        value = plus ? value + right : value - right;
+        value = Finite(plus ? value + right : value - right);
     }
     return value;
 }
@@ -276,12 +286,12 @@ double CKSCalculatorImpl::Product()
         if (!m_evaluate)
             continue;
         if (times) {
-            value *= operand;
+            value = Finite(value * operand);
         } else if (operand == 0.0) {
             Fail(Error::CALC_ERR_DIVISION_BY_ZERO);
             return 0.0;
         } else {
-            value /= operand;
+            value = Finite(value / operand);
         }
     }
     return value;
@@ -363,6 +373,11 @@ double CKSCalculatorImpl::Function(long keyword)
     }
     if (!Expect(kClose, Error::CALC_ERR_RIGHT_PARENTHESIS) || !m_evaluate)
         return 0.0;
+    return Finite(Apply(keyword, x));
+}
+
+double CKSCalculatorImpl::Apply(long keyword, double x)
+{
     const double toRadians = kPi / 180.0;
     switch (keyword) {
     case SIN: return std::sin(x * toRadians);

@@ -1,8 +1,8 @@
 // Fuzz target: the expression calculator.
 // Input: one byte for the output size of the text form, then the expression or text.
-// Properties: Calculate of an expression that succeeds and is short enough to stay below the
-// nesting limit gives the same value in parentheses; CalculateStringExpression ends its output
-// within the buffer and leaves it empty when it fails.
+// Properties: Calculate of an expression that succeeds gives a finite value and, when it is short
+// enough to stay below the nesting limit, the same value in parentheses;
+// CalculateStringExpression ends its output within the buffer and leaves it empty when it fails.
 #include "fuzz/FuzzSupport.h"
 #include "ksclb/Calc.h"
 
@@ -27,10 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CKSCalculator calculator;
     double value = 0;
-    if (calculator.Calculate(text.c_str(), &value) && text.size() < kBelowNestingLimit) {
+    const bool calculated = calculator.Calculate(text.c_str(), &value);
+    if (calculated)
+        Check(std::isfinite(value), "a result that is no finite number", text);
+    if (calculated && text.size() < kBelowNestingLimit) {
         double wrapped = 0;
         Check(calculator.Calculate(("(" + text + ")").c_str(), &wrapped), "failed in parentheses", text);
-        Check(wrapped == value || (std::isnan(wrapped) && std::isnan(value)), "other value in parentheses", text);
+        Check(wrapped == value, "other value in parentheses", text);
     } else {
         Check(calculator.GetLastError().GetErrorType() != CKSCalculatorError::CALC_ERR_NONE || text.size() >= kBelowNestingLimit,
               "failure without an error type", text);

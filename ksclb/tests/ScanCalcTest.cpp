@@ -217,6 +217,48 @@ TEST(Calculator, Errors)
     EXPECT_STREQ(text, "Division");
 }
 
+TEST(Calculator, ValuesThatAreNoFiniteNumbersAreErrors)
+{
+    // An infinity is too large (15, as an overflowing power), a NaN lies outside the domain
+    // (17, as the root of a negative number); both in expressions and in embedded ones.
+    struct Case {
+        const char* expression;
+        int type;
+    };
+    const Case cases[] = {
+        {"1e308*10", 15},       {"-1e308*10", 15},    {"1e308+1e308", 15},  {"-1e308-1e308", 15},
+        {"1e308/1e-10", 15},    {"EXP(1000)", 15},    {"LOG(0)", 15},       {"LGT(0)", 15},
+        {"COT(0)", 15},         {"LGT(-1)", 17},      {"LOG(-1)", 17},      {"ASN(2)", 17},
+        {"ACS(-2)", 17},        {"1 + ASN(2) * 0", 17}, {"MAX(1, EXP(1000))", 15},
+        {"1e308*10/100", 15},
+    };
+    for (const Case& c : cases) {
+        double v = 0;
+        bool ok = true;
+        calc_expression(c.expression, &v, &ok);
+        EXPECT_FALSE(ok) << c.expression;
+        EXPECT_TRUE(std::isfinite(v)) << c.expression;
+        CKSCalculator calculator;
+        EXPECT_FALSE(calculator.Calculate(c.expression, &v)) << c.expression;
+        EXPECT_EQ(calculator.GetLastError().GetErrorType(), c.type) << c.expression;
+
+        char out[64] = "unchanged";
+        ok = true;
+        calc_string_expression((std::string("w=[!") + c.expression + "]").c_str(), out, sizeof out, &ok);
+        EXPECT_FALSE(ok) << c.expression;
+        EXPECT_STREQ(out, "") << c.expression;
+    }
+    // A branch that is not taken is not computed.
+    const Case fine[] = {{"0 ? EXP(1000) : 1", 1}, {"1 ? 2 : LOG(0)", 2}, {"ACT(0)", 90}};
+    for (const Case& c : fine) {
+        double v = 0;
+        bool ok = false;
+        calc_expression(c.expression, &v, &ok);
+        EXPECT_TRUE(ok) << c.expression;
+        EXPECT_NEAR(v, c.type, 1e-9) << c.expression;
+    }
+}
+
 TEST(Calculator, Rounding)
 {
     double v = 0;
