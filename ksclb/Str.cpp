@@ -340,22 +340,57 @@ char* str_tok(char* text, const char* delimiters)
     return listEntry[0] != '\0' ? listEntry : nullptr;
 }
 
-char* str_cap(char* text)
+namespace {
+
+// The letters of the system code page beyond ASCII: the Latin-1 letters and the few of the
+// Windows code page above them. Each pair's UTF-8 forms are two bytes long, so that a text keeps
+// its length. "ß" has no capital letter of its own and stays.
+constexpr char16_t kLatinCasePairs[][2] = {{0x0152, 0x0153}, {0x0160, 0x0161}, {0x0178, 0x00FF}, {0x017D, 0x017E}};
+
+char16_t LatinCase(char16_t c, bool upper)
+{
+    if (upper ? (c >= 0xE0 && c <= 0xFE && c != 0xF7) : (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return upper ? c - 0x20 : c + 0x20;
+    for (const auto& pair : kLatinCasePairs) {
+        if (c == pair[upper ? 1 : 0])
+            return pair[upper ? 0 : 1];
+    }
+    return c;
+}
+
+// Maps the case of every letter of the text in place: ASCII letters byte by byte, the other
+// letters of the system code page in their two-byte UTF-8 forms; all other bytes stay.
+char* MapCase(char* text, bool upper)
 {
     if (text == nullptr)
         return nullptr;
-    for (char* p = text; *p != '\0'; ++p)
-        *p = static_cast<char>(Upper(static_cast<unsigned char>(*p)));
+    auto* p = reinterpret_cast<unsigned char*>(text);
+    for (; *p != '\0'; ++p) {
+        if (*p < 0x80) {
+            *p = upper ? Upper(*p) : Lower(*p);
+            continue;
+        }
+        if (*p < 0xC2 || *p > 0xDF || (p[1] & 0xC0) != 0x80)
+            continue; // not the start of a two-byte form
+        const auto c = static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+        const char16_t mapped = LatinCase(c, upper);
+        p[0] = static_cast<unsigned char>(0xC0 | (mapped >> 6));
+        p[1] = static_cast<unsigned char>(0x80 | (mapped & 0x3F));
+        ++p;
+    }
     return text;
+}
+
+} // namespace
+
+char* str_cap(char* text)
+{
+    return MapCase(text, true);
 }
 
 char* str_low(char* text)
 {
-    if (text == nullptr)
-        return nullptr;
-    for (char* p = text; *p != '\0'; ++p)
-        *p = static_cast<char>(Lower(static_cast<unsigned char>(*p)));
-    return text;
+    return MapCase(text, false);
 }
 
 char* str_ltrim(char* text)
@@ -452,18 +487,19 @@ char* str_etos(char* dst, char* src)
 
 namespace {
 
-// The UTF-8 form of a German letter of the DOS code pages, or null.
-const char* DosLetter(unsigned char c)
+// The code of a German letter of the DOS code pages in the Windows code page (its Latin-1
+// code point), or 0.
+unsigned char DosLetter(unsigned char c)
 {
     switch (c) {
-    case 0x81: return "ü";
-    case 0x84: return "ä";
-    case 0x8E: return "Ä";
-    case 0x94: return "ö";
-    case 0x99: return "Ö";
-    case 0x9A: return "Ü";
-    case 0xE1: return "ß";
-    default: return nullptr;
+    case 0x81: return 0xFC; // ü
+    case 0x84: return 0xE4; // ä
+    case 0x8E: return 0xC4; // Ä
+    case 0x94: return 0xF6; // ö
+    case 0x99: return 0xD6; // Ö
+    case 0x9A: return 0xDC; // Ü
+    case 0xE1: return 0xDF; // ß
+    default: return 0;
     }
 }
 
@@ -479,17 +515,32 @@ bool DosToWinSwitch()
     return value != 0;
 }
 
-// The converted text, or the text itself when nothing is to be done.
-char* ConvertDos(char* text, size_t size, bool bounded, int skip)
+// The converted text, or the text itself when nothing is to be done. In place each letter
+// becomes its one byte of the Windows code page, so the text keeps its length; in UTF-8 each
+// takes two bytes and the result must fit the buffer's size (else null, the text unchanged).
+char* ConvertDos(char* text, size_t size, bool utf8, int skip)
 {
     if (text == nullptr || text[0] == '\0' || skip != 0 || !DosToWinSwitch())
         return text;
-    std::string out;
-    for (const char* p = text; *p != '\0'; ++p) {
-        const char* letter = DosLetter(static_cast<unsigned char>(*p));
-        out += letter != nullptr ? letter : std::string(1, *p);
+    auto* p = reinterpret_cast<unsigned char*>(text);
+    if (!utf8) {
+        for (; *p != '\0'; ++p) {
+            if (const unsigned char code = DosLetter(*p); code != 0)
+                *p = code;
+        }
+        return text;
     }
-    if (bounded && out.size() + 1 > size)
+    std::string out;
+    for (; *p != '\0'; ++p) {
+        const unsigned char code = DosLetter(*p);
+        if (code == 0) {
+            out += static_cast<char>(*p);
+            continue;
+        }
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    if (out.size() + 1 > size)
         return nullptr;
     std::memcpy(text, out.c_str(), out.size() + 1);
     return text;

@@ -1,8 +1,8 @@
 #pragma once
 /* Bounded string functions (str_, convert_) for NUL-terminated 8-bit strings in caller-owned
  * buffers. Positions are 0-based; lengths count bytes without the NUL. The unbounded functions
- * (str_cpy, str_cat, convert_dtos, convert_ltos, str_etos, dos_to_win) rely on the caller for
- * room. Numbers are always written and read with '.', whatever the process locale. */
+ * (str_cpy, str_cat, convert_dtos, convert_ltos, str_etos) rely on the caller for room.
+ * Numbers are always written and read with '.', whatever the process locale. */
 #include "ksclb/KsApi.h"
 
 #include <stddef.h>
@@ -38,6 +38,9 @@ KSCLB_API int str_ipos(const char* text, const char* sub);
 KSCLB_API char* str_tok(char* text, const char* delimiters);
 
 /* Transforming in place */
+/* Case mapping of the letters of the system code page: ASCII, and the Latin letters of the
+ * Windows code page in their UTF-8 forms ("ä" and "Ä"), whose two forms have the same length;
+ * "ß" stays. */
 KSCLB_API char* str_cap(char* text);
 KSCLB_API char* str_low(char* text);
 KSCLB_API char* str_trim(char* text);
@@ -45,10 +48,11 @@ KSCLB_API char* str_ltrim(char* text);
 KSCLB_API char* str_rtrim(char* text);
 KSCLB_API char* str_stoe(char* dst, char* src);
 KSCLB_API char* str_etos(char* dst, char* src);
-/* German letters of the DOS code pages 437/850 to their UTF-8 forms. Each converted letter
- * takes one byte more: dos_to_win needs that room behind the text; dos_to_win_n is bounded by
- * size (the buffer's size in bytes) and gives NULL, text unchanged, when the result would not
- * fit. */
+/* German letters of the DOS code pages 437/850 to the Windows code page. dos_to_win works in
+ * place and keeps the text's length: each letter becomes its one byte of the Windows code page
+ * (its Latin-1 code, 0xFC for "ü"). dos_to_win_n gives the UTF-8 forms, one byte longer per
+ * letter, bounded by size (the buffer's size in bytes): NULL, text unchanged, when the result
+ * would not fit. */
 KSCLB_API char* dos_to_win(char* text, int skip);
 KSCLB_API char* dos_to_win_n(char* text, size_t size, int skip);
 

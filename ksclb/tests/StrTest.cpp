@@ -10,7 +10,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 using platform::win::DebugOutputCapture;
 
@@ -187,9 +189,28 @@ TEST(Str, TrimAndCase)
         std::strcpy(buffer, c.text);
         EXPECT_STREQ(str_rtrim(buffer), c.rtrim);
     }
-    char text[] = "Größe x1";
-    EXPECT_STREQ(str_cap(text), "GRößE X1"); // bytes beyond ASCII stay
-    EXPECT_STREQ(str_low(text), "größe x1");
+}
+
+TEST(Str, CaseMappingTakesTheLettersOfTheCodePage)
+{
+    struct Case { const char* text; const char* upper; const char* lower; };
+    const Case cases[] = {
+        {"Größe x1", "GRÖßE X1", "größe x1"},
+        {"äÄöÖüÜ", "ÄÄÖÖÜÜ", "ääööüü"},
+        {"ß", "ß", "ß"},
+        {"àÀéÉñÑøØþÞ ÿŸ œŒ šŠ žŽ", "ÀÀÉÉÑÑØØÞÞ ŸŸ ŒŒ ŠŠ ŽŽ", "ààééññøøþþ ÿÿ œœ šš žž"},
+        {"×÷ €", "×÷ €", "×÷ €"},            // no letters
+        {"Ωω дД", "Ωω дД", "Ωω дД"},        // letters beyond the code page stay
+        {"\xC3\xA4\xC3", "\xC3\x84\xC3", "\xC3\xA4\xC3"}, // a cut form stays
+        {"\xE4\xC4", "\xE4\xC4", "\xE4\xC4"}, // bytes of another code page stay
+    };
+    for (const Case& c : cases) {
+        std::string upper = c.text;
+        EXPECT_STREQ(str_cap(upper.data()), c.upper) << c.text;
+        std::string lower = c.text;
+        EXPECT_STREQ(str_low(lower.data()), c.lower) << c.text;
+    }
+    EXPECT_EQ(str_cap(nullptr), nullptr);
 }
 
 TEST(Str, EscapeSequencesRoundTrip)
@@ -298,7 +319,17 @@ TEST(Str, DosLettersBecomeUtf8WhenSwitchedOn)
     }
     char text[32] = "Gr\x94\xE1" "e \x81\x84\x8E\x99\x9A!";
     EXPECT_STREQ(dos_to_win(text, 1), "Gr\x94\xE1" "e \x81\x84\x8E\x99\x9A!"); // skipped
-    EXPECT_STREQ(dos_to_win(text, 0), "Größe üäÄÖÜ!");
+    EXPECT_STREQ(dos_to_win_n(text, sizeof text, 0), "Größe üäÄÖÜ!");
+    // In place the text keeps its length: the letters become the bytes of the Windows code
+    // page, and nothing is written behind the text's end.
+    const std::string dos = "Gr\x94\xE1" "e \x81\x84\x8E\x99\x9A!";
+    std::vector<char> exact(dos.size() + 1 + 4, '#');
+    std::memcpy(exact.data(), dos.c_str(), dos.size() + 1);
+    EXPECT_STREQ(dos_to_win(exact.data(), 0), "Gr\xF6\xDF" "e \xFC\xE4\xC4\xD6\xDC!");
+    EXPECT_EQ(std::string(exact.end() - 4, exact.end()), "####");
+    const auto heap = std::make_unique<char[]>(dos.size() + 1); // just the text: ASan sees any overrun
+    std::memcpy(heap.get(), dos.c_str(), dos.size() + 1);
+    EXPECT_EQ(std::strlen(dos_to_win(heap.get(), 0)), dos.size());
     char small[8] = "\x81\x81\x81\x81";
     EXPECT_EQ(dos_to_win_n(small, sizeof small, 0), nullptr); // eight bytes and the NUL do not fit
     EXPECT_STREQ(small, "\x81\x81\x81\x81");
