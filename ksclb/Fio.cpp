@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fnmatch.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -232,6 +233,43 @@ int fio_copy(const char* folder, const char* name, const char* target_folder, co
     return replacement.Commit();
 }
 
+namespace ksclb {
+
+FileRead ReadRegularFile(const std::string& path, std::string& content, size_t limit)
+{
+    content.clear();
+    // Without O_NONBLOCK the open of a pipe would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? FileRead::Missing : FileRead::Refused;
+    const FileDescriptor closer(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<unsigned long long>(info.st_size) > limit)
+        return FileRead::Refused;
+    try {
+        content.reserve(static_cast<size_t>(info.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            if (n == 0)
+                return FileRead::Done;
+            if (static_cast<size_t>(n) > limit - content.size())
+                break; // it has grown beyond the bound since
+            content.append(buffer, static_cast<size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    std::string().swap(content);
+    return FileRead::Refused;
+}
+
+} // namespace ksclb
+
 int fio_CreatePath(const char* path)
 {
     if (path == nullptr || path[0] == '\0')
@@ -435,6 +473,22 @@ int Lock(FioHandle* h, short type, bool test)
     return 0;
 }
 
+// A file opened for reading must be a regular file: a pipe would block and a device might
+// never end. The descriptor is checked, not the name, so that nothing can be swapped in between.
+FILE* OpenRegularForReading(const std::string& path, bool update, const char* mode)
+{
+    const int fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    FILE* file = nullptr;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(fd, F_SETFL, 0) == 0)
+        file = ::fdopen(fd, mode);
+    if (file == nullptr)
+        ::close(fd);
+    return file;
+}
+
 } // namespace
 
 FIO_HANDLE fio_open(const char* folder, const char* name, int flags)
@@ -451,7 +505,8 @@ FIO_HANDLE fio_open(const char* folder, const char* name, int flags)
         mode += '+';
     mode += "be";
     auto handle = std::make_unique<FioHandle>();
-    handle->file = std::fopen(path.c_str(), mode.c_str());
+    handle->file = kind == kRead ? OpenRegularForReading(path, (flags & kUpdate) != 0, mode.c_str())
+                                 : std::fopen(path.c_str(), mode.c_str());
     if (handle->file == nullptr)
         return nullptr;
     handle->flags = flags;
@@ -984,9 +1039,11 @@ int fio_listdir(const char* folder, const char* pattern, int mask, FIO_DIRENTRY*
     if (!ok || !ListEntries(path.empty() ? "." : path, entries))
         return -1;
     std::vector<FIO_DIRENTRY> found;
+    bool matched = false;
     for (const Entry& entry : entries) {
         if (!Matches(pattern, entry.name))
             continue;
+        matched = true;
         FIO_DIRENTRY item {};
         item.flags = entry.IsFolder() ? 2u : 1u;
         if ((entry.info.st_mode & S_IWUSR) == 0 && !S_ISLNK(entry.info.st_mode))
@@ -998,8 +1055,10 @@ int fio_listdir(const char* folder, const char* pattern, int mask, FIO_DIRENTRY*
         item.time = Saturated32(entry.info.st_mtime);
         found.push_back(item);
     }
-    if (found.empty())
+    if (!matched)
         return -1;
+    if (found.empty())
+        return 0; // the pattern matched, but the mask keeps nothing
     auto* array = static_cast<FIO_DIRENTRY*>(heap_malloc(found.size() * sizeof(FIO_DIRENTRY)));
     if (array == nullptr)
         return -1;

@@ -44,6 +44,7 @@ KSCLB_API char* fio_tmpnam(char* buffer, int size);
 typedef struct FioHandle FioHandle;
 typedef FioHandle* FIO_HANDLE;
 
+/* For reading (flag 1) only a regular file is opened: a pipe, a folder or a device gives NULL. */
 KSCLB_API FIO_HANDLE fio_open(const char* folder, const char* name, int flags);
 KSCLB_API int fio_close(FIO_HANDLE h);
 /* Numbers as 8 (double), 4 (float, long) and 2 (short) bytes. long and double swap their bytes
@@ -111,7 +112,8 @@ typedef struct FIO_DIRENTRY {
     unsigned int reserved;
 } FIO_DIRENTRY;
 /* pattern: shell wildcards, "*.*" (or NULL, empty) all names; mask 0 all, 1 files, 2 folders.
- * The array is freed with heap_smart_free. 0, -1 (nothing matched, no memory). */
+ * The array is freed with heap_smart_free. 0 (the list and count set only when the mask kept an
+ * entry), -1 (nothing matched the pattern, no memory). */
 KSCLB_API int fio_listdir(const char* folder, const char* pattern, int mask, FIO_DIRENTRY** list,
                           int* count);
 /* operation 0 copy, 1 move, 2 delete; names are NULL-terminated arrays (target names NULL: the

@@ -11,10 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -99,32 +97,18 @@ public:
     IniText(const IniText&) = delete;
     IniText& operator=(const IniText&) = delete;
 
-    // False when the file cannot be read; a missing file is empty when `missingIsEmpty`.
+    // False when the file cannot be read (also when it is no regular file or too large to be
+    // held); a missing file is empty when `missingIsEmpty`.
     bool Load(const std::string& path, bool missingIsEmpty = false)
     {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return missingIsEmpty && errno == ENOENT;
-        struct stat info {};
-        bool ok = ::fstat(fd, &info) == 0;
-        if (ok && info.st_size > 0)
-            m_content.resize(static_cast<size_t>(info.st_size));
-        size_t used = 0;
-        while (ok) {
-            if (used == m_content.size())
-                m_content.resize(used + 65536); // the file has grown since
-            const ssize_t n = ::read(fd, m_content.data() + used, m_content.size() - used);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            used += static_cast<size_t>(n);
+        switch (ksclb::ReadRegularFile(path, m_content)) {
+        case ksclb::FileRead::Done:
+            return true;
+        case ksclb::FileRead::Missing:
+            return missingIsEmpty;
+        default:
+            return false;
         }
-        m_content.resize(used);
-        ::close(fd);
-        return ok;
     }
 
     size_t Size() const { return m_content.size(); }
@@ -178,6 +162,17 @@ bool ResolveFile(const char* file, std::string& path)
 bool Empty(const char* text)
 {
     return text == nullptr || text[0] == '\0';
+}
+
+// An operation that runs out of memory fails like one whose file cannot be read: -1.
+template <class Operation>
+int Guarded(Operation operation)
+{
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -444,12 +439,42 @@ namespace ksclb {
 
 int IniValue(const char* file, const char* section, const char* key, std::string& value, int room)
 {
-    std::vector<char> buffer(static_cast<size_t>(room), '\0');
-    int length = room;
-    const int status = ini_read_string(file, section, key, buffer.data(), &length);
-    if (status == 0)
-        value = buffer.data();
-    return status;
+    return Guarded([&] {
+        std::vector<char> buffer(static_cast<size_t>(room), '\0');
+        int length = room;
+        const int status = ini_read_string(file, section, key, buffer.data(), &length);
+        if (status == 0)
+            value = buffer.data();
+        return status;
+    });
+}
+
+namespace {
+
+bool HoldsLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+} // namespace
+
+bool IniSectionWritable(std::string_view name)
+{
+    return !HoldsLineBreak(name) && name.find(']') == std::string_view::npos;
+}
+
+bool IniKeyWritable(std::string_view key)
+{
+    if (HoldsLineBreak(key) || key.find('=') != std::string_view::npos)
+        return false;
+    // A line that starts with '[' or ';' is read as a header or a comment.
+    const std::string_view text = ClassifyIniLine(key).text;
+    return text.empty() || (text.front() != '[' && text.front() != ';');
+}
+
+bool IniValueWritable(std::string_view value)
+{
+    return !HoldsLineBreak(value);
 }
 
 } // namespace ksclb
@@ -488,10 +513,12 @@ IniLine ClassifyIniLine(std::string_view raw)
 
 int ini_read_string(const char* file, const char* section, const char* key, char* buffer, int* length)
 {
-    std::string path;
-    if (!ResolveFile(file, path))
-        return -1;
-    return ReadString(path, file, section, key, buffer, length);
+    return Guarded([&] {
+        std::string path;
+        if (!ResolveFile(file, path))
+            return -1;
+        return ReadString(path, file, section, key, buffer, length);
+    });
 }
 
 int ini_read_long(const char* file, const char* section, const char* key, long* value)
@@ -522,7 +549,9 @@ int ini_read_doubles(const char* file, const char* section, const char* key, dou
     return ReadList(file, section, key, values, count, convert_stod);
 }
 
-int ini_write_string(const char* file, const char* section, const char* key, const char* value)
+namespace {
+
+int WriteString(const char* file, const char* section, const char* key, const char* value)
 {
     std::string path;
     if (!ResolveFile(file, path))
@@ -530,6 +559,9 @@ int ini_write_string(const char* file, const char* section, const char* key, con
     if (key == nullptr)
         return 3;
     const std::string_view newValue = value != nullptr ? value : "";
+    if (!ksclb::IniSectionWritable(section != nullptr ? section : "") || !ksclb::IniKeyWritable(key) ||
+        !ksclb::IniValueWritable(newValue))
+        return -1;
     IniText text;
     if (!text.Load(path, true))
         return -1;
@@ -560,6 +592,13 @@ int ini_write_string(const char* file, const char* section, const char* key, con
     }
     out.Entry(key, newValue);
     return Finish(path, out, 0);
+}
+
+} // namespace
+
+int ini_write_string(const char* file, const char* section, const char* key, const char* value)
+{
+    return Guarded([&] { return WriteString(file, section, key, value); });
 }
 
 int ini_write_long(const char* file, const char* section, const char* key, long value)
@@ -625,10 +664,12 @@ int ini_rw_doubles(int write, const char* file, const char* section, const char*
 
 int ini_delete_entry(const char* file, const char* section, const char* key)
 {
-    return ChangeEntry(file, section != nullptr ? section : "", key, nullptr);
+    return Guarded([&] { return ChangeEntry(file, section != nullptr ? section : "", key, nullptr); });
 }
 
-int ini_delete_section(const char* file, const char* section)
+namespace {
+
+int DeleteSection(const char* file, const char* section)
 {
     if (Empty(file))
         return -1;
@@ -653,11 +694,13 @@ int ini_delete_section(const char* file, const char* section)
     return Finish(file, out, 0);
 }
 
-int ini_rename_section(const char* file, const char* old_name, const char* new_name)
+int RenameSection(const char* file, const char* old_name, const char* new_name)
 {
     const std::string newName = Name79(new_name);
     if (newName.empty())
         return 5;
+    if (!ksclb::IniSectionWritable(newName))
+        return -1;
     if (Empty(file))
         return -1;
     IniText text;
@@ -688,12 +731,31 @@ int ini_rename_section(const char* file, const char* old_name, const char* new_n
     return Finish(file, out, 0);
 }
 
-int ini_rename_entry(const char* file, const char* section, const char* old_key, const char* new_key)
+int RenameEntry(const char* file, const char* section, const char* old_key, const char* new_key)
 {
     const std::string newKey = Name79(new_key);
     if (newKey.empty())
         return 5;
+    if (!ksclb::IniKeyWritable(newKey))
+        return -1;
     return ChangeEntry(file, std::string(TrimBlanks(section != nullptr ? section : "")), old_key, &newKey);
+}
+
+} // namespace
+
+int ini_delete_section(const char* file, const char* section)
+{
+    return Guarded([&] { return DeleteSection(file, section); });
+}
+
+int ini_rename_section(const char* file, const char* old_name, const char* new_name)
+{
+    return Guarded([&] { return RenameSection(file, old_name, new_name); });
+}
+
+int ini_rename_entry(const char* file, const char* section, const char* old_key, const char* new_key)
+{
+    return Guarded([&] { return RenameEntry(file, section, old_key, new_key); });
 }
 
 int ini_get_data_version(const char* file, long* major, long* minor, long* build, long* revision)

@@ -6,7 +6,12 @@
  * Status codes: 0 done, 1 section not found, 2 key not found, 3 buffer or array too small (or
  * an argument missing), 5 new name empty, -1 file not opened; the writers and renames give the
  * system's error code (errno) of a failed write as a positive value. A rewritten file is written
- * beside the old one and then put in its place in one step. */
+ * beside the old one and then put in its place in one step.
+ *
+ * Only a regular file of at most 64 MiB is read (a pipe, a folder or a device is not opened):
+ * anything else, and a call that runs out of memory, gives -1. The writers and renames refuse
+ * with -1, changing nothing, a section name, key or value that holds a line break, a section
+ * name with ']', and a key with '=' or one that starts like a header or a comment ('[', ';'). */
 #include "ksclb/KsApi.h"
 
 KSCLB_API int ini_read_string(const char* file, const char* section, const char* key, char* buffer,

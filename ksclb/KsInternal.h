@@ -61,6 +61,13 @@ std::string FormatV(const char* format, va_list args);
 // Copies text into a buffer of `size` bytes, cut to size-1 characters.
 void CopyCut(char* buffer, size_t size, std::string_view text);
 
+// Reads a named file whole. Only a regular file is read (a folder, a pipe or a device could
+// block or never end); a file of more than `limit` bytes, and one that cannot be held in
+// memory, is refused as well. Missing: the name names nothing.
+enum class FileRead { Done, Missing, Refused };
+constexpr size_t kLargestTextFile = 64u * 1024 * 1024;
+FileRead ReadRegularFile(const std::string& path, std::string& content, size_t limit = kLargestTextFile);
+
 // What the layers below the configuration need of ks.ksini: reports (the log switch and the
 // log's folder), strings ([System] DosToWin) and ini files (the file of a call without a name).
 // The configuration installs the functions when the library is loaded, so that these layers
@@ -105,6 +112,13 @@ struct IniLine {
     std::string_view value;
 };
 IniLine ClassifyIniLine(std::string_view raw);
+
+// Whether a text can be written into an ini line and read back as that same thing: none holds a
+// line break; a section name holds no ']'; a key holds no '=' and does not start like a
+// header or a comment.
+bool IniSectionWritable(std::string_view name);
+bool IniKeyWritable(std::string_view key);
+bool IniValueWritable(std::string_view value);
 
 // What ini_write_path stores for a path: relative to the ini file's folder when the current
 // value starts with '.', relative to its path variable when it starts with one, and for a new

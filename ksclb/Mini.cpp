@@ -113,18 +113,6 @@ MiniEntry* FindEntry(MiniSection& section, std::string_view key)
     return section.Find(key);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
-    if (!file)
-        return false;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        content.append(buffer, n);
-    return std::ferror(file.get()) == 0;
-}
-
 // Calls fn(line) for each line of the text; "\r\n" ends a line like "\n".
 template <class Fn>
 void ForEachLine(std::string_view content, Fn fn)
@@ -187,7 +175,7 @@ bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& ou
 {
     out.name = name;
     std::string content;
-    if (!ReadWholeFile(h.Path(), content))
+    if (ksclb::ReadRegularFile(h.Path(), content) != ksclb::FileRead::Done)
         return false;
     bool inside = name.empty();
     bool found = inside;
@@ -347,7 +335,9 @@ int ChangeAllowed(MINI_HANDLE h, const char* first, const char* second = "")
 
 } // namespace
 
-MINI_HANDLE mini_open(const char* folder, const char* file, int flags)
+namespace {
+
+MINI_HANDLE Open(const char* folder, const char* file, int flags)
 {
     char folderPart[256] = {};
     char namePart[256] = {};
@@ -373,19 +363,33 @@ MINI_HANDLE mini_open(const char* folder, const char* file, int flags)
     h->folder = where;
     h->name = namePart;
     h->flags = flags | 3;
-    std::string content;
+    // A name that names something that cannot be read as an ini file gives no handle: its
+    // close would put an empty file in the place of what stands there.
     const std::string path = h->Path();
-    if (!path.empty() && ReadWholeFile(path, content)) {
-        try {
-            Load(*h, content);
-        } catch (const std::bad_alloc&) {
-            OutOfMemory();
-        }
+    std::string content;
+    switch (path.empty() ? ksclb::FileRead::Missing : ksclb::ReadRegularFile(path, content)) {
+    case ksclb::FileRead::Done:
+        Load(*h, content);
         return h.release();
+    case ksclb::FileRead::Missing:
+        break;
+    case ksclb::FileRead::Refused:
+        return nullptr;
     }
     if (h->ReadOnly())
         return nullptr;
     return h.release(); // the file is made when the handle is closed
+}
+
+} // namespace
+
+MINI_HANDLE mini_open(const char* folder, const char* file, int flags)
+{
+    try {
+        return Open(folder, file, flags);
+    } catch (const std::bad_alloc&) {
+        return nullptr; // a file too large to be held gives no handle
+    }
 }
 
 int mini_close(MINI_HANDLE* handle)
@@ -534,8 +538,11 @@ int mini_write_string(MINI_HANDLE h, const char* section, const char* key, const
     const std::string trimmedKey(Trimmed(key));
     if (trimmedKey.empty())
         return 2;
+    const std::string name(Trimmed(section));
+    if (!ksclb::IniSectionWritable(name) || !ksclb::IniKeyWritable(trimmedKey) || !ksclb::IniValueWritable(value))
+        return -1;
     try {
-        MiniSection& target = SectionForWriting(*h, std::string(Trimmed(section)));
+        MiniSection& target = SectionForWriting(*h, name);
         if (MiniEntry* entry = FindEntry(target, trimmedKey))
             entry->value = value;
         else
@@ -624,10 +631,14 @@ const char* mini_get_string(MINI_HANDLE h, const char* section, const char* key,
         return empty;
     MiniSection* found = FindSection(h, section);
     if (found == nullptr) {
-        MiniSection loaded;
-        if (!LoadSectionFromFile(*h, section, loaded))
+        try {
+            MiniSection loaded;
+            if (!LoadSectionFromFile(*h, section, loaded))
+                return empty;
+            found = &AddSection(*h, std::move(loaded));
+        } catch (const std::bad_alloc&) {
             return empty;
-        found = &AddSection(*h, std::move(loaded));
+        }
     }
     const MiniEntry* entry = FindEntry(*found, key);
     return entry != nullptr ? entry->value.c_str() : empty;
@@ -656,6 +667,8 @@ int mini_rename_entry(MINI_HANDLE h, const char* section, const char* old_key, c
         return status;
     if (Trimmed(new_key).empty())
         return 5;
+    if (!ksclb::IniKeyWritable(Trimmed(new_key)))
+        return -1;
     MiniSection* found = FindSection(h, Trimmed(section));
     if (found == nullptr)
         return ini_rename_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), old_key, new_key);
@@ -690,6 +703,8 @@ int mini_rename_section(MINI_HANDLE h, const char* old_name, const char* new_nam
     const std::string newName(Trimmed(new_name));
     if (newName.empty())
         return 5;
+    if (!ksclb::IniSectionWritable(newName))
+        return -1;
     const std::string name(Trimmed(old_name));
     const int fileStatus = ini_rename_section(h->Path().c_str(), name.c_str(), newName.c_str());
     MiniSection* found = FindSection(h, name);
@@ -707,10 +722,8 @@ int mini_get_sections(MINI_HANDLE h, char* buffer, int size, char separator)
     if (h == nullptr)
         return -1;
     std::list<std::string> names;
-    for (const MiniSection& section : h->sections) {
-        if (!section.name.empty() || !section.entries.empty())
-            names.push_back(section.name);
-    }
+    for (const MiniSection& section : h->sections)
+        names.push_back(section.name); // the unnamed section as an empty name
     return JoinNames(names, buffer, size, separator);
 }
 

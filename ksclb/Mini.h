@@ -2,7 +2,10 @@
 /* Cached ini files: mini_open reads the whole file into memory, reads and writes work on that
  * copy, and mini_close (or mini_update_file) writes the copy back as a whole, without comments.
  * Flag 4 opens read-only: the file is never rewritten from that handle and deletions and
- * renames give 4. Status codes as for the ini_ functions, plus 4; a NULL handle gives -1. */
+ * renames give 4. Status codes as for the ini_ functions, plus 4; a NULL handle gives -1.
+ * mini_open gives NULL for a name that stands for something other than a regular file of at
+ * most 64 MiB, or when the file cannot be held in memory. The writers and renames refuse the
+ * texts that the ini_ writers refuse with -1 and change nothing. */
 #include "ksclb/KsApi.h"
 
 typedef struct MiniHandle MiniHandle;
@@ -60,9 +63,9 @@ KSCLB_API int mini_rename_entry(MINI_HANDLE h, const char* section, const char* 
                                 const char* new_key);
 KSCLB_API int mini_rename_section(MINI_HANDLE h, const char* old_name, const char* new_name);
 
-/* The section names (the unnamed section only when it holds entries) or a section's keys,
- * joined by the separator; each name counts its length + 1 against size. 0, 1 (no such
- * section), 3 (not all fit: those that fit), -1. */
+/* The section names in their order (the unnamed section, first while it is loaded, as an
+ * empty name) or a section's keys, joined by the separator; each name counts its length + 1
+ * against size. 0, 1 (no such section), 3 (not all fit: those that fit), -1. */
 KSCLB_API int mini_get_sections(MINI_HANDLE h, char* buffer, int size, char separator);
 KSCLB_API int mini_get_entries(MINI_HANDLE h, const char* section, char* buffer, int size,
                                char separator);

@@ -1,7 +1,8 @@
 // Fuzz target: ini_write_string and ini_read_string on a file made of the input.
 // Input: "<section>\n<key>\n<value>\n<the file's bytes>".
 // Property: a write followed by a read of the same key gives the written value; every other
-// key of every section reads as before, and the comment lines stay as they were.
+// key of every section reads as before, and the comment lines stay as they were. A section,
+// key or value that would make other lines of the file is refused and the file stays as it was.
 #include "fuzz/FuzzSupport.h"
 #include "ksclb/Ini.h"
 
@@ -102,6 +103,16 @@ bool UsableName(std::string_view name, bool section)
     });
 }
 
+// A text that a line cannot hold as it is: a line break anywhere, ']' in a section name, '=' in
+// a key, a key that would start a header or a comment.
+bool MakesOtherLines(std::string_view section, std::string_view key, std::string_view value)
+{
+    const auto lineBreak = [](std::string_view text) { return text.find_first_of("\r\n") != text.npos; };
+    const std::string_view trimmedKey = TrimControls(key);
+    return lineBreak(section) || lineBreak(key) || lineBreak(value) || section.find(']') != section.npos ||
+           key.find('=') != key.npos || trimmedKey.starts_with('[') || trimmedKey.starts_with(';');
+}
+
 bool UsableValue(std::string_view value)
 {
     if (!value.empty() && IsControlOrBlank(value.back()))
@@ -117,6 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string section(ksfuzz::TakeLine(input));
     const std::string key(ksfuzz::TakeLine(input));
     const std::string value(ksfuzz::TakeLine(input));
+    if (MakesOtherLines(section, key, value) && key.find('\0') == key.npos && section.find('\0') == section.npos &&
+        value.find('\0') == value.npos) {
+        const std::string file = ksfuzz::WriteFile("fuzz.ini", input);
+        Check(ini_write_string(file.c_str(), section.c_str(), key.c_str(), value.c_str()) < 0,
+              "a text that makes other lines is refused", section + "|" + key + "|" + value);
+        Check(Load(file) == input, "a refused write leaves the file as it was");
+        return 0;
+    }
     if ((!section.empty() && !UsableName(section, true)) || !UsableName(key, false) || !UsableValue(value))
         return -1;
     const std::string file = ksfuzz::WriteFile("fuzz.ini", input);

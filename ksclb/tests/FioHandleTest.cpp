@@ -51,6 +51,26 @@ TEST(FioHandle, OpenNeedsExactlyOneKind)
     EXPECT_EQ(fio_islock(nullptr), 0);
 }
 
+TEST(FioHandle, OnlyRegularFilesAreOpenedForReading)
+{
+    TempDir dir;
+    for (const std::string& path : NoRegularFiles(dir)) {
+        const char* file = path.c_str();
+        const bool regular = path == dir.File("huge.ini"); // a handle reads it piece by piece
+        const int failures = RunWithMemoryLimit([file, regular] {
+            int failed = 0;
+            for (int flags : {1, 1 | 8, 1 | 32}) {
+                FIO_HANDLE h = fio_open(nullptr, file, flags);
+                failed |= (h != nullptr) != regular ? flags : 0;
+                fio_close(h);
+            }
+            failed |= fio_fileislock(nullptr, file) != 0 ? 64 : 0;
+            return failed;
+        });
+        EXPECT_EQ(failures, 0) << path;
+    }
+}
+
 TEST(FioHandle, HeaderWrittenAndReadBack)
 {
     TempDir dir;
@@ -280,6 +300,17 @@ TEST(FioPaths, ListDir)
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(fio_listdir(dir.File("missing").c_str(), nullptr, 0, &list, &count), -1);
+
+    // The pattern matches, the mask keeps nothing: no failure, and nothing listed.
+    TempDir onlyFolder;
+    onlyFolder.MakeDir("sub");
+    count = -1;
+    EXPECT_EQ(fio_listdir(onlyFolder.Path().c_str(), "*.*", 1, &list, &count), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(fio_listdir(dir.Path().c_str(), "*.txt", 2, &list, &count), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(count, 0);
 }
 
 TEST(FioPaths, CopyDirectoryAndGroupOperations)

@@ -220,6 +220,74 @@ TEST(IniRewrite, FailedWritesAreReportedAndChangeNothing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), std::filesystem::directory_iterator()), 1);
 }
 
+TEST(IniRewrite, TextsThatWouldMakeOtherLinesAreRefused)
+{
+    // Each would add a line, end the line early or turn the entry into a header: -1, and the
+    // file stays byte for byte.
+    struct Case { const char* section; const char* key; const char* value; };
+    const Case cases[] = {
+        {"s", "k", "v\n[evil]\nx=1"},
+        {"s", "k", "v\r[evil]"},
+        {"s", "k=x\ny", "v"},
+        {"s", "k=x", "v"},
+        {"s", "k\r", "v"},
+        {"s", "[evil]", "v"},
+        {"s", " ;k", "v"},
+        {"s]\n[evil", "k", "v"},
+        {"s]", "k", "v"},
+        {"s\nx=1", "k", "v"},
+        {"", "k", "v\ny=2"},
+    };
+    TempDir dir;
+    const std::string original = "[s]\nk=old\n\n[t]\nx=1\n";
+    const std::string file = dir.Write("w.ini", original);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ini_write_string(file.c_str(), c.section, c.key, c.value), -1) << c.section << "|" << c.key << "|" << c.value;
+        EXPECT_EQ(ReadFile(file), original) << c.section << "|" << c.key << "|" << c.value;
+    }
+    EXPECT_EQ(ini_rename_entry(file.c_str(), "s", "k", "k=x\ny"), -1);
+    EXPECT_EQ(ini_rename_section(file.c_str(), "s", "s]\n[evil"), -1);
+    EXPECT_EQ(ini_rename_section(file.c_str(), "s", "a]b"), -1);
+    EXPECT_EQ(ReadFile(file), original);
+    // '=', ';' and brackets inside a value are text.
+    EXPECT_EQ(ini_write_string(file.c_str(), "s", "k", "a = b ; [c]"), 0);
+    char buffer[32];
+    int length = sizeof buffer;
+    EXPECT_EQ(ini_read_string(file.c_str(), "s", "k", buffer, &length), 0);
+    EXPECT_STREQ(buffer, "a = b ; [c]");
+}
+
+TEST(IniRead, FilesThatAreNoRegularFilesAreRefusedWithoutLoadingThem)
+{
+    TempDir dir;
+    for (const std::string& path : NoRegularFiles(dir)) {
+        const char* file = path.c_str();
+        const int failures = RunWithMemoryLimit([file] {
+            char buffer[64];
+            int length = sizeof buffer;
+            long value = 0;
+            long values[2] = {};
+            int count = 2;
+            int failed = 0;
+            failed |= ini_read_string(file, "S", "k", buffer, &length) != -1 ? 1 : 0;
+            failed |= ini_read_long(file, "S", "k", &value) != -1 ? 2 : 0;
+            failed |= ini_read_longs(file, "S", "k", values, &count) != -1 ? 4 : 0;
+            if (std::strncmp(file, "/dev/", 5) == 0)
+                return failed; // no writer is let near a device
+            failed |= ini_write_string(file, "S", "k", "v") != -1 ? 8 : 0;
+            failed |= ini_delete_entry(file, "S", "k") != -1 ? 16 : 0;
+            failed |= ini_delete_section(file, "S") != -1 ? 32 : 0;
+            failed |= ini_rename_section(file, "S", "T") != -1 ? 64 : 0;
+            return failed;
+        });
+        EXPECT_EQ(failures, 0) << path;
+    }
+    struct stat info {};
+    EXPECT_TRUE(::stat(dir.File("pipe.ini").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(::stat(dir.File("folder.ini").c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    EXPECT_TRUE(::stat(dir.File("huge.ini").c_str(), &info) == 0 && info.st_size == (3ll << 30));
+}
+
 TEST(IniRead, ValuesAndStatus)
 {
     TempDir dir;

@@ -196,10 +196,10 @@ TEST(Mini, SectionAndEntryLists)
     EXPECT_EQ(mini_get_entries(h, "C", buffer, sizeof buffer, ','), 1);
     EXPECT_EQ(mini_get_entries(h, nullptr, buffer, sizeof buffer, ','), 3);
 
-    // Without entries before the first header there is no unnamed section to list.
+    // The unnamed section stays first in the list when its last entry goes.
     EXPECT_EQ(mini_delete_entry(h, "", "pre"), 0);
     EXPECT_EQ(mini_get_sections(h, buffer, sizeof buffer, ';'), 0);
-    EXPECT_STREQ(buffer, "A;BB");
+    EXPECT_STREQ(buffer, ";A;BB");
     EXPECT_EQ(mini_unload_one_section(h, "BB"), 0);
     EXPECT_EQ(mini_unload_one_section(h, "BB"), 1);
     EXPECT_EQ(mini_unload_all_sections(h), 0);
@@ -207,6 +207,86 @@ TEST(Mini, SectionAndEntryLists)
     EXPECT_EQ(mini_get_sections(h, same, sizeof same, ';'), 0);
     EXPECT_STREQ(same, "same");
     mini_close_ex(&h);
+}
+
+TEST(Mini, TheUnnamedSectionIsListedFirstEvenWhenItHoldsNoEntry)
+{
+    struct Case { const char* file; const char* sections; };
+    const Case cases[] = {
+        {"[A]\na=1\n[B]\nb=2\n", ";A;B"},
+        {"; only a comment\n[A]\n", ";A"},
+        {"", ""},
+        {"x=1\n", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.Write("s.ini", c.file);
+        MINI_HANDLE h = mini_open(dir.Path().c_str(), "s.ini", 4);
+        ASSERT_NE(h, nullptr) << c.file;
+        char buffer[64] = "unchanged";
+        EXPECT_EQ(mini_get_sections(h, buffer, sizeof buffer, ';'), 0) << c.file;
+        EXPECT_STREQ(buffer, c.sections) << c.file;
+        mini_close_ex(&h);
+    }
+}
+
+TEST(Mini, TextsThatWouldMakeOtherLinesAreRefused)
+{
+    TempDir dir;
+    const std::string original = "[s]\nk=old";
+    const std::string file = dir.Write("w.ini", original);
+    MINI_HANDLE h = mini_open(dir.Path().c_str(), "w.ini", 0);
+    ASSERT_NE(h, nullptr);
+    struct Case { const char* section; const char* key; const char* value; };
+    const Case cases[] = {
+        {"s", "k", "v\n[evil]\nx=1"},
+        {"s", "k", "v\r[evil]"},
+        {"s", "k=x\ny", "v"},
+        {"s", "k=x", "v"},
+        {"s", "[evil]", "v"},
+        {"s", ";k", "v"},
+        {"s]\n[evil", "k", "v"},
+        {"s]", "k", "v"},
+        {"", "k", "v\ny=2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mini_write_string(h, c.section, c.key, c.value), -1) << c.section << "|" << c.key << "|" << c.value;
+    const long one = 1;
+    EXPECT_EQ(mini_write_long(h, "s", "k=x\ny", one), -1);
+    EXPECT_EQ(mini_write_longs(h, "s]\n[evil", "k", &one, 1), -1);
+    EXPECT_EQ(mini_rename_entry(h, "s", "k", "k=x\ny"), -1);
+    EXPECT_EQ(mini_rename_section(h, "s", "t]\n[evil"), -1);
+    EXPECT_EQ(mini_rename_entry(h, "t", "k", "k=x"), -1); // a section that is not loaded
+    EXPECT_EQ(ReadFile(file), original);
+    char buffer[64];
+    EXPECT_EQ(mini_get_sections(h, buffer, sizeof buffer, ';'), 0);
+    EXPECT_STREQ(buffer, ";s");
+    EXPECT_EQ(mini_get_entries(h, "s", buffer, sizeof buffer, ';'), 0);
+    EXPECT_STREQ(buffer, "k");
+    EXPECT_STREQ(mini_get_string(h, "s", "k", nullptr, nullptr), "old");
+    EXPECT_EQ(mini_close(&h), 1);
+    EXPECT_EQ(ReadFile(file), original);
+}
+
+TEST(Mini, FilesThatAreNoRegularFilesGiveNoHandle)
+{
+    TempDir dir;
+    for (const std::string& path : NoRegularFiles(dir)) {
+        const char* file = path.c_str();
+        const int failures = RunWithMemoryLimit([file] {
+            int failed = 0;
+            for (int flags : {0, 4}) {
+                MINI_HANDLE h = mini_open(nullptr, file, flags);
+                failed |= h != nullptr ? 1 << flags : 0;
+                mini_close_ex(&h); // never written over what stands there
+            }
+            return failed;
+        });
+        EXPECT_EQ(failures, 0) << path;
+    }
+    struct stat info {};
+    EXPECT_TRUE(::stat(dir.File("pipe.ini").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(::stat(dir.File("huge.ini").c_str(), &info) == 0 && info.st_size == (3ll << 30));
 }
 
 TEST(Mini, SectionsNotLoadedComeFromTheFile)

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -215,6 +218,35 @@ int RunAsOtherUser(int (*fn)(const std::string&), const std::string& argument)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunWithMemoryLimit(const std::function<int()>& fn)
+{
+    std::fflush(nullptr); // nothing buffered is written twice
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        ::alarm(20);
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlimit limit{1500000ul * 1024, 1500000ul * 1024};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(125);
+#endif
+        ::_exit(fn());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> NoRegularFiles(const TempDir& dir)
+{
+    const std::string pipe = dir.File("pipe.ini");
+    const std::string huge = dir.File("huge.ini");
+    if (::mkfifo(pipe.c_str(), 0600) != 0 || ::truncate(dir.Write("huge.ini", "").c_str(), 3ll << 30) != 0)
+        ADD_FAILURE() << "cannot make the pipe or the sparse file: " << std::strerror(errno);
+    return {pipe, dir.MakeDir("folder.ini"), "/dev/zero", huge};
 }
 
 } // namespace ksclb::test

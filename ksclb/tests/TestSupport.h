@@ -1,9 +1,11 @@
 #pragma once
 // Helpers of the ksclb tests: temporary folders, files, and tests that run in a fresh process.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ksclb::test {
 
@@ -75,5 +77,14 @@ std::string ChildDir();
 // this user); the result is the process's exit code, or -1 when it could not run.
 int RunAsOtherUser(int (*fn)(const std::string&), const std::string& argument);
 bool IsRoot();
+
+// Runs fn in a forked process whose address space is limited to 1.5 GB (not under
+// AddressSanitizer, whose shadow memory needs more) and which is ended after 20 seconds: the
+// process's exit code, or -1 when it ended by a signal (an abort, a hang).
+int RunWithMemoryLimit(const std::function<int()>& fn);
+
+// Names in dir that no reader may load as a file: a named pipe, a folder, /dev/zero and a
+// sparse file of 3 GB (which takes no room on the disk).
+std::vector<std::string> NoRegularFiles(const TempDir& dir);
 
 } // namespace ksclb::test
