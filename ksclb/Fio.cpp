@@ -6,6 +6,7 @@
 #include "ksclb/KsInternal.h"
 #include "platform/text/Utf.h"
 #include "platform/win/FileReplace.h"
+#include "platform/win/RegularFile.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -238,30 +239,22 @@ namespace ksclb {
 FileRead ReadRegularFile(const std::string& path, std::string& content, size_t limit)
 {
     content.clear();
-    // Without O_NONBLOCK the open of a pipe would wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? FileRead::Missing : FileRead::Refused;
-    const FileDescriptor closer(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<unsigned long long>(info.st_size) > limit)
+    const platform::win::RegularFile file = platform::win::OpenRegularFile(path);
+    if (!file.stream)
+        return file.error == ENOENT ? FileRead::Missing : FileRead::Refused;
+    if (file.size < 0 || static_cast<unsigned long long>(file.size) > limit)
         return FileRead::Refused;
     try {
-        content.reserve(static_cast<size_t>(info.st_size));
+        content.reserve(static_cast<size_t>(file.size));
         char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                break;
-            if (n == 0)
-                return FileRead::Done;
-            if (static_cast<size_t>(n) > limit - content.size())
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file.stream.get())) > 0) {
+            if (n > limit - content.size())
                 break; // it has grown beyond the bound since
-            content.append(buffer, static_cast<size_t>(n));
+            content.append(buffer, n);
         }
+        if (n == 0 && std::ferror(file.stream.get()) == 0)
+            return FileRead::Done;
     } catch (const std::bad_alloc&) {
     }
     std::string().swap(content);
@@ -473,22 +466,6 @@ int Lock(FioHandle* h, short type, bool test)
     return 0;
 }
 
-// A file opened for reading must be a regular file: a pipe would block and a device might
-// never end. The descriptor is checked, not the name, so that nothing can be swapped in between.
-FILE* OpenRegularForReading(const std::string& path, bool update, const char* mode)
-{
-    const int fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat info {};
-    FILE* file = nullptr;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(fd, F_SETFL, 0) == 0)
-        file = ::fdopen(fd, mode);
-    if (file == nullptr)
-        ::close(fd);
-    return file;
-}
-
 } // namespace
 
 FIO_HANDLE fio_open(const char* folder, const char* name, int flags)
@@ -505,7 +482,8 @@ FIO_HANDLE fio_open(const char* folder, const char* name, int flags)
         mode += '+';
     mode += "be";
     auto handle = std::make_unique<FioHandle>();
-    handle->file = kind == kRead ? OpenRegularForReading(path, (flags & kUpdate) != 0, mode.c_str())
+    // A file to read must be a regular file: a pipe would block, a device might never end.
+    handle->file = kind == kRead ? platform::win::OpenRegularFile(path, (flags & kUpdate) != 0).stream.release()
                                  : std::fopen(path.c_str(), mode.c_str());
     if (handle->file == nullptr)
         return nullptr;

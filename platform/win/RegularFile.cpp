@@ -26,7 +26,7 @@ RegularFile Failed(int error)
 
 } // namespace
 
-RegularFile OpenRegularFile(const std::string& path)
+RegularFile OpenRegularFile(const std::string& path, bool update)
 {
     // Looked at before it is opened, since opening some devices already does something; looked
     // at again through the descriptor, since the name may have been replaced in between.
@@ -35,7 +35,7 @@ RegularFile OpenRegularFile(const std::string& path)
         return Failed(errno);
     if (const int error = KindError(status))
         return Failed(error);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return Failed(errno);
     int error = ::fstat(fd, &status) != 0 ? errno : KindError(status);
@@ -44,7 +44,7 @@ RegularFile OpenRegularFile(const std::string& path)
         if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
             error = errno;
     }
-    std::FILE* stream = error == 0 ? ::fdopen(fd, "r") : nullptr;
+    std::FILE* stream = error == 0 ? ::fdopen(fd, update ? "r+" : "r") : nullptr;
     if (!stream) {
         if (error == 0)
             error = errno;

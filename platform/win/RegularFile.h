@@ -20,7 +20,8 @@ struct RegularFile {
     int error = 0;       // the errno of a failure; EISDIR: a folder, EINVAL: another non-regular file
 };
 
-// Opens the file at `path` (symbolic links followed) for reading, when it is a regular file.
-RegularFile OpenRegularFile(const std::string& path);
+// Opens the file at `path` (symbolic links followed) for reading, when it is a regular file;
+// `update` opens it for reading and writing ("r+").
+RegularFile OpenRegularFile(const std::string& path, bool update = false);
 
 } // namespace platform::win

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -47,6 +49,22 @@ TEST(RegularFile, OpensOnlyRegularFilesAndNeverWaits)
         EXPECT_EQ(std::fread(text, 1, sizeof text, opened.stream.get()), 3u) << c.name;
         EXPECT_STREQ(text, "abc") << c.name;
     }
+}
+
+TEST(RegularFile, OpensForUpdate)
+{
+    ks_test::TempFolder temp("ks-regular");
+    const fs::path file = temp.Path() / "a.txt";
+    std::ofstream(file, std::ios::binary) << "abc";
+    {
+        const platform::win::RegularFile opened = OpenRegularFile(file.string(), true);
+        ASSERT_NE(opened.stream, nullptr);
+        EXPECT_EQ(std::fputc('x', opened.stream.get()), 'x');
+    }
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "xbc");
+    EXPECT_EQ(OpenRegularFile(temp.Path().string(), true).error, EISDIR);
+    EXPECT_EQ(OpenRegularFile("/dev/zero", true).error, EINVAL);
 }
 
 } // namespace
