@@ -85,8 +85,9 @@ void CKSUnit::Parse(const char* text, long length, double& factor, sExp& exp)
         if (pos >= length)
             throw ParseFailure{CKSUnitException::eUNEXPECTED_END, pos};
     }
-    // A product of many factors can leave the range of a double: such a text names no unit.
-    if (!std::isfinite(factor))
+    // A product of many factors can leave the range of a double at either end (an infinite
+    // factor, or one that has lost its digits or become 0): such a text names no unit.
+    if (!std::isnormal(factor))
         throw ParseFailure{CKSUnitException::ePARSINGERROR, length};
 }
 

@@ -1,7 +1,8 @@
 // Fuzz target: the unit text parser.
-// Property: a text is either refused with CKSUnitException or read into a factor and exponents;
-// an accepted text's quantity, written with its common unit text (GetCommonUnitstring) and read
-// back, has the same exponents and the same value.
+// Property: a text is either refused with CKSUnitException or read into a full (normal, neither
+// overflowed nor underflowed) factor and exponents; a quantity of one such unit reads back as 1
+// in the same unit, and written with its common unit text (GetCommonUnitstring) and read back,
+// it has the same exponents and the same value.
 #include "fuzz/FuzzSupport.h"
 #include "ksStandard/KSString.h"
 #include "ksStandard/KSUnit.h"
@@ -30,11 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const CKSUnitException&) {
         return 0; // refused as documented
     }
-    Check(std::isfinite(factor), "an accepted text has a finite factor", text);
+    Check(std::isnormal(factor), "an accepted text has a normal factor", text);
 
     const CKSUnit quantity(1.0, KS::CKSString(text.c_str()));
     Check(quantity.GetExponents() == exp && quantity.GetValue() == factor,
           "a quantity of one unit holds the factor and exponents", text);
+    Check(std::fabs(quantity.As(KS::CKSString(text.c_str())) - 1.0) <= 1e-15,
+          "a quantity of one unit is 1 in that unit", text);
     const KS::CKSString common = quantity.GetCommonUnitstring();
     double commonFactor = 0;
     CKSUnit::sExp commonExp;

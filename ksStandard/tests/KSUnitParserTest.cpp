@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 using kstest::HasExponents;
 using kstest::Text;
@@ -124,6 +126,44 @@ TEST(KSUnitParser, ExponentSumsStayWithinTheirRange)
     // 4 * 27 = 108 still fits.
     const CKSUnit fits(1.0, KS::CKSString("l9*l9*l9*l9"));
     EXPECT_EQ(fits.GetExponents().Length, 108);
+}
+
+// A text whose factor leaves the range of a double, at either end, names no unit: it is refused
+// as a parsing error at its end, for the constructors and for As alike.
+TEST(KSUnitParser, FactorsOutsideTheRangeOfADoubleAreRefused)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Mm9*Mm9*Mm9*Mm9*Mm9", false},  // 1e360
+        {"g9*g9*g9*g9*g9", false},       // 1e-360: would be held as 0
+        {"g9*g9*g9*g9*g4*mm", false},    // 1e-321: no longer a full double
+        {"g9*g9*g9*g9", true},           // 1e-288
+        {"1/Mm9/Mm9/Mm9/Mm9", true},     // 1e-288
+        {"Mm9*Mm9*Mm9*Mm9", true},       // 1e288
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const KS::CKSString text(c.text);
+        if (c.accepted) {
+            const CKSUnit u(1.0, text);
+            EXPECT_GT(u.GetValue(), 0.0);
+            EXPECT_NEAR(u.As(text), 1.0, 1e-15);
+            continue;
+        }
+        const std::string expected = std::string(CKSUnitException::ErrorText(CKSUnitException::ePARSINGERROR)) +
+                                     " (Fehler an Stelle " + std::to_string(text.GetLength()) + " im String '" +
+                                     c.text + "')";
+        for (const auto& use : {std::function<void()>([&] { (void)CKSUnit(1.0, text); }),
+                                std::function<void()>([&] { (void)CKSUnit(1.0, KS::CKSString("kN")).As(text); })}) {
+            const auto failure = UnitFailure(use);
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_EQ(failure->GetError(), CKSUnitException::ePARSINGERROR);
+            EXPECT_EQ(Text(failure->Message()), expected);
+        }
+    }
 }
 
 // Every unit of the list whose text the parser reads gives the same factor and exponents as
