@@ -1,4 +1,5 @@
 // CKSString: collation, prefix operators, character classes, search and sub-strings.
+#include "ksStandard/KSException.h"
 #include "ksStandard/KSString.h"
 
 #include <gtest/gtest.h>
@@ -317,4 +318,57 @@ TEST_F(KSStringCompare, SubStrings)
     for (const Case& c : cases)
         EXPECT_STREQ(c.got.c_str(), c.expected) << c.what;
     EXPECT_STREQ(s.c_str(), "abcdef");
+}
+
+// Texts that differ never compare equal, whatever the locale collates as a tie (characters it
+// ignores, bytes that are no UTF-8, canonically equal forms): the order between strings stays a
+// strict weak order whose only equivalence is equality, so a map keeps every key.
+TEST_F(KSStringCompare, DistinctTextsNeverCompareEqual)
+{
+    const std::vector<std::string> texts = {
+        "",         "a",          "A",         "ab",          "a\x01" "b",   "a\x02" "b",
+        "ab\x01",   "\x01",       "x\xB0",     "x\xB1",       "x\xFF",       "\xC3",
+        "\xC3\xA4", "a\xCC\x88",  "\xC3\x84",  "a\xE2\x80\x8B" "b", "1",     "1\x01",
+        "Äpfel",    "apfel",      "Apfel",     "\x7F",        "strasse",     "straße",
+    };
+    for (const char* locale : {"C", "de_DE"}) {
+        ASSERT_TRUE(CKSString::SetLocale(locale));
+        std::vector<CKSString> strings;
+        for (const std::string& text : texts)
+            strings.emplace_back(text.c_str());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const CKSString& a = strings[i];
+            EXPECT_FALSE(a < a) << locale << ": " << texts[i];
+            for (std::size_t j = 0; j < texts.size(); ++j) {
+                const CKSString& b = strings[j];
+                const std::string shown = std::string(locale) + ": \"" + texts[i] + "\" / \"" + texts[j] + "\"";
+                EXPECT_EQ(a == b, i == j) << shown;
+                EXPECT_EQ(a == texts[j].c_str(), i == j) << shown;
+                EXPECT_EQ((a < b) + (b < a) + (a == b), 1) << shown;  // exactly one holds
+                EXPECT_EQ(Sign(a.Compare(b)), -Sign(b.Compare(a))) << shown;
+                for (std::size_t k = 0; k < texts.size(); ++k) {
+                    const CKSString& c = strings[k];
+                    if (a < b && b < c) {
+                        EXPECT_TRUE(a < c) << shown << " / \"" << texts[k] << "\"";
+                    }
+                }
+            }
+        }
+        std::map<CKSString, std::size_t> keyed;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            keyed.emplace(strings[i], i);
+        EXPECT_EQ(keyed.size(), texts.size()) << locale;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto found = keyed.find(strings[i]);
+            ASSERT_NE(found, keyed.end()) << locale << ": " << texts[i];
+            EXPECT_EQ(found->second, i) << locale << ": " << texts[i];
+        }
+        // A case-blind tie of texts that differ in more than case is broken as well.
+        EXPECT_NE(CKSString("X\xB0").CompareNoCase("x\xB1"), 0) << locale;
+        EXPECT_NE(CKSString("TRUE\x01").CompareNoCase("true"), 0) << locale;
+        EXPECT_EQ(CKSString("TRUE").CompareNoCase("true"), 0) << locale;
+        EXPECT_THROW((void)CKSString("1\x01").ToBool(), KS::CKSStringConvertException) << locale;
+        EXPECT_THROW((void)CKSString("TRUE\x01").ToBool(), KS::CKSStringConvertException) << locale;
+        EXPECT_TRUE(CKSString(" TRUE ").ToBool()) << locale;
+    }
 }

@@ -93,6 +93,11 @@ struct ByteTables {
     }
 };
 
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
 bool IsAscii(char c)
 {
     return static_cast<unsigned char>(c) < 0x80;
@@ -186,15 +191,19 @@ public:
     const std::string& Name() const override { return m_name; }
     bool IsC() const override { return false; }
 
+    // The collation decides; where it sees a tie between texts that differ (characters it
+    // ignores, bytes that are no UTF-8 and read as one replacement character, canonically
+    // equal forms), the bytes decide. So only equal texts compare equal, and the order stays
+    // a strict weak order whose equivalence is equality: a map keyed by texts keeps them all.
     int Compare(std::string_view a, std::string_view b) const override
     {
         UErrorCode status = U_ZERO_ERROR;
         const UCollationResult r = m_collator->compareUTF8(
             icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
             icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-        if (U_FAILURE(status))
-            return a.compare(b);
-        return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+        if (U_FAILURE(status) || r == UCOL_EQUAL)
+            return Sign(a.compare(b));
+        return r == UCOL_LESS ? -1 : 1;
     }
 
     int CompareNoCase(std::string_view a, std::string_view b) const override

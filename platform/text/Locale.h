@@ -34,7 +34,9 @@ public:
     virtual const std::string& Name() const = 0;
     virtual bool IsC() const = 0;
 
-    // Collation: negative, 0 or positive. NoCase ignores case differences (and only those).
+    // Collation: negative, 0 or positive; 0 only for equal texts (a tie of the collation
+    // between texts that differ is broken by their bytes). NoCase ignores case differences
+    // (and only those): 0 only when the case-folded texts are equal.
     virtual int Compare(std::string_view a, std::string_view b) const = 0;
     virtual int CompareNoCase(std::string_view a, std::string_view b) const = 0;
 

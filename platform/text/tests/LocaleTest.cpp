@@ -81,6 +81,12 @@ TEST(TextLocale, CollationOfCAndGerman)
         {"abc", "abc", 0, 0},
         {"", "a", -1, -1},
         {"straße", "strasse", 1, 1},
+        // Ties of the collation (ignorable characters, bytes that are no UTF-8, canonically
+        // equal forms) are broken by the bytes: texts that differ never compare equal.
+        {"x\xB0", "x\xB1", -1, -1},
+        {"a\x01" "b", "ab", -1, -1},
+        {"a\xE2\x80\x8B" "b", "ab", 1, 1},
+        {"\xC3\xA4", "a\xCC\x88", 1, 1},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(Sign(c->Compare(k.a, k.b)), k.inC) << k.a << " / " << k.b;
@@ -90,6 +96,8 @@ TEST(TextLocale, CollationOfCAndGerman)
     EXPECT_NE(c->CompareNoCase("Ä", "ä"), 0);  // "C" folds ASCII only
     EXPECT_EQ(de->CompareNoCase("ÄPFEL", "äpfel"), 0);
     EXPECT_NE(de->CompareNoCase("Apfel", "Äpfel"), 0);  // accents still count
+    EXPECT_NE(de->CompareNoCase("X\xB0", "x\xB1"), 0);  // a tie of the folded texts too
+    EXPECT_NE(de->CompareNoCase("TRUE\x01", "true"), 0);
 }
 
 TEST(TextLocale, CaseMappingAndClasses)
