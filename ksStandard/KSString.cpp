@@ -32,6 +32,20 @@ constinit EmptyBlock g_empty{{1, 0, 0, g_emptyWide}, {}};
 constexpr long kSizeOverhead = 20;
 constexpr long kSizeStep = 32;
 constexpr long kMaxCapacity = std::numeric_limits<int32_t>::max() - 2 * kSizeStep;
+// Behind the capacity every block keeps a few NUL bytes that no operation of the string writes:
+// a text whose last place was written through GetBuffer without room for its NUL still ends
+// inside the allocation.
+constexpr std::size_t kSpareBytes = 4;
+
+std::size_t AllocationSize(long capacity)
+{
+    return sizeof(CKSStringData) + static_cast<std::size_t>(capacity) + kSpareBytes;
+}
+
+void ClearSpareBytes(CKSStringData* data)
+{
+    std::memset(data->data() + data->nAllocLength, 0, kSpareBytes);
+}
 
 [[noreturn]] void ThrowOutOfMemory()
 {
@@ -45,8 +59,7 @@ constexpr long kMaxCapacity = std::numeric_limits<int32_t>::max() - 2 * kSizeSte
 
 CKSStringData* AllocateBlock(long capacity)
 {
-    auto* data = static_cast<CKSStringData*>(
-        std::malloc(sizeof(CKSStringData) + static_cast<std::size_t>(capacity)));
+    auto* data = static_cast<CKSStringData*>(std::malloc(AllocationSize(capacity)));
     if (data == nullptr)
         ThrowOutOfMemory();
     new (&data->nRefs) std::atomic<int32_t>(1);
@@ -54,6 +67,7 @@ CKSStringData* AllocateBlock(long capacity)
     data->nDataLength = -1;
     data->pWide = nullptr;
     data->data()[0] = '\0';
+    ClearSpareBytes(data);
     return data;
 }
 
@@ -316,12 +330,12 @@ void CKSString::Reserve(long n)
     if (IsUnique()) {
         if (newCapacity == capacity)
             return;
-        void* moved = std::realloc(Header(), sizeof(CKSStringData) +
-                                                 static_cast<std::size_t>(newCapacity));
+        void* moved = std::realloc(Header(), AllocationSize(newCapacity));
         if (moved == nullptr)
             ThrowOutOfMemory();
         auto* data = static_cast<CKSStringData*>(moved);
         data->nAllocLength = static_cast<int32_t>(newCapacity);
+        ClearSpareBytes(data);
         m_pszData = data->data();
         return;
     }
@@ -402,11 +416,21 @@ char& CKSString::operator[](int i)
 
 char& CKSString::operator[](long i)
 {
-    if (!SignedIndexValid(i, GetLength()))
+    const long length = GetLength();
+    if (!SignedIndexValid(i, length))
         ThrowOutOfBounds();
-    if (IsEmptyRep())
-        Reserve(1);  // the shared empty text is never written: index 0 gets a block of its own
+    if (i < length) {
+        PrepareWrite();
+        ClearLength();
+        return m_pszData[i];
+    }
+    // A character written at the length takes the place of the NUL: the text gets a new one
+    // behind it, inside the block (which grows when it is full; the shared empty text is never
+    // written and gets a block of its own).
+    if (IsEmptyRep() || length + 2 > GetAllocLength())
+        Reserve(length + 2);
     PrepareWrite();
+    m_pszData[length + 1] = '\0';
     ClearLength();
     return m_pszData[i];
 }
@@ -471,8 +495,10 @@ void CKSString::MakeUnique()
 {
     if (IsEmptyRep() || IsUnique())
         return;
+    // The copy is reserved from the empty state for the old capacity: a capacity that grew by
+    // half is rounded to the steps of the allocation again.
     const long length = GetLength();
-    CKSStringData* fresh = AllocateBlock(GetAllocLength());
+    CKSStringData* fresh = AllocateBlock(FittedCapacity(std::max(GetAllocLength(), length + 1)));
     std::memcpy(fresh->data(), m_pszData, static_cast<std::size_t>(length) + 1);
     fresh->nDataLength = static_cast<int32_t>(length);
     ReleaseData();

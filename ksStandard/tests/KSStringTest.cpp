@@ -296,6 +296,92 @@ TEST(KSString, IndexRanges)
     EXPECT_STREQ(CKSString().c_str(), "");
 }
 
+// A character written at the length through a signed index takes the place of the NUL: the
+// text must end right behind it, whatever the block held there, also where the block is full.
+TEST(KSString, WritingAtTheLengthKeepsTheTextTerminated)
+{
+    const auto stale = [] {  // "abc", then bytes of an earlier text up to the end of the block
+        CKSString s;
+        char* buffer = s.GetBuffer(40);
+        std::memset(buffer, 'q', static_cast<std::size_t>(s.GetAllocLength()) - 1);
+        buffer[s.GetAllocLength() - 1] = '\0';
+        buffer[3] = '\0';
+        std::memcpy(buffer, "abc", 3);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::function<CKSString()> make;
+        const char* expected;  // after writing 'x' at the length
+    };
+    const Case cases[] = {
+        {"full block", [] { return CKSString("abcdefghijk"); }, "abcdefghijkx"},
+        {"room left", [] { return CKSString("abc"); }, "abcx"},
+        {"empty", [] { return CKSString(); }, "x"},
+        {"bytes behind the NUL", stale, "abcx"},
+        {"shared full block", [] {
+             static const CKSString keep("abcdefghijk");
+             return keep;
+         }, "abcdefghijkx"},
+    };
+    for (const Case& c : cases) {
+        CKSString s = c.make();
+        const long length = s.GetLength();
+        s[length] = 'x';
+        EXPECT_STREQ(s.c_str(), c.expected) << c.name;
+        EXPECT_EQ(s.GetLength(), length + 1) << c.name;
+        EXPECT_LT(s.GetLength(), s.GetAllocLength()) << c.name;
+    }
+
+    CKSString grown;  // one character at a time through the index, across several blocks
+    for (int n = 0; n < 100; ++n)
+        grown[static_cast<int>(grown.GetLength())] = static_cast<char>('a' + n % 26);
+    EXPECT_EQ(grown.GetLength(), 100);
+    EXPECT_EQ(std::strlen(grown.c_str()), 100u);
+}
+
+// A shared block that one holder writes is copied into a block reserved from the empty state
+// for the old capacity: the copy has that capacity rounded as every reservation is.
+TEST(KSString, CopyOnWriteReservesTheOldCapacityAfresh)
+{
+    const std::vector<std::pair<const char*, std::function<void(CKSString&)>>> writes = {
+        {"append", [](CKSString& s) { s += "!"; }},
+        {"append char", [](CKSString& s) { s += '!'; }},
+        {"GetBuffer", [](CKSString& s) { s.GetBuffer(0)[0] = 'X'; }},
+        {"writable index", [](CKSString& s) { s[0] = 'X'; }},
+        {"Insert", [](CKSString& s) { s.Insert(0, "X"); }},
+        {"Delete", [](CKSString& s) { s.Delete(0, 1); }},
+        {"Replace", [](CKSString& s) { s.Replace('h', 'X'); }},
+    };
+    struct Block {
+        long reserve;       // first reservation on an empty string
+        long grow;          // then a reservation that grows the unique block by half (0: none)
+        long capacity;      // the capacity that gives
+        long copyCapacity;  // the capacity of the written copy
+    };
+    const Block blocks[] = {
+        {200, 205, 286, 300},  // a grown capacity is not rounded: the copy rounds it
+        {12, 0, 12, 12},
+        {100, 0, 108, 108},
+        {100, 109, 142, 172},
+    };
+    for (const Block& b : blocks) {
+        for (const auto& [name, write] : writes) {
+            CKSString original;
+            original.Reserve(b.reserve);
+            if (b.grow != 0)
+                original.Reserve(b.grow);
+            ASSERT_EQ(original.GetAllocLength(), b.capacity) << name;
+            original = "hello";
+            CKSString copy(original);
+            write(copy);
+            EXPECT_EQ(copy.GetAllocLength(), b.copyCapacity) << name << " of " << b.capacity;
+            EXPECT_EQ(original.GetAllocLength(), b.capacity) << name << " of " << b.capacity;
+            EXPECT_STREQ(original.c_str(), "hello") << name;
+        }
+    }
+}
+
 TEST(KSString, WideFormIsCachedPerBlock)
 {
     CKSString a("Grüße");
