@@ -2,6 +2,7 @@
 #include "ksStandard/KSString.h"
 
 #include "ksStandard/KSException.h"
+#include "ksStandard/KSStringRange.h"
 #include "platform/com/Bstr.h"
 #include "platform/text/Utf.h"
 
@@ -114,7 +115,7 @@ CKSString::CKSString(const char* text, long count) : m_pszData(m_pszEmpty)
         Copy(text, length);
         return;
     }
-    Reserve(count + 1);
+    Reserve(detail::SaturatedAdd(count, 1));
     if (text == nullptr)
         return;
     Copy(text, static_cast<long>(strnlen(text, static_cast<std::size_t>(count))));

@@ -1,6 +1,7 @@
 // CKSString: comparison through the process's collation locale, character classes, search,
 // prefix and suffix tests and sub-strings.
 #include "ksStandard/KSString.h"
+#include "ksStandard/KSStringRange.h"
 
 #include "platform/text/Locale.h"
 
@@ -233,33 +234,37 @@ bool CKSString::EndsWith(const CKSString& text) const
 CKSString CKSString::Left(long count) const
 {
     const long length = GetLength();
-    if (length == 0 || count <= 0)
+    const long n = detail::ClampRange(0, count, length).count;
+    if (n == 0)
         return CKSString();
-    if (count >= length)
+    if (n == length)
         return *this;
-    return CKSString(m_pszData, count);
+    return CKSString(m_pszData, n);
 }
 
 CKSString CKSString::Right(long count) const
 {
     const long length = GetLength();
-    if (length == 0 || count <= 0)
+    const long n = detail::ClampRange(0, count, length).count;
+    if (n == 0)
         return CKSString();
-    if (count >= length)
+    if (n == length)
         return *this;
-    return CKSString(m_pszData + length - count, count);
+    return CKSString(m_pszData + length - n, n);
 }
 
+// A negative first counts as 0 while count keeps its value.
 CKSString CKSString::Mid(long first, long count) const
 {
     const long length = GetLength();
-    first = std::max(first, 0L);
-    if (length == 0 || count <= 0 || first >= length)
+    if (first >= length)
         return CKSString();
-    count = std::min(count, length - first);
-    if (first == 0 && count == length)
+    const detail::TextRange range = detail::ClampRange(first, count, length);
+    if (range.count == 0)
+        return CKSString();
+    if (range.count == length)
         return *this;
-    return CKSString(m_pszData + first, count);
+    return CKSString(m_pszData + range.first, range.count);
 }
 
 CKSString CKSString::Mid(long first) const
@@ -272,7 +277,7 @@ CKSString CKSString::Part(long from, long to) const
     to = std::max(to, 0L);
     if (to <= from)
         return CKSString();
-    return Mid(from, to - from);
+    return Mid(from, detail::SaturatedSub(to, from));
 }
 
 CKSString CKSString::SpanIncluding(const char* set) const

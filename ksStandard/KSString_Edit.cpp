@@ -2,6 +2,7 @@
 // tokens and line breaking. Every change first gives the string a block of its own without a
 // wide copy, and leaves the cached length right or marked unknown.
 #include "ksStandard/KSString.h"
+#include "ksStandard/KSStringRange.h"
 
 #include "platform/text/Locale.h"
 #include "platform/text/Utf.h"
@@ -56,7 +57,7 @@ long CKSString::Insert(long pos, const char* text)
     }
     const long length = GetLength();
     const long count = static_cast<long>(std::strlen(text));
-    pos = std::min(pos, length);
+    pos = detail::ClampRange(pos, 0, length).first;
     if (IsEmptyRep() || length + count + 1 >= GetAllocLength())
         Reserve(length + count + 1);
     PrepareWrite();
@@ -79,12 +80,14 @@ long CKSString::Delete(long pos, long count)
     const long length = GetLength();
     if (pos < 0 || count <= 0 || pos >= length)
         return length;
+    const detail::TextRange range = detail::ClampRange(pos, count, length);
     PrepareWrite();
-    if (count >= length - pos)
-        m_pszData[pos] = '\0';
+    const long tail = length - range.first - range.count;
+    if (tail == 0)
+        m_pszData[range.first] = '\0';
     else
-        std::memmove(m_pszData + pos, m_pszData + pos + count,
-                     static_cast<std::size_t>(length - pos - count) + 1);
+        std::memmove(m_pszData + range.first, m_pszData + range.first + range.count,
+                     static_cast<std::size_t>(tail) + 1);
     ClearLength();
     return GetLength();
 }
@@ -183,8 +186,9 @@ long CKSString::Replace(long pos, long count, const char* text)
         const CKSString copy(text);
         return Replace(pos, count, copy.c_str());
     }
-    pos = std::min(pos, length);
-    count = std::min(count, length - pos);
+    const detail::TextRange range = detail::ClampRange(pos, count, length);
+    pos = range.first;
+    count = range.count;
     const long textLength = text != nullptr ? static_cast<long>(std::strlen(text)) : 0;
     if (count == 0 && textLength == 0)
         return length;
@@ -474,7 +478,9 @@ void CKSString::Justification(std::vector<CKSString>& lines, long width, EJustif
             piece.Trim();
             lines.push_back(piece);
         };
-        const long fullWidth = std::max(width, 1L);
+        // A width beyond the text breaks no line, as the text's own width does: cut to that,
+        // so that the budget arithmetic stays within its range.
+        const long fullWidth = std::clamp(width, 1L, n + 1);
         long lineStart = 0;
         long lastBreak = 0;
         long budget = fullWidth;

@@ -217,12 +217,19 @@ std::size_t ReadPosition(const char*& p)
     return static_cast<std::size_t>(n);
 }
 
-// A width or precision given as '*' or "*n$".
+// A width or precision given as '*' or "*n$". printf takes it as an int, and a negative width
+// stands for the '-' flag and its magnitude: a value whose magnitude is no int is refused.
 int ReadStar(const char*& p, ArgList& args)
 {
     const std::size_t position = ReadPosition(p);
     const FormatArg& arg = position != 0 ? args.At(position) : args.Next();
-    return static_cast<int>(SignedOf(arg));
+    constexpr long long kMax = std::numeric_limits<int>::max();
+    if (arg.kind == Kind::Unsigned && arg.u > static_cast<unsigned long long>(kMax))
+        throw FormatError{};
+    const long long value = SignedOf(arg);
+    if (value < -kMax || value > kMax)
+        throw FormatError{};
+    return static_cast<int>(value);
 }
 
 Size ReadSize(const char*& p)

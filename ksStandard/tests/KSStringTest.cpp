@@ -382,6 +382,106 @@ TEST(KSString, CopyOnWriteReservesTheOldCapacityAfresh)
     }
 }
 
+// Lengths, counts and positions at the ends of their types: each is cut to the text or refused
+// with the string's exception, and no sum or difference of them overflows.
+TEST(KSString, ExtremeLengthsAndPositionsAreCutOrRefused)
+{
+    const CKSString abc("abc");
+    const auto text = [](const CKSString& s) { return Std(s); };
+    const auto number = [](long n) { return std::to_string(n); };
+    const auto edited = [&](const std::function<long(CKSString&)>& edit) {
+        CKSString s(abc.c_str());
+        const long result = edit(s);
+        return Std(s) + " " + std::to_string(result);
+    };
+    const auto lines = [](const char* from, long width, CKSString::EJustificationType type) {
+        std::vector<CKSString> out;
+        CKSString(from).Justification(out, width, type);
+        std::string joined;
+        for (const CKSString& line : out)
+            joined += "[" + Std(line) + "]";
+        return joined;
+    };
+    const std::string outOfMemory =
+        "CKSStringException in KS::CKSString::Reserve: Nicht genügend Speicher verfügbar";
+    const std::string badFormat = "CKSStringException in KS::CKSString::FormatV: Fehler im Format";
+    const std::string outOfBounds =
+        "CKSStringException in KS::CKSString::operator []: Außerhalb der Grenzen";
+    struct Case {
+        const char* what;
+        std::function<std::string()> run;
+        std::string expected;  // the result, or the message of the exception
+    };
+    const Case cases[] = {
+        {"construction, count LONG_MAX", [&] { return text(CKSString("abc", LONG_MAX)); }, outOfMemory},
+        {"construction, null, count LONG_MAX", [&] { return text(CKSString(nullptr, LONG_MAX)); }, outOfMemory},
+        {"construction, count LONG_MIN", [&] { return text(CKSString("abc", LONG_MIN)); }, "abc"},
+        {"Reserve LONG_MIN", [&] { CKSString s(abc); s.Reserve(LONG_MIN); return text(s); }, "abc"},
+        {"GetBuffer LONG_MAX", [&] { CKSString s(abc); return std::string(s.GetBuffer(LONG_MAX)); }, outOfMemory},
+        {"index LONG_MAX", [&] { return std::string(1, abc[LONG_MAX]); }, outOfBounds},
+        {"index LONG_MIN", [&] { CKSString s(abc); s[LONG_MIN] = 'x'; return text(s); }, outOfBounds},
+        {"Part LONG_MIN..3", [&] { return text(abc.Part(LONG_MIN, 3)); }, "abc"},
+        {"Part LONG_MIN..-1", [&] { return text(abc.Part(LONG_MIN, -1)); }, "abc"},
+        {"Part LONG_MIN..LONG_MAX", [&] { return text(abc.Part(LONG_MIN, LONG_MAX)); }, "abc"},
+        {"Part 1..LONG_MAX", [&] { return text(abc.Part(1, LONG_MAX)); }, "bc"},
+        {"Part LONG_MAX..LONG_MIN", [&] { return text(abc.Part(LONG_MAX, LONG_MIN)); }, ""},
+        {"Mid LONG_MIN, LONG_MAX", [&] { return text(abc.Mid(LONG_MIN, LONG_MAX)); }, "abc"},
+        {"Mid 1, LONG_MAX", [&] { return text(abc.Mid(1, LONG_MAX)); }, "bc"},
+        {"Mid LONG_MAX, LONG_MAX", [&] { return text(abc.Mid(LONG_MAX, LONG_MAX)); }, ""},
+        {"Mid LONG_MIN", [&] { return text(abc.Mid(LONG_MIN)); }, "abc"},
+        {"Left LONG_MAX", [&] { return text(abc.Left(LONG_MAX)); }, "abc"},
+        {"Left LONG_MIN", [&] { return text(abc.Left(LONG_MIN)); }, ""},
+        {"Right LONG_MAX", [&] { return text(abc.Right(LONG_MAX)); }, "abc"},
+        {"Right LONG_MIN", [&] { return text(abc.Right(LONG_MIN)); }, ""},
+        {"Find char from LONG_MAX", [&] { return number(abc.Find('c', LONG_MAX)); }, "-1"},
+        {"Find text from LONG_MAX", [&] { return number(abc.Find("c", LONG_MAX)); }, "-1"},
+        {"FindNoCase from LONG_MAX", [&] { return number(abc.FindNoCase("C", LONG_MAX)); }, "-1"},
+        {"FindOneOf from LONG_MAX", [&] { return number(abc.FindOneOf("c", LONG_MAX)); }, "-1"},
+        {"ReverseFind char skipping LONG_MAX", [&] { return number(abc.ReverseFind('a', LONG_MAX)); }, "-1"},
+        {"ReverseFind text skipping LONG_MAX", [&] { return number(abc.ReverseFind("ab", LONG_MAX)); }, "-1"},
+        {"ReverseFindNoCase skipping LONG_MAX", [&] { return number(abc.ReverseFindNoCase("AB", LONG_MAX)); }, "-1"},
+        {"Insert at LONG_MAX", [&] { return edited([](CKSString& s) { return s.Insert(LONG_MAX, "x"); }); }, "abcx 4"},
+        {"Insert at LONG_MIN", [&] { return edited([](CKSString& s) { return s.Insert(LONG_MIN, 'x'); }); }, "abc 3"},
+        {"Delete LONG_MAX from 1", [&] { return edited([](CKSString& s) { return s.Delete(1, LONG_MAX); }); }, "a 1"},
+        {"Delete at LONG_MAX", [&] { return edited([](CKSString& s) { return s.Delete(LONG_MAX, LONG_MAX); }); }, "abc 3"},
+        {"Delete at LONG_MIN", [&] { return edited([](CKSString& s) { return s.Delete(LONG_MIN, LONG_MAX); }); }, "abc 3"},
+        {"Replace LONG_MAX from 1", [&] { return edited([](CKSString& s) { return s.Replace(1, LONG_MAX, "X"); }); }, "aX 2"},
+        {"Replace at LONG_MAX", [&] { return edited([](CKSString& s) { return s.Replace(LONG_MAX, LONG_MAX, "de"); }); }, "abcde 5"},
+        {"Tokenize from INT_MAX", [&] {
+             int pos = INT_MAX;
+             const CKSString token = abc.Tokenize(",", pos, false);
+             return text(token) + " " + std::to_string(pos);
+         }, " -1"},
+        {"ToTokenList from LONG_MAX", [&] {
+             std::vector<CKSString> out;
+             abc.ToTokenList(out, ',', LONG_MAX);
+             return std::to_string(out.size());
+         }, "0"},
+        {"Justification width LONG_MAX", [&] { return lines("abc def", LONG_MAX, CKSString::eJustifyWords); }, "[abc def]"},
+        {"Justification width LONG_MAX, markup", [&] { return lines("@<b>ab @c@ d", LONG_MAX, CKSString::eJustifyMarkup); }, "[@<b>ab @c@ d]"},
+        {"Justification width LONG_MIN", [&] { return lines("ab", LONG_MIN, CKSString::eJustifyWords); }, "[a][b]"},
+        {"Format width INT_MIN", [&] { return text(CKSString().Format("%*d", INT_MIN, 1)); }, badFormat},
+        {"Format width LLONG_MIN", [&] { return text(CKSString().Format("%*d", LLONG_MIN, 1)); }, badFormat},
+        {"Format width beyond int", [&] { return text(CKSString().Format("%*d", 1LL << 32, 1)); }, badFormat},
+        {"Format width beyond int, unsigned", [&] { return text(CKSString().Format("%*d", ULLONG_MAX, 1)); }, badFormat},
+        {"Format precision INT_MIN", [&] { return text(CKSString().Format("%.*d", INT_MIN, 1)); }, badFormat},
+        {"Format width -3", [&] { return text(CKSString().Format("%*d|", -3, 1)); }, "1  |"},
+        {"Format precision -1", [&] { return text(CKSString().Format("%.*f", -1, 0.5)); }, "0.500000"},
+        {"double to width LONG_MIN", [&] { return text(CKSString(2.5, "%.3f", LONG_MIN)); }, "2.5"},
+        {"double to width LONG_MAX", [&] { return text(CKSString(2.5, "%.3f", LONG_MAX)); }, "2.500"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        try {
+            got = c.run();
+        } catch (const CKSStringException& e) {
+            got = e.Message().c_str();
+        }
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+    EXPECT_STREQ(abc.c_str(), "abc");
+}
+
 TEST(KSString, WideFormIsCachedPerBlock)
 {
     CKSString a("Grüße");
