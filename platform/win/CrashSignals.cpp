@@ -1,5 +1,7 @@
 #include "platform/win/CrashSignals.h"
 
+#include "platform/win/SignalCleanup.h"
+
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -126,6 +128,8 @@ void OnCrashSignal(int signal, siginfo_t* info, void* ucontext)
     }
     EXCEPTION_POINTERS pointers{&record, &context};
     OfferToHandlers(pointers);
+    // The process ends: the files that must not outlive it go first.
+    RemoveFilesOnTermination();
 
     // Raise it again with the action from before: the process ends as it would have without us.
     const int index = IndexOf(signal);

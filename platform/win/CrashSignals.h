@@ -4,7 +4,8 @@
 // faulting address, the parameters and the machine context, and offers it first to the vectored
 // handlers, then to the unhandled-exception filter. Afterwards the signal is raised again with
 // the action that was in place before InstallCrashSignals, so the process ends as it would
-// without the handler. A crash inside the crash path ends the process by the default action.
+// without the handler; the files registered to be removed when the process ends
+// (SignalCleanup.h) are removed before. A crash inside the crash path ends the process by the default action.
 #include <cstdint>
 #include <signal.h>
 #include <ucontext.h>

@@ -10,8 +10,36 @@
 namespace platform::win {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
-constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+// The signals that end a process and that a program may also catch to end itself in order: the
+// files are removed before the program's own handler runs.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
+// The other signals whose default action ends a process, crashes among them. A program that
+// handles one of them itself does so for a reason of its own (a timer, a notice, its own crash
+// report), so they are taken only while they have their default action.
+constexpr int kDefaultEndingSignals[] = {SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+                                         SIGXFSZ, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS};
+constexpr int kTerminationCount = sizeof kTerminationSignals / sizeof kTerminationSignals[0];
+constexpr int kSignalCount = kTerminationCount + sizeof kDefaultEndingSignals / sizeof kDefaultEndingSignals[0];
+
+int SignalAt(int index)
+{
+    return index < kTerminationCount ? kTerminationSignals[index] : kDefaultEndingSignals[index - kTerminationCount];
+}
+
+bool IsCrash(int signal)
+{
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE ||
+           signal == SIGABRT || signal == SIGSYS;
+}
+
+// A crash caused by an instruction comes back when the instruction runs again; any other signal
+// has to be raised again.
+bool RepeatsByItself(int signal, const siginfo_t* info)
+{
+    return (signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE) &&
+           info != nullptr && info->si_code > 0;
+}
+
 constexpr int kSlots = 32;
 constexpr std::size_t kPathRoom = 4096;
 
@@ -29,25 +57,23 @@ std::mutex g_installMutex;
 int SignalIndex(int signal)
 {
     for (int index = 0; index < kSignalCount; ++index) {
-        if (kSignals[index] == signal)
+        if (SignalAt(index) == signal)
             return index;
     }
     return 0;
 }
 
 // Runs in the signal handler: only async-signal-safe calls.
-void OnTermination(int signal)
+void OnTermination(int signal, siginfo_t* info, void*)
 {
     const int savedErrno = errno;
-    for (Slot& slot : g_slots) {
-        if (slot.state.load() == kUsed)
-            ::unlink(slot.path);
-    }
+    RemoveFilesOnTermination();
     const int index = SignalIndex(signal);
     ::sigaction(signal, &g_previous[index], nullptr);
     // The signal is blocked while its handler runs: raised again, it reaches the previous action
     // as soon as this handler returns.
-    ::raise(signal);
+    if (!RepeatsByItself(signal, info))
+        ::raise(signal);
     errno = savedErrno;
 }
 
@@ -55,23 +81,25 @@ void InstallHandlers()
 {
     std::lock_guard<std::mutex> lock(g_installMutex);
     for (int index = 0; index < kSignalCount; ++index) {
-        const int signal = kSignals[index];
+        const int signal = SignalAt(index);
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0)
             continue;
-        const bool simple = (current.sa_flags & SA_SIGINFO) == 0;
+        const bool own = (current.sa_flags & SA_SIGINFO) != 0;
         // Installed already - unless the program put an action of its own in its place since.
-        if (simple && current.sa_handler == &OnTermination)
+        if (own && current.sa_sigaction == &OnTermination)
             continue;
-        if (simple && current.sa_handler == SIG_IGN)
+        if (!own && current.sa_handler == SIG_IGN)
             continue; // an ignored signal ends nothing
+        if (index >= kTerminationCount && (own || current.sa_handler != SIG_DFL))
+            continue;
         g_previous[index] = current;
         struct sigaction ours {};
-        ours.sa_handler = &OnTermination;
+        ours.sa_sigaction = &OnTermination;
         sigemptyset(&ours.sa_mask);
-        for (const int other : kSignals)
+        for (const int other : kTerminationSignals)
             sigaddset(&ours.sa_mask, other);
-        ours.sa_flags = SA_RESTART;
+        ours.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
         ::sigaction(signal, &ours, nullptr);
     }
 }
@@ -100,12 +128,22 @@ CRemoveOnTermination::~CRemoveOnTermination()
         g_slots[m_slot].state.store(kFree);
 }
 
+void RemoveFilesOnTermination() noexcept
+{
+    for (Slot& slot : g_slots) {
+        if (slot.state.load() == kUsed)
+            ::unlink(slot.path);
+    }
+}
+
 CHoldTerminationSignals::CHoldTerminationSignals()
 {
     sigset_t held;
     sigemptyset(&held);
-    for (const int signal : kSignals)
-        sigaddset(&held, signal);
+    for (int index = 0; index < kSignalCount; ++index) {
+        if (!IsCrash(SignalAt(index)))
+            sigaddset(&held, SignalAt(index));
+    }
     pthread_sigmask(SIG_BLOCK, &held, &m_previous);
 }
 

@@ -4,7 +4,11 @@
 // terminal went away), SIGQUIT, SIGPIPE (its output was closed) - a handler removes every file
 // registered here and then lets the signal take its course: the action the process had before
 // (ending it, or a handler of the program's own) follows. A signal that the process ignores stays
-// ignored. SIGKILL cannot be caught: a file that it leaves behind is for a later run to remove.
+// ignored. The other signals whose default action ends a process (SIGALRM, SIGUSR1, SIGUSR2,
+// SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ and the crashes SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
+// SIGSYS) remove the files as well while they have that default action; the crash handlers of
+// CrashSignals remove them before they end the process. SIGKILL cannot be caught: a file that it
+// leaves behind is for a later run to remove.
 #include <csignal>
 #include <string>
 
@@ -26,9 +30,12 @@ private:
     int m_slot = -1;
 };
 
-// Holds the signals above back from the calling thread while it lives; a signal that came
-// meanwhile is delivered when it ends. Only for short steps that cannot block (making a file and
-// registering it): a signal must never wait for a read or a write that may not end.
+// Removes every registered file now. Async-signal-safe: for handlers that end the process.
+void RemoveFilesOnTermination() noexcept;
+
+// Holds the signals above but the crashes back from the calling thread while it lives; a signal
+// that came meanwhile is delivered when it ends. Only for short steps that cannot block (making a
+// file and registering it): a signal must never wait for a read or a write that may not end.
 class CHoldTerminationSignals {
 public:
     CHoldTerminationSignals();

@@ -1,5 +1,7 @@
 #include "platform/zip/ZipArchive.h"
 
+#include "platform/win/CrashSignals.h"
+
 #include <zip.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <span>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -697,6 +700,13 @@ TEST_F(ZipArchiveTest, UnwritableFolderRaisesAtOpen)
     EXPECT_TRUE(FolderNames(m_out).empty());
 }
 
+// For a child that a signal is to end: the signals that dump a core leave no core file.
+void NoCoreFile()
+{
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
 // A child writes archives in a loop until the signal ends it; most of its time goes into writing
 // the archive (Close), so that is where the signal lands, or else while the archive is open.
 // Every signal that ends a process removes the temporary file, and the signal ends it.
@@ -712,6 +722,7 @@ TEST_F(ZipArchiveTest, ProcessEndedBySignalLeavesNoTemporaryFile)
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(ready[0]);
+            NoCoreFile();
             try {
                 for (int round = 0;; ++round) {
                     CZipArchive archive;
@@ -736,6 +747,51 @@ TEST_F(ZipArchiveTest, ProcessEndedBySignalLeavesNoTemporaryFile)
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(FolderNames(m_out), (std::set<std::string>{"a.zip"}));
         EXPECT_EQ(ReadBack(m_out / "a.zip", "").size(), 1u);
+    }
+}
+
+// The other signals that end a process by default - crashes among them, also where the crash
+// handlers are installed - remove the temporary file as well, and the signal still ends it.
+TEST_F(ZipArchiveTest, EverySignalThatEndsTheProcessRemovesTheTemporaryFile)
+{
+    struct Case {
+        int signal;
+        bool crashHandlers;
+    };
+    const Case cases[] = {{SIGALRM, false}, {SIGUSR1, false}, {SIGUSR2, false}, {SIGXFSZ, false},
+                          {SIGXCPU, false}, {SIGABRT, false}, {SIGILL, false},  {SIGSEGV, true},
+                          {SIGABRT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.crashHandlers ? " with crash handlers" : ""));
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            NoCoreFile();
+            if (c.crashHandlers && !platform::win::InstallCrashSignals())
+                _exit(2);
+            CZipArchive archive;
+            archive.Open((m_out / "a.zip").string());
+            (void)!write(ready[1], "r", 1); // the archive is open: its temporary file exists
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (c.crashHandlers) {
+            EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0); // a sanitizer may end it
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        }
+        EXPECT_TRUE(FolderNames(m_out).empty());
     }
 }
 
