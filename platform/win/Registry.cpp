@@ -1,15 +1,13 @@
 #include "platform/win/Registry.h"
 
 #include "platform/win/FileReplace.h"
+#include "platform/win/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,38 +188,28 @@ constexpr std::size_t kMaxStoreBytes = 16u << 20;
 
 enum class Load { Read, Missing, Refused };
 
-// Reads the whole file: only a regular file of a store's size. Opened without blocking, so that a
-// named pipe in its place cannot hold the program up.
+// Reads the whole file: only a regular file of a store's size.
 Load ReadStoreFile(const std::string& file, std::string& text)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? Load::Missing : Load::Refused;
-    Load result = Load::Refused;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        static_cast<std::size_t>(status.st_size) <= kMaxStoreBytes) {
-        text.resize(static_cast<std::size_t>(status.st_size) + 1);
-        std::size_t done = 0;
-        for (;;) {
-            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                result = n == 0 ? Load::Read : Load::Refused;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-            if (done == text.size()) {
-                if (text.size() > kMaxStoreBytes)
-                    break; // grew beyond a store's size while it was read
-                text.resize(std::min(text.size() * 2, kMaxStoreBytes + 1));
-            }
-        }
-        text.resize(done);
+    const RegularFile opened = OpenRegularFile(file);
+    if (opened.error != 0)
+        return opened.error == ENOENT ? Load::Missing : Load::Refused;
+    if (opened.size > static_cast<long long>(kMaxStoreBytes))
+        return Load::Refused;
+    // Room for one byte more than the file held: a file that grew since it was opened gets more,
+    // up to one byte beyond a store's size, which tells a file that grew beyond it.
+    text.resize(static_cast<std::size_t>(opened.size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+        done += std::fread(text.data() + done, 1, text.size() - done, opened.stream.get());
+        if (std::ferror(opened.stream.get()) || done > kMaxStoreBytes)
+            return Load::Refused;
+        if (done < text.size())
+            break;
+        text.resize(std::min(text.size() * 2, kMaxStoreBytes + 1));
     }
-    ::close(fd);
-    return result;
+    text.resize(done);
+    return Load::Read;
 }
 
 // The keys of the store in `file`: Missing (an empty store) when there is no such file, Refused

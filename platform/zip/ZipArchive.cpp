@@ -1,6 +1,7 @@
 #include "platform/zip/ZipArchive.h"
 
 #include "platform/win/FileReplace.h"
+#include "platform/win/RegularFile.h"
 
 #include <zip.h>
 
@@ -384,35 +385,20 @@ void CZipArchive::AddNewFile(std::string_view diskPath, std::string_view entryNa
         throw UsageError("CZipArchive::AddNewFile: no valid source file name");
     const std::string path = AbsolutePath(diskPath);
     // Only a regular file is read; anything else (a named pipe, a device, a folder) counts as
-    // missing. It is looked at before it is opened, so that opening it has no effect of a
-    // device's, and the open file is looked at again: the archive reads that file and only
-    // that one when it is closed, whatever takes its name meanwhile.
+    // missing. The archive reads the file opened here and only that one when it is closed,
+    // whatever takes its name meanwhile.
+    platform::win::RegularFile opened = platform::win::OpenRegularFile(path);
+    if (opened.error == EISDIR || opened.error == EINVAL)
+        throw NotARegularFile(path);
+    if (opened.error != 0)
+        throw SystemError(opened.error, path, "cannot read source file");
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
+    if (::fstat(::fileno(opened.stream.get()), &status) != 0)
         throw SystemError(errno, path, "cannot read source file");
-    if (!S_ISREG(status.st_mode))
-        throw NotARegularFile(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        throw SystemError(errno, path, "cannot read source file");
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = errno;
-        ::close(fd);
-        if (S_ISREG(status.st_mode))
-            throw SystemError(error, path, "cannot read source file");
-        throw NotARegularFile(path);
-    }
-    FILE* file = ::fdopen(fd, "rb");
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        throw SystemError(error, path, "cannot read source file");
-    }
-    zip_source_t* source = zip_source_filep(m_zip, file, 0, -1); // closes the file when freed
-    if (source == nullptr) {
-        std::fclose(file);
+    zip_source_t* source = zip_source_filep(m_zip, opened.stream.get(), 0, -1);
+    if (source == nullptr)
         ThrowLibzip("cannot add file '" + path + "'");
-    }
+    opened.stream.release(); // the source closes the file when it is freed
     AddSource(source, entryName, level, status.st_mtime);
 }
 
