@@ -34,13 +34,18 @@ std::size_t NonCharacterAt(std::string_view text, std::size_t i)
     return last == 0xBE || last == 0xBF ? 3 : 0;
 }
 
+bool IsCleanedTextByte(unsigned char byte)
+{
+    return byte == 0x00 || IsCleanedControlByte(byte);
+}
+
 } // namespace
 
 bool NeedsDocumentCleaning(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (IsCleanedControlByte(byte) || (byte == 0xEF && NonCharacterAt(text, i) != 0))
+        if (IsCleanedTextByte(byte) || (byte == 0xEF && NonCharacterAt(text, i) != 0))
             return true;
     }
     return false;
@@ -48,14 +53,14 @@ bool NeedsDocumentCleaning(std::string_view text)
 
 void CleanDocumentText(std::string& text)
 {
-    CleanControlBytes(text.data(), text.size());
     std::size_t out = 0;
     for (std::size_t i = 0; i < text.size();) {
         if (const std::size_t length = NonCharacterAt(text, i)) {
             text[out++] = ' ';
             i += length;
         } else {
-            text[out++] = text[i++];
+            const unsigned char byte = static_cast<unsigned char>(text[i++]);
+            text[out++] = IsCleanedTextByte(byte) ? ' ' : static_cast<char>(byte);
         }
     }
     text.resize(out);

@@ -19,9 +19,10 @@ void CleanControlBytes(char* bytes, std::size_t length);
 // Whether the text holds such a byte.
 bool HasControlBytes(std::string_view text);
 
-// A host text as it enters the document: the control bytes become blanks, and so does each of the
-// characters U+FFFE and U+FFFF (UTF-8 EF BF BE and EF BF BF), which XML does not allow either; the
-// document library refuses to write a document holding one, which would cost the whole archive.
+// A host text as it enters the document: the control bytes become blanks, and so do a NUL (the
+// document library takes a text up to its first NUL, so what follows would be lost) and each of
+// the characters U+FFFE and U+FFFF (UTF-8 EF BF BE and EF BF BF), which XML does not allow either;
+// the document library refuses to write a document holding one, which would cost the whole archive.
 void CleanDocumentText(std::string& text);
 // Whether CleanDocumentText would change the text.
 bool NeedsDocumentCleaning(std::string_view text);

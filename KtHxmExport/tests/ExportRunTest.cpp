@@ -59,10 +59,13 @@ TEST(ExportBytes, OnlyControlBytesOtherThanTabLineFeedAndReturnBecomeBlanks)
     CleanControlBytes(withNul.data(), withNul.size());
     EXPECT_EQ(withNul, std::string("a\0b", 3));
 
-    // Host texts lose U+FFFE and U+FFFF as well; cut sequences at the end are left alone.
+    // Host texts lose U+FFFE and U+FFFF as well, and a NUL (which would end the text) becomes a
+    // blank; cut sequences at the end are left alone.
+    using namespace std::string_literals;
     const std::pair<std::string, std::string> texts[] = {
         {"\uFFFF", " "}, {"a\uFFFE\uFFFFb\x0b", "a  b "}, {"\uFFFD\uEFBF", "\uFFFD\uEFBF"},
-        {"x\xEF\xBF", "x\xEF\xBF"}, {"\xEF\xBF\xBF\xBE", " \xBE"}, {"", ""}};
+        {"x\xEF\xBF", "x\xEF\xBF"}, {"\xEF\xBF\xBF\xBE", " \xBE"}, {"", ""},
+        {"before\0after"s, "before after"}, {"\0\0"s, "  "}, {"a\0\x01\uFFFF"s, "a   "}};
     for (const auto& [text, expected] : texts) {
         std::string cleanedText = text;
         CleanDocumentText(cleanedText);
@@ -373,17 +376,20 @@ TEST_F(ExportRunTest, WithoutConnectionTheRunSaysSo)
     EXPECT_FALSE(fs::exists(target));
 }
 
-TEST_F(ExportRunTest, HostTextsWithCharactersThatXmlForbidsStillGiveTheArchive)
+TEST_F(ExportRunTest, HostTextsWithCharactersThatXmlForbidsOrNulStillGiveTheArchive)
 {
     json project = BaseProject();
+    using namespace std::string_literals;
     project["objects"]["d1"]["Remark"] = "a\uffffb\ufffec";
-    project["objects"]["kelto"]["ProgramName"] = "Kelto\uffff";
+    project["objects"]["d1"]["Name"] = "before\0after"s;
+    project["objects"]["kelto"]["ProgramName"] = "Kelto\uffff\0Pro"s;
     Serve(project);
     RunExport(context);
     EXPECT_EQ(context.log.back(), "Datenexport erfolgreich fertiggestellt.") << context.LogText();
     const std::string xml = ExportXml();
     EXPECT_NE(xml.find("<Remark>a b c</Remark>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<Name>Kelto </Name>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Name>before after</Name>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Name>Kelto  Pro</Name>"), std::string::npos) << xml;
 }
 
 } // namespace
