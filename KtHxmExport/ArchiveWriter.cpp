@@ -39,6 +39,44 @@ void AddObjectFiles(IObject3D& object, std::vector<std::string>& files, int dept
         files.push_back(std::move(file));
 }
 
+// Calls visit for each window of each wall of each story of each building; collections and
+// objects without interface are skipped. Failures of the host reach the caller.
+template <typename Visit>
+void ForEachWindow(IKelto& kelto, Visit visit)
+{
+    kelto.GetBuildings().ForEach([&](IBuilding& building) {
+        building.GetStories().ForEach([&](IStory& story) {
+            story.GetWalls().ForEach([&](IWall& wall) { wall.GetWindows().ForEach(visit); });
+        });
+    });
+}
+
+// Whether the host says that the window is a macro window; a failing question counts as no.
+bool IsMacroWindow(IWindow& window)
+{
+    try {
+        return window.MacroWindow() != FALSE;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The entry names that the macro windows will take, and "Export.xml": the names that no object
+// file may take. A host that fails leaves the names found so far.
+std::vector<std::string> ReservedEntryNames(COleDispatchDriver* application)
+{
+    std::vector<std::string> names = {"Export.xml"};
+    try {
+        IKelto kelto = BorrowApplication(application);
+        ForEachWindow(kelto, [&names](IWindow& window) {
+            if (IsMacroWindow(window))
+                names.push_back(CKtWindow::MacroEntryName(CKtWindow::MacroName(window.GetID())));
+        });
+    } catch (...) {
+    }
+    return names;
+}
+
 } // namespace
 
 bool ListObjectFiles(COleDispatchDriver* application, std::vector<std::string>& files)
@@ -74,6 +112,7 @@ void StoreObjectFiles(CKtWalkContext& context, CZipArchive& archive)
     std::vector<std::string> files;
     if (!ListObjectFiles(application, files) || files.empty())
         return;
+    const std::vector<std::string> reserved = ReservedEntryNames(application);
     context.AddLogLine({});
     context.AddLogLine(LoadString(IDS_STORE_OBJECT_FILES));
     context.AddLogLine({});
@@ -82,6 +121,10 @@ void StoreObjectFiles(CKtWalkContext& context, CZipArchive& archive)
         const std::string entry = CZipArchive::EntryNameForPath(file, true);
         if (entry.empty()) {
             context.AddLogLine(FormatText(LoadString(IDS_OBJECT_FILE_SKIPPED), file));
+            continue;
+        }
+        if (std::find(reserved.begin(), reserved.end(), entry) != reserved.end()) {
+            context.AddLogLine(FormatText(LoadString(IDS_OBJECT_FILE_NAME_TAKEN), file));
             continue;
         }
         if (archive.FindFile(entry) >= 0)
@@ -97,23 +140,17 @@ void StoreWindowMacros(CKtWalkContext& context, CZipArchive& archive)
         return;
     std::vector<std::string> names;
     CKtWindow writer(IWindow(), nullptr, nullptr);
-    const auto storeWindow = [&](IWindow& window) {
-        BOOL macroWindow = FALSE;
-        try {
-            macroWindow = window.MacroWindow();
-        } catch (...) {
-            return;
-        }
-        if (macroWindow)
-            writer.SaveMacroFile(window, archive, names);
-    };
+    bool complete = true;
     try {
-        kelto.GetBuildings().ForEach([&](IBuilding& building) {
-            building.GetStories().ForEach([&](IStory& story) {
-                story.GetWalls().ForEach([&](IWall& wall) { wall.GetWindows().ForEach(storeWindow); });
-            });
+        ForEachWindow(kelto, [&](IWindow& window) {
+            if (IsMacroWindow(window) &&
+                writer.SaveMacroFile(window, archive, names) == CKtWindow::MacroEntry::Unreadable)
+                complete = false; // the other windows still get their entries
         });
     } catch (...) {
+        complete = false;
+    }
+    if (!complete) {
         context.AddLogLine({});
         context.AddLogLine(LoadString(IDS_MACROS_NOT_FOUND));
         context.AddLogLine({});

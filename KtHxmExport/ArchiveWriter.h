@@ -16,11 +16,13 @@ class CKtWalkContext;
 bool ListObjectFiles(COleDispatchDriver* application, std::vector<std::string>& files);
 
 // Adds the 3D object files from disk (level 9) under their path without the leading '/'; a path
-// with ".." is skipped with a log line, a file already in the archive is not added again.
-// Failures of the archive are not caught: they end the archive.
+// with ".." and a file whose entry name a macro window or "Export.xml" takes are skipped with a
+// log line, a file already in the archive is not added again. Failures of the archive are not
+// caught: they end the archive.
 void StoreObjectFiles(CKtWalkContext& context, platform::zip::CZipArchive& archive);
 
 // Adds the macro texts of the macro windows of every wall of every story of every building. A
-// window whose macro test or macro text fails is skipped; any other failure ends the walk with a
-// log line, and the entries added so far stay.
+// window whose macro test fails is skipped silently; one whose macro text cannot be read is
+// skipped, and any other failure ends the walk; either way the log says once, after the walk,
+// that macro files were not found, and the entries added stay.
 void StoreWindowMacros(CKtWalkContext& context, platform::zip::CZipArchive& archive);

@@ -20,6 +20,7 @@ const std::unordered_map<int, std::string>& OwnTexts()
         {IDS_NAME_CEILING, "Decke"},
         {IDS_NAME_AUTO_CEILING, "automatisch erzeugte Deckenplatte"},
         {IDS_NAME_CEILING_OPENING, "Deckenöffnung"},
+        {IDS_OBJECT_FILE_NAME_TAKEN, "Übersprungen (Name im Archiv schon vergeben): %1"},
     };
     return texts;
 }

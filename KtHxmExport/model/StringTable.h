@@ -81,6 +81,7 @@ enum StringId : int {
     IDS_NAME_CEILING = 10006,
     IDS_NAME_AUTO_CEILING = 10007,
     IDS_NAME_CEILING_OPENING = 10008,
+    IDS_OBJECT_FILE_NAME_TAKEN = 10009,
 };
 
 // The text of an id (the string table's, or this port's own); empty for an unknown id.

@@ -78,39 +78,56 @@ void CKtWindow::WriteTextureNames()
     WriteTextureNameList(*m_window, "Texture");
 }
 
+std::string CKtWindow::MacroName(LONG id)
+{
+    return "MW ID=" + std::to_string(id);
+}
+
 bool CKtWindow::ReadMacroText(IWindow window, std::string& name, std::string& text)
 {
+    return ReadMacroTextOf(std::move(window), name, text) == MacroText::Read;
+}
+
+CKtWindow::MacroText CKtWindow::ReadMacroTextOf(IWindow window, std::string& name, std::string& text)
+{
     if (!window.IsValid() || !window.MacroWindow())
-        return false;
+        return MacroText::None;
     // A text that the host cannot give leaves the window without a macro entry; the window
     // itself is still written.
     std::optional<std::string> macro;
     try {
         macro = host::ReadTextArray(window.MacroText());
     } catch (...) {
-        return false;
+        return MacroText::Unreadable;
     }
     text = macro.value_or(std::string());
-    name = "MW ID=" + std::to_string(window.GetID());
-    return true;
+    name = MacroName(window.GetID());
+    return MacroText::Read;
 }
 
-bool CKtWindow::SaveMacroFile(IWindow window, CZipArchive& archive, std::vector<std::string>& names)
+CKtWindow::MacroEntry CKtWindow::SaveMacroFile(IWindow window, CZipArchive& archive, std::vector<std::string>& names)
 {
     if (!window.IsValid())
-        return false;
+        return MacroEntry::NotAdded;
     std::string name;
     std::string text;
-    if (!ReadMacroText(window, name, text))
-        return false;
+    switch (ReadMacroTextOf(window, name, text)) {
+    case MacroText::None: return MacroEntry::NotAdded;
+    case MacroText::Unreadable: return MacroEntry::Unreadable;
+    case MacroText::Read: break;
+    }
     if (std::find(names.begin(), names.end(), name) != names.end())
-        return false;
+        return MacroEntry::NotAdded;
+    const std::string entryName = MacroEntryName(name);
+    // Every entry name of an archive is unique: a name that another entry took stays with it.
+    if (archive.FindFile(entryName) >= 0)
+        return MacroEntry::NotAdded;
     std::replace(text.begin(), text.end(), '#', '\n');
     CZipMemFile file(1024);
     file.Write(text.data(), text.size());
-    archive.AddNewFile(file, name + ".kfx", CZipArchive::levelDefault, 7, 0x10000);
+    archive.AddNewFile(file, entryName, CZipArchive::levelDefault, 7, 0x10000);
     names.push_back(std::move(name));
-    return true;
+    return MacroEntry::Added;
 }
 
 void CKtWindow::CountObject(CKtProjectStructure& structure)

@@ -19,14 +19,31 @@ public:
     std::string GetTypeName() const override { return "CKtWindow"; }
     std::string GetDisplayName() const override;
 
+    // The name of a macro window's text, "MW ID=<ID>", and the archive entry it is stored as.
+    static std::string MacroName(LONG id);
+    static std::string MacroEntryName(const std::string& macroName) { return macroName + ".kfx"; }
+
+    // What reading a window's macro text found.
+    enum class MacroText {
+        None,       // no interface, or no macro window
+        Read,       // name and text are set
+        Unreadable, // a macro window whose text the host could not give
+    };
     // The macro text of a window (its array's elements: texts as they stand, numbers as one
     // character each) and its entry name "MW ID=<ID>". False when the window holds no interface,
     // is no macro window or its text cannot be read.
     bool ReadMacroText(IWindow window, std::string& name, std::string& text);
+    MacroText ReadMacroTextOf(IWindow window, std::string& name, std::string& text);
 
+    // What SaveMacroFile did.
+    enum class MacroEntry {
+        Added,      // the entry was added and its name appended to the names already written
+        NotAdded,   // no macro window, or its name was written already or is taken in the archive
+        Unreadable, // a macro window whose text the host could not give: no entry
+    };
     // Adds the window's macro text as "<name>.kfx", every '#' a line feed, unless its name is
-    // among the names already written; true when an entry was added (its name is then appended).
-    bool SaveMacroFile(IWindow window, platform::zip::CZipArchive& archive, std::vector<std::string>& names);
+    // among the names already written or the archive holds an entry of that name.
+    MacroEntry SaveMacroFile(IWindow window, platform::zip::CZipArchive& archive, std::vector<std::string>& names);
 
 private:
     void WriteSegment(const char* referenceName, const char* outsideName, IWallSegment segment);

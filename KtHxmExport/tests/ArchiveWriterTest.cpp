@@ -73,7 +73,47 @@ TEST_F(ArchiveWriterTest, MacroWindowsGiveOneUnencryptedEntryPerIdBeforeExportXm
     EXPECT_TRUE(EntryEncrypted(target, "Export.xml"));
     EXPECT_EQ(ReadEntry(target, "MW ID=7.kfx").first, "A\nBC");
     EXPECT_EQ(ReadEntry(target, "MW ID=10.kfx").first, "Zeile 1\nZeile 2\n");
-    EXPECT_FALSE(context.LogHas("Makro-Dateien von Fenstern wurden nicht gefunden"));
+}
+
+// A macro text that the host cannot give costs only that window's entry, and the log says once,
+// after the macro step, that macro files were not found; with every text read it says nothing.
+TEST_F(ArchiveWriterTest, UnreadableMacroTextsAreReportedOnceAfterTheMacroStep)
+{
+    struct Case {
+        const char* what;
+        std::function<void(json&)> change;
+        std::vector<std::string> entries;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"one unreadable text", [](json&) {}, {"MW ID=7.kfx", "MW ID=10.kfx", "Export.xml"}, true},
+        {"two unreadable texts",
+         [](json& objects) { objects["w5"]["MacroText"] = {{"fail", true}}; },
+         {"MW ID=7.kfx", "Export.xml"},
+         true},
+        {"every text read",
+         [](json& objects) { objects["wall2"]["Windows"] = {"w4", "w5"}; },
+         {"MW ID=7.kfx", "MW ID=10.kfx", "Export.xml"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project = BaseProject();
+        AddWindows();
+        c.change(project["objects"]);
+        Serve(project);
+        context.log.clear();
+        context.answers = {platform::win::IDYES};
+        RunExport(context);
+        EXPECT_EQ(ArchiveEntries(target), c.entries) << context.LogText();
+        const auto saving = std::find(context.log.begin(), context.log.end(), "Speichere Exportdatei...");
+        ASSERT_NE(saving, context.log.end()) << context.LogText();
+        std::vector<std::string> expected = {"Speichere Exportdatei..."};
+        if (c.reported)
+            expected.insert(expected.end(), {"", "Makro-Dateien von Fenstern wurden nicht gefunden", ""});
+        expected.insert(expected.end(), {"", "Datenexport erfolgreich fertiggestellt."});
+        EXPECT_EQ(std::vector<std::string>(saving, context.log.end()), expected);
+    }
 }
 
 TEST_F(ArchiveWriterTest, FailingWindowWalkIsLoggedAndExportXmlStillWritten)
@@ -98,6 +138,47 @@ TEST_F(ArchiveWriterTest, FailingWindowWalkIsLoggedAndExportXmlStillWritten)
     ASSERT_NE(macros, context.log.end()) << context.LogText();
     EXPECT_EQ(*(macros - 1), "");
     EXPECT_EQ(*(macros + 1), "");
+    EXPECT_EQ(context.log.back(), "Datenexport erfolgreich fertiggestellt.");
+}
+
+// Object files whose entry names a macro window or the document takes ("MW ID=7.kfx" in the
+// current folder) are left out with a log line; the macro entries and the document stay whole.
+TEST_F(ArchiveWriterTest, ObjectFileCannotTakeTheNameOfAMacroEntryOrOfTheDocument)
+{
+    AddWindows();
+    const fs::path a = WriteObjectFile("a.q3x");
+    for (const char* name : {"MW ID=7.kfx", "MW ID=10.kfx", "MW ID=11.kfx", "Export.xml"})
+        WriteObjectFile(name);
+    AddObject("o1", "MW ID=7.kfx");
+    AddObject("o2", a.string());
+    AddObject("o3", "./MW ID=10.kfx");
+    AddObject("o4", "Export.xml");
+    // The name of a macro window stays free also when its text cannot be read: the importing
+    // application looks for the window's entry under that name.
+    AddObject("o5", "MW ID=11.kfx");
+    project["objects"]["b1"]["Objects"] = {"o1", "o2", "o3", "o4", "o5"};
+    Serve(project);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    context.storeObjectFiles = true;
+    RunExport(context);
+    fs::current_path(previous);
+
+    EXPECT_EQ(ArchiveEntries(target),
+              (std::vector<std::string>{Entry(a), "MW ID=7.kfx", "MW ID=10.kfx", "Export.xml"}))
+        << context.LogText();
+    EXPECT_EQ(ReadEntry(target, "MW ID=7.kfx").first, "A\nBC");
+    EXPECT_EQ(ReadEntry(target, "MW ID=10.kfx").first, "Zeile 1\nZeile 2\n");
+    EXPECT_NE(ReadEntry(target, "Export.xml", BuildArchivePassword()).first.find("<KeltoDataExchange>"),
+              std::string::npos);
+    const auto from = std::find(context.log.begin(), context.log.end(), "Speichere Q3X-Objekte:");
+    ASSERT_NE(from, context.log.end()) << context.LogText();
+    EXPECT_EQ(std::vector<std::string>(from + 2, from + 11),
+              (std::vector<std::string>{"MW ID=7.kfx", "Übersprungen (Name im Archiv schon vergeben): MW ID=7.kfx",
+                                        a.string(), "./MW ID=10.kfx",
+                                        "Übersprungen (Name im Archiv schon vergeben): ./MW ID=10.kfx", "Export.xml",
+                                        "Übersprungen (Name im Archiv schon vergeben): Export.xml", "MW ID=11.kfx",
+                                        "Übersprungen (Name im Archiv schon vergeben): MW ID=11.kfx"}));
     EXPECT_EQ(context.log.back(), "Datenexport erfolgreich fertiggestellt.");
 }
 

@@ -109,6 +109,8 @@ TEST_F(DialogExportTest, ExportOfTheSampleWritesMacroEntriesAndThenExportXml)
     EXPECT_NE(xml.find("<IChimney ID=\"401\">"), std::string::npos);
     EXPECT_EQ(CountLog("Anzahl der Gebäude: 2"), 1u);
     EXPECT_EQ(CountLog("Anzahl der Wohnungen: 2"), 1u);
+    // The macro text of window 305 cannot be read: it has no entry, and the log says so once.
+    EXPECT_EQ(CountLog("Makro-Dateien von Fenstern wurden nicht gefunden"), 1u);
     EXPECT_EQ(Logs().back(), "Datenexport erfolgreich fertiggestellt.");
     EXPECT_EQ(dialog.GetProgressBar().GetPos(), 0);
     EXPECT_GT(dialog.GetProgressTotal(), 8);
