@@ -3,27 +3,33 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The export file name is the user's Linux path: '/' alone separates its parts, and a backslash
+// is a character of a name as the system itself reads it. Splitting at '\\' as well would check
+// and create a folder that the file is then not written into.
 bool IsSeparator(char c)
 {
-    return c == '/' || c == '\\';
+    return c == '/';
 }
 
 } // namespace
 
 bool HasFilePart(const std::string& path)
 {
-    return !path.empty() && !IsSeparator(path.back());
+    const size_t separator = path.find_last_of('/');
+    const std::string_view last = std::string_view(path).substr(separator == std::string::npos ? 0 : separator + 1);
+    return !last.empty() && last != "." && last != "..";
 }
 
 std::string FolderOfPath(const std::string& path)
 {
-    const size_t separator = path.find_last_of("/\\");
+    const size_t separator = path.find_last_of('/');
     if (separator == std::string::npos)
         return {};
     return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);

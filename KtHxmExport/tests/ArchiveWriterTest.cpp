@@ -158,11 +158,11 @@ TEST_F(ArchiveWriterTest, ObjectFileCannotTakeTheNameOfAMacroEntryOrOfTheDocumen
     AddObject("o5", "MW ID=11.kfx");
     project["objects"]["b1"]["Objects"] = {"o1", "o2", "o3", "o4", "o5"};
     Serve(project);
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder);
     context.storeObjectFiles = true;
-    RunExport(context);
-    fs::current_path(previous);
+    {
+        InFolder inFolder(folder);
+        RunExport(context);
+    }
 
     EXPECT_EQ(ArchiveEntries(target),
               (std::vector<std::string>{Entry(a), "MW ID=7.kfx", "MW ID=10.kfx", "Export.xml"}))

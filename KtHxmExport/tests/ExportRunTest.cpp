@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 namespace {
 
 using namespace exporttest;
@@ -35,7 +37,9 @@ TEST(ExportFileName, FolderIsTheNameWithoutItsLastPart)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"/home/a/Plan.hxm", "/home/a"}, {"/Plan.hxm", "/"}, {"Plan.hxm", ""},
-        {"sub/Plan.hxm", "sub"},         {"sub\\Plan.hxm", "sub"}, {"a/b/", "a/b"},
+        {"sub/Plan.hxm", "sub"},         {"a/b/", "a/b"},
+        // A backslash is a character of a name, as for every program of the system.
+        {"sub\\Plan.hxm", ""},          {"a\\b/c\\d.hxm", "a\\b"},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(FolderOfPath(name), expected) << name;
@@ -92,7 +96,8 @@ TEST_F(CreateFolderPathTest, CreatesEveryMissingLevel)
     EXPECT_TRUE(fs::is_directory(folder / "a/b/c"));
     EXPECT_TRUE(CreateFolderPath((folder / "a/b/c").string())); // all there already
     EXPECT_TRUE(CreateFolderPath(folder.string() + "/x\\y/"));
-    EXPECT_TRUE(fs::is_directory(folder / "x/y"));
+    EXPECT_TRUE(fs::is_directory(folder / "x\\y"));
+    EXPECT_FALSE(fs::exists(folder / "x"));
     EXPECT_TRUE(CreateFolderPath(folder.string() + "//d"));
     EXPECT_TRUE(fs::is_directory(folder / "d"));
 }
@@ -168,14 +173,16 @@ TEST_F(ExportRunTest, WritesTheArchiveWithHeaderAndLogsEveryStep)
                                         "Datenexport erfolgreich fertiggestellt."}));
 }
 
-// A name whose last part is empty names no file (with the extension it would write a hidden
-// ".hxm" into the folder): it is refused like an empty name.
+// A name whose last part is empty, "." or ".." names no file (with the extension it would write a
+// hidden ".hxm", "..hxm" or "...hxm" into the folder): it is refused like an empty name.
 TEST_F(ExportRunTest, NameWithoutAFilePartAsksForOneAndFocusesTheField)
 {
     Serve(BaseProject());
     const std::string sub = (folder / "sub").string();
     fs::create_directories(sub);
-    for (const std::string& name : {std::string(), sub + "/", sub + "\\", std::string("/")}) {
+    std::optional<InFolder> inSub(std::in_place, sub);
+    for (const std::string& name : {std::string(), sub + "/", std::string("/"), std::string("."), std::string(".."),
+                                    sub + "/.", sub + "/..", std::string("./")}) {
         SCOPED_TRACE(name);
         context.fileName = name;
         context.boxes.clear();
@@ -187,7 +194,25 @@ TEST_F(ExportRunTest, NameWithoutAFilePartAsksForOneAndFocusesTheField)
         EXPECT_TRUE(context.fileNameFocused);
         EXPECT_TRUE(context.busy.empty());
     }
+    inSub.reset();
     EXPECT_TRUE(fs::is_empty(sub));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3) << "out, sub, project.json";
+}
+
+// On Linux a backslash is an ordinary character of a file name: "a\b.hxm" is one file in the
+// folder, and no folder "a" is asked for or made.
+TEST_F(ExportRunTest, BackslashIsACharacterOfTheTargetName)
+{
+    Serve(BaseProject());
+    {
+        InFolder inFolder(folder);
+        context.fileName = "a\\b";
+        RunExport(context);
+    }
+    EXPECT_TRUE(context.boxes.empty()) << context.boxes.front().first;
+    EXPECT_EQ(ArchiveEntries(folder / "a\\b.hxm"), (std::vector<std::string>{"Export.xml"}));
+    EXPECT_FALSE(fs::exists(folder / "a"));
+    EXPECT_EQ(context.log.back(), "Datenexport erfolgreich fertiggestellt.");
 }
 
 TEST_F(ExportRunTest, ExistingFileIsReplacedOnlyWhenTheUserSaysYes)
@@ -283,11 +308,11 @@ TEST_F(ExportRunTest, FailedSaveKeepsTheOldFileAndLogsTheCause)
 TEST_F(ExportRunTest, NameWithoutFolderIsWrittenToTheCurrentFolder)
 {
     Serve(BaseProject());
-    const fs::path previous = fs::current_path();
-    fs::current_path(target.parent_path());
-    context.fileName = "Nur.hxm";
-    RunExport(context);
-    fs::current_path(previous);
+    {
+        InFolder inFolder(target.parent_path());
+        context.fileName = "Nur.hxm";
+        RunExport(context);
+    }
     EXPECT_TRUE(context.boxes.empty());
     EXPECT_EQ(ArchiveEntries(target.parent_path() / "Nur.hxm"), (std::vector<std::string>{"Export.xml"}));
 }

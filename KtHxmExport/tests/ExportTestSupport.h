@@ -108,6 +108,19 @@ inline json BaseProject()
     return {{"application", "kelto"}, {"objects", objects}};
 }
 
+// Makes a folder the current folder for its lifetime; the previous one comes back also when an
+// assertion leaves the test early.
+class InFolder {
+public:
+    explicit InFolder(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(m_previous); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    fs::path m_previous;
+};
+
 // The simulated host serving the test's project.
 class SimHostTest : public ::testing::Test {
 protected:

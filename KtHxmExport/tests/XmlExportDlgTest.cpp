@@ -103,7 +103,7 @@ TEST(XmlExportDlg, ProposedFileNameChangesTheLastComponentOnly)
 TEST(XmlExportDlg, HelpersOfTheDialog)
 {
     const std::pair<std::string, std::string> folders[] = {
-        {"/a/b/c.hxm", "/a/b"}, {"/c.hxm", "/"}, {"c.hxm", ""}, {"", ""}, {"a\\b.hxm", "a"},
+        {"/a/b/c.hxm", "/a/b"}, {"/c.hxm", "/"}, {"c.hxm", ""}, {"", ""}, {"a\\b.hxm", ""},
     };
     for (const auto& [path, folder] : folders)
         EXPECT_EQ(FolderOfPath(path), folder) << path;
