@@ -172,22 +172,38 @@ TEST_F(DialogRun, HostVersionIsTheConnectedHostsWhileTheDialogRuns)
 }
 
 // A project that the host cannot load: the host refuses, and the log says why in one line that
-// names the file (the rest of a longer message goes to standard error only).
+// names the file (the rest of a longer message goes to standard error only). Bytes of the file
+// that are no UTF-8 show as U+FFFD.
 TEST_F(DialogRun, RefusedProjectIsNamedInTheLog)
 {
+    struct Case {
+        const char* content;
+        const char* absent;  // what the log line must not hold
+        const char* present; // what it must hold
+    };
+    const Case cases[] = {
+        {R"({"application": "k", "objects": {"erste\nzweite": 1}})", "zweite", ":"},
+        {"{\"application\": \"k\xFF\xFEk\"}", "\xFF", "\uFFFD"},
+    };
     ks_test::TempFolder temp{"ks-refused"};
     const std::string file = (temp.Path() / "kaputt.json").string();
-    std::ofstream(file) << R"({"application": "k", "objects": {"erste\nzweite": 1}})";
-    setenv("KELTO_PROJECT", file.c_str(), 1);
-    simhost::Control<void (*)()>("KeltoSim_Reset")();
-    Run("state\n");
-    unsetenv("KELTO_PROJECT");
-    const Lines logs = Logs();
-    ASSERT_EQ(logs.size(), 5u) << ::testing::PrintToString(logs);
-    EXPECT_EQ(logs[3], "Der Verbindungaufbau zu Kelto ist fehlgeschlagen.");
-    EXPECT_TRUE(logs[4].starts_with("Ursache: " + file + ":")) << logs[4];
-    EXPECT_EQ(logs[4].find("zweite"), std::string::npos) << logs[4];
-    EXPECT_EQ(State(IDC_EXPORT), "disabled visible &Exportieren");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;
+        setenv("KELTO_PROJECT", file.c_str(), 1);
+        simhost::Control<void (*)()>("KeltoSim_Reset")();
+        transcript.clear();
+        CKtXmlExportDlg caseDialog;
+        Run("state\n", caseDialog);
+        unsetenv("KELTO_PROJECT");
+        const Lines logs = Logs();
+        ASSERT_EQ(logs.size(), 5u) << ::testing::PrintToString(logs);
+        EXPECT_EQ(logs[3], "Der Verbindungaufbau zu Kelto ist fehlgeschlagen.");
+        EXPECT_TRUE(logs[4].starts_with("Ursache: " + file + ":")) << logs[4];
+        EXPECT_EQ(logs[4].find(c.absent), std::string::npos) << logs[4];
+        EXPECT_NE(logs[4].find(c.present), std::string::npos) << logs[4];
+        EXPECT_EQ(State(IDC_EXPORT), "disabled visible &Exportieren");
+    }
 }
 
 TEST_F(DialogRun, FailedConnectionsAreLoggedAndLeaveExportDisabled)

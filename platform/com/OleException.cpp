@@ -166,7 +166,9 @@ std::string& ErrorDescription()
 
 void SetErrorDescription(std::string description)
 {
-    ErrorDescription() = std::move(description);
+    // An error object carries its description as UTF-16, so its caller always gets well-formed
+    // text; this channel keeps that promise for a description made of a file's bytes.
+    ErrorDescription() = Utf8FromUtf16(Utf16FromUtf8(description));
 }
 
 std::string TakeErrorDescription()

@@ -57,7 +57,8 @@ std::string DescribeHResult(HRESULT hr);
 // caller receives a COleDispatchException with the same texts; returns DISP_E_EXCEPTION.
 HRESULT FillExcepInfo(EXCEPINFO* info, const std::exception& e, const char* source);
 // The description that a server leaves for its caller where a failure has no EXCEPINFO to carry
-// it (a refused creation of an object): one per thread. Taking it clears it.
+// it (a refused creation of an object): one per thread, kept as well-formed UTF-8 (ill-formed
+// bytes become U+FFFD, as in a BSTR). Taking it clears it.
 void SetErrorDescription(std::string description);
 std::string TakeErrorDescription();
 } // namespace platform::com

@@ -234,3 +234,20 @@ TEST(DispatchDriver, AttachDetachAndRelease)
     moved.ReleaseDispatch();
     EXPECT_EQ(host.Outstanding(), 0);
 }
+
+// A server's description of a refused creation reaches the caller as an error object's text
+// would: well-formed UTF-8 (bytes of a file that are not become U+FFFD), taken once.
+TEST(ErrorDescription, IsWellFormedTextTakenOnce)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Projekt kaputt", "Projekt kaputt"},
+        {"last read: '\"\xFF\xFE'", "last read: '\"\uFFFD\uFFFD'"},
+        {"Stütze \xC3", "Stütze \uFFFD"},
+        {"", ""},
+    };
+    for (const auto& [description, taken] : cases) {
+        platform::com::SetErrorDescription(description);
+        EXPECT_EQ(platform::com::TakeErrorDescription(), taken) << description;
+        EXPECT_EQ(platform::com::TakeErrorDescription(), "");
+    }
+}
