@@ -8,11 +8,13 @@
 #include "KtHxmExport/model/Kelto.h"
 #include "KtHxmExport/model/StringTable.h"
 #include "KtHxmExport/model/RunState.h"
+#include "platform/win/FileReplace.h"
 #include "platform/win/MessageBox.h"
 #include "platform/zip/ZipArchive.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -206,6 +208,30 @@ void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& docum
     Log(IDS_EXPORT_DONE);
 }
 
+// The reason why the file at the name can never be replaced: a folder, a file that is not a
+// regular file (a named pipe, a device) or a symbolic link of another user; empty when it can.
+std::string TargetRefusal(int error, const std::string& fileName)
+{
+    switch (error) {
+    case EISDIR: return FormatText(LoadString(IDS_TARGET_IS_FOLDER), fileName);
+    case EINVAL: return FormatText(LoadString(IDS_TARGET_NOT_REGULAR), fileName);
+    case EACCES: return FormatText(LoadString(IDS_TARGET_FOREIGN_LINK), fileName);
+    default: return {};
+    }
+}
+
+// The question before a file is replaced; it names the file that is replaced when that is not the
+// one the name shows (a symbolic link is followed).
+std::string OverwriteQuestion(const std::string& fileName, const std::string& target)
+{
+    std::string question = LoadString(IDS_FILE_EXISTS);
+    std::error_code error;
+    const fs::path shown = fs::absolute(fileName, error).lexically_normal();
+    if (!error && shown != fs::path(target))
+        question += "\n\n" + FormatText(LoadString(IDS_TARGET_REPLACED_FILE), target);
+    return question;
+}
+
 } // namespace
 
 void RunExport(CKtExportContext& context)
@@ -219,8 +245,18 @@ void RunExport(CKtExportContext& context)
         return;
     }
     fileName = WithArchiveExtension(fileName);
+    // What is at the name is checked before anything runs: a file that can never be replaced
+    // is refused at once, and the question names the file that will really be replaced.
+    std::string target;
+    const int resolved = ResolveReplacementTarget(fileName, target);
+    if (const std::string refusal = TargetRefusal(resolved, fileName); !refusal.empty()) {
+        context.MessageBox(refusal, MB_OK | MB_ICONSTOP);
+        context.FocusFileName();
+        return;
+    }
     if (FileExists(fileName) &&
-        context.MessageBox(LoadString(IDS_FILE_EXISTS), MB_YESNO | MB_ICONQUESTION) == IDNO)
+        context.MessageBox(OverwriteQuestion(fileName, resolved == 0 ? target : fileName),
+                           MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
     // A name without a folder is written to the current folder.
     const std::string folder = FolderOfPath(fileName);
@@ -236,7 +272,9 @@ void RunExport(CKtExportContext& context)
 
     context.SetBusy(true);
     try {
-        ExportRun(context, fileName).Run();
+        // The archive replaces the file that the question named (a name that could not be
+        // resolved, in a folder still to be made say, is written as it stands).
+        ExportRun(context, resolved == 0 ? target : fileName).Run();
     } catch (const std::exception& failure) {
         // A host call failed while an object made its element or its children (the host ended,
         // say): the run ends without a file, the model tree and the document are gone.

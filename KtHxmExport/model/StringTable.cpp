@@ -21,6 +21,10 @@ const std::unordered_map<int, std::string>& OwnTexts()
         {IDS_NAME_AUTO_CEILING, "automatisch erzeugte Deckenplatte"},
         {IDS_NAME_CEILING_OPENING, "Deckenöffnung"},
         {IDS_OBJECT_FILE_NAME_TAKEN, "Übersprungen (Name im Archiv schon vergeben): %1"},
+        {IDS_TARGET_IS_FOLDER, "%1 ist ein Verzeichnis. Bitte geben Sie den Namen einer Datei an."},
+        {IDS_TARGET_NOT_REGULAR, "%1 ist keine gewöhnliche Datei (sondern etwa eine Pipe oder ein Gerät) und wird nicht ersetzt."},
+        {IDS_TARGET_FOREIGN_LINK, "%1 ist ein symbolischer Link eines anderen Benutzers. Ihm wird nicht gefolgt, nichts wird ersetzt."},
+        {IDS_TARGET_REPLACED_FILE, "Ersetzt wird die Datei %1."},
     };
     return texts;
 }

@@ -82,6 +82,10 @@ enum StringId : int {
     IDS_NAME_AUTO_CEILING = 10007,
     IDS_NAME_CEILING_OPENING = 10008,
     IDS_OBJECT_FILE_NAME_TAKEN = 10009,
+    IDS_TARGET_IS_FOLDER = 10010,
+    IDS_TARGET_NOT_REGULAR = 10011,
+    IDS_TARGET_FOREIGN_LINK = 10012,
+    IDS_TARGET_REPLACED_FILE = 10013,
 };
 
 // The text of an id (the string table's, or this port's own); empty for an unknown id.

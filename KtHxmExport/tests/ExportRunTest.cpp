@@ -267,7 +267,6 @@ TEST_F(ExportRunTest, FolderThatCannotBeCreatedIsReported)
 TEST_F(ExportRunTest, FailedSaveKeepsTheOldFileAndLogsTheCause)
 {
     Serve(BaseProject());
-    fs::create_directory(folder / "Ordner.hxm");
     struct Case {
         const char* what;
         std::string fileName;
@@ -276,7 +275,6 @@ TEST_F(ExportRunTest, FailedSaveKeepsTheOldFileAndLogsTheCause)
     };
     const Case cases[] = {
         {"missing folder, answered No", (folder / "fehlt" / "Plan.hxm").string(), {IDNO}, "No such file or directory"},
-        {"a folder as target", (folder / "Ordner.hxm").string(), {IDYES}, "Is a directory"},
         {"a name too long", (folder / (std::string(300, 'n') + ".hxm")).string(), {}, "File name too long"},
     };
     for (const Case& c : cases) {
@@ -299,10 +297,84 @@ TEST_F(ExportRunTest, FailedSaveKeepsTheOldFileAndLogsTheCause)
         EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
     }
     EXPECT_FALSE(fs::exists(folder / "fehlt"));
-    EXPECT_TRUE(fs::is_directory(folder / "Ordner.hxm"));
-    EXPECT_TRUE(fs::is_empty(folder / "Ordner.hxm"));
     // Nothing is left beside the targets.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3) << "out, Ordner.hxm, project.json";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << "out, project.json";
+}
+
+// A file at the name that can never be replaced - a folder, a named pipe, a device, a symbolic
+// link that another user placed - is refused before the run with the reason, and nothing changes.
+TEST_F(ExportRunTest, TargetThatCannotBeReplacedIsRefusedBeforeTheRun)
+{
+    Serve(BaseProject());
+    const fs::path out = target.parent_path();
+    fs::create_directory(out / "Ordner.hxm");
+    ASSERT_EQ(mkfifo((out / "Rohr.hxm").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", out / "Geraet.hxm");
+    std::ofstream(out / "fremd-ziel") << "not yours";
+    fs::create_symlink(out / "fremd-ziel", out / "Fremd.hxm");
+    const bool foreignLink = lchown((out / "Fremd.hxm").c_str(), 65534, 65534) == 0 && getuid() != 65534;
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"Ordner.hxm", " ist ein Verzeichnis. Bitte geben Sie den Namen einer Datei an."},
+        {"Rohr", " ist keine gewöhnliche Datei (sondern etwa eine Pipe oder ein Gerät) und wird nicht ersetzt."},
+        {"Geraet", " ist keine gewöhnliche Datei (sondern etwa eine Pipe oder ein Gerät) und wird nicht ersetzt."},
+    };
+    if (foreignLink)
+        cases.push_back({"Fremd", " ist ein symbolischer Link eines anderen Benutzers. Ihm wird nicht gefolgt, nichts wird ersetzt."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context.fileName = (out / c.name).string();
+        context.boxes.clear();
+        context.fileNameFocused = false;
+        RunExport(context);
+        const std::string shown = WithArchiveExtension(context.fileName);
+        ASSERT_EQ(context.boxes.size(), 1u);
+        EXPECT_EQ(context.boxes[0].first, shown + c.reason);
+        EXPECT_EQ(context.boxes[0].second, MB_OK | MB_ICONSTOP);
+        EXPECT_TRUE(context.fileNameFocused);
+        EXPECT_TRUE(context.busy.empty()) << "the run did not start";
+    }
+    EXPECT_TRUE(fs::is_empty(out / "Ordner.hxm"));
+    EXPECT_TRUE(fs::is_fifo(out / "Rohr.hxm"));
+    EXPECT_TRUE(fs::is_symlink(out / "Geraet.hxm"));
+    EXPECT_EQ(ReadFile(out / "fremd-ziel"), "not yours");
+    EXPECT_TRUE(fs::is_symlink(out / "Fremd.hxm"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 5) << "nothing added";
+    if (!foreignLink)
+        GTEST_SKIP() << "another user's link needs root (lchown)";
+}
+
+// A symbolic link of the user's own is followed: the question names the file it points to, and
+// that file becomes the archive while the link stays.
+TEST_F(ExportRunTest, OverwriteQuestionNamesTheFileALinkPointsTo)
+{
+    Serve(BaseProject());
+    const fs::path real = folder / "wirklich.hxm";
+    std::ofstream(real) << "old archive";
+    fs::create_symlink(real, target);
+    context.answers = {IDNO};
+    RunExport(context);
+    ASSERT_EQ(context.boxes.size(), 1u);
+    EXPECT_EQ(context.boxes[0].first, "Die Datei existiert bereits. Wollen Sie sie überschreiben ?\n\n"
+                                      "Ersetzt wird die Datei " + real.string() + ".");
+    EXPECT_EQ(ReadFile(real), "old archive");
+
+    context.answers = {IDYES};
+    RunExport(context);
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(ArchiveEntries(real), (std::vector<std::string>{"Export.xml"}));
+
+    // A plain file is asked about in the question's own words.
+    fs::remove(target);
+    WriteOldFile();
+    context.boxes.clear();
+    context.answers = {IDNO};
+    RunExport(context);
+    ASSERT_EQ(context.boxes.size(), 1u);
+    EXPECT_EQ(context.boxes[0].first, "Die Datei existiert bereits. Wollen Sie sie überschreiben ?");
 }
 
 TEST_F(ExportRunTest, NameWithoutFolderIsWrittenToTheCurrentFolder)
