@@ -8,11 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <map>
 
 namespace hostsim {
@@ -548,18 +549,16 @@ std::shared_ptr<const Project> ParseProject(const std::string& text, const std::
 std::shared_ptr<const Project> LoadProject(const std::string& file)
 {
     return Refusing(file, [&] {
-        const platform::win::RegularFile in = platform::win::OpenRegularFile(file);
-        if (in.error == EISDIR || in.error == EINVAL)
-            throw ProjectError(file + ": cannot open the project file: it is no regular file (a folder, a pipe, a device)");
-        if (!in.stream)
-            throw ProjectError(file + ": cannot open the project file");
         std::string text;
-        text.reserve(static_cast<size_t>(in.size));
-        char block[1 << 16];
-        for (size_t n; (n = std::fread(block, 1, sizeof block, in.stream.get())) > 0;)
-            text.append(block, n);
-        if (std::ferror(in.stream.get()))
+        const int error = platform::win::ReadRegularFile(file, text, std::numeric_limits<std::uint64_t>::max());
+        if (error == EISDIR || error == EINVAL)
+            throw ProjectError(file + ": cannot open the project file: it is no regular file (a folder, a pipe, a device)");
+        if (error == ENOMEM)
+            throw std::bad_alloc();
+        if (error == EIO)
             throw ProjectError(file + ": cannot read the project file");
+        if (error != 0)
+            throw ProjectError(file + ": cannot open the project file: " + std::strerror(error));
         return ReadProject(text, file);
     });
 }

@@ -238,27 +238,10 @@ namespace ksclb {
 
 FileRead ReadRegularFile(const std::string& path, std::string& content, size_t limit)
 {
-    content.clear();
-    const platform::win::RegularFile file = platform::win::OpenRegularFile(path);
-    if (!file.stream)
-        return file.error == ENOENT ? FileRead::Missing : FileRead::Refused;
-    if (file.size < 0 || static_cast<unsigned long long>(file.size) > limit)
-        return FileRead::Refused;
-    try {
-        content.reserve(static_cast<size_t>(file.size));
-        char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file.stream.get())) > 0) {
-            if (n > limit - content.size())
-                break; // it has grown beyond the bound since
-            content.append(buffer, n);
-        }
-        if (n == 0 && std::ferror(file.stream.get()) == 0)
-            return FileRead::Done;
-    } catch (const std::bad_alloc&) {
-    }
-    std::string().swap(content);
-    return FileRead::Refused;
+    const int error = platform::win::ReadRegularFile(path, content, limit);
+    if (error == 0)
+        return FileRead::Done;
+    return error == ENOENT ? FileRead::Missing : FileRead::Refused;
 }
 
 } // namespace ksclb

@@ -5,15 +5,13 @@
 #include "ksclb/KSEnvInternal.h"
 
 #include "ksclb/Ks.h"
+#include "ksclb/KsInternal.h"
+#include "platform/win/RegularFile.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace KS {
 
@@ -343,51 +341,6 @@ private:
     std::string m_name;
 };
 
-namespace {
-
-enum class FileRead { Ok, Refused, NulByte };
-
-struct OpenFile {
-    int fd;
-    ~OpenFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-// Reads a whole regular file into out, with its modification time. Anything else - a pipe, a
-// device, a folder - is refused before a byte is read: it may block or never end. A NUL byte
-// stops the reading at once (no env text holds one, and a sparse file is all of them).
-// std::bad_alloc passes through.
-FileRead ReadRegularFile(const char* path, std::string& out, long& mtime)
-{
-    const OpenFile file{::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    const int fd = file.fd;
-    if (fd < 0)
-        return FileRead::Refused;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return FileRead::Refused;
-    char buffer[30000];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return FileRead::Refused;
-        if (n == 0)
-            break;
-        if (std::memchr(buffer, '\0', static_cast<size_t>(n)) != nullptr)
-            return FileRead::NulByte;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    mtime = static_cast<long>(status.st_mtime);
-    return FileRead::Ok;
-}
-
-} // namespace
-
 // Whether this environment may read the source; on true its sections are gone.
 static bool StartReading(CKSEnv& env, bool isSub, const char* source)
 {
@@ -415,26 +368,22 @@ EKSEnvError CKSEnv::ReadFile(const char* path, EEnvReadMode mode)
 {
     if (!StartReading(*this, m_isSub, path))
         return KSENV_FAILED;
+    // Only a regular file is read: a pipe, a device or a folder may block or never end.
     std::string content;
-    long mtime = -1;
-    FileRead read = FileRead::Refused;
-    try {
-        read = ReadRegularFile(path, content, mtime);
-    } catch (const std::bad_alloc&) {
-        read = FileRead::Refused;
-    }
-    if (read == FileRead::Refused) {
+    long long mtime = -1;
+    if (platform::win::ReadRegularFile(path, content, ksclb::kLargestTextFile, &mtime) != 0) {
         ks_error("Can't open to read:", path, nullptr, kSource, __LINE__);
         return KSENV_FAILED;
     }
-    if (read == FileRead::NulByte) {
+    // No env text holds a NUL byte (and a sparse file is all of them).
+    if (content.find('\0') != std::string::npos) {
         ks_error("NUL byte in env text:", path, nullptr, kSource, __LINE__);
         return KSENV_SYNTAX;
     }
     CKSEnvReader reader(*this, content.data(), content.size(), path);
     const EKSEnvError e = reader.Read(mode);
     if (e == KSENV_OK)
-        SetFileMTime(mtime);
+        SetFileMTime(static_cast<long>(mtime));
     return e;
 }
 

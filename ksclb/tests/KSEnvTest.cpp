@@ -860,7 +860,7 @@ TEST(KSEnvText, ReadersSurviveFilesLargerThanMemory)
     GTEST_SKIP() << "the address sanitizer does not run under an address space limit";
 #else
     TempDir dir;
-    // A sparse file far larger than the limit below: NUL bytes, which no env text holds.
+    // A sparse file far larger than the limit below, and than any env text.
     const std::string sparse = dir.File("sparse");
     {
         const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -881,7 +881,7 @@ TEST(KSEnvText, ReadersSurviveFilesLargerThanMemory)
         EKSEnvError result;
     };
     const std::string zero = "/dev/zero";
-    const Case cases[] = {{zero, KSENV_FAILED}, {sparse, KSENV_SYNTAX}, {large, KSENV_FAILED}};
+    const Case cases[] = {{zero, KSENV_FAILED}, {sparse, KSENV_FAILED}, {large, KSENV_FAILED}};
     for (const FileReader& reader : kFileReaders) {
         for (const Case& c : cases) {
             const pid_t child = ::fork();

@@ -191,25 +191,10 @@ enum class Load { Read, Missing, Refused };
 // Reads the whole file: only a regular file of a store's size.
 Load ReadStoreFile(const std::string& file, std::string& text)
 {
-    const RegularFile opened = OpenRegularFile(file);
-    if (opened.error != 0)
-        return opened.error == ENOENT ? Load::Missing : Load::Refused;
-    if (opened.size > static_cast<long long>(kMaxStoreBytes))
-        return Load::Refused;
-    // Room for one byte more than the file held: a file that grew since it was opened gets more,
-    // up to one byte beyond a store's size, which tells a file that grew beyond it.
-    text.resize(static_cast<std::size_t>(opened.size) + 1);
-    std::size_t done = 0;
-    for (;;) {
-        done += std::fread(text.data() + done, 1, text.size() - done, opened.stream.get());
-        if (std::ferror(opened.stream.get()) || done > kMaxStoreBytes)
-            return Load::Refused;
-        if (done < text.size())
-            break;
-        text.resize(std::min(text.size() * 2, kMaxStoreBytes + 1));
-    }
-    text.resize(done);
-    return Load::Read;
+    const int error = ReadRegularFile(file, text, kMaxStoreBytes);
+    if (error == 0)
+        return Load::Read;
+    return error == ENOENT ? Load::Missing : Load::Refused;
 }
 
 // The keys of the store in `file`: Missing (an empty store) when there is no such file, Refused

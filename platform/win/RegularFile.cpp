@@ -1,6 +1,7 @@
 #include "platform/win/RegularFile.h"
 
 #include <cerrno>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,7 +55,48 @@ RegularFile OpenRegularFile(const std::string& path, bool update)
     RegularFile result;
     result.stream.reset(stream);
     result.size = static_cast<long long>(status.st_size);
+    result.modified = static_cast<long long>(status.st_mtime);
     return result;
+}
+
+namespace {
+
+int ReadStream(std::FILE* stream, std::uint64_t size, std::string& content, std::uint64_t limit)
+{
+    if (size > limit)
+        return EFBIG;
+    content.reserve(static_cast<std::size_t>(size));
+    char block[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, stream)) > 0) {
+        if (n > limit - content.size())
+            return EFBIG; // it has grown beyond the bound since it was opened
+        content.append(block, n);
+    }
+    return std::ferror(stream) ? EIO : 0;
+}
+
+} // namespace
+
+int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t limit, long long* modified)
+{
+    content.clear();
+    const RegularFile file = OpenRegularFile(path);
+    if (!file.stream)
+        return file.error;
+    int error = 0;
+    try {
+        error = ReadStream(file.stream.get(), static_cast<std::uint64_t>(file.size), content, limit);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    if (error != 0) {
+        std::string().swap(content);
+        return error;
+    }
+    if (modified != nullptr)
+        *modified = file.modified;
+    return 0;
 }
 
 } // namespace platform::win

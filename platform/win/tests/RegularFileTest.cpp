@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,38 @@ TEST(RegularFile, OpensForUpdate)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "xbc");
     EXPECT_EQ(OpenRegularFile(temp.Path().string(), true).error, EISDIR);
     EXPECT_EQ(OpenRegularFile("/dev/zero", true).error, EINVAL);
+}
+
+TEST(RegularFile, ReadsWholeFilesWithinTheirBound)
+{
+    ks_test::TempFolder temp("ks-regular");
+    const fs::path file = temp.Path() / "a.txt";
+    const std::string text = std::string(100000, 'x') + "end";
+    std::ofstream(file, std::ios::binary) << text;
+    const fs::path pipe = temp.Path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        fs::path path;
+        std::uint64_t limit;
+        int error;
+    } cases[] = {
+        {"regular file", file, text.size(), 0},
+        {"one byte over the bound", file, text.size() - 1, EFBIG},
+        {"folder", temp.Path(), 1 << 20, EISDIR},
+        {"named pipe without a writer", pipe, 1 << 20, EINVAL},
+        {"device", "/dev/zero", 1 << 20, EINVAL},
+        {"missing", temp.Path() / "none", 1 << 20, ENOENT},
+    };
+    for (const Case& c : cases) {
+        std::string content = "old";
+        long long modified = -1;
+        EXPECT_EQ(platform::win::ReadRegularFile(c.path.string(), content, c.limit, &modified), c.error) << c.name;
+        EXPECT_EQ(content, c.error == 0 ? text : "") << c.name;
+        struct stat status {};
+        EXPECT_EQ(modified, c.error == 0 && ::stat(c.path.c_str(), &status) == 0 ? status.st_mtime : -1) << c.name;
+    }
 }
 
 } // namespace
