@@ -707,6 +707,43 @@ void NoCoreFile()
     setrlimit(RLIMIT_CORE, &none);
 }
 
+// A child process that a signal ends once it is ready.
+struct SignalledChild {
+    pid_t pid = -1;
+    int status = 0; // as waitpid gives it
+};
+
+// Forks a child (which leaves no core file) that runs `work`; `work` calls `ready` once the
+// signal may come and does not return. When the child is ready it gets `signal`, and the call
+// returns once it has ended; pid -1 when the child could not be started or never got ready.
+SignalledChild SignalWhenReady(int signal, const std::function<void(const std::function<void()>& ready)>& work)
+{
+    SignalledChild child;
+    int ready[2];
+    if (pipe(ready) != 0)
+        return child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(ready[0]);
+        NoCoreFile();
+        work([&ready] { (void)!write(ready[1], "r", 1); });
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool started = child.pid > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (child.pid > 0) {
+        if (!started)
+            signal = SIGKILL;
+        kill(child.pid, signal);
+        waitpid(child.pid, &child.status, 0);
+    }
+    if (!started)
+        child.pid = -1;
+    return child;
+}
+
 // A child writes archives in a loop until the signal ends it; most of its time goes into writing
 // the archive (Close), so that is where the signal lands, or else while the archive is open.
 // Every signal that ends a process removes the temporary file, and the signal ends it.
@@ -716,33 +753,22 @@ TEST_F(ZipArchiveTest, ProcessEndedBySignalLeavesNoTemporaryFile)
     WriteMem(content, RandomBytes(2 << 20, 7));
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
         SCOPED_TRACE(strsignal(signal));
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            NoCoreFile();
+        const SignalledChild child = SignalWhenReady(signal, [&](const std::function<void()>& ready) {
             try {
                 for (int round = 0;; ++round) {
                     CZipArchive archive;
                     archive.Open((m_out / "a.zip").string());
                     archive.AddNewFile(content, "data", CZipArchive::levelBest);
                     if (round == 1)
-                        (void)!write(ready[1], "r", 1); // an archive is open, and one was written
+                        ready(); // an archive is open, and one was written
                     archive.Close();
                 }
             } catch (...) {
                 _exit(3);
             }
-        }
-        close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
-        kill(child, signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        });
+        ASSERT_NE(child.pid, -1);
+        const int status = child.status;
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(FolderNames(m_out), (std::set<std::string>{"a.zip"}));
@@ -763,28 +789,16 @@ TEST_F(ZipArchiveTest, EverySignalThatEndsTheProcessRemovesTheTemporaryFile)
                           {SIGABRT, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.crashHandlers ? " with crash handlers" : ""));
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            NoCoreFile();
+        const SignalledChild child = SignalWhenReady(c.signal, [&](const std::function<void()>& ready) {
             if (c.crashHandlers && !platform::win::InstallCrashSignals())
                 _exit(2);
             CZipArchive archive;
             archive.Open((m_out / "a.zip").string());
-            (void)!write(ready[1], "r", 1); // the archive is open: its temporary file exists
+            ready(); // the archive is open: its temporary file exists
             pause();
-            _exit(0);
-        }
-        close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
-        kill(child, c.signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        });
+        ASSERT_NE(child.pid, -1);
+        const int status = child.status;
         if (c.crashHandlers) {
             EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0); // a sanitizer may end it
         } else {
@@ -886,26 +900,15 @@ TEST_F(ZipArchiveTest, LeftoversOfEndedProcessesAreRemovedByTheNextArchive)
 {
     CZipMemFile content;
     WriteMem(content, RandomBytes(2 << 20, 9));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t killed = fork();
-    ASSERT_GE(killed, 0);
-    if (killed == 0) {
-        close(ready[0]);
+    const SignalledChild child = SignalWhenReady(SIGKILL, [&](const std::function<void()>& ready) {
         CZipArchive archive;
         archive.Open((m_out / "a.zip").string());
         archive.AddNewFile(content, "data", CZipArchive::levelBest);
-        (void)!write(ready[1], "r", 1); // the archive is open: its temporary file exists
+        ready(); // the archive is open: its temporary file exists
         pause();
-        _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    kill(killed, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    });
+    ASSERT_NE(child.pid, -1);
+    const pid_t killed = child.pid;
     const std::set<std::string> afterKill = FolderNames(m_out);
     ASSERT_EQ(afterKill.size(), 1u); // the temporary file of the killed process
     const std::string leftover = *afterKill.begin();
