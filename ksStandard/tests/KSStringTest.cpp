@@ -124,18 +124,31 @@ TEST(KSString, ReserveBeyondMemoryThrowsAndKeepsTheText)
     EXPECT_STREQ(s.c_str(), "keep");
 }
 
-TEST(KSString, CopiesShareUntilOneWrites)
+namespace {
+
+using NamedWrite = std::pair<const char*, std::function<void(CKSString&)>>;
+
+// Writes to "hello" that keep text in the block: on a shared block each makes a copy first.
+std::vector<NamedWrite> WritesThatCopyASharedBlock()
 {
-    const std::vector<std::pair<const char*, std::function<void(CKSString&)>>> writes = {
+    return {
         {"append", [](CKSString& s) { s += "!"; }},
         {"append char", [](CKSString& s) { s += '!'; }},
         {"GetBuffer", [](CKSString& s) { s.GetBuffer(0)[0] = 'X'; }},
         {"writable index", [](CKSString& s) { s[0] = 'X'; }},
         {"Insert", [](CKSString& s) { s.Insert(0, "X"); }},
+        {"Delete", [](CKSString& s) { s.Delete(0, 1); }},
         {"Replace", [](CKSString& s) { s.Replace('h', 'X'); }},
-        {"MakeUpper", [](CKSString& s) { s.MakeUpper(); }},
-        {"Clear", [](CKSString& s) { s.Clear(); }},
     };
+}
+
+} // namespace
+
+TEST(KSString, CopiesShareUntilOneWrites)
+{
+    std::vector<NamedWrite> writes = WritesThatCopyASharedBlock();
+    writes.emplace_back("MakeUpper", [](CKSString& s) { s.MakeUpper(); });
+    writes.emplace_back("Clear", [](CKSString& s) { s.Clear(); });
     for (const auto& [name, write] : writes) {
         CKSString original("hello");
         CKSString copy(original);
@@ -344,15 +357,7 @@ TEST(KSString, WritingAtTheLengthKeepsTheTextTerminated)
 // for the old capacity: the copy has that capacity rounded as every reservation is.
 TEST(KSString, CopyOnWriteReservesTheOldCapacityAfresh)
 {
-    const std::vector<std::pair<const char*, std::function<void(CKSString&)>>> writes = {
-        {"append", [](CKSString& s) { s += "!"; }},
-        {"append char", [](CKSString& s) { s += '!'; }},
-        {"GetBuffer", [](CKSString& s) { s.GetBuffer(0)[0] = 'X'; }},
-        {"writable index", [](CKSString& s) { s[0] = 'X'; }},
-        {"Insert", [](CKSString& s) { s.Insert(0, "X"); }},
-        {"Delete", [](CKSString& s) { s.Delete(0, 1); }},
-        {"Replace", [](CKSString& s) { s.Replace('h', 'X'); }},
-    };
+    const std::vector<NamedWrite> writes = WritesThatCopyASharedBlock();
     struct Block {
         long reserve;       // first reservation on an empty string
         long grow;          // then a reservation that grows the unique block by half (0: none)
