@@ -5,6 +5,7 @@
 #include "ksclb/Ini.h"
 #include "ksclb/KsInternal.h"
 #include "platform/win/FileReplace.h"
+#include "platform/win/RegularFile.h"
 #include "platform/win/SerialPort.h"
 #include "platform/win/Shell.h"
 
@@ -100,16 +101,17 @@ int PlotToCom32Bit(const char* file, const char* port)
     platform::win::SerialPort serial;
     if (!OpenConfigured(serial, port))
         return 0;
-    const std::unique_ptr<FILE, int (*)(FILE*)> in(file != nullptr ? std::fopen(file, "rbe") : nullptr, std::fclose);
-    if (!in)
+    // Only a regular file: a named pipe could block the output for good, a device never end.
+    const platform::win::RegularFile in = file != nullptr ? platform::win::OpenRegularFile(file) : platform::win::RegularFile{};
+    if (!in.stream)
         return 0;
     std::vector<char> block(32768);
     size_t n;
-    while ((n = std::fread(block.data(), 1, block.size(), in.get())) > 0) {
+    while ((n = std::fread(block.data(), 1, block.size(), in.stream.get())) > 0) {
         if (serial.Write(block.data(), n) != n)
             return 0;
     }
-    return std::ferror(in.get()) == 0 ? 1 : 0;
+    return std::ferror(in.stream.get()) == 0 ? 1 : 0;
 }
 
 int WriteFileWinCom(const char* file, const char* port)

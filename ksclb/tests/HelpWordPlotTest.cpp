@@ -14,6 +14,7 @@
 #include <pty.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -210,6 +211,33 @@ TEST(PlotOutput, ToAPseudoTerminal)
     // Settings that no port takes.
     dir.Write("WIN.INI", "[Ports]\n" + std::string(name) + ":=19200,q,8,1,p\n");
     EXPECT_EQ(iOpenWinComWrite(name), 0);
+}
+
+// A plot file that is no regular file is refused before a byte is read: a named pipe without a
+// writer would block the output for good, a device such as /dev/zero would never end.
+TEST(PlotOutput, OnlyRegularFilesArePlotted)
+{
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    TempDir dir;
+    dir.Write("WIN.INI", "[Ports]\n" + std::string(name) + ":=9600,n,8,1,x\n");
+    WindowsDir windows(dir.Path());
+    const std::string pipe = dir.File("pipe.plt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& file : {pipe, dir.Path(), std::string("/dev/zero")}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(10); // a blocked or endless read ends the child by SIGALRM
+            ::_exit(PlotToCom32Bit(file.c_str(), name) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file << " status " << status;
+    }
+    ::close(master);
 }
 
 TEST(PlotOutput, TermiosOfTheSettings)

@@ -4,20 +4,23 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/OleException.h"
+#include "platform/win/RegularFile.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::uint64_t kLargestRegistrationFile = 1u << 20;
 
 struct Registration {
     std::string progID;
@@ -145,7 +148,12 @@ private:
 
     void ReadFile(const std::string& file)
     {
-        std::ifstream in(file);
+        // Registration files are a few lines: a larger file, and one that is no regular file (a
+        // named pipe would block every look-up), registers nothing.
+        std::string text;
+        if (platform::win::ReadRegularFile(file, text, kLargestRegistrationFile) != 0)
+            return;
+        std::istringstream in(std::move(text));
         std::string line;
         while (std::getline(in, line)) {
             std::istringstream fields(line);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform::com;
@@ -79,6 +80,22 @@ TEST_F(RegistryFolder, ProgIDsAreReadFromRegistrationFiles)
     ASSERT_EQ(CLSIDFromString(u"Kelto.Application.1", &viaString), S_OK);
     EXPECT_EQ(viaString, GUID({0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}}));
     EXPECT_EQ(CLSIDFromString(u"{zz}", &viaString), CO_E_CLASSSTRING);
+}
+
+// A registration file that is no regular file or far too large registers nothing, and the look-up
+// neither waits on a named pipe nor reads a device without end.
+TEST_F(RegistryFolder, OnlyRegularFilesOfARegistrationsSizeAreRead)
+{
+    Write("a.comreg", "Good.Class {11111111-2222-3333-4444-555555555555} a.so\n");
+    ASSERT_EQ(::mkfifo((folder / "b.comreg").c_str(), 0600), 0);
+    fs::create_directory(folder / "c.comreg");
+    Write("d.comreg", "Large.Class {11111111-2222-3333-4444-555555555556} d.so\n" + std::string(2 << 20, '#'));
+    const std::string list = folder.string() + ":/dev/zero";
+    setenv(kRegistryVariable, list.c_str(), 1);
+    ReloadClassRegistry();
+    CLSID clsid;
+    EXPECT_EQ(CLSIDFromProgID("Good.Class", clsid), S_OK);
+    EXPECT_EQ(CLSIDFromProgID("Large.Class", clsid), REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(RegistryFolder, CreationFailsWithTheReason)
