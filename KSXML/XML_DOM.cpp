@@ -363,7 +363,7 @@ XML_DOM::Error XML_DOMElement::getChildTextValue(char* buffer, long max) const
 
 XML_DOM::Error XML_DOMElement::getChildCDATAValue(char* buffer, long max) const
 {
-    if (max <= 0)
+    if (max < 0)
         return XML_DOM::Empty;
     const XML_DOMCDATA section(OnlyChild(*this, XML_DOM::CDATA_SECTION_NODE));
     return section.isNull() ? XML_DOM::Empty : section.getValue(buffer, ValueMaximum(max));
@@ -413,7 +413,7 @@ XML_DOM::Error XML_DOMText::setValue(const char* text)
 XML_DOM::Error XML_DOMText::getValue(char* buffer, long max) const
 {
     XML_DOMTextImp* content = TextContent(*this);
-    if (!content || max <= 0)
+    if (!content || max < 0)
         return XML_DOM::Empty;
     return content->getValue(buffer, ValueMaximum(max));
 }

@@ -114,12 +114,16 @@ public:
     virtual XML_DOM::Error setAttribute(const char* name, const char* value);
     // Appends a child element name holding one text node with text (empty allowed).
     virtual XML_DOM::Error appendTextElement(const char* name, const char* text);
+    // Appends a child element name holding one CDATA section with text. Name and text are
+    // taken as they are: a null text gives an empty section, an invalid name (empty included)
+    // raises the parser's DOMException.
     virtual XML_DOM::Error appendCDATAElement(const char* name, const char* text);
     // Frees an array returned by this library and nulls the pointer.
     virtual void releaseString(char** text);
 
     XML_DOM::Error getTagName(KS::CKSString& name) const;
-    // At most max bytes and a terminator (a buffer of max + 1 bytes).
+    // At most max bytes and a terminator (a buffer of max + 1 bytes; a max of 0 gives the empty
+    // text). The same holds for every getter with a max below; a negative max gives 6.
     XML_DOM::Error getTagName(char* buffer, long max) const;
 
     XML_DOM::Error getAttribute(const char* name, KS::CKSString& value) const;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -11,10 +12,11 @@ namespace {
 
 enum class ValueKind { Integer, Floating };
 
-// Checks that format holds exactly one conversion of the given kind and no other (a "%%" is
-// text) and returns it with the length modifier that the value's type needs, so that the value
-// is always read as the type it has. Empty when the format does not fit.
-std::string FittedFormat(const char* format, ValueKind kind)
+// Checks that format holds at most one conversion, of the given kind, and nothing else (a "%%"
+// is text), and returns it with the length modifier that the value's type needs, so that the
+// value is always read as the type it has. A format without a conversion is plain text. Nothing
+// when the format does not fit.
+std::optional<std::string> FittedFormat(const char* format, ValueKind kind)
 {
     std::string fitted;
     bool converted = false;
@@ -27,7 +29,7 @@ std::string FittedFormat(const char* format, ValueKind kind)
             continue;
         }
         if (converted)
-            return {};
+            return std::nullopt;
         ++c;
         while (*c && std::strchr("-+ #0'", *c))
             fitted += *c++;
@@ -38,26 +40,26 @@ std::string FittedFormat(const char* format, ValueKind kind)
         const bool integer = *c && std::strchr("diouxX", *c);
         const bool floating = *c && std::strchr("fFeEgGaA", *c);
         if ((kind == ValueKind::Integer && !integer) || (kind == ValueKind::Floating && !floating))
-            return {};
+            return std::nullopt;
         if (kind == ValueKind::Integer)
             fitted += 'l';
         fitted += *c;
         converted = true;
     }
-    return converted ? fitted : std::string();
+    return fitted;
 }
 
 template <class Value>
 bool Format(const char* format, const char* standard, ValueKind kind, Value value, std::string& text)
 {
-    const std::string fitted = FittedFormat(format ? format : standard, kind);
-    if (fitted.empty())
+    const std::optional<std::string> fitted = FittedFormat(format ? format : standard, kind);
+    if (!fitted)
         return false;
-    const int size = std::snprintf(nullptr, 0, fitted.c_str(), value);
+    const int size = std::snprintf(nullptr, 0, fitted->c_str(), value);
     if (size < 0)
         return false;
     text.assign(static_cast<std::size_t>(size) + 1, '\0');
-    std::snprintf(text.data(), text.size(), fitted.c_str(), value);
+    std::snprintf(text.data(), text.size(), fitted->c_str(), value);
     text.resize(static_cast<std::size_t>(size));
     return true;
 }

@@ -21,9 +21,10 @@ public:
     int setCurrentNode(const XML_DOMNode& node);
 
     XML_DOM::Error appendElement(const char* name, const char* text);
-    // Numbers are formatted with format ("%ld" and "%lf" when it is null). A format must hold
-    // exactly one conversion of the value's kind (flags, width and precision as printf takes
-    // them); any other format gives 5 and appends nothing.
+    // Numbers are formatted with format ("%ld" and "%lf" when it is null). A format holds at most
+    // one conversion, of the value's kind (flags, width and precision as printf takes them); a
+    // format without one is the text itself ("%%" is a percent sign). Any other format gives 5
+    // and appends nothing.
     XML_DOM::Error appendElement(const char* name, long value, const char* format = nullptr);
     XML_DOM::Error appendElement(const char* name, int value, const char* format = nullptr);
     XML_DOM::Error appendElement(const char* name, double value, const char* format = nullptr);

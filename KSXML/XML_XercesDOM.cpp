@@ -91,10 +91,11 @@ private:
 namespace {
 
 // Results into a caller's buffer of max + 1 bytes: at most max bytes and a terminator, never a
-// split character. A buffer without room for a byte of text is refused.
+// split character (a maximum of 0 gives the empty text). A null buffer or a negative maximum is
+// refused.
 XML_DOM::Error CopyToBuffer(const XMLCh* text, char* buffer, long max)
 {
-    if (!buffer || max <= 0)
+    if (!buffer || max < 0)
         return XML_DOM::Empty;
     const std::size_t written = XML_Text::ToUtf8Bounded(text, buffer, static_cast<std::size_t>(max));
     buffer[written] = '\0';
@@ -226,17 +227,17 @@ public:
         return XML_DOM::NoError;
     }
 
+    // Name and text are taken as they are: a null text is an empty section, and a name that is
+    // no element name (empty or null included) raises the parser's DOMException.
     XML_DOM::Error appendCDATAElement(const char* name, const char* text) override
     {
-        if (XML_DOM::Error error = CheckNameAndValue(name, text))
-            return error;
         DOMElement* element = get();
         if (!element)
             return XML_DOM::Failure;
         DOMDocument* document = element->getOwnerDocument();
-        DOMElement* child = document->createElement(XML_XercesString(name).get());
+        DOMElement* child = document->createElement(XML_XercesString(name ? name : "").get());
         element->appendChild(child);
-        child->appendChild(document->createCDATASection(XML_XercesString(text).get()));
+        child->appendChild(document->createCDATASection(XML_XercesString(text ? text : "").get()));
         return XML_DOM::NoError;
     }
 
@@ -338,7 +339,7 @@ XML_DOM::Error SetData(DOMCharacterData* node, const char* text)
 
 XML_DOM::Error GetData(const DOMCharacterData* node, char* buffer, unsigned max)
 {
-    if (!buffer || max == 0 || !node)
+    if (!buffer || !node)
         return XML_DOM::Empty;
     const long room = max > 0x7FFFFFFFu ? 0x7FFFFFFFL : static_cast<long>(max);
     return CopyToBuffer(node->getData(), buffer, room);
@@ -591,10 +592,6 @@ XML_DOM::Error XML_XercesDOMNode::getNodeName(char* buffer, long size) const
         return XML_DOM::Empty;
     if (!buffer || size <= 0)
         return XML_DOM::Empty;
-    if (size == 1) {
-        buffer[0] = '\0';
-        return XML_DOM::NoError;
-    }
     return CopyToBuffer(node->getNodeName(), buffer, size - 1);
 }
 

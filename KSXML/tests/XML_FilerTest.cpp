@@ -44,7 +44,8 @@ TEST(XmlFiler, FormatsNumbers)
     } longs[] = {
         {42, nullptr, "42"},   {42, "%05ld", "00042"}, {42, "%05d", "00042"},
         {-7, "%+d", "-7"},     {255, "%#x", "0xff"},   {4294967296L, "%d", "4294967296"},
-        {3, "[%ld%%]", "[3%]"},
+        {3, "[%ld%%]", "[3%]"}, {42, "fixed", "fixed"}, {42, "100%%", "100%"},
+        {42, "", ""},
     };
     for (const Case& c : longs) {
         ASSERT_EQ(filer.appendElement("L", c.value, c.format), XML_DOM::NoError) << c.format;
@@ -59,6 +60,7 @@ TEST(XmlFiler, FormatsNumbers)
         const char* expected;
     } doubles[] = {
         {2.5, nullptr, "2.500000"}, {2.5, "%.2f", "2.50"}, {0.125, "%g", "0.125"}, {1e3, "%.1Lf", "1000.0"},
+        {2.5, "fixed", "fixed"},
     };
     for (const DoubleCase& c : doubles) {
         ASSERT_EQ(filer.appendElement("D", c.value, c.format), XML_DOM::NoError);
@@ -73,7 +75,7 @@ TEST(XmlFiler, RefusesFormatsThatDoNotFitTheValue)
 {
     XML_DOMDocument document = Create("Root");
     XML_DOMFiler filer(document);
-    for (const char* format : {"%s", "%d %d", "%f", "%n", "%*d", "%1$d", "no conversion", "%", "%c"})
+    for (const char* format : {"%s", "%d %d", "%f", "%n", "%*d", "%1$d", "%", "%c", "text %"})
         EXPECT_EQ(filer.appendElement("L", 1L, format), XML_DOM::InvalidArgument) << format;
     for (const char* format : {"%d", "%s", "%f%f", "%p"})
         EXPECT_EQ(filer.setAttribute("D", 1.0, format), XML_DOM::InvalidArgument) << format;

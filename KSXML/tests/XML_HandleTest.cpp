@@ -5,6 +5,7 @@
 #include <xercesc/dom/DOMException.hpp>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -182,15 +183,15 @@ TEST(XmlHandle, BufferSizesAndMaximums)
     EXPECT_EQ(root.getNodeName(buffer, 1), XML_DOM::NoError);
     EXPECT_STREQ(buffer, "");
 
-    // Sizes and maximums of 0 or less write nothing.
+    // A size of 0 or less and a negative maximum write nothing.
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(root.getNodeName(buffer, 0), XML_DOM::Empty);
     EXPECT_EQ(root.getNodeName(buffer, -3), XML_DOM::Empty);
-    EXPECT_EQ(root.getTagName(buffer, 0), XML_DOM::Empty);
+    EXPECT_EQ(root.getTagName(buffer, -1), XML_DOM::Empty);
     root.setAttribute("a", "value");
-    EXPECT_EQ(root.getAttribute("a", buffer, 0), XML_DOM::Empty);
+    EXPECT_EQ(root.getAttribute("a", buffer, -1), XML_DOM::Empty);
     EXPECT_EQ(root.getAttributeValueAt(0, buffer, -1), XML_DOM::Empty);
-    EXPECT_EQ(root.getAttributeNameAt(0, buffer, 0), XML_DOM::Empty);
+    EXPECT_EQ(root.getAttributeNameAt(0, buffer, -1), XML_DOM::Empty);
     EXPECT_EQ(buffer[0], '#');
     EXPECT_EQ(root.getTagName(nullptr, 5), XML_DOM::Empty);
     EXPECT_EQ(root.getNodeName(nullptr, 5), XML_DOM::Empty);
@@ -199,6 +200,37 @@ TEST(XmlHandle, BufferSizesAndMaximums)
     EXPECT_STREQ(buffer, "val");
     EXPECT_EQ(root.getAttributeNameAt(0, buffer, 10), XML_DOM::NoError);
     EXPECT_STREQ(buffer, "a");
+}
+
+// A maximum of 0 leaves room for the terminator alone: every getter with a maximum writes the
+// empty text and succeeds.
+TEST(XmlHandle, AMaximumOfZeroGivesTheEmptyText)
+{
+    XML_DOMDocument document = Parse("<R a=\"value\"><T>text</T><C><![CDATA[cdata]]></C></R>");
+    XML_DOMElement root = document.getDocumentElement();
+    const XML_DOMElement textHolder(ChildAt(root, 0));
+    const XML_DOMElement cdataHolder(ChildAt(root, 1));
+    const XML_DOMText text(ChildAt(textHolder, 0));
+    const XML_DOMCDATA cdata(ChildAt(cdataHolder, 0));
+    struct Case {
+        const char* name;
+        std::function<XML_DOM::Error(char*)> get;
+    } cases[] = {
+        {"getTagName", [&](char* b) { return root.getTagName(b, 0); }},
+        {"getAttribute", [&](char* b) { return root.getAttribute("a", b, 0); }},
+        {"getAttributeNameAt", [&](char* b) { return root.getAttributeNameAt(0, b, 0); }},
+        {"getAttributeValueAt", [&](char* b) { return root.getAttributeValueAt(0, b, 0); }},
+        {"getChildTextValue", [&](char* b) { return textHolder.getChildTextValue(b, 0); }},
+        {"getChildCDATAValue", [&](char* b) { return cdataHolder.getChildCDATAValue(b, 0); }},
+        {"XML_DOMText::getValue", [&](char* b) { return text.getValue(b, 0); }},
+        {"XML_DOMCDATA::getValue", [&](char* b) { return cdata.getValue(b, 0u); }},
+    };
+    for (const Case& c : cases) {
+        char buffer[4] = {'#', '#', '#', '#'};
+        EXPECT_EQ(c.get(buffer), XML_DOM::NoError) << c.name;
+        EXPECT_EQ(buffer[0], '\0') << c.name;
+        EXPECT_EQ(buffer[1], '#') << c.name;
+    }
 }
 
 TEST(XmlHandle, BuffersNeverSplitACharacter)
@@ -263,6 +295,22 @@ TEST(XmlHandle, AppendTextElementHoldsOneTextNode)
     EXPECT_NE(Write(document).find("<Full>a &lt; b &amp; c</Full>"), std::string::npos);
 }
 
+// Name and text of a CDATA element are taken as they are: no text is an empty section, and a name
+// that is none is the parser's to refuse.
+TEST(XmlHandle, AppendCDATAElementTakesNameAndTextAsTheyAre)
+{
+    XML_DOMDocument document = Create("Root");
+    XML_DOMElement root = document.getDocumentElement();
+    ASSERT_EQ(root.appendCDATAElement("C", nullptr), XML_DOM::NoError);
+    ASSERT_EQ(ChildCount(root), 1);
+    const XML_DOMNode section = ChildAt(ChildAt(root, 0), 0);
+    EXPECT_EQ(section.getNodeType(), XML_DOM::CDATA_SECTION_NODE);
+    EXPECT_EQ(XML_DOMCDATA(section).GetSize(), 0u);
+    EXPECT_THROW(root.appendCDATAElement("", "x"), xercesc::DOMException);
+    EXPECT_THROW(root.appendCDATAElement(nullptr, "x"), xercesc::DOMException);
+    EXPECT_EQ(ChildCount(root), 1);
+}
+
 TEST(XmlHandle, TextAndCDATAValues)
 {
     XML_DOMDocument document = Create("Root");
@@ -279,7 +327,7 @@ TEST(XmlHandle, TextAndCDATAValues)
     char buffer[32];
     EXPECT_EQ(text.getValue(buffer, 5), XML_DOM::NoError);
     EXPECT_STREQ(buffer, "gr\xC3\xBC");
-    EXPECT_EQ(text.getValue(buffer, 0), XML_DOM::Empty);
+    EXPECT_EQ(text.getValue(buffer, -1), XML_DOM::Empty);
     // A maximum beyond 32 bits still allows the whole value.
     if constexpr (sizeof(long) > sizeof(unsigned)) {
         const long huge = static_cast<long>(std::numeric_limits<unsigned>::max()) + 4;
@@ -300,7 +348,6 @@ TEST(XmlHandle, TextAndCDATAValues)
     EXPECT_EQ(section.getValue(buffer, 31u), XML_DOM::NoError);
     EXPECT_STREQ(buffer, "<raw>");
     EXPECT_EQ(section.setValue("]]>"), XML_DOM::NoError);
-    EXPECT_EQ(section.getValue(buffer, 0u), XML_DOM::Empty);
 
     // Handles of the wrong kind leave their outputs untouched.
     XML_DOMText textOnSection(section);
@@ -333,7 +380,7 @@ TEST(XmlHandle, ChildValueGetters)
     EXPECT_EQ(child(2).getChildTextValue(value), XML_DOM::Empty);
     EXPECT_EQ(child(3).getChildTextValue(value), XML_DOM::Empty);
     EXPECT_EQ(XML_DOMElement().getChildTextValue(value), XML_DOM::Empty);
-    EXPECT_EQ(child(4).getChildCDATAValue(buffer, 0), XML_DOM::Empty);
+    EXPECT_EQ(child(4).getChildCDATAValue(buffer, -1), XML_DOM::Empty);
 }
 
 TEST(XmlHandle, NodeListsAreLiveAndBounded)
