@@ -212,15 +212,7 @@ public:
     void readDocument(const char* path, XML_DOMDocument& out) override;
     void createDocument(const char* rootName, XML_DOMDocument& out) override;
     XML_DOM::Error writeDocument(XML_DOMDocument& document, std::ostream& out, int, int) override;
-    XML_DOM::Error writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink) override;
     using XML_DOMUtilities::writeDocument;
-    void parseText(const char* text, std::size_t length, XML_DOMDocument& out,
-                   const char* systemId) override;
-
-private:
-    // Parses all length bytes, NUL bytes included (a file in UTF-16 holds them).
-    void parseBytes(const char* text, std::size_t length, XML_DOMDocument& out, const char* systemId);
-    XML_DOMDocument parse(const char* text, std::size_t length, const char* systemId);
 };
 
 void XML_XercesDOMUtilities::parseDocument(std::istream& in, XML_DOMDocument& out)
@@ -238,29 +230,11 @@ void XML_XercesDOMUtilities::parseDocument(std::istream& in, XML_DOMDocument& ou
     parseText(text.data(), text.size(), out, "");
 }
 
-void XML_XercesDOMUtilities::parseText(const char* text, std::size_t length, XML_DOMDocument& out,
-                                       const char* systemId)
-{
-    // The text ends at its first NUL character, and never beyond the characters given.
-    const void* nul = text ? std::memchr(text, '\0', length) : nullptr;
-    if (nul)
-        length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
-    parseBytes(text, length, out, systemId);
-}
+namespace {
 
-void XML_XercesDOMUtilities::parseBytes(const char* text, std::size_t length, XML_DOMDocument& out,
-                                        const char* systemId)
-{
-    if (getErrorStatus() != XML_DOM::NoError)
-        init();
-    if (getErrorStatus() != XML_DOM::NoError || !text) {
-        out = XML_DOMDocument();
-        return;
-    }
-    out = parse(text, length, systemId ? systemId : "");
-}
-
-XML_DOMDocument XML_XercesDOMUtilities::parse(const char* text, std::size_t length, const char* systemId)
+// Parses all length bytes, NUL bytes included (a file in UTF-16 holds them); systemId names the
+// input in reports.
+XML_DOMDocument ParseBytes(const char* text, std::size_t length, const char* systemId)
 {
     const XML_XercesString id(systemId);
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length, id.get(), false);
@@ -302,6 +276,22 @@ XML_DOMDocument XML_XercesDOMUtilities::parse(const char* text, std::size_t leng
     return handle;
 }
 
+} // namespace
+
+void XML_DOMUtilities::parseText(const char* text, std::size_t length, XML_DOMDocument& out, const char* systemId)
+{
+    if (getErrorStatus() != XML_DOM::NoError)
+        init();
+    if (getErrorStatus() != XML_DOM::NoError || !text) {
+        out = XML_DOMDocument();
+        return;
+    }
+    // The text ends at its first NUL character, and never beyond the characters given.
+    if (const void* nul = std::memchr(text, '\0', length))
+        length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    out = ParseBytes(text, length, systemId ? systemId : "");
+}
+
 void XML_XercesDOMUtilities::readDocument(const char* path, XML_DOMDocument& out)
 {
     if (!path)
@@ -309,8 +299,14 @@ void XML_XercesDOMUtilities::readDocument(const char* path, XML_DOMDocument& out
     std::string text;
     if (!ReadFileText(path, text) || text.empty())
         return;
+    if (getErrorStatus() != XML_DOM::NoError)
+        init();
+    if (getErrorStatus() != XML_DOM::NoError) {
+        out = XML_DOMDocument();
+        return;
+    }
     // A file is its bytes, all of them: the document this library wrote in UTF-16 reads back.
-    parseBytes(text.data(), text.size(), out, path);
+    out = ParseBytes(text.data(), text.size(), path);
 }
 
 void XML_XercesDOMUtilities::createDocument(const char* rootName, XML_DOMDocument& out)
@@ -365,7 +361,7 @@ XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, 
     return result;
 }
 
-XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink)
+XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink)
 {
     DOMNode* node = XML_XercesDOMNode::XercesNodeOf(document);
     if (!node || node->getNodeType() != DOMNode::DOCUMENT_NODE)

@@ -42,10 +42,6 @@ public:
     // serializer or the stream fails (reported on the standard error stream). The two int
     // values are not used.
     virtual XML_DOM::Error writeDocument(XML_DOMDocument& document, std::ostream& out, int, int) = 0;
-    // The same bytes as the stream form, given to sink as the serializer makes them: 0, 5 for a
-    // handle without document, 1000 when the serializer fails or the sink refuses bytes
-    // (reported on the standard error stream).
-    virtual XML_DOM::Error writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink) = 0;
     // Writes the document into a file: 5 or 6 for a null or empty path, 1000 with a message
     // box for a write-protected file, 1000 when the file cannot be written; on success the
     // document's status becomes 0. A document that cannot be written leaves the file as it
@@ -61,9 +57,18 @@ public:
     virtual XML_DOM::Error terminate();
     // Initialises the parser library for this object: 0, or 2 when it fails.
     virtual XML_DOM::Error init();
+
+    // The two operations below are no slots of the object: every derived object has them as
+    // they are, over the library's own parser and serializer.
+
     // Parses length bytes of text (up to a NUL character); systemId names the input in reports.
-    virtual void parseText(const char* text, std::size_t length, XML_DOMDocument& out,
-                           const char* systemId = "") = 0;
+    // out receives the document, or a handle without document (status 1) when the text does not
+    // parse (reported on the standard error stream).
+    void parseText(const char* text, std::size_t length, XML_DOMDocument& out, const char* systemId = "");
+    // Serialises the document as the stream form of the library's own object does, giving the
+    // bytes to sink as the serializer makes them: 0, 5 for a handle without document, 1000 when
+    // the serializer fails or the sink refuses bytes (reported on the standard error stream).
+    XML_DOM::Error writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink);
 
     // Whether node is an element with a non-empty attribute name (read into value).
     static bool getElementAttribute(const XML_DOMNode& node, const char* name, KS::CKSString& value);

@@ -3,7 +3,11 @@
 
 #include <xercesc/dom/DOMException.hpp>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -12,19 +16,36 @@ using namespace xmltest;
 
 namespace {
 
-// The variant leaves the stream-based operations to a derived class.
+// The variant leaves the four stream-based operations to a derived class, and a class that
+// implements those four is complete.
 class Schema : public XML_DOMUtilSchema {
 public:
     using XML_DOMUtilSchema::createDocument;
     using XML_DOMUtilSchema::readDocument;
     using XML_DOMUtilSchema::writeDocument;
-    void parseDocument(std::istream&, XML_DOMDocument&) override {}
-    void readDocument(const char*, XML_DOMDocument&) override {}
-    void createDocument(const char*, XML_DOMDocument&) override {}
-    XML_DOM::Error writeDocument(XML_DOMDocument&, std::ostream&, int, int) override { return XML_DOM::Failure; }
-    XML_DOM::Error writeDocument(XML_DOMDocument&, XML_DOMByteSink&) override { return XML_DOM::Failure; }
-    void parseText(const char*, std::size_t, XML_DOMDocument&, const char*) override {}
+    void parseDocument(std::istream& in, XML_DOMDocument& out) override
+    {
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        parseText(text.data(), text.size(), out);
+    }
+    void readDocument(const char* path, XML_DOMDocument& out) override { out = readDocument(path); }
+    void createDocument(const char* rootName, XML_DOMDocument& out) override { out = createDocument(rootName); }
+    XML_DOM::Error writeDocument(XML_DOMDocument& document, std::ostream& out, int, int) override
+    {
+        StreamSink sink(out);
+        return writeDocument(document, sink);
+    }
     XML_DOM::Error status() const { return getErrorStatus(); }
+
+private:
+    struct StreamSink final : XML_DOMByteSink {
+        explicit StreamSink(std::ostream& stream) : out(stream) {}
+        bool write(const char* bytes, std::size_t count) override
+        {
+            return static_cast<bool>(out.write(bytes, static_cast<std::streamsize>(count)));
+        }
+        std::ostream& out;
+    };
 };
 
 std::string CaptureOutput(const std::function<void()>& work)
@@ -36,6 +57,60 @@ std::string CaptureOutput(const std::function<void()>& work)
 }
 
 } // namespace
+
+namespace {
+
+// The slot of a virtual member in its class's table (the Itanium C++ ABI of this platform stores
+// a pointer to a virtual member as 1 + the slot's byte offset).
+template <class Member>
+std::ptrdiff_t SlotOf(Member member)
+{
+    struct {
+        std::uintptr_t pointer;
+        std::ptrdiff_t adjustment;
+    } parts{};
+    static_assert(sizeof member == sizeof parts);
+    std::memcpy(&parts, &member, sizeof parts);
+    if ((parts.pointer & 1u) == 0)
+        return -1; // not virtual
+    return static_cast<std::ptrdiff_t>((parts.pointer - 1) / sizeof(void*));
+}
+
+} // namespace
+
+// The slots of the utilities object and of the variant keep their order: derived classes of
+// other builds call through them. (The destructor takes two entries of the table here.)
+TEST(XmlUtilSchema, SlotOrder)
+{
+    using U = XML_DOMUtilities;
+    using S = XML_DOMUtilSchema;
+    EXPECT_EQ(SlotOf(static_cast<void (U::*)(std::istream&, XML_DOMDocument&)>(&U::parseDocument)), 0);
+    EXPECT_EQ(SlotOf(static_cast<void (U::*)(const char*, XML_DOMDocument&)>(&U::readDocument)), 1);
+    EXPECT_EQ(SlotOf(static_cast<void (U::*)(const char*, XML_DOMDocument&)>(&U::createDocument)), 2);
+    EXPECT_EQ(SlotOf(static_cast<XML_DOM::Error (U::*)(XML_DOMDocument&, std::ostream&, int, int)>(&U::writeDocument)), 3);
+    EXPECT_EQ(SlotOf(static_cast<XML_DOM::Error (U::*)(XML_DOMDocument&, const char*, int, int)>(&U::writeDocument)), 4);
+    EXPECT_EQ(SlotOf(&U::terminate), 7);
+    EXPECT_EQ(SlotOf(&U::init), 8);
+    EXPECT_EQ(SlotOf(static_cast<XML_DOMDocument (S::*)(const char*)>(&S::createDocument)), 9);
+    EXPECT_EQ(SlotOf(static_cast<XML_DOMDocument (S::*)(const char*)>(&S::readDocument)), 10);
+}
+
+// What the base class gives every derived object works in a class that implements only the four
+// stream-based slots.
+TEST(XmlUtilSchema, ADerivedClassOfTheFourSlotsParsesAndWrites)
+{
+    Schema schema;
+    XML_DOMDocument parsed;
+    std::istringstream in("<Root><A>1</A></Root>");
+    schema.parseDocument(in, parsed);
+    ASSERT_FALSE(parsed.isNull());
+    EXPECT_EQ(NameOf(parsed.getDocumentElement()), "Root");
+    std::ostringstream out;
+    ASSERT_EQ(schema.writeDocument(parsed, out, 0, 0), XML_DOM::NoError);
+    EXPECT_NE(out.str().find("<A>1</A>"), std::string::npos) << out.str();
+    XML_DOMDocument none;
+    EXPECT_EQ(schema.writeDocument(none, out, 0, 0), XML_DOM::InvalidArgument);
+}
 
 TEST(XmlUtilSchema, CreateDocument)
 {
