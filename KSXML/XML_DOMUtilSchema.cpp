@@ -1,17 +1,26 @@
 #include "KSXML/XML_DOMUtilSchema.h"
 
 #include "KSXML/XML_XercesDOM.h"
+#include "KSXML/XML_XercesGuard.h"
 #include "KSXML/XML_XercesString.h"
+#include "platform/win/RegularFile.h"
 
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
-#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -106,6 +115,62 @@ private:
     std::string m_text;
 };
 
+// The local file that path names: a file path, or a "file:" URI. Any other URI names nothing
+// that is read: documents come from local files only, never over the network.
+bool LocalPath(const std::string& path, std::string& file)
+{
+    const std::size_t colon = path.find(':');
+    const bool uri = colon != std::string::npos && colon > 0 && path.compare(colon, 3, "://") == 0 &&
+                     std::isalpha(static_cast<unsigned char>(path[0])) &&
+                     path.find_first_not_of(
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") >= colon;
+    if (!uri) {
+        file = path;
+        return true;
+    }
+    std::string scheme = path.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string rest = path.substr(colon + 3);
+    if (rest.compare(0, 9, "localhost") == 0)
+        rest.erase(0, 9);
+    if (scheme != "file" || rest.empty() || rest[0] != '/')
+        return false;
+    file.clear();
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            file += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            file += rest[i];
+        }
+    }
+    return true;
+}
+
+// The bytes of the regular local file that path names, below 4 GiB; false, with the reason
+// reported, when there is none or it cannot be read.
+bool ReadLocalFile(const char* path, std::string& text)
+{
+    constexpr std::uint64_t largestReadableFile = 0xFFFFFFFFu;
+    std::string file;
+    if (!LocalPath(path, file)) {
+        ReportMessage(std::string(path) + ": only local files are read");
+        return false;
+    }
+    const int error = platform::win::ReadRegularFile(file, text, largestReadableFile);
+    if (error == 0)
+        return true;
+    if (error == EFBIG)
+        ReportMessage(file + ": files of 4 GiB or more are not read");
+    else if (error == EINVAL)
+        ReportMessage(file + ": not a file");
+    else
+        ReportMessage(file + ": " + std::strerror(error));
+    return false;
+}
+
 DOMImplementationLS* LoadAndSave()
 {
     return DOMImplementationRegistry::getDOMImplementation(u"LS");
@@ -134,33 +199,40 @@ XML_DOMDocument XML_DOMUtilSchema::readDocument(const char* path)
         init();
     if (getErrorStatus() != XML_DOM::NoError || !path)
         return XML_DOMDocument();
+    std::string text;
+    if (!ReadLocalFile(path, text))
+        return XML_DOMDocument();
     try {
-        DOMImplementationLS* implementation = LoadAndSave();
-        if (!implementation)
-            return XML_DOMDocument();
-        // Entity expansion is bounded, so that a document cannot grow without end.
-        SecurityManager security;
-        XercesPtr<DOMLSParser> parser(
-            implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr));
-        DOMConfiguration* configuration = parser->getDomConfig();
+        // The same bounds as every parse of the library (see XML_XercesGuard.h): nothing
+        // external is opened, and the document cannot grow without end.
+        XML_Guard::ParseGuard guard(text.size());
+        XML_Guard::GuardedLSParser parser(guard);
+        DOMConfiguration* configuration = parser.getDomConfig();
         SetIfAccepted(configuration, XMLUni::fgDOMValidate, true);
         SetIfAccepted(configuration, XMLUni::fgDOMNamespaces, true);
         SetIfAccepted(configuration, XMLUni::fgDOMDatatypeNormalization, true);
-        configuration->setParameter(XMLUni::fgXercesSecurityManager, &security);
+        XML_Guard::Configure(parser, guard);
         FatalErrorReporter reporter;
         configuration->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(&reporter));
         // The document outlives the parser: it is released with its last handle.
         configuration->setParameter(XMLUni::fgXercesUserAdoptsDOMDocument, true);
-        DOMDocument* parsed = parser->parseURI(XML_XercesString(path).get());
-        if (!parsed)
+        const XML_XercesString systemId(path);
+        Wrapper4InputSource input(new MemBufInputSource(reinterpret_cast<const XMLByte*>(text.data()),
+                                                        text.size(), systemId.get(), false));
+        DOMDocument* parsed = parser.parse(&input);
+        XML_DOMDocument document = parsed ? XML_XercesHandles::MakeDocument(parsed) : XML_DOMDocument();
+        if (guard.refused()) {
+            ReportMessage(guard.refusal().reason);
             return XML_DOMDocument();
-        XML_DOMDocument document = XML_XercesHandles::MakeDocument(parsed);
+        }
         if (reporter.failed())
             return XML_DOMDocument();
         return document;
     } catch (const XMLException& e) {
         ReportException(e.getMessage());
     } catch (const DOMException& e) {
+        ReportException(e.getMessage());
+    } catch (const OutOfMemoryException& e) {
         ReportException(e.getMessage());
     } catch (...) {
         ReportUnexpected();

@@ -24,6 +24,8 @@ public:
     // A new document with a root element named rootName; status 1 when the name is null or
     // empty or the parser library is not initialised. An invalid name raises DOMException.
     virtual XML_DOMDocument createDocument(const char* rootName);
-    // Reads and validates the document at path (a file path or URI); status 1 when it fails.
+    // Reads and validates the document in the local file at path (a file path or a "file:" URI;
+    // other URIs are not fetched): a regular file below 4 GiB, parsed within the bounds of every
+    // parse of the library (XML_XercesGuard.h). Status 1 when it fails.
     virtual XML_DOMDocument readDocument(const char* path);
 };

@@ -1,10 +1,12 @@
 #include "KSXML/XML_DOMUtilities.h"
 
 #include "KSXML/XML_XercesDOM.h"
+#include "KSXML/XML_XercesGuard.h"
 #include "KSXML/XML_XercesString.h"
 #include "ksStandard/KSString.h"
 #include "platform/win/FileReplace.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/RegularFile.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
@@ -12,7 +14,7 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -24,8 +26,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -42,7 +42,8 @@ namespace {
 // documents of this library are released before the parser library goes.
 int g_parserHolds = 0;
 
-constexpr std::uintmax_t LargestReadableFile = 0xFFFFFFFFu;
+// Files of 4 GiB or more are not read.
+constexpr std::uint64_t LargestReadableFile = 0xFFFFFFFFu;
 
 bool IsBlankText(const XMLCh* text)
 {
@@ -77,34 +78,19 @@ std::string ProgramName()
     return name && *name ? name : "KSXML";
 }
 
-// The text of a file whose size is below 4 GiB; false when it cannot be read or is too large.
-// Only a file is read: a device or a pipe has no length, and reading one might block or never
-// end (it counts as an empty file and is not opened).
+// The bytes of a file whose size is below 4 GiB; false when it cannot be read or is too large.
+// Only a regular file is read: a device or a pipe has no length, and reading one might block or
+// never end (it counts as a file that cannot be read and is not opened).
 bool ReadFileText(const char* path, std::string& text)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return false;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error)
-        return false;
-    if (size > LargestReadableFile) {
+    const int error = platform::win::ReadRegularFile(path, text, LargestReadableFile);
+    if (error == 0)
+        return true;
+    if (error == EFBIG)
         std::cerr << path << ": files of 4 GiB or more are not read" << std::endl;
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text.clear();
-    char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > LargestReadableFile) {
-            std::cerr << path << ": files of 4 GiB or more are not read" << std::endl;
-            return false;
-        }
-    }
-    return !in.bad();
+    else if (error == ENOMEM)
+        std::cerr << path << ": there is no memory to read the file" << std::endl;
+    return false;
 }
 
 void ReportUnwritable(const std::string& path, int error)
@@ -143,13 +129,25 @@ public:
 
     bool sawErrors() const { return m_sawErrors; }
 
+    // A document refused for passing a bound of the parse, reported as a fatal error.
+    void refused(const char* systemId, const XML_Guard::Refusal& refusal)
+    {
+        report("Fatal Error at file ", systemId, refusal.line, refusal.column, refusal.reason);
+    }
+
 private:
     void report(const char* kind, const SAXParseException& e)
     {
+        report(kind, XML_Text::ToUtf8(e.getSystemId()), e.getLineNumber(), e.getColumnNumber(),
+               XML_Text::ToUtf8(e.getMessage()));
+    }
+
+    void report(const char* kind, const std::string& systemId, std::uint64_t line, std::uint64_t column,
+                const std::string& message)
+    {
         m_sawErrors = true;
-        std::cerr << kind << '"' << XML_Text::ToUtf8(e.getSystemId()) << '"' << ", line "
-                  << e.getLineNumber() << ", column " << e.getColumnNumber()
-                  << "\n   Message: " << XML_Text::ToUtf8(e.getMessage()) << std::endl;
+        std::cerr << kind << '"' << systemId << '"' << ", line " << line << ", column " << column
+                  << "\n   Message: " << message << std::endl;
     }
 
     bool m_sawErrors = false;
@@ -238,20 +236,15 @@ XML_DOMDocument ParseBytes(const char* text, std::size_t length, const char* sys
 {
     const XML_XercesString id(systemId);
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length, id.get(), false);
-    // Input may come from anywhere: no external entities are fetched and entity expansion is
-    // bounded, so a document cannot read local files or grow without end.
-    SecurityManager security;
+    // Input may come from anywhere: the guard's bounds keep a document from reading local files
+    // or the network, and from growing without end (see XML_XercesGuard.h).
+    XML_Guard::ParseGuard guard(length);
     XML_XercesDOMTreeErrorReporter reporter;
-    XercesDOMParser parser;
-    parser.setValidationScheme(XercesDOMParser::Val_Never);
+    XML_Guard::GuardedDOMParser parser(guard);
+    XML_Guard::Configure(parser, guard);
     parser.setDoNamespaces(false);
-    parser.setDoSchema(false);
-    parser.setValidationSchemaFullChecking(false);
     parser.setCreateEntityReferenceNodes(false);
-    parser.setLoadExternalDTD(false);
     parser.setIncludeIgnorableWhitespace(false);
-    parser.setDisableDefaultEntityResolution(true);
-    parser.setSecurityManager(&security);
     parser.setErrorHandler(&reporter);
     try {
         parser.parse(source);
@@ -262,8 +255,16 @@ XML_DOMDocument ParseBytes(const char* text, std::size_t length, const char* sys
     } catch (const DOMException& e) {
         std::cerr << "A DOM error occured during parsing\n   DOMException code: " << e.code << std::endl;
         return XML_DOMDocument();
+    } catch (const OutOfMemoryException& e) {
+        std::cerr << "An error occured during parsing\n   Message: " << XML_Text::ToUtf8(e.getMessage())
+                  << std::endl;
+        return XML_DOMDocument();
     } catch (...) {
         std::cerr << "An error occured during parsing\n " << std::endl;
+        return XML_DOMDocument();
+    }
+    if (guard.refused()) {
+        reporter.refused(systemId, guard.refusal());
         return XML_DOMDocument();
     }
     if (parser.getErrorCount() != 0 || reporter.sawErrors())

@@ -5,8 +5,10 @@
 // Property: a key is never handed out twice while open; closing gives true exactly for an open
 // key; a closed key reads no attributes; reading twice gives the same attributes. Every document
 // is closed at the end: the leak checker finds what stays, the address checker any access to a
-// closed document.
+// closed document. No accepted document nests deeper than the parse's depth bound, so a path of
+// more steps than that reads nothing.
 #include "KSXML/XML_FlatInterface.h"
+#include "KSXML/XML_Limits.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -54,6 +56,8 @@ struct Session {
         XML_getAttributes(key, path.c_str(), &first);
         if (!open.contains(key))
             Check(first.empty(), "a closed or unknown key reads nothing");
+        if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) > XML_Guard::MaxElementDepth)
+            Check(first.empty(), "a path deeper than the depth bound reads nothing");
         XML_AttributeMap second;
         XML_getAttributes(key, path.c_str(), &second);
         Check(first == second, "a read gives the same attributes again");

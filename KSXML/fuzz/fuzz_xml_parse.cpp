@@ -2,14 +2,18 @@
 // Property: a text that parses gives a document with a root element; writing it and parsing the
 // result (from memory; from a file when the writer chose UTF-16) gives the same tree (element
 // names, attributes, texts) for the encodings the suite uses. A text that does not parse gives
-// a handle without document, which the writer refuses with 5.
+// a handle without document, which the writer refuses with 5. No accepted document passes the
+// parse bounds (XML_Limits.h): it nests no deeper than the depth bound and its text stays within
+// the text bound of the input's size.
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
+#include "KSXML/XML_Limits.h"
 #include "fuzz/FuzzSupport.h"
 #include "ksStandard/KSString.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
@@ -142,6 +146,34 @@ bool CommonEncoding(std::string_view text)
     return false;
 }
 
+std::size_t Depth(const Tree& tree)
+{
+    std::size_t deepest = 0;
+    for (const Tree& child : tree.children)
+        if (child.name != "#text")
+            deepest = std::max(deepest, Depth(child));
+    return deepest + 1;
+}
+
+// UTF-16 code units of a UTF-8 text: one per character, two for those beyond the BMP.
+std::uint64_t Utf16Units(const std::string& text)
+{
+    std::uint64_t units = 0;
+    for (unsigned char c : text)
+        units += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
+    return units;
+}
+
+std::uint64_t TextUnits(const Tree& tree)
+{
+    std::uint64_t units = Utf16Units(tree.text);
+    for (const auto& [name, value] : tree.attributes)
+        units += Utf16Units(value);
+    for (const Tree& child : tree.children)
+        units += TextUnits(child);
+    return units;
+}
+
 XML_DOMUtilities& Utilities()
 {
     static XML_DOMUtilities* utilities = XML_DOMUtilities::getUtilities(0);
@@ -166,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const XML_DOMElement root = document.getDocumentElement();
     Check(!root.isNull(), "a parsed document has a root element");
     const Tree tree = ElementTree(root);
+    Check(Depth(tree) <= XML_Guard::MaxElementDepth, "no accepted document nests deeper than the bound");
+    Check(TextUnits(tree) <= XML_Guard::TextBound(size), "no accepted document expands beyond the text bound");
 
     const std::string written = Write(utilities, document);
     if (!CommonEncoding(ksfuzz::AsText(data, size)) || !CommonEncoding(written))

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests of the XML library.
 #include "KSXML/XML_DOM.h"
+#include "KSXML/XML_DOMUtilSchema.h"
 #include "KSXML/XML_DOMUtilities.h"
 #include "ksStandard/KSString.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -87,6 +89,38 @@ inline XML_DOMNode ChildAt(const XML_DOMNode& node, long index)
     children.item(index, child);
     return child;
 }
+
+// The variant leaves the four stream-based operations to a derived class, and a class that
+// implements those four is complete.
+class Schema : public XML_DOMUtilSchema {
+public:
+    using XML_DOMUtilSchema::createDocument;
+    using XML_DOMUtilSchema::readDocument;
+    using XML_DOMUtilSchema::writeDocument;
+    void parseDocument(std::istream& in, XML_DOMDocument& out) override
+    {
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        parseText(text.data(), text.size(), out);
+    }
+    void readDocument(const char* path, XML_DOMDocument& out) override { out = readDocument(path); }
+    void createDocument(const char* rootName, XML_DOMDocument& out) override { out = createDocument(rootName); }
+    XML_DOM::Error writeDocument(XML_DOMDocument& document, std::ostream& out, int, int) override
+    {
+        StreamSink sink(out);
+        return writeDocument(document, sink);
+    }
+    XML_DOM::Error status() const { return getErrorStatus(); }
+
+private:
+    struct StreamSink final : XML_DOMByteSink {
+        explicit StreamSink(std::ostream& stream) : out(stream) {}
+        bool write(const char* bytes, std::size_t count) override
+        {
+            return static_cast<bool>(out.write(bytes, static_cast<std::streamsize>(count)));
+        }
+        std::ostream& out;
+    };
+};
 
 // A folder of its own for a test, removed with the object.
 class TempFolder {

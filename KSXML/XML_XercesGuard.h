@@ -1,0 +1,155 @@
+#pragma once
+// The one parser configuration of this library for input that may come from anywhere: the
+// utilities object (parseDocument, parseText, readDocument, and so the flat interface) and the
+// load-and-save variant parse through it, within the bounds of XML_Limits.h. A document beyond
+// a bound is refused while it is parsed, before more is built, with the parse's usual report and
+// no document.
+#include "KSXML/XML_Limits.h"
+
+#include <xercesc/framework/MemoryManager.hpp>
+#include <xercesc/framework/XMLErrorCodes.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/parsers/DOMLSParserImpl.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
+#include <xercesc/validators/DTD/DTDElementDecl.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace XML_Guard {
+
+// Where and why a parse was refused.
+struct Refusal {
+    std::string reason; // empty while the parse is not refused
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+};
+
+// The counts of one parse against its bounds. While it is alive, the parser's allocations count
+// against its memory bound (one parse at a time, as the library serves one thread).
+class ParseGuard {
+public:
+    explicit ParseGuard(std::uint64_t inputBytes);
+    ~ParseGuard();
+    ParseGuard(const ParseGuard&) = delete;
+    ParseGuard& operator=(const ParseGuard&) = delete;
+
+    // The memory manager for parsers under a guard (and the documents they build).
+    static xercesc::MemoryManager* memoryManager();
+    // Applies the common bounds to a parser's scanner settings.
+    xercesc::SecurityManager* securityManager() { return &m_security; }
+
+    void watch(const xercesc::XMLScanner* scanner) { m_scanner = scanner; }
+
+    // Each refuses (and ends the parse) when its bound is passed.
+    void addText(std::uint64_t units);
+    void enterElement();
+    void leaveElement();
+    void enterEntity();
+    void leaveEntity();
+    void allocate(std::uint64_t bytes);
+
+    // Remembers the system identifier of the document's external DTD subset.
+    void declareExternalSubset(const XMLCh* systemId);
+    // Nothing external is opened. The external DTD subset, which a validating parser asks for
+    // whatever it is told, reads as empty, so that the document reads as it does without
+    // validation; any other external entity gets nothing, which fails the parse.
+    xercesc::InputSource* resolve(const xercesc::XMLResourceIdentifier* resource) const;
+
+    bool refused() const { return !m_refusal.reason.empty(); }
+    const Refusal& refusal() const { return m_refusal; }
+
+private:
+    [[noreturn]] void refuse(const std::string& reason);
+
+    std::uint64_t m_textBound;
+    std::uint64_t m_memoryBound;
+    std::uint64_t m_text = 0;
+    std::uint64_t m_memory = 0;
+    std::size_t m_depth = 0;
+    std::size_t m_entities = 0;
+    const xercesc::XMLScanner* m_scanner = nullptr;
+    std::u16string m_externalSubset;
+    xercesc::SecurityManager m_security;
+    Refusal m_refusal;
+    ParseGuard* m_previous;
+};
+
+// A parser of the parser library (XercesDOMParser or DOMLSParserImpl) whose document events
+// are counted by a guard. It leaves external entities and DTDs unopened.
+template <class Parser>
+class GuardedParser final : public Parser {
+public:
+    explicit GuardedParser(ParseGuard& guard) : Parser(nullptr, ParseGuard::memoryManager()), m_guard(guard)
+    {
+        guard.watch(this->getScanner());
+        // Every external entity comes through resolveEntity below (the parser itself asks only
+        // an entity resolver that a caller installs).
+        this->getScanner()->setEntityHandler(this);
+    }
+
+    void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override
+    {
+        m_guard.addText(length);
+        Parser::docCharacters(chars, length, cdataSection);
+    }
+
+    void startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId,
+                      const XMLCh* const elemPrefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
+                      const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override
+    {
+        m_guard.enterElement();
+        for (XMLSize_t i = 0; i < attrCount; ++i)
+            m_guard.addText(xercesc::XMLString::stringLen(attrList.elementAt(i)->getValue()));
+        // An empty element's end comes through endElement from the base.
+        Parser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+    }
+
+    void endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
+                    const XMLCh* const elemPrefix) override
+    {
+        Parser::endElement(elemDecl, urlId, isRoot, elemPrefix);
+        m_guard.leaveElement();
+    }
+
+    void startEntityReference(const xercesc::XMLEntityDecl& entDecl) override
+    {
+        m_guard.enterEntity();
+        Parser::startEntityReference(entDecl);
+    }
+
+    void endEntityReference(const xercesc::XMLEntityDecl& entDecl) override
+    {
+        Parser::endEntityReference(entDecl);
+        m_guard.leaveEntity();
+    }
+
+    void doctypeDecl(const xercesc::DTDElementDecl& elemDecl, const XMLCh* const publicId,
+                     const XMLCh* const systemId, const bool hasIntSubset, const bool hasExtSubset) override
+    {
+        m_guard.declareExternalSubset(systemId);
+        Parser::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
+    }
+
+    xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override
+    {
+        return m_guard.resolve(resource);
+    }
+
+private:
+    ParseGuard& m_guard;
+};
+
+using GuardedDOMParser = GuardedParser<xercesc::XercesDOMParser>;
+using GuardedLSParser = GuardedParser<xercesc::DOMLSParserImpl>;
+
+// Sets the bounds on a DOM parser: no external DTD, no external entity, no schema, the
+// expansion limit.
+void Configure(xercesc::XercesDOMParser& parser, ParseGuard& guard);
+// The same through the load-and-save configuration.
+void Configure(xercesc::DOMLSParser& parser, ParseGuard& guard);
+
+} // namespace XML_Guard
