@@ -28,10 +28,13 @@ public:
 
     // Parses the text that the stream still holds (up to its end or to a NUL character); out
     // receives the document, or a handle without document (status 1) when the text does not
-    // parse. Parse errors are reported on the standard error stream.
+    // parse. Parse errors are reported on the standard error stream. Every parse keeps within
+    // the bounds of XML_Limits.h (nothing external is opened; depth, entity expansion and text
+    // size are bounded).
     virtual void parseDocument(std::istream& in, XML_DOMDocument& out) = 0;
-    // Reads and parses a file, all of its bytes; a file that cannot be read, is empty or holds
-    // 4 GiB or more leaves out as it was.
+    // Reads and parses a file, all of its bytes; a file that cannot be read, is no regular file
+    // (a folder, a named pipe, a device), is empty or holds 4 GiB or more, or whose bytes do
+    // not fit in memory, leaves out as it was.
     virtual void readDocument(const char* path, XML_DOMDocument& out) = 0;
     // A new document whose root element is named rootName; a handle without document (status
     // 1) for a null or empty name or when the parser library is not initialised. An invalid
