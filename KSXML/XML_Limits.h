@@ -10,17 +10,17 @@
 //     No schema is looked for through hints in the document;
 //   - expands at most MaxEntityExpansions entity references, nested ones included (character
 //     references and the five predefined entities do not count);
-//   - lets entity references in content nest at most MaxEntityNesting deep;
+//   - lets references of internal entities nest at most MaxEntityNesting deep, as declared: a
+//     document that declares a longer chain (or a cycle) is refused before any of it is used;
 //   - refuses a document whose text (character data, CDATA sections and attribute values, after
 //     entity expansion) grows beyond TextBound(input size) UTF-16 code units: TextPerInputByte
 //     per byte of input, at least MinTextBound;
 //   - refuses elements nested deeper than MaxElementDepth (no document of the exporter comes
 //     near it; deeper trees would make recursive operations of the parser library such as a
 //     deep cloneNode exhaust the stack);
-//   - lets the parser allocate at most MemoryBound(input size) bytes in all while it parses:
-//     MemoryPerInputByte per byte of input plus MemoryAllowance. This bounds what the parser
-//     builds before the checks above can see it (one attribute value of expanded entities,
-//     entity references nested inside attribute values).
+//   - refuses a single allocation of the parser larger than AllocationBound(input size) bytes
+//     (BytesPerTextUnitAllocated per unit of the text bound): the buffer of one attribute value
+//     of expanded entities is given up before it is built whole.
 //
 // A document beyond a bound is refused while it is parsed, with the parse's usual report (the
 // standard error stream, or the standard output stream for the load-and-save variant) and no
@@ -35,12 +35,11 @@ inline constexpr std::size_t MaxEntityNesting = 64;
 inline constexpr std::size_t MaxEntityExpansions = 50000;
 inline constexpr std::uint64_t TextPerInputByte = 10;
 inline constexpr std::uint64_t MinTextBound = std::uint64_t{16} << 20; // 16 Mi code units
-inline constexpr std::uint64_t MemoryPerInputByte = 256;
-inline constexpr std::uint64_t MemoryAllowance = std::uint64_t{256} << 20; // 256 MiB
+inline constexpr std::uint64_t BytesPerTextUnitAllocated = 8;
 
 // The most text a document of inputBytes bytes may expand to, in UTF-16 code units.
 std::uint64_t TextBound(std::uint64_t inputBytes);
-// The most memory the parser may allocate while it parses a document of inputBytes bytes.
-std::uint64_t MemoryBound(std::uint64_t inputBytes);
+// The largest single allocation of the parser while it parses a document of inputBytes bytes.
+std::uint64_t AllocationBound(std::uint64_t inputBytes);
 
 } // namespace XML_Guard

@@ -6,7 +6,9 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 #include <new>
 
 using namespace xercesc;
@@ -18,16 +20,7 @@ namespace {
 // The guard of the parse under way; null between parses.
 ParseGuard* g_current = nullptr;
 
-std::uint64_t Bound(std::uint64_t inputBytes, std::uint64_t perByte, std::uint64_t least, bool add)
-{
-    const std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
-    const std::uint64_t scaled = inputBytes > largest / perByte ? largest : inputBytes * perByte;
-    if (!add)
-        return scaled > least ? scaled : least;
-    return scaled > largest - least ? largest : scaled + least;
-}
-
-// Counts what the parser allocates against the memory bound of the parse under way. The
+// Holds what the parser allocates against the allocation bound of the parse under way. The
 // documents that a parser builds keep their manager for their whole life, so the manager lives
 // as long as the process.
 class BoundedMemoryManager final : public MemoryManager {
@@ -53,16 +46,20 @@ public:
 
 std::uint64_t TextBound(std::uint64_t inputBytes)
 {
-    return Bound(inputBytes, TextPerInputByte, MinTextBound, false);
+    const std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t scaled = inputBytes > largest / TextPerInputByte ? largest : inputBytes * TextPerInputByte;
+    return std::max(scaled, MinTextBound);
 }
 
-std::uint64_t MemoryBound(std::uint64_t inputBytes)
+std::uint64_t AllocationBound(std::uint64_t inputBytes)
 {
-    return Bound(inputBytes, MemoryPerInputByte, MemoryAllowance, true);
+    const std::uint64_t text = TextBound(inputBytes);
+    const std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+    return text > largest / BytesPerTextUnitAllocated ? largest : text * BytesPerTextUnitAllocated;
 }
 
 ParseGuard::ParseGuard(std::uint64_t inputBytes)
-    : m_textBound(TextBound(inputBytes)), m_memoryBound(MemoryBound(inputBytes)), m_previous(g_current)
+    : m_textBound(TextBound(inputBytes)), m_allocationBound(AllocationBound(inputBytes)), m_previous(g_current)
 {
     m_security.setEntityExpansionLimit(MaxEntityExpansions);
     g_current = this;
@@ -113,23 +110,71 @@ void ParseGuard::leaveElement()
         --m_depth;
 }
 
-void ParseGuard::enterEntity()
-{
-    if (++m_entities > MaxEntityNesting)
-        refuse("entity references nest deeper than " + std::to_string(MaxEntityNesting) + " levels");
-}
-
-void ParseGuard::leaveEntity()
-{
-    if (m_entities > 0)
-        --m_entities;
-}
-
 void ParseGuard::allocate(std::uint64_t bytes)
 {
-    m_memory += bytes;
-    if (m_memory > m_memoryBound)
-        refuse("reading the document needs more than " + std::to_string(m_memoryBound) + " bytes of memory");
+    // Only buffers that grow (an attribute value, a text) get this large, and they give up a
+    // growth without losing anything, so the refusal is thrown from here.
+    if (bytes > m_allocationBound)
+        refuse("the text of the document grows beyond " + std::to_string(m_textBound) +
+               " characters when its entities are expanded");
+}
+
+namespace {
+
+// The names of the entities that value refers to: "&name;" for general entities, "%name;" for
+// parameter entities (character references are none).
+std::vector<std::u16string> References(const XMLCh* value, bool parameter)
+{
+    std::vector<std::u16string> names;
+    const XMLCh mark = parameter ? u'%' : u'&';
+    for (const XMLCh* c = value; c && *c; ++c) {
+        if (*c != mark || c[1] == u'#')
+            continue;
+        const XMLCh* end = c + 1;
+        while (*end && *end != u';' && *end != mark)
+            ++end;
+        if (*end == u';' && end > c + 1)
+            names.emplace_back(c + 1, end);
+        c = end - 1;
+    }
+    return names;
+}
+
+} // namespace
+
+void ParseGuard::declareEntity(const XMLCh* name, const XMLCh* value, bool parameter)
+{
+    const std::u16string prefix = parameter ? u"%" : u"&";
+    const std::u16string key = prefix + (name ? name : u"");
+    if (m_entities[key].declared)
+        return; // the first declaration binds
+    m_entities[key].declared = true;
+    std::size_t depth = 1;
+    for (const std::u16string& reference : References(value, parameter)) {
+        Entity& referred = m_entities[prefix + reference];
+        referred.referrers.push_back(key);
+        if (referred.declared)
+            depth = std::max(depth, referred.depth + 1);
+    }
+    raiseNesting(key, depth);
+}
+
+void ParseGuard::raiseNesting(const std::u16string& key, std::size_t depth)
+{
+    // Each entity's depth only grows, and never beyond the bound: the walk ends.
+    std::vector<std::pair<std::u16string, std::size_t>> pending{{key, depth}};
+    while (!pending.empty()) {
+        const auto [current, nesting] = pending.back();
+        pending.pop_back();
+        Entity& entity = m_entities[current];
+        if (!entity.declared || nesting <= entity.depth)
+            continue;
+        if (nesting > MaxEntityNesting)
+            refuse("entity references nest deeper than " + std::to_string(MaxEntityNesting) + " levels");
+        entity.depth = nesting;
+        for (const std::u16string& referrer : entity.referrers)
+            pending.emplace_back(referrer, nesting + 1);
+    }
 }
 
 void ParseGuard::declareExternalSubset(const XMLCh* systemId)

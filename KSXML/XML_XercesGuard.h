@@ -14,10 +14,13 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace XML_Guard {
 
@@ -28,8 +31,8 @@ struct Refusal {
     std::uint64_t column = 0;
 };
 
-// The counts of one parse against its bounds. While it is alive, the parser's allocations count
-// against its memory bound (one parse at a time, as the library serves one thread).
+// The counts of one parse against its bounds. While it is alive, the parser's allocations are
+// held against its allocation bound (one parse at a time, as the library serves one thread).
 class ParseGuard {
 public:
     explicit ParseGuard(std::uint64_t inputBytes);
@@ -48,8 +51,10 @@ public:
     void addText(std::uint64_t units);
     void enterElement();
     void leaveElement();
-    void enterEntity();
-    void leaveEntity();
+    // Records an internal entity and the entities its value refers to; refuses when a chain of
+    // references would nest deeper than the bound (a cycle counts as endless).
+    void declareEntity(const XMLCh* name, const XMLCh* value, bool parameter);
+    // Refuses a single allocation beyond the allocation bound.
     void allocate(std::uint64_t bytes);
 
     // Remembers the system identifier of the document's external DTD subset.
@@ -65,12 +70,20 @@ public:
 private:
     [[noreturn]] void refuse(const std::string& reason);
 
+    // An entity of the document: how deep references nest when it is expanded (0 while it is
+    // not declared), and the entities whose values refer to it.
+    struct Entity {
+        std::size_t depth = 0;
+        bool declared = false;
+        std::vector<std::u16string> referrers;
+    };
+    void raiseNesting(const std::u16string& key, std::size_t depth);
+
     std::uint64_t m_textBound;
-    std::uint64_t m_memoryBound;
+    std::uint64_t m_allocationBound;
     std::uint64_t m_text = 0;
-    std::uint64_t m_memory = 0;
     std::size_t m_depth = 0;
-    std::size_t m_entities = 0;
+    std::unordered_map<std::u16string, Entity> m_entities;
     const xercesc::XMLScanner* m_scanner = nullptr;
     std::u16string m_externalSubset;
     xercesc::SecurityManager m_security;
@@ -115,16 +128,11 @@ public:
         m_guard.leaveElement();
     }
 
-    void startEntityReference(const xercesc::XMLEntityDecl& entDecl) override
+    void entityDecl(const xercesc::DTDEntityDecl& entityDecl, const bool isPEDecl, const bool isIgnored) override
     {
-        m_guard.enterEntity();
-        Parser::startEntityReference(entDecl);
-    }
-
-    void endEntityReference(const xercesc::XMLEntityDecl& entDecl) override
-    {
-        Parser::endEntityReference(entDecl);
-        m_guard.leaveEntity();
+        if (!isIgnored && !entityDecl.isExternal())
+            m_guard.declareEntity(entityDecl.getName(), entityDecl.getValue(), isPEDecl);
+        Parser::entityDecl(entityDecl, isPEDecl, isIgnored);
     }
 
     void doctypeDecl(const xercesc::DTDElementDecl& elemDecl, const XMLCh* const publicId,

@@ -142,7 +142,7 @@ TEST(XmlParseBounds, EveryPathRefusesWhatPassesABound)
         {"expanded text beyond the bound", Expanding(50000, static_cast<std::size_t>(floor / 50000 + 1), false), false},
         {"expanded attribute beyond the bound", Expanding(50000, static_cast<std::size_t>(floor / 50000 + 1), true),
          false},
-        // 2,000,000,000 characters in one attribute value: the memory bound stops it long before.
+        // 2,000,000,000 characters in one attribute value: the allocation bound stops it long before.
         {"expanded attribute of 2 G characters", Expanding(50000, 40000, true), false},
     };
     for (const ParsePath& path : Paths) {
