@@ -23,6 +23,8 @@ namespace {
 
 using ksfuzz::Check;
 
+constexpr std::uint64_t RoundTripTextUnits = std::uint64_t{1} << 20;
+
 // The tree as the property sees it: the serializer indents, so the texts between two elements
 // count without the blanks at their ends, and a text of blanks alone does not count.
 struct Tree {
@@ -199,7 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(!root.isNull(), "a parsed document has a root element");
     const Tree tree = ElementTree(root);
     Check(Depth(tree) <= XML_Guard::MaxElementDepth, "no accepted document nests deeper than the bound");
-    Check(TextUnits(tree) <= XML_Guard::TextBound(size), "no accepted document expands beyond the text bound");
+    const std::uint64_t textUnits = TextUnits(tree);
+    Check(textUnits <= XML_Guard::TextBound(size), "no accepted document expands beyond the text bound");
+    // A document of expanded entities near the bound takes seconds to write and read again; the
+    // round trip is left to the smaller ones, so that the run does not go to a few such inputs.
+    if (textUnits > RoundTripTextUnits)
+        return 0;
 
     const std::string written = Write(utilities, document);
     if (!CommonEncoding(ksfuzz::AsText(data, size)) || !CommonEncoding(written))
