@@ -3,6 +3,7 @@
 #include "KSXML/XML_XercesDOM.h"
 #include "KSXML/XML_XercesGuard.h"
 #include "KSXML/XML_XercesString.h"
+#include "platform/win/FileReplace.h"
 #include "platform/win/RegularFile.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -70,48 +71,18 @@ private:
     bool m_failed = false;
 };
 
-// The serializer's output into a local file. The text is kept until the serializer is done and
-// only then replaces the file's content, so that a document that cannot be written leaves the
-// file as it was; and it tells whether every byte reached the file (the parser library's own
-// file target drops the failure of its last write and of closing).
-class CheckedFileTarget : public XMLFormatTarget {
+// The serializer's output, kept whole in memory: only a document that could be written whole
+// replaces the file, so that one that cannot be written leaves the file as it was.
+class TextTarget : public XMLFormatTarget {
 public:
-    // Opens the file for writing (made when missing) without cutting it yet.
-    explicit CheckedFileTarget(const char* path) : m_file(std::fopen(path, "ab")) {}
-    CheckedFileTarget(const CheckedFileTarget&) = delete;
-    CheckedFileTarget& operator=(const CheckedFileTarget&) = delete;
-    ~CheckedFileTarget() override
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-
-    bool isOpen() const { return m_file != nullptr; }
-
     void writeChars(const XMLByte* const bytes, const XMLSize_t count, XMLFormatter* const) override
     {
         m_text.append(reinterpret_cast<const char*>(bytes), count);
     }
 
-    // Puts the text in place of the file's content and closes the file: true when the whole
-    // text was written.
-    bool commit()
-    {
-        if (!m_file)
-            return false;
-        // Only a regular file has a content to cut; a device or a pipe just takes the text.
-        struct stat status {};
-        const int fd = ::fileno(m_file);
-        const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-        const bool written = (!regular || ::ftruncate(fd, 0) == 0) &&
-                             std::fwrite(m_text.data(), 1, m_text.size(), m_file) == m_text.size();
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        return written && closed;
-    }
+    const std::string& text() const { return m_text; }
 
 private:
-    std::FILE* m_file;
     std::string m_text;
 };
 
@@ -257,20 +228,18 @@ XML_DOM::Error XML_DOMUtilSchema::writeDocument(XML_DOMDocument& document, const
         SetIfAccepted(configuration, XMLUni::fgDOMWRTDiscardDefaultContent, true);
         SetIfAccepted(configuration, XMLUni::fgDOMWRTFormatPrettyPrint, true);
         SetIfAccepted(configuration, XMLUni::fgDOMWRTCanonicalForm, true);
-        // A file that cannot be opened or written is reported like every other failure of the
-        // output.
-        CheckedFileTarget target(path);
-        if (!target.isOpen()) {
-            ReportMessage(std::string("unable to open file '") + path + "'");
-            return XML_DOM::InvalidArgument;
-        }
+        TextTarget target;
         output->setByteStream(&target);
         if (!serializer->write(node, output.get())) {
             ReportException(u"The serializer did not write the document.");
             return XML_DOM::InvalidArgument;
         }
-        if (!target.commit()) {
-            ReportMessage(std::string("unable to write data to file '") + path + "'");
+        // The file is replaced as a whole, as every file the suite writes: a link of another
+        // user is not followed, and a folder, a named pipe or a device is not written.
+        platform::win::FileReplaceOptions options;
+        options.inPlaceFallback = true;
+        if (const int error = platform::win::ReplaceFileAtomically(path, target.text(), options)) {
+            ReportMessage(std::string("unable to write data to file '") + path + "' (" + std::strerror(error) + ")");
             return XML_DOM::InvalidArgument;
         }
     } catch (const XMLException& e) {

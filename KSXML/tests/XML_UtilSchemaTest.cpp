@@ -4,6 +4,10 @@
 #include <xercesc/dom/DOMException.hpp>
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -109,23 +113,58 @@ TEST(XmlUtilSchema, WriteChecksPathThenDocument)
     EXPECT_EQ(report.rfind("Exception message is: \n", 0), 0u) << report;
 }
 
-TEST(XmlUtilSchema, AFailingLastWriteIsReported)
+// Writing replaces the file as the suite replaces every file: what is no regular file is not
+// written (a device that takes no data gave a success with nothing written, a pipe could block),
+// and a symbolic link of another user - in a shared folder it may name any file - is not
+// followed. Each is reported and leaves the document's status.
+TEST(XmlUtilSchema, OnlyRegularFilesAreWrittenAndLinksOfOthersAreNotFollowed)
 {
-    // A small document stays in the file target's buffer until the end: a device that takes
-    // no data must still give a failure, not a success with nothing written.
-    if (!std::ofstream("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
     Schema schema;
-    XML_DOMDocument document = schema.createDocument("Root");
-    document.SetStatus(XML_DOMDocument::DOC_CHANGED);
-    std::string report = CaptureOutput([&] {
-        EXPECT_EQ(schema.writeDocument(document, "/dev/full", 0, 0), XML_DOM::InvalidArgument);
-    });
-    EXPECT_EQ(report.rfind("Exception message is: \n", 0), 0u) << report;
-    EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_CHANGED);
+    TempFolder folder;
+    const std::string pipe = folder.file("pipe.xml");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string target = folder.file("target.xml");
+    std::ofstream(target) << "old";
+    const std::string strangersLink = folder.file("link.xml");
+    std::filesystem::create_symlink(target, strangersLink);
+    const bool otherOwner = ::geteuid() == 0 && ::lchown(strangersLink.c_str(), 65534, 65534) == 0;
 
-    // A device that takes the text is written to like a file.
-    EXPECT_EQ(schema.writeDocument(document, "/dev/null", 0, 0), XML_DOM::NoError);
+    std::vector<std::string> refused = {"/dev/null", "/dev/full", pipe, folder.path().string()};
+    if (otherOwner)
+        refused.push_back(strangersLink);
+    for (const std::string& path : refused) {
+        XML_DOMDocument document = schema.createDocument("Root");
+        document.SetStatus(XML_DOMDocument::DOC_CHANGED);
+        const std::string report = CaptureOutput([&] {
+            EXPECT_EQ(schema.writeDocument(document, path.c_str(), 0, 0), XML_DOM::InvalidArgument) << path;
+        });
+        EXPECT_NE(report.find("unable to write data to file '" + path + "'"), std::string::npos) << report;
+        EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_CHANGED) << path;
+    }
+    std::ifstream kept(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+// A link of this user is followed: the file it names is replaced, the link stays, and the file
+// keeps its mode.
+TEST(XmlUtilSchema, AnOwnLinkIsFollowed)
+{
+    Schema schema;
+    TempFolder folder;
+    const std::string target = folder.file("target.xml");
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const std::string link = folder.file("link.xml");
+    std::filesystem::create_symlink(target, link);
+    XML_DOMDocument document = schema.createDocument("Root");
+    ASSERT_EQ(schema.writeDocument(document, link.c_str(), 0, 0), XML_DOM::NoError);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    std::ifstream written(target);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(written), {}).find("<Root/>"), std::string::npos);
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 TEST(XmlUtilSchema, WriteAndReadBack)
