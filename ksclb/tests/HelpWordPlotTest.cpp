@@ -157,21 +157,50 @@ public:
     WindowsDir& operator=(const WindowsDir&) = delete;
 };
 
+// A pseudo terminal that stands for a serial port, set up in WIN.INI of the test's Windows folder.
+class PseudoTerminalPort {
+public:
+    explicit PseudoTerminalPort(const std::string& settings)
+    {
+        int slave = -1;
+        if (::openpty(&m_master, &slave, m_name, nullptr, nullptr) != 0)
+            return;
+        ::close(slave);
+        m_dir.Write("WIN.INI", "[Ports]\n" + std::string(m_name) + ":=" + settings + "\n");
+    }
+    ~PseudoTerminalPort()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    PseudoTerminalPort(const PseudoTerminalPort&) = delete;
+    PseudoTerminalPort& operator=(const PseudoTerminalPort&) = delete;
+
+    bool IsOpen() const { return m_master >= 0; }
+    int Master() const { return m_master; }
+    const char* Name() const { return m_name; }
+    TempDir& Dir() { return m_dir; }
+
+private:
+    int m_master = -1;
+    char m_name[256] = {};
+    TempDir m_dir;
+    WindowsDir m_windows{m_dir.Path()};
+};
+
 } // namespace
 
 TEST(PlotOutput, ToAPseudoTerminal)
 {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    ::close(slave);
-    TempDir dir;
-    dir.Write("WIN.INI", "[Ports]\n" + std::string(name) + ":=19200,n,8,2,x\n");
+    PseudoTerminalPort port("19200,n,8,2,x");
+    ASSERT_TRUE(port.IsOpen());
+    const int master = port.Master();
+    const char* name = port.Name();
+    TempDir& dir = port.Dir();
     std::string plot;
     for (int i = 0; i < 3000; ++i)
         plot += static_cast<char>(i % 256);
     const std::string file = dir.Write("plot.plt", plot);
-    WindowsDir windows(dir.Path());
 
     char entry[64];
     EXPECT_EQ(GetComEntry(entry, name), 1);
@@ -206,7 +235,6 @@ TEST(PlotOutput, ToAPseudoTerminal)
     EXPECT_EQ(::read(master, back, 3), 3);
     CloseWinCom(&handle);
     EXPECT_EQ(handle, 0);
-    ::close(master);
 
     // Settings that no port takes.
     dir.Write("WIN.INI", "[Ports]\n" + std::string(name) + ":=19200,q,8,1,p\n");
@@ -217,13 +245,10 @@ TEST(PlotOutput, ToAPseudoTerminal)
 // writer would block the output for good, a device such as /dev/zero would never end.
 TEST(PlotOutput, OnlyRegularFilesArePlotted)
 {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    ::close(slave);
-    TempDir dir;
-    dir.Write("WIN.INI", "[Ports]\n" + std::string(name) + ":=9600,n,8,1,x\n");
-    WindowsDir windows(dir.Path());
+    PseudoTerminalPort port("9600,n,8,1,x");
+    ASSERT_TRUE(port.IsOpen());
+    const char* name = port.Name();
+    TempDir& dir = port.Dir();
     const std::string pipe = dir.File("pipe.plt");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string& file : {pipe, dir.Path(), std::string("/dev/zero")}) {
@@ -237,7 +262,6 @@ TEST(PlotOutput, OnlyRegularFilesArePlotted)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file << " status " << status;
     }
-    ::close(master);
 }
 
 TEST(PlotOutput, TermiosOfTheSettings)
