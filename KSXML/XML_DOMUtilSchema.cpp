@@ -124,13 +124,12 @@ bool LocalPath(const std::string& path, std::string& file)
 // reported, when there is none or it cannot be read.
 bool ReadLocalFile(const char* path, std::string& text)
 {
-    constexpr std::uint64_t largestReadableFile = 0xFFFFFFFFu;
     std::string file;
     if (!LocalPath(path, file)) {
         ReportMessage(std::string(path) + ": only local files are read");
         return false;
     }
-    const int error = platform::win::ReadRegularFile(file, text, largestReadableFile);
+    const int error = platform::win::ReadRegularFile(file, text, XML_Guard::LargestReadableFile);
     if (error == 0)
         return true;
     if (error == EFBIG)

@@ -42,9 +42,6 @@ namespace {
 // documents of this library are released before the parser library goes.
 int g_parserHolds = 0;
 
-// Files of 4 GiB or more are not read.
-constexpr std::uint64_t LargestReadableFile = 0xFFFFFFFFu;
-
 bool IsBlankText(const XMLCh* text)
 {
     for (; text && *text; ++text) {
@@ -83,7 +80,7 @@ std::string ProgramName()
 // never end (it counts as a file that cannot be read and is not opened).
 bool ReadFileText(const char* path, std::string& text)
 {
-    const int error = platform::win::ReadRegularFile(path, text, LargestReadableFile);
+    const int error = platform::win::ReadRegularFile(path, text, XML_Guard::LargestReadableFile);
     if (error == 0)
         return true;
     if (error == EFBIG)

@@ -36,6 +36,8 @@ inline constexpr std::size_t MaxEntityExpansions = 50000;
 inline constexpr std::uint64_t TextPerInputByte = 10;
 inline constexpr std::uint64_t MinTextBound = std::uint64_t{16} << 20; // 16 Mi code units
 inline constexpr std::uint64_t BytesPerTextUnitAllocated = 8;
+// Files of 4 GiB or more are not read.
+inline constexpr std::uint64_t LargestReadableFile = 0xFFFFFFFFu;
 
 // The most text a document of inputBytes bytes may expand to, in UTF-16 code units.
 std::uint64_t TextBound(std::uint64_t inputBytes);

@@ -44,18 +44,25 @@ public:
 
 } // namespace
 
-std::uint64_t TextBound(std::uint64_t inputBytes)
+namespace {
+
+// a * b, or the largest value where the product does not fit.
+std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
 {
     const std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
-    const std::uint64_t scaled = inputBytes > largest / TextPerInputByte ? largest : inputBytes * TextPerInputByte;
-    return std::max(scaled, MinTextBound);
+    return b != 0 && a > largest / b ? largest : a * b;
+}
+
+} // namespace
+
+std::uint64_t TextBound(std::uint64_t inputBytes)
+{
+    return std::max(SaturatingProduct(inputBytes, TextPerInputByte), MinTextBound);
 }
 
 std::uint64_t AllocationBound(std::uint64_t inputBytes)
 {
-    const std::uint64_t text = TextBound(inputBytes);
-    const std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
-    return text > largest / BytesPerTextUnitAllocated ? largest : text * BytesPerTextUnitAllocated;
+    return SaturatingProduct(TextBound(inputBytes), BytesPerTextUnitAllocated);
 }
 
 ParseGuard::ParseGuard(std::uint64_t inputBytes)

@@ -111,19 +111,6 @@ std::string RandomPart()
     return text;
 }
 
-int WriteAll(int fd, std::string_view bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        written += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
 
 // Flushes a regular file to the disk; devices and pipes have nothing to flush.
 int Flush(int fd)
@@ -159,6 +146,20 @@ int WriteInPlace(const std::string& path, std::string_view bytes)
 }
 
 } // namespace
+
+int WriteAll(int fd, std::string_view bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
 
 int ResolveReplacementTarget(const std::string& path, std::string& target)
 {

@@ -17,6 +17,9 @@
 
 namespace platform::win {
 
+// Writes all bytes to the descriptor, again after an interrupting signal: 0 or an errno.
+int WriteAll(int fd, std::string_view bytes);
+
 // The file that replacing `path` would replace, with the links that may be followed followed.
 // 0 and `target` set (the file may not exist yet), or an errno: EACCES for a link that may not
 // be followed, EISDIR for a folder, EINVAL for another file that is not a regular file.

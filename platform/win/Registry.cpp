@@ -3,7 +3,6 @@
 #include "platform/win/FileReplace.h"
 #include "platform/win/RegularFile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -188,15 +187,6 @@ constexpr std::size_t kMaxStoreBytes = 16u << 20;
 
 enum class Load { Read, Missing, Refused };
 
-// Reads the whole file: only a regular file of a store's size.
-Load ReadStoreFile(const std::string& file, std::string& text)
-{
-    const int error = ReadRegularFile(file, text, kMaxStoreBytes);
-    if (error == 0)
-        return Load::Read;
-    return error == ENOENT ? Load::Missing : Load::Refused;
-}
-
 // The keys of the store in `file`: Missing (an empty store) when there is no such file, Refused
 // when it cannot be read, is not a regular file, is far too large or does not fit in memory.
 Load LoadStore(const std::string& file, std::vector<Key>& keys)
@@ -204,9 +194,8 @@ Load LoadStore(const std::string& file, std::vector<Key>& keys)
     keys.clear();
     try {
         std::string text;
-        const Load load = ReadStoreFile(file, text);
-        if (load != Load::Read)
-            return load;
+        if (const int error = ReadRegularFile(file, text, kMaxStoreBytes))
+            return error == ENOENT ? Load::Missing : Load::Refused;
         std::istringstream in(std::move(text));
         keys = ParseStore(in);
         return Load::Read;

@@ -107,20 +107,6 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-int WriteAll(int fd, const void* data, std::size_t length)
-{
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (length > 0) {
-        const ssize_t n = ::write(fd, bytes, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -192,7 +178,8 @@ struct CZipArchive::Output {
                 return Fail(ZIP_ER_WRITE, errno);
             return 0;
         case ZIP_SOURCE_WRITE:
-            if (const int failure = WriteAll(fd, data, length))
+            if (const int failure = platform::win::WriteAll(
+                    fd, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(length))))
                 return Fail(ZIP_ER_WRITE, failure);
             return static_cast<zip_int64_t>(length);
         case ZIP_SOURCE_SEEK_WRITE:
@@ -392,14 +379,11 @@ void CZipArchive::AddNewFile(std::string_view diskPath, std::string_view entryNa
         throw NotARegularFile(path);
     if (opened.error != 0)
         throw SystemError(opened.error, path, "cannot read source file");
-    struct stat status {};
-    if (::fstat(::fileno(opened.stream.get()), &status) != 0)
-        throw SystemError(errno, path, "cannot read source file");
     zip_source_t* source = zip_source_filep(m_zip, opened.stream.get(), 0, -1);
     if (source == nullptr)
         ThrowLibzip("cannot add file '" + path + "'");
     opened.stream.release(); // the source closes the file when it is freed
-    AddSource(source, entryName, level, status.st_mtime);
+    AddSource(source, entryName, level, static_cast<std::time_t>(opened.modified));
 }
 
 void CZipArchive::AddNewFile(std::string_view diskPath, int level, bool fullPath, int smartness,
@@ -490,7 +474,8 @@ void CZipArchive::WriteEmptyArchive()
     const int fd = m_output->fd;
     if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
         throw SystemError(errno, m_target, "cannot write archive");
-    if (const int error = WriteAll(fd, endRecord, sizeof endRecord))
+    if (const int error = platform::win::WriteAll(
+            fd, std::string_view(reinterpret_cast<const char*>(endRecord), sizeof endRecord)))
         throw SystemError(error, m_target, "cannot write archive");
 }
 
