@@ -417,8 +417,9 @@ bool CKSCalculatorImpl::Calculate(const char* expression, double* result)
     m_row = m_token.row;
     m_column = m_token.column;
     const long decimals = g_decimals.load();
+    // -LONG_MIN does not exist; a place that far is beyond any double the same way.
     if (decimals != 0)
-        value = pround(value, -decimals);
+        value = pround(value, decimals == LONG_MIN ? LONG_MAX : -decimals);
     m_lastError = Error(m_error, m_row, m_column);
     if (result == nullptr)
         return false;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -267,7 +269,14 @@ TEST(Calculator, Rounding)
         Decimals two(2);
         calc_expression("1/3", &v, &ok);
         EXPECT_DOUBLE_EQ(v, 0.33);
-        Decimals huge(-400); // 10^400 is infinite: left alone
+        // 10^400 is infinite: left alone, as far as the places go (LONG_MIN has no negation).
+        for (const long places : {-400L, LONG_MIN + 1, LONG_MIN}) {
+            Decimals huge(places);
+            CKSCalculator calculator;
+            ASSERT_TRUE(calculator.Calculate("1/3", &v)) << places;
+            EXPECT_DOUBLE_EQ(v, 1.0 / 3.0) << places;
+        }
+        Decimals most(LONG_MAX); // 10^-LONG_MAX is no scale either
         calc_expression("1/3", &v, &ok);
         EXPECT_DOUBLE_EQ(v, 1.0 / 3.0);
     }
