@@ -84,18 +84,31 @@ const char* CKSCmdlineParamsReader::GetOptionalParam()
 
 // --- CKSFileParamsReader ---
 
-int CKSFileParamsReader::ReadChar()
+int CKSFileParamsReader::ReadByte()
 {
     const int c = std::fgetc(m_file.get());
-    if (c == EOF && std::ferror(m_file.get()))
+    if (c == EOF) {
+        if (std::ferror(m_file.get()))
+            ThrowUnreadable();
+        return c;
+    }
+    if (++m_offset > kMaxFileBytes)
         ThrowUnreadable();
+    return c;
+}
+
+int CKSFileParamsReader::ReadChar()
+{
+    const int c = ReadByte();
     if (c != '\r')
         return c;
-    const int next = std::fgetc(m_file.get());
+    const int next = ReadByte();
     if (next == '\n')
         return '\n';
-    if (next != EOF)
+    if (next != EOF) {
         std::ungetc(next, m_file.get());
+        --m_offset;
+    }
     return c;
 }
 
@@ -119,6 +132,7 @@ const char* CKSFileParamsReader::First()
     if (!m_file)
         Open();
     std::rewind(m_file.get());
+    m_offset = 0;
     const char* token = Next();
     m_first = true;
     return (token && *token) ? token : nullptr;
@@ -144,20 +158,15 @@ const char* CKSFileParamsReader::ReadToken()
         c = ReadChar();
     if (c == EOF)
         return nullptr;
-    // No token is longer than the largest file that is read: one that would be (the file grew
-    // since it was opened) is refused rather than read on without end.
+    // Every byte read counts against the bound (ReadByte), so a file that grows while it is
+    // read is refused rather than read on without end.
     std::string token;
-    const auto add = [&](int ch) {
-        if (static_cast<long long>(token.size()) >= kMaxFileBytes)
-            ThrowUnreadable();
-        token.push_back(static_cast<char>(ch));
-    };
     if (c == '"') {
         for (c = ReadChar(); c != EOF && c != '"' && c != '\n'; c = ReadChar())
-            add(c);
+            token.push_back(static_cast<char>(c));
     } else {
         for (; c != EOF && c != ' ' && c != '\n'; c = ReadChar())
-            add(c);
+            token.push_back(static_cast<char>(c));
     }
     // A NUL byte in the file ends the token's text.
     m_token = token.c_str();
@@ -179,11 +188,13 @@ const char* CKSFileParamsReader::GetOptionalParam()
     if (!m_file)
         return nullptr;
     const long saved = std::ftell(m_file.get());
+    const long long savedOffset = m_offset;
     const char* token = Next();
     if (token && token[0] != '-')
         return token;
     std::clearerr(m_file.get());
     std::fseek(m_file.get(), saved, SEEK_SET);
+    m_offset = savedOffset;
     return nullptr;
 }
 

@@ -133,6 +133,9 @@ private:
     };
     void Open();
     int ReadChar();
+    // One byte, counted: the file is refused once more bytes have been read than the bound
+    // allows (it may grow while it is read).
+    int ReadByte();
     const char* ReadToken();
     [[noreturn]] void ThrowUnreadable() const;
 
@@ -140,6 +143,7 @@ private:
     KS::CKSString m_token;
     std::unique_ptr<std::FILE, Closer> m_file;
     bool m_first = true;
+    long long m_offset = 0; // bytes read from the start of the file
 };
 
 namespace KS {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +226,44 @@ TEST_F(ResponseFile, WhatCannotBeReadAsTextIsRefused)
     Program largest({"@" + sparse("largest.txt", CKSFileParamsReader::kMaxFileBytes).string()});
     Execute(largest);
     EXPECT_TRUE(largest.calls.empty());
+}
+
+// The bound holds for every byte read, not only at the open: a file that another process keeps
+// appending to while it is read is refused once more than kMaxFileBytes have been read - by
+// tokens or by the blanks between them - never read on as long as it grows.
+TEST_F(ResponseFile, AFileThatGrowsWhileItIsReadIsRefusedAtTheBound)
+{
+    for (const char* piece : {"-a ", " \n"}) {
+        const std::string path = Write("-a\n");
+        CKSFileParamsReader reader{KS::CKSString(path.c_str())};
+        ASSERT_STREQ(reader.First(), "-a");
+        // A child appends 2 MiB of the piece in each of twelve rounds (24 MiB, half again the
+        // bound), all before the reader reads on.
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            std::FILE* f = std::fopen(path.c_str(), "ab");
+            std::string block;
+            while (block.size() < (2u << 20))
+                block += piece;
+            for (int round = 0; round < 12 && f != nullptr; ++round)
+                std::fwrite(block.data(), 1, block.size(), f);
+            _exit(f != nullptr && std::fclose(f) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        long long tokens = 0;
+        try {
+            while (reader.Next() != nullptr)
+                ++tokens;
+            ADD_FAILURE() << "read to the end: " << tokens << " tokens";
+        } catch (const CKSCmdlineParserException&) {
+        }
+        // At most the bound was read: three bytes a token.
+        EXPECT_LE(tokens, CKSFileParamsReader::kMaxFileBytes / 3) << piece;
+        EXPECT_GT(std::filesystem::file_size(path), static_cast<std::uintmax_t>(CKSFileParamsReader::kMaxFileBytes));
+    }
 }
 
 } // namespace
