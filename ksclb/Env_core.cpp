@@ -13,6 +13,8 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using KS::CKSEnv;
@@ -241,17 +243,15 @@ int env_traverse(KS_ENV env, const char* section, const char* path, int exact, K
     std::vector<Visit> visits;
     const bool byPath = section != nullptr || env->IsSubEnv();
     const char delimiter = env->GetDelimiter();
+    std::unordered_map<std::string_view, long> seen;
     for (const CKSEnvElement* node = first; node != nullptr; node = node->GetSuccElem()) {
         const char* name = node->GetName() != nullptr ? node->GetName() : "";
         if (!byPath) {
             visits.push_back({name, node->GetName() != nullptr, {}, false});
             continue;
         }
-        long index = 1;
-        for (const CKSEnvElement* e = first; e != node; e = e->GetSuccElem()) {
-            if (e->GetName() != nullptr && std::strcmp(e->GetName(), name) == 0)
-                ++index;
-        }
+        // The index among the earlier siblings of the same name, counted as the chain is walked.
+        const long index = node->GetName() != nullptr ? ++seen[node->GetName()] : 1;
         const std::string text = path != nullptr
                                      ? ksclb::Format("%s%c%s%c%ld", path, delimiter, name, delimiter, index)
                                      : ksclb::Format("%s%c%ld", name, delimiter, index);

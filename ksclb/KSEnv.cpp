@@ -213,28 +213,27 @@ CKSEnv* CKSEnv::CreateEnv(long id, CKSEnv* parent)
 
 EKSEnvError CKSEnv::DestroyEnv(CKSEnv* env, bool chain)
 {
-    if (env == nullptr)
-        return KSENV_OK;
-    if (env->m_dependants > 0)
-        return KSENV_DEPENDANTS;
-    CKSEnv* parent = nullptr;
-    if (env->m_isSub) {
-        if (env->m_owner != nullptr)
-            env->m_owner->RemoveSubEnv(env);
-        if (env->m_root != nullptr)
-            envdetail::Unwatch(env->m_root, env);
-    } else {
-        env->DeleteEnvironmentSections();
-        parent = env->m_default;
-        if (parent != nullptr)
-            --parent->m_dependants;
+    // Up the chain (iteratively: chains may be long) as far as no other environment depends on
+    // it; where that stops is the result (-8), although the environments below are gone.
+    while (env != nullptr) {
+        if (env->m_dependants > 0)
+            return KSENV_DEPENDANTS;
+        CKSEnv* parent = nullptr;
+        if (env->m_isSub) {
+            if (env->m_owner != nullptr)
+                env->m_owner->RemoveSubEnv(env);
+            if (env->m_root != nullptr)
+                envdetail::Unwatch(env->m_root, env);
+        } else {
+            env->DeleteEnvironmentSections();
+            parent = env->m_default;
+            if (parent != nullptr)
+                --parent->m_dependants;
+        }
+        envdetail::Destroyed(env);
+        delete env;
+        env = chain ? parent : nullptr;
     }
-    envdetail::Destroyed(env);
-    delete env;
-    // Up the chain as far as no other environment depends on it; where that stops is the
-    // result (-8), although this environment is gone.
-    if (chain && parent != nullptr)
-        return DestroyEnv(parent, true);
     return KSENV_OK;
 }
 

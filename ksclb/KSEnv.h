@@ -121,11 +121,6 @@ private:
     size_t m_room = 0; // bytes of the value buffer
 };
 
-// The child index: children by name, byte-wise order, equal names in filing order.
-struct KSEnvNameLess {
-    bool operator()(const char* a, const char* b) const;
-};
-
 class KSCLB_CXX_API CKSEnvBlock : public CKSEnvElement {
 public:
     explicit CKSEnvBlock(const char* name);
@@ -134,7 +129,7 @@ public:
     CKSEnvBlock* ToEnvBlock() override { return this; }
     const CKSEnvBlock* ToEnvBlock() const override { return this; }
 
-    long GetElemCount() const { return static_cast<long>(m_index.size()); }
+    long GetElemCount() const { return static_cast<long>(m_count); }
     long GetElemCount(const char* name) const;
     CKSEnvElement* GetFirstElement() const { return m_first; }
     CKSEnvElement* GetNextElement(const CKSEnvElement* element) const;
@@ -154,12 +149,21 @@ private:
     friend class CKSEnv;
     friend class CKSEnvElement;
     friend class CKSEnvReader;
-    using Index = std::multimap<const char*, CKSEnvElement*, KSEnvNameLess>;
+    // The child index: the named children by name (byte-wise order), each name's children in
+    // the order they were filed, so that the n-th child of a name is found at once however many
+    // share it. Nameless children are only counted.
+    using Group = std::vector<CKSEnvElement*>;
+    using Index = std::map<std::string, Group, std::less<>>;
 
     // A node that may become a child: not a section, without parent, not this block or one of
     // its ancestors, and not making the tree deeper than kEnvMaxDepth.
     bool Acceptable(CKSEnvElement* element) const;
-    Index::iterator Find(const CKSEnvElement* element);
+    // The children of a name (nameless ones for none); none when there are none.
+    Group* FindGroup(const char* name);
+    const Group* FindGroup(const char* name) const;
+    // Whether an element of that name, put directly after before in the index, is the first of
+    // its name: before is the last of its name and the next name in the index is that name.
+    bool FollowsDirectly(const CKSEnvElement* before, const char* name) const;
     void InsertElementIntoContainer(CKSEnvElement* element);
     void RemoveElementFromContainer(CKSEnvElement* element);
     void AppendToChain(CKSEnvElement* element);
@@ -168,6 +172,8 @@ private:
     CKSEnvElement* CreateNewElement(const char* name, long index, EKSEnvElementType type);
 
     Index m_index;
+    Group m_nameless;
+    size_t m_count = 0;
     CKSEnvElement* m_first = nullptr;
     CKSEnvElement* m_last = nullptr;
 };
@@ -333,6 +339,19 @@ private:
     std::string LastWord(const char* path) const;
     long CountInSectionOrSubenvRoot(const char* section) const;
     CKSEnvElement* LookupHere(const char* section, const char* path, bool exact) const;
+    // One environment's part of GetElement and GetPosElement; onward tells that the lookup
+    // goes on in the default environment.
+    CKSEnvElement* ElementHere(const char* section, const char* path, bool exact, bool useDefaults,
+                               bool& onward) const;
+    CKSEnvElement* PosElementHere(const char* section, const char* path, long pos, bool exact,
+                                  bool useDefaults, bool& onward) const;
+    // Where a lookup that failed here goes on: the default environment (a sub-environment's
+    // owner's).
+    const CKSEnv* NextDefault() const;
+    // Runs here on this environment and on the default chain as long as it asks to go on; every
+    // environment passed takes the last one's error. A loop in the chain ends in nothing found.
+    template <class Here>
+    CKSEnvElement* AlongDefaultChain(Here here) const;
     // The data element of a getter, with its error stored; none when it has none.
     const CKSEnvDataElement* ValueElement(const char* section, const char* path, EKSEnvError& e) const;
     void RootDestroyed(const CKSEnvElement* node);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string_view>
+#include <utility>
 
 namespace KS {
 namespace {
@@ -29,13 +31,6 @@ int Height(const CKSEnvElement* element)
 
 } // namespace
 
-bool KSEnvNameLess::operator()(const char* a, const char* b) const
-{
-    if (a == nullptr || b == nullptr)
-        return a == nullptr && b != nullptr;
-    return std::strcmp(a, b) < 0;
-}
-
 CKSEnvBlock::CKSEnvBlock(const char* name) : CKSEnvElement(name) {}
 
 CKSEnvBlock::~CKSEnvBlock()
@@ -48,14 +43,14 @@ CKSEnvBlock::~CKSEnvBlock()
     }
     m_first = m_last = nullptr;
     m_index.clear();
+    m_nameless.clear();
+    m_count = 0;
 }
 
 long CKSEnvBlock::GetElemCount(const char* name) const
 {
-    if (name == nullptr)
-        return 0;
-    const auto range = m_index.equal_range(name);
-    return static_cast<long>(std::distance(range.first, range.second));
+    const Group* group = name != nullptr ? FindGroup(name) : nullptr;
+    return group != nullptr ? static_cast<long>(group->size()) : 0;
 }
 
 CKSEnvElement* CKSEnvBlock::GetNextElement(const CKSEnvElement* element) const
@@ -65,17 +60,33 @@ CKSEnvElement* CKSEnvBlock::GetNextElement(const CKSEnvElement* element) const
 
 CKSEnvElement* CKSEnvBlock::GetElement(const char* name, long index) const
 {
+    const Group* group = name != nullptr ? FindGroup(name) : nullptr;
+    if (group == nullptr)
+        return nullptr;
+    const size_t n = index < 1 ? 0 : static_cast<size_t>(index) - 1;
+    return n < group->size() ? (*group)[n] : nullptr;
+}
+
+CKSEnvBlock::Group* CKSEnvBlock::FindGroup(const char* name)
+{
+    return const_cast<Group*>(std::as_const(*this).FindGroup(name));
+}
+
+const CKSEnvBlock::Group* CKSEnvBlock::FindGroup(const char* name) const
+{
     if (name == nullptr)
-        return nullptr;
-    auto it = m_index.lower_bound(name);
-    for (long k = 1; k < index; ++k) {
-        if (it == m_index.end() || std::strcmp(it->first, name) != 0)
-            return nullptr;
-        ++it;
-    }
-    if (it == m_index.end() || it->first == nullptr || std::strcmp(it->first, name) != 0)
-        return nullptr;
-    return it->second;
+        return m_nameless.empty() ? nullptr : &m_nameless;
+    const auto it = m_index.find(std::string_view(name));
+    return it != m_index.end() ? &it->second : nullptr;
+}
+
+bool CKSEnvBlock::FollowsDirectly(const CKSEnvElement* before, const char* name) const
+{
+    const Group* own = FindGroup(before->m_name);
+    if (own == nullptr || own->back() != before)
+        return false;
+    const auto next = before->m_name == nullptr ? m_index.begin() : m_index.upper_bound(std::string_view(before->m_name));
+    return next != m_index.end() && next->first == name;
 }
 
 CKSEnvDataElement* CKSEnvBlock::GetDataElement(const char* name, long index) const
@@ -113,31 +124,45 @@ bool CKSEnvBlock::Acceptable(CKSEnvElement* element) const
     return envdetail::Depth(this) + Height(element) <= kEnvMaxDepth;
 }
 
-CKSEnvBlock::Index::iterator CKSEnvBlock::Find(const CKSEnvElement* element)
-{
-    auto range = m_index.equal_range(element->m_name);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == element)
-            return it;
-    }
-    // A key changed in place: look everywhere.
-    for (auto it = m_index.begin(); it != m_index.end(); ++it) {
-        if (it->second == element)
-            return it;
-    }
-    return m_index.end();
-}
-
 void CKSEnvBlock::InsertElementIntoContainer(CKSEnvElement* element)
 {
-    m_index.emplace(element->m_name, element);
+    if (element->m_name == nullptr)
+        m_nameless.push_back(element);
+    else
+        m_index[element->m_name].push_back(element);
+    ++m_count;
 }
 
 void CKSEnvBlock::RemoveElementFromContainer(CKSEnvElement* element)
 {
-    auto it = Find(element);
-    if (it != m_index.end())
-        m_index.erase(it);
+    const auto take = [&](Group& group) {
+        const auto it = std::find(group.begin(), group.end(), element);
+        if (it == group.end())
+            return false;
+        group.erase(it);
+        --m_count;
+        return true;
+    };
+    if (element->m_name == nullptr) {
+        take(m_nameless);
+        return;
+    }
+    auto own = m_index.find(std::string_view(element->m_name));
+    if (own != m_index.end() && take(own->second)) {
+        if (own->second.empty())
+            m_index.erase(own);
+        return;
+    }
+    // Renamed since it was filed (ElemNameChanged): look under every name.
+    if (take(m_nameless))
+        return;
+    for (auto it = m_index.begin(); it != m_index.end(); ++it) {
+        if (take(it->second)) {
+            if (it->second.empty())
+                m_index.erase(it);
+            return;
+        }
+    }
 }
 
 void CKSEnvBlock::AppendToChain(CKSEnvElement* element)
@@ -176,17 +201,23 @@ bool CKSEnvBlock::InsertElementBefore(CKSEnvElement* element, CKSEnvElement* bef
         ks_error("Unexpected nil", nullptr, nullptr, kSource, __LINE__);
         return false;
     }
-    const KSEnvNameLess less;
+    // Among equal names the element goes directly before before; where before has another
+    // name, it goes first among its name when that name follows before's directly in the
+    // index, else after all of its name.
     const char* name = element->m_name;
-    auto hint = Find(before);
-    auto notAfter = [&](Index::iterator it) { return it == m_index.end() || !less(it->first, name); };
-    auto notBefore = [&](Index::iterator it) { return !less(name, it->first); };
-    if (notAfter(hint) && (hint == m_index.begin() || notBefore(std::prev(hint))))
-        m_index.emplace_hint(hint, name, element);
-    else if (notBefore(hint) && notAfter(std::next(hint)))
-        m_index.emplace_hint(std::next(hint), name, element);
-    else
-        m_index.emplace(name, element);
+    const bool sameName = name == nullptr ? before->m_name == nullptr
+                                          : before->m_name != nullptr && std::strcmp(name, before->m_name) == 0;
+    if (sameName) {
+        Group& group = name != nullptr ? m_index[name] : m_nameless;
+        group.insert(std::find(group.begin(), group.end(), before), element);
+        ++m_count;
+    } else if (name != nullptr && FollowsDirectly(before, name)) {
+        Group& group = m_index[name];
+        group.insert(group.begin(), element);
+        ++m_count;
+    } else {
+        InsertElementIntoContainer(element);
+    }
     element->m_parent = this;
     element->m_next = before;
     if (previous != nullptr)

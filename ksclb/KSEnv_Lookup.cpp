@@ -97,8 +97,40 @@ CKSEnvElement* CKSEnv::LookupHere(const char* section, const char* path, bool ex
     return SearchProc(section, CKSEnvPath(section, path, m_delimiter), exact);
 }
 
-CKSEnvElement* CKSEnv::GetElement(const char* section, const char* path, bool exact,
-                                  bool useDefaults) const
+const CKSEnv* CKSEnv::NextDefault() const
+{
+    return m_isSub ? (m_owner != nullptr ? m_owner->m_default : nullptr) : m_default;
+}
+
+// Iterative, for chains of any length; a loop (a default that is a view on an environment of
+// the chain) is caught by a second walker at half the speed.
+template <class Here>
+CKSEnvElement* CKSEnv::AlongDefaultChain(Here here) const
+{
+    const CKSEnv* env = this;
+    const CKSEnv* slow = this;
+    CKSEnvElement* found = nullptr;
+    for (size_t step = 1;; ++step) {
+        bool onward = false;
+        found = here(*env, onward);
+        const CKSEnv* next = onward ? env->NextDefault() : nullptr;
+        if (next == nullptr)
+            break;
+        if (step % 2 == 0)
+            slow = slow->NextDefault();
+        if (next == slow) {
+            env->SetLastError(KSENV_NOT_FOUND);
+            break;
+        }
+        env = next;
+    }
+    for (const CKSEnv* e = this; e != env; e = e->NextDefault())
+        e->SetLastError(env->GetLastError());
+    return found;
+}
+
+CKSEnvElement* CKSEnv::ElementHere(const char* section, const char* path, bool exact, bool useDefaults,
+                                   bool& onward) const
 {
     ResetLastError();
     if (path != nullptr && !CKSEnvPath(section, path, m_delimiter).Valid()) {
@@ -110,14 +142,20 @@ CKSEnvElement* CKSEnv::GetElement(const char* section, const char* path, bool ex
         return found;
     if (!m_isSub && section == nullptr)
         return nullptr;
-    CKSEnv* parent = m_isSub ? (m_owner != nullptr ? m_owner->m_default : nullptr) : m_default;
-    if (useDefaults && parent != nullptr) {
-        found = parent->GetElement(section, path, exact, true);
-        SetLastError(parent->GetLastError());
-        return found;
+    if (useDefaults && NextDefault() != nullptr) {
+        onward = true;
+        return nullptr;
     }
     SetLastError(KSENV_NOT_FOUND);
     return nullptr;
+}
+
+CKSEnvElement* CKSEnv::GetElement(const char* section, const char* path, bool exact,
+                                  bool useDefaults) const
+{
+    return AlongDefaultChain([&](const CKSEnv& env, bool& onward) {
+        return env.ElementHere(section, path, exact, useDefaults, onward);
+    });
 }
 
 CKSEnvDataElement* CKSEnv::GetDataElement(const char* section, const char* path, bool exact,
@@ -199,21 +237,27 @@ CKSEnvElement* CKSEnv::FindElement(const char* section, const char* path, long p
     return SetPosBlock(node, pos);
 }
 
-CKSEnvElement* CKSEnv::GetPosElement(const char* section, const char* path, long pos, bool exact,
-                                     bool useDefaults) const
+CKSEnvElement* CKSEnv::PosElementHere(const char* section, const char* path, long pos, bool exact,
+                                      bool useDefaults, bool& onward) const
 {
     ResetLastError();
     CKSEnvElement* found = FindElement(section, path, pos, exact);
     if (found != nullptr)
         return found;
-    CKSEnv* parent = m_isSub ? (m_owner != nullptr ? m_owner->m_default : nullptr) : m_default;
-    if (useDefaults && parent != nullptr) {
-        found = parent->GetPosElement(section, path, pos, exact, true);
-        SetLastError(parent->GetLastError());
-        return found;
+    if (useDefaults && NextDefault() != nullptr) {
+        onward = true;
+        return nullptr;
     }
     SetLastError(KSENV_NOT_FOUND);
     return nullptr;
+}
+
+CKSEnvElement* CKSEnv::GetPosElement(const char* section, const char* path, long pos, bool exact,
+                                     bool useDefaults) const
+{
+    return AlongDefaultChain([&](const CKSEnv& env, bool& onward) {
+        return env.PosElementHere(section, path, pos, exact, useDefaults, onward);
+    });
 }
 
 CKSEnvElement* CKSEnv::GetNextElement(const CKSEnvElement* element) const
