@@ -5,6 +5,7 @@
 #include "ksclb/KSEnvInternal.h"
 
 #include "ksclb/Ks.h"
+#include "ksclb/KsInternal.h"
 
 #include "platform/win/FileReplace.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace KS {
 
@@ -21,65 +23,94 @@ namespace {
 
 constexpr int kLineLength = 90;
 
-const char* SkipBlanks(const char* text)
+bool IsBlank(char c)
 {
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    return text;
+    return c == ' ' || c == '\t';
 }
 
-// Whether the name of a data element or block reads back as that name (blanks around it
-// aside): a line whose first character is '[' reads as a section, '}' as the end of a block,
-// '=' as an entry without name, and in unwrapped text ';' as a comment.
-bool NameFits(const char* name, bool wrap)
+// What the reader makes of any text of the format: blanks around it are lost, and the escapes
+// "<<\n>>" and "<<\r>>" are undone, so a text that holds one as it stands comes back as a line
+// break.
+bool TextFits(std::string_view text)
 {
-    const char first = *SkipBlanks(name);
-    if (first == '\0' || first == '[' || first == '}' || std::strchr(name, '=') != nullptr)
+    if (!text.empty() && (IsBlank(text.front()) || IsBlank(text.back())))
         return false;
-    return wrap || first != ';';
+    return text.find("<<\\n>>") == std::string_view::npos && text.find("<<\\r>>") == std::string_view::npos;
 }
 
-// Whether a value reads back as that value (blanks around it aside): one whose first character
-// is '{' reads as a block, and in wrapped text a backslash followed by spaces at its end joins
-// the next line into it.
-bool ValueFits(const char* value, bool wrap)
+// Whether the name of a data element or block reads back as that name: a line whose first
+// character is '[' reads as a section, '}' as the end of a block, '=' ends the name, and in
+// unwrapped text a first ';' makes a comment line (wrapped text puts such a name on a
+// continuation line).
+bool NameFits(std::string_view name, bool wrap)
 {
-    if (*SkipBlanks(value) == '{')
+    if (name.empty() || !TextFits(name) || name.find('=') != std::string_view::npos)
         return false;
-    if (!wrap)
-        return true;
-    const size_t length = std::strlen(value);
-    size_t end = length;
-    while (end > 0 && value[end - 1] == ' ')
-        --end;
-    return end == length || end == 0 || value[end - 1] != '\\';
+    if (name.front() == '[' || name.front() == '}')
+        return false;
+    return wrap || name.front() != ';';
+}
+
+// A section name ends at the first ']'.
+bool SectionNameFits(std::string_view name)
+{
+    return TextFits(name) && name.find(']') == std::string_view::npos;
+}
+
+// A value whose first character is '{' reads as a block. A backslash at its end is written
+// doubled and comes back single; one followed by blanks is a trailing blank already.
+bool ValueFits(std::string_view value)
+{
+    return TextFits(value) && (value.empty() || value.front() != '{');
+}
+
+// Where a node is, for the report of one that cannot be written: "[section] a@b@2".
+std::string Address(const CKSEnvElement& node, char delimiter)
+{
+    std::string path;
+    const CKSEnvElement* e = &node;
+    for (; e->GetParent() != nullptr; e = e->GetParent()) {
+        const CKSEnvBlock& parent = *e->GetParent();
+        long index = 1;
+        for (const CKSEnvElement* c = parent.GetFirstElement(); c != e; c = c->GetSuccElem())
+            index += c->GetName() != nullptr && std::strcmp(c->GetName(), e->GetName()) == 0 ? 1 : 0;
+        std::string piece = e->GetName();
+        if (index > 1)
+            piece += delimiter + std::to_string(index);
+        path = path.empty() ? piece : piece + delimiter + path;
+    }
+    const std::string section = e->ToEnvSection() != nullptr && e->GetName() != nullptr ? e->GetName() : "";
+    return "[" + section + "] " + path;
 }
 
 } // namespace
 
 class CKSEnvWriter {
 public:
-    CKSEnvWriter(bool wrap, bool crlf) : m_wrap(wrap), m_crlf(crlf) { m_out.reserve(65536); }
+    CKSEnvWriter(bool wrap, bool crlf, char delimiter) : m_wrap(wrap), m_crlf(crlf), m_delimiter(delimiter)
+    {
+        m_out.reserve(65536);
+    }
 
-    // The whole environment; false when memory ran out or when a name or value would not read
-    // back as itself.
-    bool Write(const CKSEnv& env)
+    // The whole environment: 0; -5 when a name or value would not read back as itself, -10
+    // when memory ran out.
+    EKSEnvError Write(const CKSEnv& env)
     {
         try {
             if (!m_wrap)
                 Raw("__KS_ENV_READ_MODE__=NOT_WRAPPED"), RawLineEnd();
             if (env.IsSubEnv()) {
                 ks_message("can not write subenv", nullptr, nullptr, kSource, __LINE__);
-                return true;
+                return KSENV_OK;
             }
             for (const CKSEnvSection* s = env.GetFirstSection(); s != nullptr; s = env.GetNextSection(s)) {
                 if (!Node(*s, 1))
-                    return false;
+                    return KSENV_SYNTAX;
             }
-            return true;
+            return KSENV_OK;
         } catch (const std::bad_alloc&) {
             ks_error("Can not allocate buffer", nullptr, nullptr, kSource, __LINE__);
-            return false;
+            return KSENV_FAILED;
         }
     }
 
@@ -160,9 +191,10 @@ private:
         m_level = level;
         const CKSEnvDataElement* data = node.ToEnvDataElement();
         const bool section = node.ToEnvSection() != nullptr;
-        if ((!section && !NameFits(node.GetName(), m_wrap)) ||
-            (data != nullptr && data->GetString() != nullptr && !ValueFits(data->GetString(), m_wrap))) {
-            ks_error("Can not be written as env text:", node.GetName(), nullptr, kSource, __LINE__);
+        const bool nameFits = section ? SectionNameFits(node.GetName()) : NameFits(node.GetName(), m_wrap);
+        if (!nameFits || (data != nullptr && data->GetString() != nullptr && !ValueFits(data->GetString()))) {
+            ks_error("Can not be written as env text:", Address(node, m_delimiter).c_str(), nullptr, kSource,
+                     __LINE__);
             return false;
         }
         if (data != nullptr) {
@@ -207,7 +239,7 @@ private:
         Indent(level);
         // A name that begins with ';' would read as a comment line: in wrapped text it goes on
         // a continuation line.
-        if (m_wrap && *SkipBlanks(node.GetName()) == ';') {
+        if (m_wrap && node.GetName()[0] == ';') {
             m_out.push_back('\\');
             RawLineEnd();
         }
@@ -216,6 +248,7 @@ private:
 
     bool m_wrap;
     bool m_crlf;
+    char m_delimiter;
     std::string m_out;
     char m_lastChar = '\0';
     int m_level = 1;
@@ -225,9 +258,11 @@ private:
 
 char* CKSEnv::WriteString(bool wrap) const
 {
-    CKSEnvWriter writer(wrap, true);
-    if (!writer.Write(*this))
+    CKSEnvWriter writer(wrap, true, m_delimiter);
+    if (const EKSEnvError e = writer.Write(*this); e != KSENV_OK) {
+        SetLastError(e);
         return nullptr;
+    }
     return envdetail::NewText(writer.Text());
 }
 
@@ -241,9 +276,17 @@ bool CKSEnv::WriteFile(const char* path, bool wrap) const
         ks_message("can not write subenv", nullptr, nullptr, kSource, __LINE__);
         return false;
     }
-    CKSEnvWriter writer(wrap, false);
-    if (!writer.Write(*this))
+    CKSEnvWriter writer(wrap, false, m_delimiter);
+    if (const EKSEnvError e = writer.Write(*this); e != KSENV_OK) {
+        SetLastError(e);
         return false;
+    }
+    // What ReadFile would refuse is not written: the file is kept.
+    if (writer.Text().size() > ksclb::kLargestTextFile) {
+        ks_error("Env text larger than the files that are read:", path, nullptr, kSource, __LINE__);
+        SetLastError(KSENV_FAILED);
+        return false;
+    }
     // The file is replaced only when every write and the close succeeded.
     if (platform::win::ReplaceFileAtomically(path, writer.Text()) != 0) {
         ks_error("Can't open to write:", path, nullptr, kSource, __LINE__);

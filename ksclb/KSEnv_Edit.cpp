@@ -55,6 +55,12 @@ EKSEnvError CKSEnv::Delete(const char* section, const char* path)
     CKSEnvElement* node = GetElement(section, path, true, false);
     if (node == nullptr)
         return KSENV_NOT_FOUND;
+    // A path that names no element ("", a lone delimiter, "=") leads to the view's root, which
+    // is refused as without a path.
+    if (m_isSub && node == m_root) {
+        ks_error("env_delete (env, NIL, NIL) called with subenv", nullptr, nullptr, kSource, __LINE__);
+        return SetLastError(KSENV_FAILED);
+    }
     DeleteElement(node);
     return KSENV_OK;
 }

@@ -536,6 +536,52 @@ TEST(KSEnvStore, DefaultChain)
     EXPECT_EQ(CKSEnv::DestroyEnv(a, true), KSENV_OK);
 }
 
+TEST(KSEnvStore, LongDefaultChains)
+{
+    // Lookups and destruction walk the chain without recursing: 60,000 environments, each the
+    // default of the next; a value only the first holds is found from the last, and a missing
+    // one is not found, with the error on every environment of the chain.
+    constexpr int kChain = 60000;
+    std::vector<CKSEnv*> chain{CKSEnv::CreateEnv(1, nullptr)};
+    ASSERT_EQ(chain.front()->SetLong("s", "k", 42), KSENV_OK);
+    for (int i = 1; i < kChain; ++i)
+        chain.push_back(CKSEnv::CreateEnv(i + 1, chain.back()));
+    CKSEnv* last = chain.back();
+    EXPECT_EQ(last->GetLong("s", "k"), 42);
+    EXPECT_EQ(last->GetElement("s", "missing"), nullptr);
+    EXPECT_EQ(last->GetLastError(), KSENV_NOT_FOUND);
+    EXPECT_EQ(chain[kChain / 2]->GetLastError(), KSENV_NOT_FOUND);
+    EXPECT_EQ(last->GetPosElement("s", nullptr, 1, true), chain.front()->GetElement("s", "k"));
+    EXPECT_EQ(last->GetPosElement("s", nullptr, 2, true), nullptr);
+    // A view on the last environment looks through its owner's chain too.
+    ASSERT_EQ(last->SetLong("t", "b@c", 1), KSENV_OK);
+    CKSEnv* view = last->OpenSubenv("t", "b", true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetElement(nullptr, "missing"), nullptr);
+    EXPECT_EQ(view->GetLong(nullptr, "c"), 1);
+    EXPECT_EQ(CKSEnv::DestroyEnv(view, false), KSENV_OK);
+    EXPECT_EQ(CKSEnv::DestroyEnv(last, true), KSENV_OK);
+}
+
+TEST(KSEnvStore, DefaultChainThatLeadsBackThroughAViewEnds)
+{
+    // A view on an environment made that environment's default: the chain leads back to the
+    // view. A lookup that misses ends with nothing found instead of going round.
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->SetLong("s", "a/b", 1), KSENV_OK);
+    CKSEnv* view = env->OpenSubenv("s", "a", true);
+    ASSERT_NE(view, nullptr);
+    env->AttachAsLastDefault(view);
+    if (env->GetDefaultEnv() == view) {
+        EXPECT_EQ(env->GetElement("s", "missing"), nullptr);
+        EXPECT_EQ(env->GetLastError(), KSENV_NOT_FOUND);
+        EXPECT_EQ(view->GetElement(nullptr, "missing"), nullptr);
+        EXPECT_EQ(env->GetPosElement("s", "a/b", 1, true), nullptr);
+        env->DetachDefaultChain();
+    }
+    EXPECT_EQ(CKSEnv::DestroyEnv(view, false), KSENV_OK);
+}
+
 TEST(KSEnvStore, SubEnvironments)
 {
     EnvPtr env = NewEnv();
@@ -595,6 +641,11 @@ TEST(KSEnvStore, SubEnvironmentDeleteKeepsTheOwnersData)
     const Case cases[] = {
         {"Delete", [](CKSEnv* sub) { return static_cast<int>(sub->Delete("s", nullptr)); }},
         {"env_delete", [](CKSEnv* sub) { return env_delete(sub, "s", nullptr); }},
+        // Paths that name no element lead to the view's root: refused as no path is.
+        {"Delete \"\"", [](CKSEnv* sub) { return static_cast<int>(sub->Delete("s", "")); }},
+        {"Delete /", [](CKSEnv* sub) { return static_cast<int>(sub->Delete(nullptr, "/")); }},
+        {"env_delete =", [](CKSEnv* sub) { return env_delete(sub, nullptr, "="); }},
+        {"env_delete //", [](CKSEnv* sub) { return env_delete(sub, "s", "//"); }},
     };
     for (const Case& c : cases) {
         EnvPtr env = NewEnv();
@@ -908,61 +959,199 @@ TEST(KSEnvText, ReadersSurviveFilesLargerThanMemory)
 #endif
 }
 
-TEST(KSEnvText, WritersRefuseWhatWouldReadBackAsOtherEntries)
+namespace {
+
+// One section between two others, as s holding a =1, the tested entry and z =2; the tested
+// section, name or value is given (none: a plain one). False when the store itself refuses
+// the name.
+bool BuildAround(CKSEnv& env, const std::string* section, const std::string* name, const std::string* value)
 {
-    // A name or value that the text cannot carry: its line would read as a section, the end of
-    // a block, a block, a comment or a join with the next line.
-    enum Modes { Both, WrappedOnly, UnwrappedOnly };
-    struct Case {
-        const char* path;
-        const char* value; // none: a block holding x =1
-        Modes refusedIn;
+    const auto put = [](CKSEnvBlock& block, const std::string& n, const std::string& v) {
+        auto* e = new CKSEnvDataElement(n.c_str(), v.c_str());
+        if (e->GetName() == nullptr) {
+            delete e;
+            return false;
+        }
+        return block.InsertElement(e) || (delete e, false);
     };
-    const Case cases[] = {
-        {"[evil]", "1", Both},
-        {" \t[evil]", "1", Both},
-        {"}", "1", Both},
-        {"}x", nullptr, Both},
-        {"[b", nullptr, Both},
-        {" ", "1", Both},
-        {"k", "{", Both},
-        {"k", "  {x =1", Both},
-        {";c", "1", UnwrappedOnly},
-        {" ;b", nullptr, UnwrappedOnly},
-        {"k", "x\\ ", WrappedOnly},
-        {"k", "x\\\\  ", WrappedOnly},
-    };
+    CKSEnvSection* before = env.InsertSection("s0");
+    CKSEnvSection* s = env.InsertSection(section != nullptr ? section->c_str() : "s");
+    CKSEnvSection* after = env.InsertSection("s9");
+    if (before == nullptr || s == nullptr || after == nullptr)
+        return false;
+    return put(*before, "k0", "v0") && put(*s, "a", "1") &&
+           put(*s, name != nullptr ? *name : "k", value != nullptr ? *value : "v") && put(*s, "z", "2") &&
+           put(*after, "k9", "9");
+}
+
+enum class Field { Section, Name, Value };
+enum class Place { Start, Middle, End };
+
+// What no form of the text can carry: blanks around a text (the reader drops them), and at the
+// start of a name '[' and '}' (a section, a block's end), in unwrapped text ';' (a comment), and
+// at the start of a value '{' (a block).
+bool Uncarried(Field field, Place place, unsigned char byte, bool wrap)
+{
+    if ((byte == ' ' || byte == '\t') && place != Place::Middle)
+        return true;
+    if (place != Place::Start)
+        return false;
+    if (field == Field::Name)
+        return byte == '[' || byte == '}' || (byte == ';' && !wrap);
+    return field == Field::Value && byte == '{';
+}
+
+// Either the environment reads back as it was, in the same mode, or WriteString and WriteFile
+// refuse it and the file stays. Written files are compared only when asked (the text is the
+// same but for CR LF line ends; files are slower).
+void ExpectBackOrRefused(const CKSEnv& env, bool wrap, bool refusalExpected, const TempDir& dir,
+                         const std::string& label, bool viaFile)
+{
+    DebugOutputCapture capture;
+    char* text = env.WriteString(wrap);
+    std::unique_ptr<char[], void (*)(char*)> owned(text, CKSEnv::FreeString);
+    EXPECT_EQ(text == nullptr, refusalExpected) << label;
+    if (text == nullptr) {
+        EXPECT_EQ(env.GetLastError(), KSENV_SYNTAX) << label;
+        // The report names where the element is.
+        EXPECT_NE(capture.Text().find("Can not be written as env text:["), std::string::npos) << label;
+        const std::string path = dir.Write("env.txt", "[old]\n");
+        EXPECT_FALSE(env.WriteFile(path.c_str(), wrap)) << label;
+        EXPECT_EQ(dir.Read("env.txt"), "[old]\n") << label;
+        return;
+    }
+    EnvPtr back = NewEnv();
+    ASSERT_EQ(back->ReadString(text, CKSEnv::ENV_READ_AUTO), KSENV_OK) << label;
+    EXPECT_EQ(Dump(*back), Dump(env)) << label;
+    if (!viaFile)
+        return;
+    const std::string path = dir.Write("env.txt", "[old]\n");
+    ASSERT_TRUE(env.WriteFile(path.c_str(), wrap)) << label;
+    EnvPtr fromFile = NewEnv();
+    ASSERT_EQ(fromFile->ReadFile(path.c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK) << label;
+    EXPECT_EQ(Dump(*fromFile), Dump(env)) << label;
+}
+
+} // namespace
+
+TEST(KSEnvText, EveryByteAnywhereReadsBackOrIsRefused)
+{
     TempDir dir;
-    const std::string path = dir.File("env.txt");
-    for (const Case& c : cases) {
-        for (const bool wrap : {true, false}) {
-            const bool refused = c.refusedIn == Both || (c.refusedIn == WrappedOnly) == wrap;
-            const std::string label = std::string("'") + c.path + "' wrap " + (wrap ? "1" : "0");
-            EnvPtr env = NewEnv();
-            ASSERT_EQ(env->SetLong("s", "a", 1), KSENV_OK);
-            const std::string at = std::string(c.path) + (c.value == nullptr ? "/x" : "");
-            ASSERT_EQ(env->SetString("s", at.c_str(), c.value != nullptr ? c.value : "1"), KSENV_OK) << label;
-            ASSERT_EQ(env->SetLong("s", "z", 2), KSENV_OK);
-            dir.Write("env.txt", "[old]\n");
-            if (refused) {
-                EXPECT_EQ(Written(*env, wrap), "<none>") << label;
-                EXPECT_FALSE(env->WriteFile(path.c_str(), wrap)) << label;
-                EXPECT_EQ(dir.Read("env.txt"), "[old]\n") << label;
-                continue;
+    for (const bool wrap : {true, false}) {
+        for (const Field field : {Field::Section, Field::Name, Field::Value}) {
+            for (const Place place : {Place::Start, Place::Middle, Place::End}) {
+                for (int b = 1; b <= 255; ++b) {
+                    const char c = static_cast<char>(b);
+                    const std::string text = place == Place::Start    ? std::string(1, c) + "ab"
+                                             : place == Place::Middle ? std::string("a") + c + "b"
+                                                                      : std::string("ab") + c;
+                    EnvPtr env = NewEnv();
+                    if (!BuildAround(*env, field == Field::Section ? &text : nullptr,
+                                     field == Field::Name ? &text : nullptr, field == Field::Value ? &text : nullptr))
+                        continue; // a name the store refuses (']' in a section, '=' in a name)
+                    const std::string label = "byte " + std::to_string(b) + " field " +
+                                              std::to_string(static_cast<int>(field)) + " place " +
+                                              std::to_string(static_cast<int>(place)) + " wrap " +
+                                              std::to_string(wrap);
+                    // Through a file, too, for the characters of the format and the ends of the
+                    // byte ranges (files are slower; the text is the same).
+                    const bool viaFile = std::strchr(" \t[]{}=;\\<>\n\r\x01\x7F\x80\xFF", b) != nullptr;
+                    ExpectBackOrRefused(*env, wrap, Uncarried(field, place, static_cast<unsigned char>(b), wrap),
+                                        dir, label, viaFile);
+                }
             }
-            // Written, it reads back with the same entries (blanks around names and values are
-            // lost).
-            ASSERT_TRUE(env->WriteFile(path.c_str(), wrap)) << label;
-            EnvPtr back = NewEnv();
-            ASSERT_EQ(back->ReadFile(path.c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK) << label;
-            std::string name = c.path;
-            name.erase(0, name.find_first_not_of(" \t"));
-            std::string value = c.value != nullptr ? c.value : "";
-            value.erase(value.find_last_not_of(' ') + 1);
-            const std::string tree = c.value != nullptr ? " " + name + "=" + value + "\n" : " " + name + "{\n  x=1\n";
-            EXPECT_EQ(Dump(*back), "s{\n a=1\n" + tree + " z=2\n") << label;
         }
     }
+}
+
+TEST(KSEnvText, LongLinesAndEscapeLikeTextsReadBackOrAreRefused)
+{
+    // Every byte but NUL in turn, from 1 up, ending in 'x' (no trailing blank).
+    const auto bytes = [](size_t n) {
+        std::string t;
+        for (size_t i = 0; i + 1 < n; ++i)
+            t.push_back(static_cast<char>(1 + i % 255));
+        t.push_back('x');
+        return t;
+    };
+    struct Case {
+        Field field;
+        std::string text;
+        bool refused;
+    };
+    std::vector<Case> cases;
+    for (const size_t n : {2047u, 2048u, 5000u}) {
+        cases.push_back({Field::Value, std::string(n, 'x'), false});
+        cases.push_back({Field::Value, bytes(n), false});
+        cases.push_back({Field::Value, std::string(n - 1, 'x') + "\\", false});
+        cases.push_back({Field::Name, std::string(n, 'n'), false});
+        cases.push_back({Field::Section, std::string(n, 's'), false});
+    }
+    // A text that holds an escape as it stands would come back as a line break; a line break,
+    // and escape-like texts around it, come back.
+    cases.push_back({Field::Value, "a<<\\n>>b", true});
+    cases.push_back({Field::Value, "<<\\r>>", true});
+    cases.push_back({Field::Name, "k<<\\n>>", true});
+    cases.push_back({Field::Section, "s<<\\r>>", true});
+    cases.push_back({Field::Value, "<<\n>>", false});
+    cases.push_back({Field::Value, "<<\\\n\r>>", false});
+    cases.push_back({Field::Value, "<<\\n>\n", false});
+    cases.push_back({Field::Value, "\n{x =1", false});
+    // A backslash before blanks at the end joined the next line in wrapped text; blanks at the
+    // end never come back.
+    cases.push_back({Field::Value, "x\\ ", true});
+    cases.push_back({Field::Value, "x\\  y", false});
+    cases.push_back({Field::Value, "x\\\\", false});
+    TempDir dir;
+    for (const Case& c : cases) {
+        for (const bool wrap : {true, false}) {
+            EnvPtr env = NewEnv();
+            ASSERT_TRUE(BuildAround(*env, c.field == Field::Section ? &c.text : nullptr,
+                                    c.field == Field::Name ? &c.text : nullptr,
+                                    c.field == Field::Value ? &c.text : nullptr));
+            ExpectBackOrRefused(*env, wrap, c.refused, dir,
+                                c.text.substr(0, 40) + " (" + std::to_string(c.text.size()) + ") wrap " +
+                                    std::to_string(wrap),
+                                true);
+        }
+    }
+}
+
+TEST(KSEnvText, WriterNamesTheElementItRefuses)
+{
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->SetString("s", "a/b/2", "{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}"), KSENV_OK);
+    DebugOutputCapture capture;
+    EXPECT_EQ(Written(*env, true), "<none>");
+    EXPECT_NE(capture.Text().find("[s] a/b/2"), std::string::npos) << capture.Text();
+    // The same in a block of its own is written and comes back.
+    ASSERT_EQ(env->Delete("s", "a"), KSENV_OK);
+    ASSERT_EQ(env->SetString("s", "id", "x{1B4E28BA}"), KSENV_OK);
+    EnvPtr back = NewEnv();
+    ASSERT_EQ(back->ReadString(Written(*env, true).c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK);
+    EXPECT_EQ(Dump(*back), Dump(*env));
+}
+
+TEST(KSEnvText, FilesAreWrittenOnlyWithinTheBoundOfTheirReader)
+{
+    // 63 MiB written with escapes grows beyond the 64 MiB that ReadFile reads: refused, the
+    // file kept; the same text as a string is still given.
+    TempDir dir;
+    const std::string path = dir.Write("env.txt", "[old]\n");
+    EnvPtr env = NewEnv();
+    std::string value(63u << 20, 'x');
+    for (size_t i = 0; i < value.size(); i += 64)
+        value[i] = '\n';
+    ASSERT_EQ(env->SetString("s", "k", value.c_str()), KSENV_OK);
+    EXPECT_FALSE(env->WriteFile(path.c_str(), false));
+    EXPECT_EQ(dir.Read("env.txt"), "[old]\n");
+    // Just inside the bound it is written and reads back.
+    value.assign((64u << 20) - 64, 'y');
+    ASSERT_EQ(env->SetString("s", "k", value.c_str()), KSENV_OK);
+    ASSERT_TRUE(env->WriteFile(path.c_str(), false));
+    EnvPtr back = NewEnv();
+    ASSERT_EQ(back->ReadFile(path.c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK);
+    EXPECT_EQ(back->GetDataLength("s", "k", true), static_cast<unsigned long>(value.size()));
 }
 
 TEST(KSEnvText, LineBreaksAndSpecialCharactersComeBack)
