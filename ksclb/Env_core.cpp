@@ -241,6 +241,10 @@ int env_traverse(KS_ENV env, const char* section, const char* path, int exact, K
         bool hasPath;
     };
     std::vector<Visit> visits;
+    size_t siblings = 0;
+    for (const CKSEnvElement* node = first; node != nullptr; node = node->GetSuccElem())
+        ++siblings;
+    visits.reserve(siblings);
     const bool byPath = section != nullptr || env->IsSubEnv();
     const char delimiter = env->GetDelimiter();
     std::unordered_map<std::string_view, long> seen;
