@@ -1117,6 +1117,31 @@ TEST(KSEnvText, LongLinesAndEscapeLikeTextsReadBackOrAreRefused)
     }
 }
 
+TEST(KSEnvText, BlockNamesFollowTheRulesOfNames)
+{
+    struct Case {
+        const char* name;
+        bool refusedWrapped;
+        bool refusedUnwrapped;
+    };
+    const Case cases[] = {
+        {"}x", true, true}, {"[b", true, true}, {"b ", true, true},
+        {";b", false, true}, {"{b", false, false}, {"b\\", false, false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        for (const bool wrap : {true, false}) {
+            EnvPtr env = NewEnv();
+            const std::string at = std::string(c.name) + "/x";
+            ASSERT_EQ(env->SetString("s", "a", "1"), KSENV_OK);
+            ASSERT_EQ(env->SetString("s", at.c_str(), "1"), KSENV_OK) << c.name;
+            ASSERT_EQ(env->SetString("s", "z", "2"), KSENV_OK);
+            ExpectBackOrRefused(*env, wrap, wrap ? c.refusedWrapped : c.refusedUnwrapped, dir,
+                                std::string(c.name) + " wrap " + std::to_string(wrap), true);
+        }
+    }
+}
+
 TEST(KSEnvText, WriterNamesTheElementItRefuses)
 {
     EnvPtr env = NewEnv();
