@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 using namespace ktexport;
@@ -49,6 +51,30 @@ public:
 
 private:
     CZipMemFile& m_file;
+};
+
+// While the archive is written, a file that grows beyond the limit of file sizes (ulimit -f) fails
+// the write with EFBIG, which the save reports, instead of ending the process with SIGXFSZ.
+class IgnoreFileSizeSignal {
+public:
+    IgnoreFileSizeSignal()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        m_saved = ::sigaction(SIGXFSZ, &ignore, &m_previous) == 0;
+    }
+    ~IgnoreFileSizeSignal()
+    {
+        if (m_saved)
+            ::sigaction(SIGXFSZ, &m_previous, nullptr);
+    }
+    IgnoreFileSizeSignal(const IgnoreFileSizeSignal&) = delete;
+    IgnoreFileSizeSignal& operator=(const IgnoreFileSizeSignal&) = delete;
+
+private:
+    struct sigaction m_previous {};
+    bool m_saved = false;
 };
 
 class ExportRun {
@@ -187,6 +213,7 @@ void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& docum
     }
 
     try {
+        IgnoreFileSizeSignal fileSizeFails;
         CZipArchive archive;
         archive.Open(m_fileName, CZipArchive::zipCreate, 0);
         if (m_context.StoreObjectFilesChecked())
@@ -275,6 +302,12 @@ void RunExport(CKtExportContext& context)
         // The archive replaces the file that the question named (a name that could not be
         // resolved, in a folder still to be made say, is written as it stands).
         ExportRun(context, resolved == 0 ? target : fileName).Run();
+    } catch (const std::bad_alloc&) {
+        // The project does not fit into memory: no file, and the user is told so (the run was
+        // not cancelled).
+        context.AddLogLine({});
+        context.AddLogLine(LoadString(IDS_OUT_OF_MEMORY));
+        context.ClearCancel();
     } catch (const std::exception& failure) {
         // A host call failed while an object made its element or its children (the host ended,
         // say): the run ends without a file, the model tree and the document are gone.

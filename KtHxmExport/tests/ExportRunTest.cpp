@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <sys/stat.h>
 
 #include <optional>
@@ -449,6 +451,31 @@ TEST_F(ExportRunTest, HostEndingDuringTheWalkLeavesTheOldFileAndAUsableDialog)
     EXPECT_EQ(context.log.back().rfind("Ursache: ", 0), 0u);
     EXPECT_EQ(ReadFile(target), "old archive");
     EXPECT_EQ(context.busy, (std::vector<bool>{true, false, true, false}));
+}
+
+// Memory that runs out while the project is walked is no cancel of the user: the log says that
+// memory was short, the old file stays and the next run works.
+TEST_F(ExportRunTest, MemoryRunningOutDuringTheWalkIsReportedAsSuch)
+{
+    Serve(BaseProject());
+    WriteOldFile();
+    context.answers = {IDYES, IDYES};
+    context.onPump = [](int pump) {
+        if (pump == 18)
+            throw std::bad_alloc();
+    };
+    RunExport(context);
+    EXPECT_EQ(ReadFile(target), "old archive");
+    ASSERT_GE(context.log.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(context.log.end() - 2, context.log.end()),
+              (std::vector<std::string>{"", "Nicht ausreichend Arbeitsspeicher verfügbar."}));
+    EXPECT_FALSE(context.LogHas("Datenexport wurde abgebrochen."));
+    EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+
+    context.onPump = nullptr;
+    context.log.clear();
+    RunExport(context);
+    EXPECT_EQ(context.log.back(), "Datenexport erfolgreich fertiggestellt.");
 }
 
 TEST_F(ExportRunTest, FailingHostHeaderValuesLeaveThePartialHeader)
