@@ -286,7 +286,8 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
         platform::win::CHoldTerminationSignals held; // no file between its creation and its registration
         replacement = std::make_unique<platform::win::CFileReplacement>(target, options);
         if (replacement->Error() == 0)
-            onSignal = std::make_unique<platform::win::CRemoveOnTermination>(replacement->SiblingPath());
+            onSignal = std::make_unique<platform::win::CRemoveOnTermination>(replacement->FolderDescriptor(),
+                                                                             replacement->SiblingName());
     }
     if (replacement->Error() != 0)
         throw SystemError(replacement->Error(), target, "cannot create a file beside the archive");

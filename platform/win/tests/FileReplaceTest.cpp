@@ -10,6 +10,11 @@
 #include <fstream>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <csignal>
+#include <cstdio>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -406,6 +411,59 @@ TEST(FileReplace, ContentsWrittenInManyCallsAreKeptWhole)
     ASSERT_EQ(replacement.Write("second"), 0);
     ASSERT_EQ(replacement.Commit(), 0);
     EXPECT_EQ(ks_test::ReadFile(temp.Path() / "mixed.txt"), "first second");
+}
+
+// In place, a write that cannot complete - the file size limit, a full file system - fails before
+// the file is touched or puts the old bytes back: every name of a hard-linked file keeps them.
+// Run in a child process: it limits its file size, or mounts a small tmpfs in a mount namespace
+// of its own (skipped where it cannot).
+TEST(FileReplace, AFailedInPlaceWriteKeepsTheOldContents)
+{
+    ks_test::TempFolder temp("ks-replace");
+    const std::string old(400, 'o');
+    const std::string document(50000, 'n');
+    struct Case {
+        const char* what;
+        bool fullFileSystem;
+        int error;
+    };
+    const Case cases[] = {
+        {"file size limit of 8 KiB", false, EFBIG},
+        {"tmpfs of 16 KiB", true, ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = temp.Path() / (c.fullFileSystem ? "tmpfs" : "limit");
+        fs::create_directory(folder);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.fullFileSystem) {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0)
+                    ::_exit(77);
+            } else {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{8192, 8192};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    ::_exit(77);
+            }
+            WriteText(folder / "one.txt", old);
+            fs::create_hard_link(folder / "one.txt", folder / "two.txt");
+            CFileReplacement replacement((folder / "one.txt").string(), WithFallback());
+            for (std::size_t done = 0; done < document.size(); done += 1000)
+                replacement.Write(std::string_view(document).substr(done, 1000));
+            const int result = replacement.Commit();
+            const bool kept = ks_test::ReadFile(folder / "one.txt") == old && ks_test::ReadFile(folder / "two.txt") == old;
+            ::_exit(result != c.error ? 1 : !kept ? 2 : Entries(folder) != 2 ? 3 : 0);
+        }
+        const int code = ks_test::WaitForExit(child);
+        if (code == 77) {
+            std::printf("skipped: %s cannot be set up here\n", c.what);
+            continue;
+        }
+        EXPECT_EQ(code, 0) << "1 wrong result, 2 old contents lost, 3 files left behind";
+    }
 }
 
 } // namespace
