@@ -236,15 +236,23 @@ void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& docum
 }
 
 // The reason why the file at the name can never be replaced: a folder, a file that is not a
-// regular file (a named pipe, a device) or a symbolic link of another user; empty when it can.
-std::string TargetRefusal(int error, const std::string& fileName)
+// regular file (a named pipe, a device), a symbolic link of another user, another user's file in
+// a shared folder, a folder on the way that this user may not search; empty when it can.
+std::string TargetRefusal(int error, ReplacementRefusal why, const std::string& fileName)
 {
     switch (error) {
     case EISDIR: return FormatText(LoadString(IDS_TARGET_IS_FOLDER), fileName);
     case EINVAL: return FormatText(LoadString(IDS_TARGET_NOT_REGULAR), fileName);
-    case EACCES: return FormatText(LoadString(IDS_TARGET_FOREIGN_LINK), fileName);
+    case EACCES: break;
     default: return {};
     }
+    switch (why) {
+    case ReplacementRefusal::ForeignLink: return FormatText(LoadString(IDS_TARGET_FOREIGN_LINK), fileName);
+    case ReplacementRefusal::ForeignFile: return FormatText(LoadString(IDS_TARGET_FOREIGN_FILE), fileName);
+    case ReplacementRefusal::FolderDenied: return FormatText(LoadString(IDS_TARGET_FOLDER_DENIED), fileName);
+    case ReplacementRefusal::None: return {}; // the run ends with the failure to save
+    }
+    return {};
 }
 
 // The question before a file is replaced; it names the file that is replaced when that is not the
@@ -275,8 +283,9 @@ void RunExport(CKtExportContext& context)
     // What is at the name is checked before anything runs: a file that can never be replaced
     // is refused at once, and the question names the file that will really be replaced.
     std::string target;
-    const int resolved = ResolveReplacementTarget(fileName, target);
-    if (const std::string refusal = TargetRefusal(resolved, fileName); !refusal.empty()) {
+    ReplacementRefusal why = ReplacementRefusal::None;
+    const int resolved = ResolveReplacementTarget(fileName, target, &why);
+    if (const std::string refusal = TargetRefusal(resolved, why, fileName); !refusal.empty()) {
         context.MessageBox(refusal, MB_OK | MB_ICONSTOP);
         context.FocusFileName();
         return;

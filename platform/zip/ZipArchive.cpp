@@ -435,21 +435,25 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     RemoveLeftovers(FolderOf(replaced));
 
     // The archive is written beside the file and replaces it on Close: a replaced file keeps its
-    // permissions and group, a new one gets those of any new file. The process id in its name
-    // tells a later run whether the file is still in use.
+    // permissions and group, a new one gets those of any new file. The lock that it holds from
+    // its creation tells a later run that the file is still in use; the process id in its name
+    // only tells a person whose it is.
     platform::win::FileReplaceOptions options;
     options.siblingPrefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
+    options.lockSibling = true; // a cleaner of leftovers removes only files it can lock
     std::unique_ptr<platform::win::CFileReplacement> replacement;
     std::unique_ptr<platform::win::CRemoveOnTermination> onSignal;
     {
         platform::win::CHoldTerminationSignals held; // no file between its creation and its registration
         replacement = std::make_unique<platform::win::CFileReplacement>(target, options);
         if (replacement->Error() == 0)
-            onSignal = std::make_unique<platform::win::CRemoveOnTermination>(replacement->SiblingPath());
+            onSignal = std::make_unique<platform::win::CRemoveOnTermination>(replacement->FolderDescriptor(),
+                                                                             replacement->SiblingName());
     }
     if (replacement->Error() != 0)
         throw SystemError(replacement->Error(), target, "cannot create a file beside the archive");
-    const int fd = ::open(replacement->SiblingPath().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Written through the replacement's own descriptor, never opened again by name.
+    const int fd = ::fcntl(replacement->Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         throw SystemError(errno, target, "cannot write archive");
     auto output = std::make_unique<Output>(fd);
