@@ -12,6 +12,8 @@
 #include "platform/win/MessageBox.h"
 #include "platform/zip/ZipArchive.h"
 
+#include <xercesc/util/OutOfMemoryException.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -267,6 +269,15 @@ std::string OverwriteQuestion(const std::string& fileName, const std::string& ta
     return question;
 }
 
+// The project does not fit into memory: the run ends without a file, and the user is told so
+// (it was not cancelled).
+void ReportOutOfMemory(CKtExportContext& context)
+{
+    context.AddLogLine({});
+    context.AddLogLine(LoadString(IDS_OUT_OF_MEMORY));
+    context.ClearCancel();
+}
+
 } // namespace
 
 void RunExport(CKtExportContext& context)
@@ -312,11 +323,10 @@ void RunExport(CKtExportContext& context)
         // resolved, in a folder still to be made say, is written as it stands).
         ExportRun(context, resolved == 0 ? target : fileName).Run();
     } catch (const std::bad_alloc&) {
-        // The project does not fit into memory: no file, and the user is told so (the run was
-        // not cancelled).
-        context.AddLogLine({});
-        context.AddLogLine(LoadString(IDS_OUT_OF_MEMORY));
-        context.ClearCancel();
+        ReportOutOfMemory(context);
+    } catch (const xercesc::OutOfMemoryException&) {
+        // The document library's own report of the same (its allocations of the document).
+        ReportOutOfMemory(context);
     } catch (const std::exception& failure) {
         // A host call failed while an object made its element or its children (the host ended,
         // say): the run ends without a file, the model tree and the document are gone.

@@ -8,7 +8,9 @@
 #include "KtHxmExport/tests/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <xercesc/util/OutOfMemoryException.hpp>
 
+#include <functional>
 #include <new>
 
 #include <sys/stat.h>
@@ -504,24 +506,35 @@ TEST_F(ExportRunTest, HostEndingDuringTheWalkLeavesTheOldFileAndAUsableDialog)
     EXPECT_EQ(context.busy, (std::vector<bool>{true, false, true, false}));
 }
 
-// Memory that runs out while the project is walked is no cancel of the user: the log says that
-// memory was short, the old file stays and the next run works.
+// Memory that runs out while the project is walked - in the exporter's own allocations or in the
+// document library's - is no cancel of the user: the log says that memory was short, the old file
+// stays and the next run works.
 TEST_F(ExportRunTest, MemoryRunningOutDuringTheWalkIsReportedAsSuch)
 {
     Serve(BaseProject());
     WriteOldFile();
-    context.answers = {IDYES, IDYES};
-    context.onPump = [](int pump) {
-        if (pump == 18)
-            throw std::bad_alloc();
+    const std::pair<const char*, std::function<void()>> shortages[] = {
+        {"the exporter's allocation", [] { throw std::bad_alloc(); }},
+        {"the document library's allocation", [] { throw xercesc::OutOfMemoryException(); }},
     };
-    RunExport(context);
-    EXPECT_EQ(ReadFile(target), "old archive");
-    ASSERT_GE(context.log.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(context.log.end() - 2, context.log.end()),
-              (std::vector<std::string>{"", "Nicht ausreichend Arbeitsspeicher verfügbar."}));
-    EXPECT_FALSE(context.LogHas("Datenexport wurde abgebrochen."));
-    EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+    for (const auto& [what, shortage] : shortages) {
+        SCOPED_TRACE(what);
+        context.log.clear();
+        context.busy.clear();
+        context.pumps = 0;
+        context.answers = {IDYES, IDYES};
+        context.onPump = [&shortage](int pump) {
+            if (pump == 18)
+                shortage();
+        };
+        RunExport(context);
+        EXPECT_EQ(ReadFile(target), "old archive");
+        ASSERT_GE(context.log.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(context.log.end() - 2, context.log.end()),
+                  (std::vector<std::string>{"", "Nicht ausreichend Arbeitsspeicher verfügbar."}));
+        EXPECT_FALSE(context.LogHas("Datenexport wurde abgebrochen."));
+        EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+    }
 
     context.onPump = nullptr;
     context.log.clear();
