@@ -8,6 +8,7 @@
 #include "KtHxmExport/tests/ExportTestSupport.h"
 #include "platform/ui/FrontEnd.h"
 #include "platform/ui/ScriptFrontEnd.h"
+#include "platform/win/testing/PrivateEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,8 @@ protected:
 
     void ExportInThisProcess(const ArchiveCase& c, int out)
     {
+        // The registry, configuration and runtime folder of this run only.
+        platform::win::testing::UsePrivateEnvironment(m_setting.folder / "environment");
         if (chdir(m_setting.folder.c_str()) != 0)
             return;
         const auto limit = [](int resource, rlim_t value) {
