@@ -8,6 +8,8 @@
 #include "KtHxmExport/model/Window.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 using namespace ktexport;
 using platform::zip::CZipArchive;
@@ -61,8 +63,18 @@ bool IsMacroWindow(IWindow& window)
     }
 }
 
+// Whether two entry names are equal when case is ignored (ASCII letters, as ZIP readers on
+// Windows compare them).
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 // The entry names that the macro windows will take, and "Export.xml": the names that no object
-// file may take. A host that fails leaves the names found so far.
+// file may take in any case form (a reader that looks names up without case would otherwise
+// find the object file first). A host that fails leaves the names found so far.
 std::vector<std::string> ReservedEntryNames(COleDispatchDriver* application)
 {
     std::vector<std::string> names = {"Export.xml"};
@@ -123,12 +135,14 @@ void StoreObjectFiles(CKtWalkContext& context, CZipArchive& archive)
             context.AddLogLine(FormatText(LoadString(IDS_OBJECT_FILE_SKIPPED), file));
             continue;
         }
-        if (std::find(reserved.begin(), reserved.end(), entry) != reserved.end()) {
+        const bool reservedName = std::any_of(reserved.begin(), reserved.end(), [&entry](const std::string& name) {
+            return SameIgnoringCase(name, entry);
+        });
+        // Another path that gives the same name ("/x//a.q3x" and "/x/a.q3x") is left out too.
+        if (reservedName || archive.FindFile(entry) >= 0) {
             context.AddLogLine(FormatText(LoadString(IDS_OBJECT_FILE_NAME_TAKEN), file));
             continue;
         }
-        if (archive.FindFile(entry) >= 0)
-            continue;
         archive.AddNewFile(file, entry, CZipArchive::levelBest, 7, 0x10000);
     }
 }

@@ -15,10 +15,10 @@ class CKtWalkContext;
 // application object, its building collection is missing or a host call failed.
 bool ListObjectFiles(COleDispatchDriver* application, std::vector<std::string>& files);
 
-// Adds the 3D object files from disk (level 9) under their path without the leading '/'; a path
-// with ".." and a file whose entry name a macro window or "Export.xml" takes are skipped with a
-// log line, a file already in the archive is not added again. Failures of the archive are not
-// caught: they end the archive.
+// Adds the 3D object files from disk (level 9) under their path without the leading '/' ('\' is
+// a character of the name); a path with "..", a file whose entry name a macro window or
+// "Export.xml" takes (in any case form) and one whose name an earlier file took are skipped with
+// a log line. Failures of the archive are not caught: they end the archive.
 void StoreObjectFiles(CKtWalkContext& context, platform::zip::CZipArchive& archive);
 
 // Adds the macro texts of the macro windows of every wall of every story of every building. A

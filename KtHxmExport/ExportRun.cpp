@@ -12,11 +12,15 @@
 #include "platform/win/MessageBox.h"
 #include "platform/zip/ZipArchive.h"
 
+#include <xercesc/util/OutOfMemoryException.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 using namespace ktexport;
@@ -49,6 +53,30 @@ public:
 
 private:
     CZipMemFile& m_file;
+};
+
+// While the archive is written, a file that grows beyond the limit of file sizes (ulimit -f) fails
+// the write with EFBIG, which the save reports, instead of ending the process with SIGXFSZ.
+class IgnoreFileSizeSignal {
+public:
+    IgnoreFileSizeSignal()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        m_saved = ::sigaction(SIGXFSZ, &ignore, &m_previous) == 0;
+    }
+    ~IgnoreFileSizeSignal()
+    {
+        if (m_saved)
+            ::sigaction(SIGXFSZ, &m_previous, nullptr);
+    }
+    IgnoreFileSizeSignal(const IgnoreFileSizeSignal&) = delete;
+    IgnoreFileSizeSignal& operator=(const IgnoreFileSizeSignal&) = delete;
+
+private:
+    struct sigaction m_previous {};
+    bool m_saved = false;
 };
 
 class ExportRun {
@@ -187,6 +215,7 @@ void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& docum
     }
 
     try {
+        IgnoreFileSizeSignal fileSizeFails;
         CZipArchive archive;
         archive.Open(m_fileName, CZipArchive::zipCreate, 0);
         if (m_context.StoreObjectFilesChecked())
@@ -209,15 +238,23 @@ void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& docum
 }
 
 // The reason why the file at the name can never be replaced: a folder, a file that is not a
-// regular file (a named pipe, a device) or a symbolic link of another user; empty when it can.
-std::string TargetRefusal(int error, const std::string& fileName)
+// regular file (a named pipe, a device), a symbolic link of another user, another user's file in
+// a shared folder, a folder on the way that this user may not search; empty when it can.
+std::string TargetRefusal(int error, ReplacementRefusal why, const std::string& fileName)
 {
     switch (error) {
     case EISDIR: return FormatText(LoadString(IDS_TARGET_IS_FOLDER), fileName);
     case EINVAL: return FormatText(LoadString(IDS_TARGET_NOT_REGULAR), fileName);
-    case EACCES: return FormatText(LoadString(IDS_TARGET_FOREIGN_LINK), fileName);
+    case EACCES: break;
     default: return {};
     }
+    switch (why) {
+    case ReplacementRefusal::ForeignLink: return FormatText(LoadString(IDS_TARGET_FOREIGN_LINK), fileName);
+    case ReplacementRefusal::ForeignFile: return FormatText(LoadString(IDS_TARGET_FOREIGN_FILE), fileName);
+    case ReplacementRefusal::FolderDenied: return FormatText(LoadString(IDS_TARGET_FOLDER_DENIED), fileName);
+    case ReplacementRefusal::None: return {}; // the run ends with the failure to save
+    }
+    return {};
 }
 
 // The question before a file is replaced; it names the file that is replaced when that is not the
@@ -230,6 +267,15 @@ std::string OverwriteQuestion(const std::string& fileName, const std::string& ta
     if (!error && shown != fs::path(target))
         question += "\n\n" + FormatText(LoadString(IDS_TARGET_REPLACED_FILE), target);
     return question;
+}
+
+// The project does not fit into memory: the run ends without a file, and the user is told so
+// (it was not cancelled).
+void ReportOutOfMemory(CKtExportContext& context)
+{
+    context.AddLogLine({});
+    context.AddLogLine(LoadString(IDS_OUT_OF_MEMORY));
+    context.ClearCancel();
 }
 
 } // namespace
@@ -248,8 +294,9 @@ void RunExport(CKtExportContext& context)
     // What is at the name is checked before anything runs: a file that can never be replaced
     // is refused at once, and the question names the file that will really be replaced.
     std::string target;
-    const int resolved = ResolveReplacementTarget(fileName, target);
-    if (const std::string refusal = TargetRefusal(resolved, fileName); !refusal.empty()) {
+    ReplacementRefusal why = ReplacementRefusal::None;
+    const int resolved = ResolveReplacementTarget(fileName, target, &why);
+    if (const std::string refusal = TargetRefusal(resolved, why, fileName); !refusal.empty()) {
         context.MessageBox(refusal, MB_OK | MB_ICONSTOP);
         context.FocusFileName();
         return;
@@ -275,6 +322,11 @@ void RunExport(CKtExportContext& context)
         // The archive replaces the file that the question named (a name that could not be
         // resolved, in a folder still to be made say, is written as it stands).
         ExportRun(context, resolved == 0 ? target : fileName).Run();
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(context);
+    } catch (const xercesc::OutOfMemoryException&) {
+        // The document library's own report of the same (its allocations of the document).
+        ReportOutOfMemory(context);
     } catch (const std::exception& failure) {
         // A host call failed while an object made its element or its children (the host ended,
         // say): the run ends without a file, the model tree and the document are gone.

@@ -449,6 +449,19 @@ int Lock(FioHandle* h, short type, bool test)
     return 0;
 }
 
+// Opens a file to write (kWrite: emptied) or to append to, as a stream of the given mode.
+FILE* OpenForWriting(const std::string& path, int kind, bool update, const std::string& mode)
+{
+    const int flags = (update ? O_RDWR : O_WRONLY) | (kind == kWrite ? O_TRUNC : O_APPEND);
+    const int fd = platform::win::OpenFileForWriting(path, flags);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, mode.c_str());
+    if (file == nullptr)
+        ::close(fd);
+    return file;
+}
+
 } // namespace
 
 FIO_HANDLE fio_open(const char* folder, const char* name, int flags)
@@ -466,8 +479,9 @@ FIO_HANDLE fio_open(const char* folder, const char* name, int flags)
     mode += "be";
     auto handle = std::make_unique<FioHandle>();
     // A file to read must be a regular file: a pipe would block, a device might never end.
+    // One to write as well, and a link on the way is followed only by the suite's link rule.
     handle->file = kind == kRead ? platform::win::OpenRegularFile(path, (flags & kUpdate) != 0).stream.release()
-                                 : std::fopen(path.c_str(), mode.c_str());
+                                 : OpenForWriting(path, kind, (flags & kUpdate) != 0, mode);
     if (handle->file == nullptr)
         return nullptr;
     handle->flags = flags;
@@ -662,18 +676,70 @@ bool ListEntries(const std::string& folder, std::vector<Entry>& entries)
     return true;
 }
 
-int RemoveTree(const std::string& folder)
+// The names in the open folder without "." and "..".
+bool ListNames(int folder, std::vector<std::string>& names)
 {
-    std::vector<Entry> entries;
-    ListEntries(folder, entries);
-    for (const Entry& entry : entries) {
-        const std::string path = folder + "/" + entry.name;
-        if (entry.IsFolder())
-            RemoveTree(path);
-        else
-            ::unlink(path.c_str());
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return false;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listed), ::closedir);
+    if (!dir) {
+        ::close(listed);
+        return false;
     }
-    return ::rmdir(folder.c_str()) == 0 ? 0 : -1;
+    while (const dirent* item = ::readdir(dir.get())) {
+        const std::string_view name = item->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    return true;
+}
+
+// Removes everything in the open folder. Each entry is removed relative to the folder's
+// descriptor and each sub-folder is opened without following a link: a folder that another user
+// swaps for a link meanwhile is removed as a link, and nothing outside the tree is touched.
+bool RemoveContents(int folder)
+{
+    std::vector<std::string> names;
+    if (!ListNames(folder, names))
+        return false;
+    bool ok = true;
+    for (const std::string& name : names) {
+        if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT)
+            continue;
+        if (errno != EISDIR && errno != EPERM) {
+            ok = false;
+            continue;
+        }
+        const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (sub < 0) {
+            // A link or file in the folder's place since: it goes as it is.
+            ok = ::unlinkat(folder, name.c_str(), 0) == 0 && ok;
+            continue;
+        }
+        const FileDescriptor closer(sub);
+        ok = RemoveContents(sub) && ok;
+        ok = ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+    }
+    return ok;
+}
+
+// Removes the folder at the path with everything in it; its own name is not followed if it is
+// a link. 0 or -1.
+int RemoveTree(const std::string& path)
+{
+    const SplitPath parts = Split(path);
+    const std::string parent = parts.folder.empty() ? "." : parts.folder;
+    const int folder = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    const FileDescriptor closeFolder(folder);
+    const int top = ::openat(folder, parts.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (top < 0)
+        return -1;
+    const FileDescriptor closeTop(top);
+    RemoveContents(top);
+    return ::unlinkat(folder, parts.name.c_str(), AT_REMOVEDIR) == 0 ? 0 : -1;
 }
 
 // Copies a link as a link.

@@ -25,6 +25,8 @@ const std::unordered_map<int, std::string>& OwnTexts()
         {IDS_TARGET_NOT_REGULAR, "%1 ist keine gewöhnliche Datei (sondern etwa eine Pipe oder ein Gerät) und wird nicht ersetzt."},
         {IDS_TARGET_FOREIGN_LINK, "%1 ist ein symbolischer Link eines anderen Benutzers. Ihm wird nicht gefolgt, nichts wird ersetzt."},
         {IDS_TARGET_REPLACED_FILE, "Ersetzt wird die Datei %1."},
+        {IDS_TARGET_FOREIGN_FILE, "%1 gehört einem anderen Benutzer und liegt in einem Verzeichnis, in das alle schreiben dürfen. Die Datei wird nicht ersetzt."},
+        {IDS_TARGET_FOLDER_DENIED, "%1: Ein Verzeichnis im Pfad darf nicht gelesen oder durchsucht werden. Nichts wird ersetzt."},
     };
     return texts;
 }

@@ -86,6 +86,8 @@ enum StringId : int {
     IDS_TARGET_NOT_REGULAR = 10011,
     IDS_TARGET_FOREIGN_LINK = 10012,
     IDS_TARGET_REPLACED_FILE = 10013,
+    IDS_TARGET_FOREIGN_FILE = 10014,
+    IDS_TARGET_FOLDER_DENIED = 10015,
 };
 
 // The text of an id (the string table's, or this port's own); empty for an unknown id.

@@ -142,12 +142,12 @@ TEST_F(ArchiveWriterTest, FailingWindowWalkIsLoggedAndExportXmlStillWritten)
 }
 
 // Object files whose entry names a macro window or the document takes ("MW ID=7.kfx" in the
-// current folder) are left out with a log line; the macro entries and the document stay whole.
+// current folder, in any case form) are left out with a log line; the macro entries and the document stay whole.
 TEST_F(ArchiveWriterTest, ObjectFileCannotTakeTheNameOfAMacroEntryOrOfTheDocument)
 {
     AddWindows();
     const fs::path a = WriteObjectFile("a.q3x");
-    for (const char* name : {"MW ID=7.kfx", "MW ID=10.kfx", "MW ID=11.kfx", "Export.xml"})
+    for (const char* name : {"MW ID=7.kfx", "MW ID=10.kfx", "MW ID=11.kfx", "Export.xml", "mw id=10.KFX"})
         WriteObjectFile(name);
     AddObject("o1", "MW ID=7.kfx");
     AddObject("o2", a.string());
@@ -156,7 +156,9 @@ TEST_F(ArchiveWriterTest, ObjectFileCannotTakeTheNameOfAMacroEntryOrOfTheDocumen
     // The name of a macro window stays free also when its text cannot be read: the importing
     // application looks for the window's entry under that name.
     AddObject("o5", "MW ID=11.kfx");
-    project["objects"]["b1"]["Objects"] = {"o1", "o2", "o3", "o4", "o5"};
+    // Nor in another case form: a reader that ignores case would find the object file first.
+    AddObject("o6", "mw id=10.KFX");
+    project["objects"]["b1"]["Objects"] = {"o1", "o2", "o3", "o4", "o5", "o6"};
     Serve(project);
     context.storeObjectFiles = true;
     {
@@ -173,12 +175,13 @@ TEST_F(ArchiveWriterTest, ObjectFileCannotTakeTheNameOfAMacroEntryOrOfTheDocumen
               std::string::npos);
     const auto from = std::find(context.log.begin(), context.log.end(), "Speichere Q3X-Objekte:");
     ASSERT_NE(from, context.log.end()) << context.LogText();
-    EXPECT_EQ(std::vector<std::string>(from + 2, from + 11),
+    EXPECT_EQ(std::vector<std::string>(from + 2, from + 13),
               (std::vector<std::string>{"MW ID=7.kfx", "Übersprungen (Name im Archiv schon vergeben): MW ID=7.kfx",
                                         a.string(), "./MW ID=10.kfx",
                                         "Übersprungen (Name im Archiv schon vergeben): ./MW ID=10.kfx", "Export.xml",
                                         "Übersprungen (Name im Archiv schon vergeben): Export.xml", "MW ID=11.kfx",
-                                        "Übersprungen (Name im Archiv schon vergeben): MW ID=11.kfx"}));
+                                        "Übersprungen (Name im Archiv schon vergeben): MW ID=11.kfx", "mw id=10.KFX",
+                                        "Übersprungen (Name im Archiv schon vergeben): mw id=10.KFX"}));
     EXPECT_EQ(context.log.back(), "Datenexport erfolgreich fertiggestellt.");
 }
 
@@ -226,11 +229,14 @@ TEST_F(ArchiveWriterTest, ObjectFilesAreStoredOnceUnderRelativeNamesWhenAsked)
     EXPECT_EQ(ReadEntry(target, Entry(b)).first, "Q3X b.q3x");
     const auto from = std::find(context.log.begin(), context.log.end(), "Speichere Q3X-Objekte:");
     ASSERT_NE(from, context.log.end());
-    EXPECT_EQ(std::vector<std::string>(from - 1, from + 7),
+    // A second path to a name already in the archive is left out and says so.
+    EXPECT_EQ(std::vector<std::string>(from - 1, from + 8),
               (std::vector<std::string>{"", "Speichere Q3X-Objekte:", "", a.string(), b.string(),
                                         "/tmp/../etc/passwd",
                                         "Übersprungen (Pfad außerhalb des Archivs): /tmp/../etc/passwd",
-                                        folder.string() + "/./a.q3x"}));
+                                        folder.string() + "/./a.q3x",
+                                        "Übersprungen (Name im Archiv schon vergeben): " + folder.string() +
+                                            "/./a.q3x"}));
 
     // Without the check box no object file is stored and nothing is logged about them.
     context.storeObjectFiles = false;

@@ -8,8 +8,14 @@
 #include "KtHxmExport/tests/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <xercesc/util/OutOfMemoryException.hpp>
+
+#include <functional>
+#include <new>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -347,6 +353,55 @@ TEST_F(ExportRunTest, TargetThatCannotBeReplacedIsRefusedBeforeTheRun)
         GTEST_SKIP() << "another user's link needs root (lchown)";
 }
 
+// A target that is refused for another reason than a link is refused with that reason: another
+// user's file planted in a shared folder (mode 1777), and a name in a folder this user may not
+// search (checked as the user "nobody" in a child process).
+TEST_F(ExportRunTest, TargetAmongOtherUsersIsRefusedWithTheTrueReason)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of another user are made with chown (root)";
+    Serve(BaseProject());
+    const fs::path out = target.parent_path();
+    const fs::path shared = out / "geteilt";
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const fs::path planted = shared / "Plan.hxm";
+    std::ofstream(planted) << "planted";
+    ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(planted.c_str(), 0666), 0);
+    context.fileName = planted.string();
+    RunExport(context);
+    ASSERT_EQ(context.boxes.size(), 1u);
+    EXPECT_EQ(context.boxes[0].first, planted.string() + " gehört einem anderen Benutzer und liegt in einem "
+                                                         "Verzeichnis, in das alle schreiben dürfen. Die Datei wird nicht ersetzt.");
+    EXPECT_TRUE(context.busy.empty()) << "the run did not start";
+    EXPECT_EQ(ReadFile(planted), "planted");
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+
+    const fs::path closed = out / "geschlossen";
+    fs::create_directory(closed);
+    ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
+    for (fs::path open = out; open != folder.parent_path(); open = open.parent_path())
+        ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    context.fileName = (closed / "Plan.hxm").string();
+    context.boxes.clear();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(100);
+        RunExport(context);
+        const std::string expected = context.fileName + ": Ein Verzeichnis im Pfad darf nicht gelesen oder "
+                                                        "durchsucht werden. Nichts wird ersetzt.";
+        _exit(context.boxes.size() != 1 ? 1 : context.boxes[0].first != expected ? 2 : !context.busy.empty() ? 3 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1 no box, 2 another reason, 3 the run started";
+    EXPECT_TRUE(fs::is_empty(closed));
+}
+
 // A symbolic link of the user's own is followed: the question names the file it points to, and
 // that file becomes the archive while the link stays.
 TEST_F(ExportRunTest, OverwriteQuestionNamesTheFileALinkPointsTo)
@@ -449,6 +504,42 @@ TEST_F(ExportRunTest, HostEndingDuringTheWalkLeavesTheOldFileAndAUsableDialog)
     EXPECT_EQ(context.log.back().rfind("Ursache: ", 0), 0u);
     EXPECT_EQ(ReadFile(target), "old archive");
     EXPECT_EQ(context.busy, (std::vector<bool>{true, false, true, false}));
+}
+
+// Memory that runs out while the project is walked - in the exporter's own allocations or in the
+// document library's - is no cancel of the user: the log says that memory was short, the old file
+// stays and the next run works.
+TEST_F(ExportRunTest, MemoryRunningOutDuringTheWalkIsReportedAsSuch)
+{
+    Serve(BaseProject());
+    WriteOldFile();
+    const std::pair<const char*, std::function<void()>> shortages[] = {
+        {"the exporter's allocation", [] { throw std::bad_alloc(); }},
+        {"the document library's allocation", [] { throw xercesc::OutOfMemoryException(); }},
+    };
+    for (const auto& [what, shortage] : shortages) {
+        SCOPED_TRACE(what);
+        context.log.clear();
+        context.busy.clear();
+        context.pumps = 0;
+        context.answers = {IDYES, IDYES};
+        context.onPump = [&shortage](int pump) {
+            if (pump == 18)
+                shortage();
+        };
+        RunExport(context);
+        EXPECT_EQ(ReadFile(target), "old archive");
+        ASSERT_GE(context.log.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(context.log.end() - 2, context.log.end()),
+                  (std::vector<std::string>{"", "Nicht ausreichend Arbeitsspeicher verfügbar."}));
+        EXPECT_FALSE(context.LogHas("Datenexport wurde abgebrochen."));
+        EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+    }
+
+    context.onPump = nullptr;
+    context.log.clear();
+    RunExport(context);
+    EXPECT_EQ(context.log.back(), "Datenexport erfolgreich fertiggestellt.");
 }
 
 TEST_F(ExportRunTest, FailingHostHeaderValuesLeaveThePartialHeader)

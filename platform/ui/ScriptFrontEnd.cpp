@@ -79,6 +79,23 @@ std::string StateValue(const ControlState& control)
     }
 }
 
+// The text as one transcript line: a line break shows as \n or \r and a backslash as \\, so that
+// no text (a path, a host's text) can make a line of its own and every line reads back whole.
+std::string OneLine(std::string_view text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c; break;
+        }
+    }
+    return line;
+}
+
 } // namespace
 
 ScriptFrontEnd::ScriptFrontEnd(std::string_view script, Output output) : m_output(std::move(output))
@@ -266,7 +283,7 @@ void ScriptFrontEnd::PrintState(const CDialog& dialog)
         if (control.tmpl.id == kNoId)
             continue;
         Write("state: " + std::to_string(control.tmpl.id) + (control.enabled ? " enabled" : " disabled") +
-              (control.visible ? " visible " : " hidden ") + StateValue(control));
+              (control.visible ? " visible " : " hidden ") + OneLine(StateValue(control)));
     }
 }
 
@@ -283,7 +300,7 @@ void ScriptFrontEnd::Event(const Command& command)
 
 void ScriptFrontEnd::ListItemAdded(int, const std::string& text)
 {
-    Write("log: " + text);
+    Write("log: " + OneLine(text));
 }
 
 std::string ScriptFrontEnd::TakeAnswer()
@@ -301,7 +318,7 @@ std::string ScriptFrontEnd::TakeAnswer()
 
 int ScriptFrontEnd::ShowMessageBox(const std::string& text, const std::string&, unsigned type)
 {
-    Write(std::string("box: ") + MessageBoxButtonsName(type) + " " + text);
+    Write(std::string("box: ") + MessageBoxButtonsName(type) + " " + OneLine(text));
     const int fallback = DefaultMessageBoxResult(type);
     const std::string answer = TakeAnswer();
     if (answer.empty())
@@ -318,7 +335,7 @@ int ScriptFrontEnd::ShowMessageBox(const std::string& text, const std::string&, 
 
 std::optional<std::string> ScriptFrontEnd::ShowSaveFileDialog(const SaveFileRequest& request)
 {
-    Write("save: " + request.initialFolder);
+    Write("save: " + OneLine(request.initialFolder));
     const std::string answer = TakeAnswer();
     if (FirstWord(answer) != "ok")
         return {};

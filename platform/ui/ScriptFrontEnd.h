@@ -23,7 +23,8 @@
 // else its default button. A command that cannot be done (unknown id, disabled control, a
 // button the box does not have) is reported on standard error with its line and skipped.
 //
-// Transcript (standard output, one line each, written when it happens):
+// Transcript (standard output, one line each, written when it happens; in every text a line
+// break shows as "\n" (or "\r") and a backslash as "\\", so that each text stays one line):
 //   log: <text>                                  every entry added to a list box
 //   box: <buttons> <text>                        every message box (buttons: ok, okcancel,
 //                                                yesno, yesnocancel, ...)

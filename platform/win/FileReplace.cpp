@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <deque>
-#include <vector>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
+#include <new>
+#include <optional>
 #include <random>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace platform::win {
 
@@ -18,16 +24,31 @@ namespace {
 // An open file descriptor, closed when it goes out of scope.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor() { Reset(-1); }
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.Release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        Reset(other.Release());
+        return *this;
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int Get() const { return m_fd; }
+    void Reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Gives the descriptor away: it is no longer closed here.
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     // Closes now: 0 or the errno of close (a delayed write error shows here).
     int Close()
     {
@@ -42,6 +63,8 @@ private:
 
 // At most this many links are followed on the way to a file (the kernel's own bound).
 constexpr int kMaxLinks = 40;
+// Folders and links on the way are held by descriptors that only name them.
+constexpr int kPathFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
 // The parts of a path in order; empty parts and "." are left out.
 void AppendParts(std::string_view path, std::deque<std::string>& parts, bool atFront)
@@ -72,21 +95,29 @@ void DropLastPart(std::string& folder)
     folder.erase(slash == 0 ? 1 : slash);
 }
 
-// Whether a link that `link` describes, standing in `folder`, may be followed.
-bool MayFollow(const struct stat& link, const std::string& folder)
+// Whether a link that `link` describes, standing in the folder that `folder` describes, may be
+// followed.
+bool MayFollow(const struct stat& link, const struct stat& folder)
 {
     if (link.st_uid == ::geteuid() || link.st_uid == 0)
         return true;
-    struct stat status {};
-    return ::stat(folder.c_str(), &status) == 0 && (status.st_mode & S_ISVTX) != 0 &&
-           status.st_uid == link.st_uid;
+    return (folder.st_mode & S_ISVTX) != 0 && folder.st_uid == link.st_uid;
 }
 
-std::string ReadLink(const std::string& path, int& error)
+// Whether a file that `file` describes, standing in the folder that `folder` describes, is
+// another user's in a folder that everybody may write and nobody may clear of others' files.
+bool IsProtected(const struct stat& file, const struct stat& folder)
+{
+    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 &&
+           file.st_uid != ::geteuid() && file.st_uid != folder.st_uid;
+}
+
+// The text of the link that the descriptor (O_PATH) holds.
+std::string ReadLink(int link, int& error)
 {
     std::string text(256, '\0');
     for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        const ssize_t n = ::readlinkat(link, "", text.data(), text.size());
         if (n < 0) {
             error = errno;
             return {};
@@ -103,6 +134,168 @@ std::string ReadLink(const std::string& path, int& error)
     }
 }
 
+// A name in an open folder.
+struct Place {
+    FileDescriptor folder;
+    std::string folderPath;
+    std::string name;
+};
+
+struct Resolved {
+    Place place;
+    bool exists = false;
+    struct stat status {};
+};
+
+// Walks the path part by part on descriptors (see the header): 0 and `out` set, or an errno.
+class Walk {
+public:
+    int Run(const std::string& path, Resolved& out, ReplacementRefusal& why);
+
+private:
+    int Start(bool absolute);
+    int Step(const std::string& part, bool last, Resolved& out, ReplacementRefusal& why, bool& done);
+    int FollowLink(const FileDescriptor& link, const struct stat& status, const std::string& part,
+                   bool last, ReplacementRefusal& why);
+
+    FileDescriptor m_folder;
+    std::string m_folderPath = "/";
+    std::deque<std::string> m_parts;
+    std::optional<Place> m_endLink; // the link at the end of the path: replaced if it names nothing
+    int m_links = 0;
+};
+
+int Walk::Start(bool absolute)
+{
+    if (!absolute) {
+        char* current = ::getcwd(nullptr, 0);
+        if (current == nullptr)
+            return errno;
+        m_folderPath = current;
+        std::free(current);
+    } else {
+        m_folderPath = "/";
+    }
+    m_folder.Reset(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return m_folder.Get() < 0 ? errno : 0;
+}
+
+int Walk::FollowLink(const FileDescriptor& link, const struct stat& status, const std::string& part,
+                     bool last, ReplacementRefusal& why)
+{
+    struct stat folder {};
+    if (::fstat(m_folder.Get(), &folder) != 0)
+        return errno;
+    if (!MayFollow(status, folder)) {
+        why = ReplacementRefusal::ForeignLink;
+        return EACCES;
+    }
+    if (++m_links > kMaxLinks)
+        return ELOOP;
+    int error = 0;
+    const std::string text = ReadLink(link.Get(), error);
+    if (error != 0)
+        return error;
+    if (last && !m_endLink) {
+        FileDescriptor held(::fcntl(m_folder.Get(), F_DUPFD_CLOEXEC, 0));
+        if (held.Get() < 0)
+            return errno;
+        m_endLink = Place{std::move(held), m_folderPath, part};
+    }
+    if (!text.empty() && text.front() == '/') {
+        const int restart = Start(true);
+        if (restart != 0)
+            return restart;
+    }
+    AppendParts(text, m_parts, true);
+    return 0;
+}
+
+int Walk::Step(const std::string& part, bool last, Resolved& out, ReplacementRefusal& why, bool& done)
+{
+    if (part == "..") {
+        FileDescriptor parent(::openat(m_folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (parent.Get() < 0)
+            return errno;
+        m_folder = std::move(parent);
+        DropLastPart(m_folderPath);
+        return 0;
+    }
+    FileDescriptor item(::openat(m_folder.Get(), part.c_str(), kPathFlags));
+    if (item.Get() < 0) {
+        if (errno == EACCES)
+            why = ReplacementRefusal::FolderDenied;
+        if (errno != ENOENT)
+            return errno;
+        if (!last)
+            return ENOENT; // the folder it would go into does not exist
+        out.place = m_endLink ? std::move(*m_endLink) : Place{std::move(m_folder), m_folderPath, part};
+        out.exists = false;
+        done = true;
+        return 0;
+    }
+    struct stat status {};
+    if (::fstat(item.Get(), &status) != 0)
+        return errno;
+    if (S_ISLNK(status.st_mode))
+        return FollowLink(item, status, part, last, why);
+    if (!last) {
+        if (!S_ISDIR(status.st_mode))
+            return ENOTDIR;
+        m_folder = std::move(item);
+        m_folderPath = Join(m_folderPath, part);
+        return 0;
+    }
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    if (!S_ISREG(status.st_mode))
+        return EINVAL;
+    struct stat folder {};
+    if (::fstat(m_folder.Get(), &folder) != 0)
+        return errno;
+    if (IsProtected(status, folder)) {
+        why = ReplacementRefusal::ForeignFile;
+        return EACCES;
+    }
+    out.place = Place{std::move(m_folder), m_folderPath, part};
+    out.exists = true;
+    out.status = status;
+    done = true;
+    return 0;
+}
+
+int Walk::Run(const std::string& path, Resolved& out, ReplacementRefusal& why)
+{
+    why = ReplacementRefusal::None;
+    if (path.empty())
+        return ENOENT;
+    if (const int error = Start(path.front() == '/'))
+        return error;
+    // A name that ends in '/' names a folder.
+    const bool namesFolder = path.back() == '/';
+    AppendParts(path, m_parts, false);
+    while (!m_parts.empty()) {
+        const std::string part = std::move(m_parts.front());
+        m_parts.pop_front();
+        bool done = false;
+        if (const int error = Step(part, m_parts.empty() && !namesFolder, out, why, done))
+            return error;
+        if (done)
+            return 0;
+    }
+    // The path ends in a folder ("/", "a/", "a/..").
+    return EISDIR;
+}
+
+int Resolve(const std::string& path, Resolved& out, ReplacementRefusal& why)
+{
+    Walk walk;
+    const int error = walk.Run(path, out, why);
+    if (error != EACCES)
+        why = ReplacementRefusal::None;
+    return error;
+}
+
 std::string RandomPart()
 {
     static thread_local std::mt19937 random(std::random_device{}());
@@ -111,6 +304,16 @@ std::string RandomPart()
     return text;
 }
 
+// The default start of a sibling's name: "." + name + ".ks_", the name cut (at the start of a
+// UTF-8 character) so that the sibling's whole name fits where the name fits.
+std::string DefaultPrefix(const std::string& name)
+{
+    constexpr std::size_t kRoom = NAME_MAX - 1 - 4 - 8;
+    std::size_t keep = std::min(name.size(), kRoom);
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + name.substr(0, keep) + ".ks_";
+}
 
 // Flushes a regular file to the disk; devices and pipes have nothing to flush.
 int Flush(int fd)
@@ -123,26 +326,65 @@ int Flush(int fd)
     return 0;
 }
 
-// Writes a regular file in place. Opened without following a link and without blocking, and
-// looked at before anything is written: what came in its place since it was resolved is not
-// written.
-int WriteInPlace(const std::string& path, std::string_view bytes)
+// Flushes a folder's entries (a rename in it) to the disk, where the file system can.
+void FlushFolder(int folder)
 {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-    if (fd.Get() < 0)
-        return errno == ELOOP ? EACCES : errno;
-    struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0)
-        return errno;
-    if (!S_ISREG(status.st_mode))
-        return EINVAL;
-    if (::ftruncate(fd.Get(), 0) != 0)
-        return errno;
-    if (const int error = WriteAll(fd.Get(), bytes))
+    FileDescriptor fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0)
+        ::fsync(fd.Get());
+}
+
+int WriteAllAt(int fd, std::string_view bytes, off_t offset)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + written, bytes.size() - written,
+                                   offset + static_cast<off_t>(written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int ReadAllAt(int fd, std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO; // shorter than it was a moment ago: another writer
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Whether the file may grow to `size` bytes: the process's file size limit, and the disk space
+// (reserved now where the file system can, without changing the file).
+int MakeRoom(int fd, std::size_t size)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+        return EFBIG;
+    if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0)
+        return 0;
+    return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINTR ? 0 : errno;
+}
+
+// Makes `bytes` the contents of the open file: 0 or an errno.
+int Overwrite(int fd, std::string_view bytes)
+{
+    if (const int error = WriteAllAt(fd, bytes, 0))
         return error;
-    if (const int error = Flush(fd.Get()))
-        return error;
-    return fd.Close();
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        return errno;
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -161,132 +403,134 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
-int ResolveReplacementTarget(const std::string& path, std::string& target)
+int ResolveReplacementTarget(const std::string& path, std::string& target, ReplacementRefusal* why)
 {
-    if (path.empty())
-        return ENOENT;
-    std::string folder = "/";
-    if (path.front() != '/') {
-        char* current = ::getcwd(nullptr, 0);
-        if (current == nullptr)
-            return errno;
-        folder = current;
-        std::free(current);
-    }
-    // A name that ends in '/' names a folder.
-    const bool namesFolder = path.back() == '/';
-    std::deque<std::string> parts;
-    AppendParts(path, parts, false);
-    // The link that stands at the end of the path: what is replaced when it names nothing.
-    std::string endLink;
-    int links = 0;
-    while (!parts.empty()) {
-        const std::string part = std::move(parts.front());
-        parts.pop_front();
-        if (part == "..") {
-            DropLastPart(folder);
-            continue;
-        }
-        const std::string candidate = Join(folder, part);
-        struct stat status {};
-        if (::lstat(candidate.c_str(), &status) != 0) {
-            if (errno != ENOENT)
-                return errno;
-            if (!parts.empty() || namesFolder)
-                return ENOENT; // the folder it would go into does not exist
-            target = endLink.empty() ? candidate : endLink;
-            return 0;
-        }
-        if (S_ISLNK(status.st_mode)) {
-            if (!MayFollow(status, folder))
-                return EACCES;
-            if (++links > kMaxLinks)
-                return ELOOP;
-            int error = 0;
-            const std::string text = ReadLink(candidate, error);
-            if (error != 0)
-                return error;
-            if (parts.empty() && endLink.empty())
-                endLink = candidate;
-            if (!text.empty() && text.front() == '/')
-                folder = "/";
-            AppendParts(text, parts, true);
-            continue;
-        }
-        if (!parts.empty() || namesFolder) {
-            if (!S_ISDIR(status.st_mode))
-                return ENOTDIR;
-            folder = candidate;
-            continue;
-        }
-        if (S_ISDIR(status.st_mode))
-            return EISDIR;
-        if (!S_ISREG(status.st_mode))
-            return EINVAL;
-        target = candidate;
-        return 0;
-    }
-    // The path ends in a folder ("/", "a/", "a/..").
-    return EISDIR;
+    Resolved resolved;
+    ReplacementRefusal refusal = ReplacementRefusal::None;
+    const int error = Resolve(path, resolved, refusal);
+    if (why != nullptr)
+        *why = refusal;
+    if (error == 0)
+        target = Join(resolved.place.folderPath, resolved.place.name);
+    return error;
+}
+
+namespace {
+
+// Opens the resolved file as OpenFileForWriting says: 0 and `opened` set, or an errno.
+int OpenResolved(const Resolved& resolved, int flags, int mode, FileDescriptor& opened)
+{
+    const int access = flags & (O_WRONLY | O_RDWR | O_APPEND);
+    FileDescriptor fd(::openat(resolved.place.folder.Get(), resolved.place.name.c_str(),
+                               access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                               static_cast<mode_t>(mode)));
+    if (fd.Get() < 0)
+        return errno == ELOOP ? EACCES : errno;
+    struct stat status {};
+    if (::fstat(fd.Get(), &status) != 0)
+        return errno;
+    if (!S_ISREG(status.st_mode))
+        return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    // What was found must still be there: another file in its place since is not written.
+    if (resolved.exists && (status.st_dev != resolved.status.st_dev || status.st_ino != resolved.status.st_ino))
+        return ESTALE;
+    const int current = ::fcntl(fd.Get(), F_GETFL);
+    if (current < 0 || ::fcntl(fd.Get(), F_SETFL, current & ~O_NONBLOCK) != 0)
+        return errno;
+    if ((flags & O_TRUNC) != 0 && ::ftruncate(fd.Get(), 0) != 0)
+        return errno;
+    opened = std::move(fd);
+    return 0;
+}
+
+} // namespace
+
+int OpenFileForWriting(const std::string& path, int flags, int mode, ReplacementRefusal* why)
+{
+    Resolved resolved;
+    ReplacementRefusal refusal = ReplacementRefusal::None;
+    int error = Resolve(path, resolved, refusal);
+    if (why != nullptr)
+        *why = refusal;
+    FileDescriptor opened;
+    if (error == 0)
+        error = OpenResolved(resolved, flags, mode, opened);
+    if (error == 0)
+        return opened.Release();
+    errno = error;
+    return -1;
 }
 
 CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOptions& options)
     : m_strict(options.inPlaceFallback)
 {
-    m_error = ResolveReplacementTarget(path, m_target);
+    Resolved resolved;
+    m_error = Resolve(path, resolved, m_refusal);
     if (m_error != 0) {
         m_target = path;
         return;
     }
-    // A link that names nothing is itself replaced: it counts as no file.
-    struct stat status {};
-    m_exists = ::lstat(m_target.c_str(), &status) == 0 && !S_ISLNK(status.st_mode);
-    if (m_exists && !S_ISREG(status.st_mode)) {
-        m_error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL; // came in its place meanwhile
-        return;
-    }
+    m_target = Join(resolved.place.folderPath, resolved.place.name);
+    m_name = resolved.place.name;
+    m_folder = resolved.place.folder.Release();
+    m_exists = resolved.exists;
     if (m_exists) {
+        const struct stat& status = resolved.status;
         m_uid = status.st_uid;
         m_gid = status.st_gid;
         m_mode = static_cast<int>(status.st_mode & 07777);
+        m_device = status.st_dev;
+        m_inode = status.st_ino;
         // A new file would cut further hard links and could not keep another user's ownership.
         if (options.inPlaceFallback && (status.st_nlink > 1 || status.st_uid != ::geteuid())) {
-            m_error = EXDEV;
             m_inPlace = true;
             return;
         }
     } else {
         m_mode = options.newFileMode;
     }
-    const std::size_t slash = m_target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    m_error = MakeSibling(
-        folder + (options.siblingPrefix.empty() ? "." + base + ".ks_" : options.siblingPrefix));
-    m_inPlace = m_error != 0 && options.inPlaceFallback;
+    m_error = MakeSibling(options.siblingPrefix.empty() ? DefaultPrefix(m_name) : options.siblingPrefix,
+                          options.lockSibling);
+    if (m_error == 0)
+        m_sibling = Join(resolved.place.folderPath, m_siblingName);
+    if (m_error != 0 && options.inPlaceFallback && m_exists) {
+        m_error = 0;
+        m_inPlace = true;
+    }
 }
 
 CFileReplacement::~CFileReplacement()
 {
     Abandon();
+    if (m_folder >= 0)
+        ::close(m_folder);
 }
 
-int CFileReplacement::MakeSibling(const std::string& prefix)
+int CFileReplacement::MakeSibling(const std::string& prefix, bool lock)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix + RandomPart();
-        FileDescriptor fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        std::string name = prefix + RandomPart();
+        FileDescriptor fd(::openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd.Get() < 0 && errno == EEXIST)
             continue;
         if (fd.Get() < 0)
             return errno;
-        const int error = TakeOver(fd.Get());
-        if (error != 0) {
-            ::unlink(candidate.c_str());
+        if (lock) {
+            struct stat status {};
+            if (::flock(fd.Get(), LOCK_EX) != 0 || ::fstat(fd.Get(), &status) != 0) {
+                const int error = errno;
+                ::unlinkat(m_folder, name.c_str(), 0);
+                return error;
+            }
+            if (status.st_nlink == 0)
+                continue; // a cleaner took it before the lock: make another
+        }
+        if (const int error = TakeOver(fd.Get())) {
+            ::unlinkat(m_folder, name.c_str(), 0);
             return error;
         }
-        m_sibling = std::move(candidate);
+        m_siblingName = std::move(name);
+        m_fd = fd.Release();
         return 0;
     }
     return EEXIST;
@@ -308,55 +552,118 @@ int CFileReplacement::Write(std::string_view bytes)
 {
     if (m_error != 0)
         return m_error;
-    FileDescriptor fd(::open(m_sibling.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (m_inPlace) {
+        try {
+            m_contents.append(bytes);
+        } catch (const std::bad_alloc&) {
+            return ENOMEM;
+        }
+        return 0;
+    }
+    if (m_fd < 0)
+        return EINVAL; // committed or abandoned already
+    return WriteAll(m_fd, bytes);
+}
+
+int CFileReplacement::CloseSibling() noexcept
+{
+    if (m_fd < 0)
+        return 0;
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    return result == 0 ? 0 : errno;
+}
+
+// Whether the sibling's name still leads to the file that this replacement created.
+bool CFileReplacement::SiblingIsOurs() const
+{
+    struct stat written {};
+    struct stat named {};
+    return m_fd >= 0 && ::fstat(m_fd, &written) == 0 &&
+           ::fstatat(m_folder, m_siblingName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == written.st_dev && named.st_ino == written.st_ino;
+}
+
+// Writes the gathered contents into the old file itself. It is opened without following a link
+// and without blocking, and must still be the file that was found; the room is made before the
+// first byte is written, and the old contents go back on any failure.
+int CFileReplacement::CommitInPlace()
+{
+    m_inPlace = false;
+    const std::string contents = std::move(m_contents);
+    m_contents.clear();
+    FileDescriptor fd(::openat(m_folder, m_name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0)
+        return errno == ELOOP ? EACCES : errno;
+    struct stat status {};
+    if (::fstat(fd.Get(), &status) != 0)
         return errno;
-    if (const int error = WriteAll(fd.Get(), bytes))
+    if (!S_ISREG(status.st_mode))
+        return EINVAL;
+    if (status.st_dev != m_device || status.st_ino != m_inode)
+        return ESTALE; // another file came in its place
+    std::string old;
+    try {
+        old.resize(static_cast<std::size_t>(status.st_size));
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+    if (const int error = ReadAllAt(fd.Get(), old))
         return error;
-    return fd.Close();
+    if (const int error = MakeRoom(fd.Get(), std::max(contents.size(), old.size())))
+        return error;
+    const int error = Overwrite(fd.Get(), contents);
+    if (error == 0)
+        return fd.Close();
+    Overwrite(fd.Get(), old);
+    return error;
 }
 
 int CFileReplacement::Commit()
 {
     if (m_error != 0)
         return m_error;
-    if (m_sibling.empty())
+    if (m_inPlace)
+        return CommitInPlace();
+    if (m_fd < 0)
         return EINVAL; // committed or abandoned already
-    int error = 0;
-    {
-        // Opened again by name: a library that wrote the sibling may have put a new file there,
-        // which must take over the old file's attributes as well.
-        FileDescriptor fd(::open(m_sibling.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        error = fd.Get() < 0 ? errno : TakeOver(fd.Get());
-        if (error == 0)
-            error = Flush(fd.Get());
-        if (error == 0)
-            error = fd.Close();
+    // The attributes again: a caller that wrote through the descriptor may have changed them.
+    int error = TakeOver(m_fd);
+    if (error == 0)
+        error = Flush(m_fd);
+    if (error == 0 && !SiblingIsOurs()) {
+        m_siblingName.clear(); // another file (or none) under its name: not ours to remove
+        error = ESTALE;
     }
-    if (error == 0 && ::rename(m_sibling.c_str(), m_target.c_str()) != 0)
+    if (error == 0 && ::renameat(m_folder, m_siblingName.c_str(), m_folder, m_name.c_str()) != 0)
         error = errno;
     if (error != 0) {
         Abandon();
         return error;
     }
+    CloseSibling(); // flushed already: a late error of close has nothing left to report
+    FlushFolder(m_folder);
     m_sibling.clear();
+    m_siblingName.clear();
     return 0;
 }
 
 void CFileReplacement::Abandon() noexcept
 {
-    if (m_sibling.empty())
-        return;
-    ::unlink(m_sibling.c_str());
+    // Removed only while its name leads to it: what another process put in its place stays.
+    if (!m_siblingName.empty() && (m_fd < 0 || SiblingIsOurs()))
+        ::unlinkat(m_folder, m_siblingName.c_str(), 0);
+    CloseSibling();
+    m_inPlace = false;
+    std::string().swap(m_contents);
     m_sibling.clear();
+    m_siblingName.clear();
 }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                           const FileReplaceOptions& options)
 {
     CFileReplacement replacement(path, options);
-    if (replacement.m_inPlace)
-        return WriteInPlace(replacement.m_target, bytes);
     if (const int error = replacement.Write(bytes))
         return error;
     return replacement.Commit();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
 #include <unistd.h>
@@ -47,6 +48,7 @@ enum SlotState : int { kFree, kFilling, kUsed };
 
 struct Slot {
     std::atomic<int> state{kFree};
+    int folder = AT_FDCWD; // what a relative path is relative to
     char path[kPathRoom];
 };
 
@@ -106,33 +108,47 @@ void InstallHandlers()
 
 } // namespace
 
-CRemoveOnTermination::CRemoveOnTermination(const std::string& path)
+CRemoveOnTermination::CRemoveOnTermination(const std::string& path) : CRemoveOnTermination(AT_FDCWD, path) {}
+
+CRemoveOnTermination::CRemoveOnTermination(int folder, const std::string& name)
 {
-    if (path.empty() || path.size() >= kPathRoom)
+    if (name.empty() || name.size() >= kPathRoom)
+        return;
+    const int held = folder == AT_FDCWD ? AT_FDCWD : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (held == -1)
         return;
     InstallHandlers();
     for (int i = 0; i < kSlots; ++i) {
         int expected = kFree;
         if (!g_slots[i].state.compare_exchange_strong(expected, kFilling))
             continue;
-        std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+        g_slots[i].folder = held;
+        std::memcpy(g_slots[i].path, name.c_str(), name.size() + 1);
         g_slots[i].state.store(kUsed);
         m_slot = i;
         return;
     }
+    if (held != AT_FDCWD)
+        ::close(held);
 }
 
 CRemoveOnTermination::~CRemoveOnTermination()
 {
-    if (m_slot >= 0)
-        g_slots[m_slot].state.store(kFree);
+    if (m_slot < 0)
+        return;
+    Slot& slot = g_slots[m_slot];
+    slot.state.store(kFilling);
+    if (slot.folder != AT_FDCWD)
+        ::close(slot.folder);
+    slot.folder = AT_FDCWD;
+    slot.state.store(kFree);
 }
 
 void RemoveFilesOnTermination() noexcept
 {
     for (Slot& slot : g_slots) {
         if (slot.state.load() == kUsed)
-            ::unlink(slot.path);
+            ::unlinkat(slot.folder, slot.path, 0);
     }
 }
 

@@ -19,6 +19,9 @@ public:
     // Registers the path. The table is fixed (the handler may not allocate): a path beyond its
     // room or length is not registered, and Registered() says so.
     explicit CRemoveOnTermination(const std::string& path);
+    // Registers the name in the folder that the descriptor holds (a descriptor of its own is
+    // kept): the file is removed there, wherever the folder's path leads meanwhile.
+    CRemoveOnTermination(int folder, const std::string& name);
     // Unregisters the path; the file itself stays.
     ~CRemoveOnTermination();
     CRemoveOnTermination(const CRemoveOnTermination&) = delete;

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,32 +56,46 @@ bool HasNul(std::string_view text)
 
 constexpr std::string_view kTempPrefix = ".ziptmp-";
 
-// The process id in the name of a temporary archive file (".ziptmp-<id>-<8 hex digits>"), or 0
-// for any other name.
-pid_t TempFileOwner(std::string_view name)
+// Whether the name has the form of a temporary archive file: ".ziptmp-<process id>-<8 hex
+// digits>".
+bool IsTempFileName(std::string_view name)
 {
     if (name.substr(0, kTempPrefix.size()) != kTempPrefix)
-        return 0;
+        return false;
     name.remove_prefix(kTempPrefix.size());
     const std::size_t dash = name.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash > 9 || name.size() != dash + 9)
-        return 0;
-    long long id = 0;
-    for (const char c : name.substr(0, dash)) {
-        if (c < '0' || c > '9')
-            return 0;
-        id = id * 10 + (c - '0');
-    }
-    for (const char c : name.substr(dash + 1)) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return 0;
-    }
-    return id > 1 ? static_cast<pid_t>(id) : 0;
+        return false;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const std::string_view id = name.substr(0, dash);
+    const std::string_view random = name.substr(dash + 1);
+    return std::all_of(id.begin(), id.end(), isDigit) && std::all_of(random.begin(), random.end(), isHex);
 }
 
-// Removes the temporary archive files in the folder whose process no longer runs (a process
-// ended by SIGKILL, or a machine that went down, leaves them). Nothing else is touched: only
-// names of this layer's form, only regular files, never those of a running process.
+// Removes the temporary file when it is provably abandoned: a regular file (never a link) that
+// nobody holds locked. Every archive holds its temporary file locked from its creation until it
+// is renamed or removed, and the kernel drops the lock with the last descriptor of a process that
+// ends in any way. The process id in the name proves nothing: the writer may run in another pid
+// namespace or on another machine that shares the folder.
+void RemoveIfAbandoned(int dirFd, const char* name)
+{
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    struct stat named {};
+    // The lock is taken on the file that was opened; the name is removed only while it still
+    // names that file.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+        ::unlinkat(dirFd, name, 0);
+    ::close(fd); // drops the lock
+}
+
+// Removes the temporary archive files in the folder that no archive writes any more (a process
+// ended by SIGKILL, or a machine that went down, leaves them). Nothing else is touched.
 void RemoveLeftovers(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
@@ -89,14 +103,8 @@ void RemoveLeftovers(const std::string& folder)
         return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t owner = TempFileOwner(entry->d_name);
-        if (owner == 0 || owner == ::getpid())
-            continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH)
-            continue; // runs (or runs under another user)
-        struct stat status {};
-        if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
-            ::unlinkat(dirFd, entry->d_name, 0);
+        if (IsTempFileName(entry->d_name))
+            RemoveIfAbandoned(dirFd, entry->d_name);
     }
     ::closedir(dir);
 }
@@ -107,6 +115,157 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
+
+// What was seen of a file when it was added. Its entry is made from that file only: the name
+// is opened again when the entry is written, and a file that is no longer the same is refused.
+struct CheckedFile {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+};
+
+bool IsSameFile(const CheckedFile& checked, const struct stat& status)
+{
+    return status.st_dev == checked.device && status.st_ino == checked.inode && status.st_size == checked.size &&
+           status.st_mtim.tv_sec == checked.modified.tv_sec && status.st_mtim.tv_nsec == checked.modified.tv_nsec;
+}
+
+// Opens the regular file at path for reading and describes it: 0 or an errno (EISDIR or EINVAL
+// for a file that is not a regular file).
+int OpenDescribed(const std::string& path, platform::win::FilePtr& stream, struct stat& status)
+{
+    platform::win::RegularFile opened = platform::win::OpenRegularFile(path);
+    if (opened.error != 0)
+        return opened.error;
+    if (::fstat(::fileno(opened.stream.get()), &status) != 0)
+        return errno;
+    stream = std::move(opened.stream);
+    return 0;
+}
+
+// The cause a failed open of an added file is reported with: anything but a regular file counts
+// as missing.
+int SourceCause(int error)
+{
+    return error == EISDIR || error == EINVAL ? ENOENT : error;
+}
+
+std::string SourceFailureText(const std::string& path, int error)
+{
+    if (error == EISDIR || error == EINVAL)
+        return "cannot read source file '" + path + "': not a regular file";
+    return "cannot read source file '" + path + "': " + std::strerror(error);
+}
+
+// The source that libzip reads an added file through. The file is open only while its entry is
+// written (so an archive of any number of files holds one of them open at a time), it must still
+// be the file that was checked, and exactly the size seen then is stored: bytes appended since
+// are not read (a file of /proc that shows the size 0 gives an empty entry rather than endless
+// data), and a file that ends early fails the archive.
+class DiskFileSource {
+public:
+    DiskFileSource(CheckedFile checked, std::shared_ptr<CZipArchive::SourceFailure> failure)
+        : m_checked(std::move(checked)), m_failure(std::move(failure))
+    {
+        zip_error_init(&m_error);
+    }
+    ~DiskFileSource() { zip_error_fini(&m_error); }
+    DiskFileSource(const DiskFileSource&) = delete;
+    DiskFileSource& operator=(const DiskFileSource&) = delete;
+
+    static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto* source = static_cast<DiskFileSource*>(state);
+        if (command == ZIP_SOURCE_FREE) {
+            std::unique_ptr<DiskFileSource> freed(source);
+            return 0;
+        }
+        return source->Command(data, length, command);
+    }
+
+private:
+    zip_int64_t Command(void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        switch (command) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                  ZIP_SOURCE_SUPPORTS, -1);
+        case ZIP_SOURCE_OPEN: return Open();
+        case ZIP_SOURCE_READ: return Read(data, length);
+        case ZIP_SOURCE_CLOSE:
+            m_stream.reset();
+            return 0;
+        case ZIP_SOURCE_STAT: return Stat(data, length);
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&m_error, data, length);
+        default: return Fail(ZIP_ER_OPNOTSUPP, 0, {});
+        }
+    }
+
+    zip_int64_t Open()
+    {
+        const std::string& path = m_checked.path;
+        struct stat status {};
+        if (const int error = OpenDescribed(path, m_stream, status))
+            return Fail(ZIP_ER_OPEN, SourceCause(error), SourceFailureText(path, error));
+        if (!IsSameFile(m_checked, status)) {
+            m_stream.reset();
+            return Fail(ZIP_ER_CHANGED, ESTALE,
+                        "cannot read source file '" + path + "': it was changed or replaced after it was added");
+        }
+        m_left = static_cast<zip_uint64_t>(m_checked.size);
+        return 0;
+    }
+
+    zip_int64_t Read(void* data, zip_uint64_t length)
+    {
+        const std::size_t wanted = static_cast<std::size_t>(std::min(length, m_left));
+        if (wanted == 0)
+            return 0;
+        const std::size_t count = std::fread(data, 1, wanted, m_stream.get());
+        if (count == 0 && std::ferror(m_stream.get())) {
+            const int error = errno != 0 ? errno : EIO;
+            return Fail(ZIP_ER_READ, error, SourceFailureText(m_checked.path, error));
+        }
+        if (count == 0) {
+            const auto read = static_cast<zip_uint64_t>(m_checked.size) - m_left;
+            return Fail(ZIP_ER_READ, EIO,
+                        "cannot read source file '" + m_checked.path + "': it ended after " + std::to_string(read) +
+                            " of the " + std::to_string(m_checked.size) + " bytes it held when it was added");
+        }
+        m_left -= count;
+        return static_cast<zip_int64_t>(count);
+    }
+
+    zip_int64_t Stat(void* data, zip_uint64_t length)
+    {
+        auto* status = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &m_error);
+        if (status == nullptr)
+            return -1;
+        zip_stat_init(status);
+        status->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        status->size = static_cast<zip_uint64_t>(m_checked.size);
+        status->mtime = m_checked.modified.tv_sec;
+        return sizeof(zip_stat_t);
+    }
+
+    // Records the first failure of any source for the archive's report, and hands libzip its code.
+    zip_int64_t Fail(int zipError, int systemError, std::string message)
+    {
+        zip_error_set(&m_error, zipError, systemError);
+        if (m_failure && !message.empty() && m_failure->message.empty())
+            *m_failure = {systemError, m_checked.path, std::move(message)};
+        return -1;
+    }
+
+    CheckedFile m_checked;
+    std::shared_ptr<CZipArchive::SourceFailure> m_failure;
+    platform::win::FilePtr m_stream;
+    zip_uint64_t m_left = 0;
+    zip_error_t m_error;
+};
 
 } // namespace
 
@@ -275,21 +434,25 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     RemoveLeftovers(FolderOf(replaced));
 
     // The archive is written beside the file and replaces it on Close: a replaced file keeps its
-    // permissions and group, a new one gets those of any new file. The process id in its name
-    // tells a later run whether the file is still in use.
+    // permissions and group, a new one gets those of any new file. The lock that it holds from
+    // its creation tells a later run that the file is still in use; the process id in its name
+    // only tells a person whose it is.
     platform::win::FileReplaceOptions options;
     options.siblingPrefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
+    options.lockSibling = true; // a cleaner of leftovers removes only files it can lock
     std::unique_ptr<platform::win::CFileReplacement> replacement;
     std::unique_ptr<platform::win::CRemoveOnTermination> onSignal;
     {
         platform::win::CHoldTerminationSignals held; // no file between its creation and its registration
         replacement = std::make_unique<platform::win::CFileReplacement>(target, options);
         if (replacement->Error() == 0)
-            onSignal = std::make_unique<platform::win::CRemoveOnTermination>(replacement->SiblingPath());
+            onSignal = std::make_unique<platform::win::CRemoveOnTermination>(replacement->FolderDescriptor(),
+                                                                             replacement->SiblingName());
     }
     if (replacement->Error() != 0)
         throw SystemError(replacement->Error(), target, "cannot create a file beside the archive");
-    const int fd = ::open(replacement->SiblingPath().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Written through the replacement's own descriptor, never opened again by name.
+    const int fd = ::fcntl(replacement->Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         throw SystemError(errno, target, "cannot write archive");
     auto output = std::make_unique<Output>(fd);
@@ -315,6 +478,7 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     m_password.clear();
     m_names.clear();
     m_buffers.clear();
+    m_sourceFailure = std::make_shared<SourceFailure>();
     m_newest = 0;
 }
 
@@ -372,18 +536,22 @@ void CZipArchive::AddNewFile(std::string_view diskPath, std::string_view entryNa
         throw UsageError("CZipArchive::AddNewFile: no valid source file name");
     const std::string path = AbsolutePath(diskPath);
     // Only a regular file is read; anything else (a named pipe, a device, a folder) counts as
-    // missing. The archive reads the file opened here and only that one when it is closed,
-    // whatever takes its name meanwhile.
-    platform::win::RegularFile opened = platform::win::OpenRegularFile(path);
-    if (opened.error == EISDIR || opened.error == EINVAL)
-        throw NotARegularFile(path);
-    if (opened.error != 0)
-        throw SystemError(opened.error, path, "cannot read source file");
-    zip_source_t* source = zip_source_filep(m_zip, opened.stream.get(), 0, -1);
+    // missing. What is seen now is what the entry holds when the archive is written.
+    platform::win::FilePtr stream;
+    struct stat status {};
+    if (const int error = OpenDescribed(path, stream, status)) {
+        if (error == EISDIR || error == EINVAL)
+            throw NotARegularFile(path);
+        throw SystemError(error, path, "cannot read source file");
+    }
+    stream.reset();
+    CheckedFile checked{path, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+    auto state = std::make_unique<DiskFileSource>(std::move(checked), m_sourceFailure);
+    zip_source_t* source = zip_source_function(m_zip, &DiskFileSource::Callback, state.get());
     if (source == nullptr)
         ThrowLibzip("cannot add file '" + path + "'");
-    opened.stream.release(); // the source closes the file when it is freed
-    AddSource(source, entryName, level, static_cast<std::time_t>(opened.modified));
+    state.release(); // freed with the source
+    AddSource(source, entryName, level, status.st_mtim.tv_sec);
 }
 
 void CZipArchive::AddNewFile(std::string_view diskPath, int level, bool fullPath, int smartness,
@@ -436,7 +604,7 @@ std::string CZipArchive::EntryNameForPath(std::string_view diskPath, bool fullPa
     std::string last;
     std::size_t start = 0;
     while (start <= diskPath.size()) {
-        const std::size_t end = std::min(diskPath.find_first_of("/\\", start), diskPath.size());
+        const std::size_t end = std::min(diskPath.find('/', start), diskPath.size());
         const std::string_view part = diskPath.substr(start, end - start);
         start = end + 1;
         if (part.empty() || part == ".")
@@ -464,6 +632,17 @@ void CZipArchive::ThrowLibzip(const std::string& what) const
     zip_error_t* error = zip_get_error(m_zip);
     throw CZipException(CZipException::Origin::Libzip, zip_error_code_zip(error), m_target,
                         what + ": " + zip_error_strerror(error));
+}
+
+void CZipArchive::ThrowCloseFailure() const
+{
+    // A file that could not be read says what went wrong with it; libzip only knows that a read
+    // failed.
+    if (m_sourceFailure && !m_sourceFailure->message.empty()) {
+        const SourceFailure& failure = *m_sourceFailure;
+        throw CZipException(CZipException::Origin::System, failure.cause, failure.fileName, failure.message);
+    }
+    ThrowLibzip("cannot write archive '" + m_target + "'");
 }
 
 void CZipArchive::WriteEmptyArchive()
@@ -495,7 +674,7 @@ void CZipArchive::Close(int afterException, bool updateTimeStamp)
             m_zip = nullptr;
             WriteEmptyArchive();
         } else if (zip_close(m_zip) != 0) {
-            ThrowLibzip("cannot write archive '" + m_target + "'");
+            ThrowCloseFailure();
         } else {
             m_zip = nullptr;
         }
@@ -528,6 +707,7 @@ void CZipArchive::Abandon() noexcept
     m_password.clear();
     m_names.clear();
     m_buffers.clear();
+    m_sourceFailure.reset();
     m_newest = 0;
 }
 

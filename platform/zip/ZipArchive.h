@@ -2,13 +2,15 @@
 // The archive layer: writes ZIP archives (deflate; entries under a password with the traditional
 // PKWARE encryption, which every common unzip tool reads) through libzip.
 //
-// An archive is built in a temporary file beside the target (".ziptmp-<process id>-<random>") and
-// renamed over the target only by a successful Close, so a failed or abandoned archive leaves an
-// existing file as it was. libzip writes nothing but that file. A process ended by a signal while
-// an archive is open or being written (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE) removes it
-// at once and ends as the signal says; signals are never held back while the archive is written.
-// What a process ended by SIGKILL leaves is removed by the next archive opened in that folder,
-// once no process of that id runs any more. The target is replaced by the rules of
+// An archive is built in a temporary file beside the target (".ziptmp-<process id>-<random>"),
+// which the archive holds locked (flock) from its creation, and which is renamed over the target
+// only by a successful Close, so a failed or abandoned archive leaves an existing file as it was.
+// libzip writes nothing but that file. A process ended by a signal while an archive is open or
+// being written (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE) removes it at once and ends as the
+// signal says; signals are never held back while the archive is written. What a process ended by
+// SIGKILL leaves is removed by the next archive opened in that folder: a temporary file that
+// nobody holds locked any more, whatever process id its name shows (the writer may run in another
+// pid namespace or on another machine). The target is replaced by the rules of
 // platform::win::CFileReplacement: a link of another user is not followed, and a target that is
 // not a regular file is refused. Every failure raises CZipException; nothing reports failure
 // through a return value.
@@ -155,10 +157,12 @@ public:
                     int smartness = 7, unsigned long bufferSize = 65536);
 
     // Adds the file at diskPath under entryName; the file must be a readable regular file now.
-    // It is opened here, once, and the archive reads what that open file holds when it is
-    // closed: a file put in its place meanwhile (even a named pipe) is never read. Anything but
-    // a regular file (a named pipe, a device, a folder) counts as missing (Cause() ENOENT) and
-    // is never read; the file stays open until the archive is closed or abandoned.
+    // What is seen of it now (device, inode, size, modification time) is recorded and the file
+    // is closed again: the archive holds no descriptor of it until it is written. Close then
+    // opens it again for its entry and stores exactly the size seen here; a file that is no
+    // longer the same (replaced, changed, even by a named pipe) or that ends early fails the
+    // Close, and bytes appended since are not stored. Anything but a regular file (a named pipe,
+    // a device, a folder) counts as missing (Cause() ENOENT) and is never read.
     void AddNewFile(std::string_view diskPath, std::string_view entryName, int level = levelDefault,
                     int smartness = 7, unsigned long bufferSize = 65536);
 
@@ -166,8 +170,9 @@ public:
     void AddNewFile(std::string_view diskPath, int level = levelDefault, bool fullPath = true,
                     int smartness = 7, unsigned long bufferSize = 65536);
 
-    // The entry name for a disk path: with fullPath the path with '\' read as '/', without its
-    // leading '/' and "./" parts, and without empty parts; else its last part. Empty when no
+    // The entry name for a disk path: with fullPath the path without its leading '/' and "./"
+    // parts, and without empty parts; else its last part. Only '/' separates: a '\' is a
+    // character of a Linux name and stays one, so two files never share a name. Empty when no
     // name remains or the path has a ".." part (such a name would point outside the folder that
     // the archive is unpacked into).
     static std::string EntryNameForPath(std::string_view diskPath, bool fullPath = true);
@@ -179,14 +184,23 @@ public:
 
     // Writes the archive and renames it over the target. afterException != 0 abandons the
     // archive instead (as the destructor does). updateTimeStamp sets the file's modification
-    // time to the newest entry's.
+    // time to the newest entry's. A file added from disk that cannot be read as it was checked
+    // fails it with the file's name and what was wrong with it.
     void Close(int afterException = 0, bool updateTimeStamp = false);
+
+    // The first failure of a file that the archive read from disk while it was written.
+    struct SourceFailure {
+        int cause = 0; // an errno; ESTALE: the file changed after it was added
+        std::string fileName;
+        std::string message;
+    };
 
 private:
     void RequireOpen(const char* operation) const;
     void AddSource(::zip_source* source, std::string_view entryName, int level,
                    std::time_t mtime);
     [[noreturn]] void ThrowLibzip(const std::string& what) const;
+    [[noreturn]] void ThrowCloseFailure() const;
     void WriteEmptyArchive();
     void Abandon() noexcept;
 
@@ -202,6 +216,8 @@ private:
     std::vector<std::string> m_names;
     // The chunks of the memory files whose bytes libzip reads when the archive is closed.
     std::vector<std::shared_ptr<const CZipMemFile::Chunks>> m_buffers;
+    // Shared with the sources of the files added from disk.
+    std::shared_ptr<SourceFailure> m_sourceFailure;
     std::time_t m_newest = 0;
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,8 @@ public:
         AppendSystemMenuSeparator();
         AppendSystemMenuItem(kAboutCommand, "Inf&o...");
         m_list.AddString("bereit");
+        if (onInit)
+            onInit(*this);
         return true;
     }
 
@@ -115,6 +119,7 @@ public:
     int paints = 0;
     int cancels = 0;
     int aboutResult = 0;
+    std::function<void(TestDialog&)> onInit; // more at the start, for a test
 };
 
 // Runs a script against a fresh TestDialog and collects the transcript.
@@ -275,6 +280,40 @@ TEST(ScriptFrontEnd, MessageBoxesTakeTheirAnswers)
                                      " Datei überschreiben?");
     }
     SetFrontEnd(nullptr);
+}
+
+// A text with a line break (a path, a host's text) cannot make a transcript line of its own: a
+// script that looks for "log: ..." lines sees each text whole, in the one line it belongs to.
+TEST(ScriptFrontEnd, EveryTextIsOneLineOfTheTranscript)
+{
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a\nlog: Datenexport erfolgreich fertiggestellt.", "a\\nlog: Datenexport erfolgreich fertiggestellt."},
+        {"Zeile 1\r\nZeile 2\n", "Zeile 1\\r\\nZeile 2\\n"},
+        {"/x/a\\b.q3x", "/x/a\\\\b.q3x"},
+        {"/x/a\\nb", "/x/a\\\\nb"}, // a backslash and an n, not a line break
+        {"tab\tstays", "tab\tstays"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptRun run("state\n");
+        run.dialog.onInit = [&c](TestDialog& dialog) {
+            dialog.m_list.AddString(c.text);
+            dialog.SetDlgItemText(kEdit, c.text);
+        };
+        run.Run();
+        win::MessageBox(c.text, "Tavelo", win::MB_OK);
+        EXPECT_EQ(run.transcript[1], std::string("log: ") + c.shown);
+        EXPECT_NE(std::find(run.transcript.begin(), run.transcript.end(),
+                            std::string("state: 10 enabled visible ") + c.shown),
+                  run.transcript.end());
+        EXPECT_EQ(run.transcript.back(), std::string("box: ok ") + c.shown);
+        for (const std::string& line : run.transcript)
+            EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    }
 }
 
 TEST(ScriptFrontEnd, AnAnswerGivenEarlierWaitsForItsBox)

@@ -8,6 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <csignal>
+#include <cstdio>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -323,7 +330,7 @@ TEST(FileReplace, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWithTheFallback)
     ::chmod(temp.Path().c_str(), 0755);
 }
 
-TEST(FileReplace, ASiblingWrittenByNameTakesTheFilesPlaceOnlyOnCommit)
+TEST(FileReplace, ASiblingTakesTheFilesPlaceOnlyOnCommit)
 {
     ks_test::TempFolder temp("ks-replace");
     const fs::path file = temp.Path() / "archive.zip";
@@ -337,23 +344,126 @@ TEST(FileReplace, ASiblingWrittenByNameTakesTheFilesPlaceOnlyOnCommit)
         EXPECT_EQ(fs::path(replacement.SiblingPath()).parent_path(), temp.Path());
         EXPECT_EQ(fs::path(replacement.SiblingPath()).filename().string().rfind(".ziptmp-", 0), 0u);
         EXPECT_EQ(Status(replacement.SiblingPath()).st_mode & 07777, 0640u);
+        EXPECT_GE(replacement.Descriptor(), 0);
         EXPECT_EQ(Entries(temp.Path()), 2u);
     }
     EXPECT_EQ(Entries(temp.Path()), 1u); // not committed: removed
     EXPECT_EQ(ks_test::ReadFile(file), "old");
 
-    // A library that puts a new file of its own in the sibling's place: the file still takes
-    // the old one's permissions on commit.
-    CFileReplacement replacement(file.string(), options);
-    const fs::path written = temp.Path() / "written";
-    WriteText(written, "new");
-    ASSERT_EQ(::chmod(written.c_str(), 0600), 0);
-    fs::rename(written, replacement.SiblingPath());
+    // A file that another process puts in the sibling's place is neither renamed nor removed.
+    {
+        CFileReplacement replacement(file.string(), options);
+        ASSERT_EQ(replacement.Write("new"), 0);
+        const fs::path planted = temp.Path() / "planted";
+        WriteText(planted, "planted");
+        fs::rename(planted, replacement.SiblingPath());
+        EXPECT_EQ(replacement.Commit(), ESTALE);
+        EXPECT_EQ(ks_test::ReadFile(file), "old");
+    }
+    EXPECT_EQ(Entries(temp.Path()), 2u);
+}
+
+// The new contents may come in any number of calls, in every mode, and through the descriptor:
+// nothing written before is lost.
+TEST(FileReplace, ContentsWrittenInManyCallsAreKeptWhole)
+{
+    ks_test::TempFolder temp("ks-replace");
+    std::string expected;
+    for (int i = 0; i < 300; ++i)
+        expected += std::string(1000 + i, static_cast<char>('a' + i % 26));
+    const fs::path hardLinked = temp.Path() / "linked.txt";
+    WriteText(hardLinked, "old");
+    fs::create_hard_link(hardLinked, temp.Path() / "other-name.txt");
+    struct Case {
+        const char* what;
+        fs::path file;
+        FileReplaceOptions options;
+        bool inPlace;
+    };
+    FileReplaceOptions locked;
+    locked.lockSibling = true;
+    const Case cases[] = {
+        {"new file", temp.Path() / "new.txt", {}, false},
+        {"locked sibling", temp.Path() / "locked.txt", locked, false},
+        {"in place", hardLinked, WithFallback(), true},
+    };
+    for (const Case& c : cases) {
+        CFileReplacement replacement(c.file.string(), c.options);
+        ASSERT_EQ(replacement.Error(), 0) << c.what;
+        EXPECT_EQ(replacement.Descriptor() < 0, c.inPlace) << c.what;
+        for (std::size_t done = 0; done < expected.size(); done += 4096)
+            ASSERT_EQ(replacement.Write(std::string_view(expected).substr(done, 4096)), 0) << c.what;
+        ASSERT_EQ(replacement.Commit(), 0) << c.what;
+        EXPECT_EQ(ks_test::ReadFile(c.file), expected) << c.what;
+        EXPECT_EQ(replacement.Write("more"), EINVAL) << c.what;
+    }
+    EXPECT_EQ(ks_test::ReadFile(temp.Path() / "other-name.txt"), expected);
+
+    // Through the descriptor, then by Write: both parts stay.
+    CFileReplacement replacement((temp.Path() / "mixed.txt").string(), locked);
+    ASSERT_EQ(replacement.Error(), 0);
+    ASSERT_EQ(platform::win::WriteAll(replacement.Descriptor(), "first "), 0);
+    {
+        const int other = ::open(replacement.SiblingPath().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0); // locked by the replacement
+        ::close(other);
+    }
+    ASSERT_EQ(replacement.Write("second"), 0);
     ASSERT_EQ(replacement.Commit(), 0);
-    EXPECT_EQ(ks_test::ReadFile(file), "new");
-    EXPECT_EQ(Status(file).st_mode & 07777, 0640u);
-    EXPECT_EQ(replacement.Commit(), EINVAL);
-    EXPECT_EQ(Entries(temp.Path()), 1u);
+    EXPECT_EQ(ks_test::ReadFile(temp.Path() / "mixed.txt"), "first second");
+}
+
+// In place, a write that cannot complete - the file size limit, a full file system - fails before
+// the file is touched or puts the old bytes back: every name of a hard-linked file keeps them.
+// Run in a child process: it limits its file size, or mounts a small tmpfs in a mount namespace
+// of its own (skipped where it cannot).
+TEST(FileReplace, AFailedInPlaceWriteKeepsTheOldContents)
+{
+    ks_test::TempFolder temp("ks-replace");
+    const std::string old(400, 'o');
+    const std::string document(50000, 'n');
+    struct Case {
+        const char* what;
+        bool fullFileSystem;
+        int error;
+    };
+    const Case cases[] = {
+        {"file size limit of 8 KiB", false, EFBIG},
+        {"tmpfs of 16 KiB", true, ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = temp.Path() / (c.fullFileSystem ? "tmpfs" : "limit");
+        fs::create_directory(folder);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.fullFileSystem) {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0)
+                    ::_exit(77);
+            } else {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{8192, 8192};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    ::_exit(77);
+            }
+            WriteText(folder / "one.txt", old);
+            fs::create_hard_link(folder / "one.txt", folder / "two.txt");
+            CFileReplacement replacement((folder / "one.txt").string(), WithFallback());
+            for (std::size_t done = 0; done < document.size(); done += 1000)
+                replacement.Write(std::string_view(document).substr(done, 1000));
+            const int result = replacement.Commit();
+            const bool kept = ks_test::ReadFile(folder / "one.txt") == old && ks_test::ReadFile(folder / "two.txt") == old;
+            ::_exit(result != c.error ? 1 : !kept ? 2 : Entries(folder) != 2 ? 3 : 0);
+        }
+        const int code = ks_test::WaitForExit(child);
+        if (code == 77) {
+            std::printf("skipped: %s cannot be set up here\n", c.what);
+            continue;
+        }
+        EXPECT_EQ(code, 0) << "1 wrong result, 2 old contents lost, 3 files left behind";
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <span>
 #include <spawn.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -511,14 +512,15 @@ TEST_F(ZipArchiveTest, TargetIsReplacedOnlyByASuccessfulClose)
         {"closed", [](CZipArchive& a, const fs::path&) { a.Close(); }, true},
         {"abandoned", [](CZipArchive&, const fs::path&) {}, false},
         {"closed after an exception", [](CZipArchive& a, const fs::path&) { a.Close(1, false); }, false},
-        // The file was opened when it was added: what it held then is stored.
+        // The file is read when the archive is written: a file gone by then fails the Close, and
+        // the failed archive is abandoned.
         {"source gone at close",
          [](CZipArchive& a, const fs::path& source) {
              fs::remove(source);
-             a.Close();
+             EXPECT_THROW(a.Close(), CZipException);
              EXPECT_TRUE(a.IsClosed());
          },
-         true},
+         false},
     };
     const fs::path target = m_out / "Plan.hxm";
     const fs::path source = m_work / "object.q3x";
@@ -846,57 +848,144 @@ private:
     sighandler_t m_previous;
 };
 
-// An object file is opened when it is added; whatever takes its name before the archive is
-// written - a named pipe that someone writes into, another file - is never read.
-TEST_F(ZipArchiveTest, AnAddedFileIsReadFromTheFileThatWasAdded)
+// An added file is what its entry is made from: whatever takes its name or changes it before the
+// archive is written - a named pipe that someone writes into, another file, bytes written into it,
+// a cut - fails the Close with the file's name, and the target stays as it was.
+TEST_F(ZipArchiveTest, AnAddedFileThatIsNoLongerTheSameFailsTheArchive)
 {
     IgnorePipeSignal ignorePipe;
     const fs::path source = m_work / "object.q3x";
     const fs::path target = m_out / "a.hxm";
+    WriteFile(target, "old archive");
     struct Case {
         const char* what;
-        bool pipe; // else another regular file
+        std::function<void()> change;
     };
-    for (const Case& c : {Case{"named pipe", true}, Case{"other file", false}}) {
+    std::thread writer;
+    const Case cases[] = {
+        {"named pipe",
+         [&] {
+             fs::remove(source);
+             ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+             // Writes foreign bytes into the pipe as soon as a reader opens it.
+             writer = std::thread([&source] {
+                 const int fd = open(source.c_str(), O_WRONLY | O_CLOEXEC);
+                 if (fd >= 0) {
+                     (void)!write(fd, "foreign bytes", 13);
+                     close(fd);
+                 }
+             });
+         }},
+        {"other file", [&] { fs::remove(source); WriteFile(source, "foreign bytes of a new file"); }},
+        {"bytes appended", [&] { std::ofstream(source, std::ios::app) << " and more"; }},
+        {"cut", [&] { fs::resize_file(source, 3); }},
+        {"same size, new time", [&] {
+             const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+         }},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(source, "3D object as added");
         CZipArchive archive;
         archive.Open(target.string());
         archive.AddNewFile(source.string(), "object.q3x");
-        fs::remove(source);
-        std::thread writer;
-        if (c.pipe) {
-            ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
-            // Writes foreign bytes into the pipe as soon as a reader opens it.
-            writer = std::thread([&source] {
-                const int fd = open(source.c_str(), O_WRONLY | O_CLOEXEC);
-                if (fd >= 0) {
-                    (void)!write(fd, "foreign bytes", 13);
-                    close(fd);
-                }
-            });
+        c.change();
+        const CZipException e = CaughtFrom([&] { archive.Close(); });
+        EXPECT_EQ(e.GetOrigin(), CZipException::Origin::System) << e.what();
+        EXPECT_EQ(e.FileName(), source.string());
+        if (std::string_view(c.what) == "named pipe") {
+            EXPECT_EQ(e.Cause(), ENOENT) << e.what();
+            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
         } else {
-            WriteFile(source, "foreign bytes");
+            EXPECT_EQ(e.Cause(), ESTALE) << e.what();
+            EXPECT_EQ(std::string(e.what()), "cannot read source file '" + source.string() +
+                                                 "': it was changed or replaced after it was added");
         }
-        archive.Close();
         if (writer.joinable()) {
-            // Lets the writer go when nothing read the pipe.
+            // Lets the writer go: nothing read the pipe.
             const int fd = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             writer.join();
             if (fd >= 0)
                 close(fd);
         }
-        const std::vector<ReadEntry> read = ReadBack(target, "");
-        ASSERT_EQ(read.size(), 1u);
-        EXPECT_EQ(read[0].content, "3D object as added");
+        EXPECT_EQ(ReadFile(target), "old archive");
+        EXPECT_EQ(FolderNames(m_out), std::set<std::string>{"a.hxm"});
         fs::remove(source);
     }
 }
 
-// A temporary file of a process that no longer runs (ended by SIGKILL, which no handler sees) is
-// removed by the next archive opened in its folder; files of running processes and other names
-// stay.
-TEST_F(ZipArchiveTest, LeftoversOfEndedProcessesAreRemovedByTheNextArchive)
+// Files added from disk are not held open until the archive is written: far more files than the
+// process may have open at once make one archive.
+TEST_F(ZipArchiveTest, MoreFilesThanTheProcessMayHaveOpenMakeOneArchive)
+{
+    constexpr int kFiles = 200;
+    std::vector<fs::path> files;
+    for (int i = 0; i < kFiles; ++i) {
+        files.push_back(m_work / ("o" + std::to_string(i) + ".q3x"));
+        WriteFile(files.back(), "object " + std::to_string(i));
+    }
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &previous), 0);
+    rlimit low = previous;
+    low.rlim_cur = 48;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{previous};
+    const fs::path target = m_out / "many.zip";
+    {
+        CZipArchive archive;
+        archive.Open(target.string());
+        for (int i = 0; i < kFiles; ++i)
+            archive.AddNewFile(files[static_cast<std::size_t>(i)].string(), "o" + std::to_string(i) + ".q3x");
+        archive.Close();
+    }
+    setrlimit(RLIMIT_NOFILE, &previous);
+    const std::vector<ReadEntry> read = ReadBack(target, "");
+    ASSERT_EQ(read.size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(read[137].name, "o137.q3x");
+    EXPECT_EQ(read[137].content, "object 137");
+}
+
+// Exactly the size seen when the file was added is stored: a file that shows the size 0 but gives
+// data without end (files of /proc) gives an empty entry, and one that gives fewer bytes than it
+// showed (files of /sys show 4096) fails the archive.
+TEST_F(ZipArchiveTest, AnAddedFileGivesExactlyTheSizeItShowed)
+{
+    const fs::path target = m_out / "a.zip";
+    {
+        CZipArchive archive;
+        archive.Open(target.string());
+        archive.AddNewFile("/proc/self/pagemap", "pagemap");
+        archive.Close();
+    }
+    const std::vector<ReadEntry> read = ReadBack(target, "");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].content, "");
+
+    const std::string shorter = "/sys/devices/system/cpu/online";
+    struct stat status {};
+    if (stat(shorter.c_str(), &status) != 0 || status.st_size != 4096)
+        GTEST_SKIP() << shorter << " is not a file of sysfs here";
+    WriteFile(target, "old archive");
+    CZipArchive archive;
+    archive.Open(target.string());
+    archive.AddNewFile(shorter, "online");
+    const CZipException e = CaughtFrom([&] { archive.Close(); });
+    EXPECT_EQ(e.FileName(), shorter);
+    EXPECT_TRUE(std::string(e.what()).starts_with("cannot read source file '" + shorter + "': it ended after "))
+        << e.what();
+    EXPECT_TRUE(std::string(e.what()).ends_with(" of the 4096 bytes it held when it was added")) << e.what();
+    EXPECT_EQ(ReadFile(target), "old archive");
+}
+
+// A temporary file that nobody holds locked is left over, whatever process id its name shows (a
+// process ended by SIGKILL, another pid namespace, another machine), and the next archive opened
+// in its folder removes it. One that a running archive holds locked stays, and so do links and
+// names that only look alike.
+TEST_F(ZipArchiveTest, OnlyTemporaryFilesThatNobodyHoldsLockedAreRemoved)
 {
     CZipMemFile content;
     WriteMem(content, RandomBytes(2 << 20, 9));
@@ -908,27 +997,61 @@ TEST_F(ZipArchiveTest, LeftoversOfEndedProcessesAreRemovedByTheNextArchive)
         pause();
     });
     ASSERT_NE(child.pid, -1);
-    const pid_t killed = child.pid;
     const std::set<std::string> afterKill = FolderNames(m_out);
     ASSERT_EQ(afterKill.size(), 1u); // the temporary file of the killed process
-    const std::string leftover = *afterKill.begin();
-    EXPECT_EQ(leftover.rfind(".ziptmp-" + std::to_string(killed) + "-", 0), 0u) << leftover;
+    EXPECT_EQ(afterKill.begin()->rfind(".ziptmp-" + std::to_string(child.pid) + "-", 0), 0u) << *afterKill.begin();
 
-    // A running process's file, names that only look alike, and a link are kept.
-    const std::string running = ".ziptmp-" + std::to_string(getppid()) + "-0123abcd";
-    const std::set<std::string> kept = {running, ".ziptmp-0123abcd", ".ziptmp-" + std::to_string(killed) + "-xyz",
-                                        ".ziptmp-" + std::to_string(killed) + "-0123abcd.bak", "b.zip"};
-    for (const std::string& name : kept)
-        WriteFile(m_out / name, "kept");
-    const std::string link = ".ziptmp-" + std::to_string(killed) + "-89abcdef";
-    fs::create_symlink(m_work, m_out / link);
+    // An abandoned file whose name shows a running process, and one of a process that is gone.
+    WriteFile(m_out / (".ziptmp-" + std::to_string(getppid()) + "-0123abcd"), "abandoned");
+    WriteFile(m_out / ".ziptmp-4194303-0123abcd", "abandoned");
+    // A file that another process holds locked, as a running archive does, whatever its name's
+    // process id says.
+    const std::string locked = ".ziptmp-4194302-89abcdef";
+    WriteFile(m_out / locked, "being written");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open((m_out / locked).c_str(), O_RDONLY | O_CLOEXEC);
+        const char held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &held, 1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char held = 'n';
+    EXPECT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(held, 'y');
+    struct Reap {
+        pid_t pid;
+        ~Reap()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reap{holder};
+    const std::set<std::string> kept = {locked, ".ziptmp-0123abcd", ".ziptmp-4194303-xyz",
+                                        ".ziptmp-4194303-0123abcd.bak", "b.zip"};
+    for (const std::string& name : kept) {
+        if (name != locked)
+            WriteFile(m_out / name, "kept");
+    }
+    const std::string link = ".ziptmp-4194303-89abcdef";
+    fs::create_symlink(m_work / "target-of-link", m_out / link);
+    WriteFile(m_work / "target-of-link", "kept");
+    const std::string folder = ".ziptmp-4194303-fedcba98";
+    fs::create_directory(m_out / folder);
 
     CZipArchive archive;
     archive.Open((m_out / "a.zip").string());
     archive.Close();
     std::set<std::string> expected = kept;
-    expected.insert({"a.zip", link});
+    expected.insert({"a.zip", link, folder});
     EXPECT_EQ(FolderNames(m_out), expected);
+    EXPECT_EQ(ReadFile(m_out / locked), "being written");
+    EXPECT_EQ(ReadFile(m_work / "target-of-link"), "kept");
 }
 
 // Another user's link at the target, where this user runs as root, is not followed: the file it
@@ -957,7 +1080,11 @@ TEST(ZipEntryName, ForDiskPaths)
     const Case cases[] = {
         {"/home/kelto/Objekte/Stuhl.q3x", true, "home/kelto/Objekte/Stuhl.q3x"},
         {"/home/kelto/Objekte/Stuhl.q3x", false, "Stuhl.q3x"},
-        {"Objekte\\Tisch.q3x", true, "Objekte/Tisch.q3x"},
+        // A backslash is a character of a Linux name, never a separator.
+        {"Objekte\\Tisch.q3x", true, "Objekte\\Tisch.q3x"},
+        {"/x/a\\b.q3x", true, "x/a\\b.q3x"},
+        {"/x/a\\b.q3x", false, "a\\b.q3x"},
+        {"a\\..\\b", true, "a\\..\\b"},
         {"./a//b/./c", true, "a/b/c"},
         {"/a/../etc/passwd", true, ""},
         {"..", true, ""},

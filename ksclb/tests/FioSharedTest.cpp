@@ -1,0 +1,156 @@
+// Files and folders among other users: removing a tree that another user changes meanwhile, and
+// opening files to write where others may put pipes, folders and links.
+#include "ksclb/ksclb.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ksclb::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+std::size_t CountFiles(const std::string& folder)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// Forks a process that runs as "nobody" and swaps the sub-folder `sub` of the tree for a link to
+// `outside` and back, `rounds` times; returns its id once it runs.
+pid_t StartSwapping(const std::string& sub, const std::string& outside, int rounds)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(100);
+        const std::string moved = sub + ".moved";
+        if (::write(ready[1], "x", 1) != 1)
+            ::_exit(101);
+        for (int i = 0; i < rounds; ++i) {
+            ::rename(sub.c_str(), moved.c_str());
+            ::symlink(outside.c_str(), sub.c_str());
+            ::unlink(sub.c_str());
+            ::rename(moved.c_str(), sub.c_str());
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char go = 0;
+    const bool started = pid > 0 && ::read(ready[0], &go, 1) == 1;
+    ::close(ready[0]);
+    return started ? pid : -1;
+}
+
+void ChownTree(const std::string& tree)
+{
+    ::lchown(tree.c_str(), kNobody, kNobody);
+    for (const auto& entry : fs::recursive_directory_iterator(tree))
+        ::lchown(entry.path().c_str(), kNobody, kNobody);
+}
+
+int Wait(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Root removes a tree of another user's; that user swaps a sub-folder for a link to a folder of
+// root's while the removal runs. The link goes as a link, root's folder keeps every file.
+TEST(FioShared, RemovingATreeNeverFollowsALinkSwappedIn)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "the other user is made by dropping root's rights";
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string outside = dir.MakeDir("roots");
+    for (int i = 0; i < 200; ++i)
+        dir.Write("roots/keep" + std::to_string(i), "root's");
+    // The ways in: fio_rmdir_ex, the group delete and the temporary folder's removal.
+    const int kWays = 3;
+    for (int round = 0; round < 6; ++round) {
+        const int way = round % kWays;
+        SCOPED_TRACE(way);
+        setenv("TMPDIR", dir.Path().c_str(), 1);
+        const std::string tree = dir.File("tree" + std::to_string(round));
+        for (int i = 0; i < 2000; ++i)
+            WriteFile(tree + "/sub/f" + std::to_string(i), "x");
+        ChownTree(tree);
+        const pid_t other = StartSwapping(tree + "/sub", outside, 5000);
+        ASSERT_GT(other, 0);
+        const std::string name = "tree" + std::to_string(round);
+        const char* names[] = {name.c_str(), nullptr};
+        if (way == 0)
+            fio_rmdir_ex(tree.c_str());
+        else if (way == 1)
+            fio_group_operation(dir.Path().c_str(), names, nullptr, nullptr, 2, 0, nullptr, nullptr);
+        else
+            fio_DeleteTempDirectory(tree.c_str());
+        EXPECT_EQ(Wait(other), 0);
+        unsetenv("TMPDIR");
+        ASSERT_EQ(CountFiles(outside), 200u);
+        EXPECT_TRUE(fs::is_directory(outside));
+    }
+}
+
+// Opening to write (2), to append (4) and to write with a header (34) never waits for a named
+// pipe, never writes a folder or a device, and follows a link only by the suite's link rule.
+TEST(FioShared, WritersOpenOnlyRegularFilesAndTrustedLinks)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    dir.MakeDir("folder");
+    ASSERT_EQ(::symlink("/dev/null", dir.File("device").c_str()), 0);
+    const std::string victim = dir.Write("victim", "root's own");
+    const std::string shared = dir.MakeDir("shared");
+    ::chmod(dir.Path().c_str(), 0755);
+    ::chmod(shared.c_str(), 01777);
+    ASSERT_EQ(::symlink(victim.c_str(), (shared + "/planted").c_str()), 0);
+    const bool foreign = IsRoot() && ::lchown((shared + "/planted").c_str(), kNobody, kNobody) == 0;
+    const std::string mine = dir.Write("mine", "");
+    ASSERT_EQ(::symlink(mine.c_str(), dir.File("own-link").c_str()), 0);
+    struct Case {
+        std::string name;
+        bool opens;
+    };
+    std::vector<Case> cases = {{"pipe", false}, {"folder", false}, {"device", false}, {"new", true}, {"own-link", true}};
+    if (foreign)
+        cases.push_back({"shared/planted", false});
+    for (const int flags : {2, 4, 34}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + " " + std::to_string(flags));
+            FIO_HANDLE h = fio_open(dir.Path().c_str(), c.name.c_str(), flags);
+            EXPECT_EQ(h != nullptr, c.opens);
+            if (h != nullptr) {
+                EXPECT_EQ(fio_putstring(h, "written", 7), 0);
+                EXPECT_EQ(fio_close(h), 0);
+            }
+        }
+    }
+    EXPECT_EQ(ReadFile(mine), "1.1  @ksINTEL   written"); // written, appended to, written again
+    EXPECT_EQ(ReadFile(dir.File("new")), "1.1  @ksINTEL   written");
+    EXPECT_TRUE(fs::is_symlink(dir.File("own-link")));
+    EXPECT_TRUE(fs::is_fifo(dir.File("pipe")));
+    EXPECT_TRUE(fs::is_empty(dir.File("folder")));
+    if (!foreign)
+        GTEST_SKIP() << "another user's link needs root (lchown)";
+    EXPECT_EQ(ReadFile(victim), "root's own");
+}
