@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
-#include <map>
+#include <unordered_map>
 
 namespace hostsim {
 namespace {
@@ -48,9 +48,10 @@ struct Context {
     }
 };
 
-// The keys and interfaces of all objects, known before any member is read.
+// The keys and interfaces of all objects, known before any member is read. An object's index is
+// its place among the members of "objects".
 struct Directory {
-    std::map<std::string, int32_t> index;
+    std::unordered_map<std::string, int32_t> index;
     std::vector<const host::HostInterface*> interfaces;
 };
 
@@ -107,54 +108,60 @@ int32_t ReadReference(const Context& ctx, const Directory& dir, const json& j, c
         return -1;
     if (!j.is_string())
         ctx.Fail("expects the key of an object, not " + Describe(j));
-    auto it = dir.index.find(j.get<std::string>());
+    const std::string& key = j.get_ref<const std::string&>();
+    auto it = dir.index.find(key);
     if (it == dir.index.end())
-        ctx.Fail("refers to \"" + j.get<std::string>() + "\", which no object has as its key");
+        ctx.Fail("refers to \"" + key + "\", which no object has as its key");
     const host::HostInterface* found = dir.interfaces[static_cast<size_t>(it->second)];
     if (target && host::FindHostInterface(target) && std::string_view(found->name) != target)
         ctx.Fail("expects an object of " + std::string(target) + ", but \"" + it->first + "\" is " + found->name);
     return it->second;
 }
 
-Value ReadNumberArray(const Context& ctx, const json& j)
+// The values of a number array: a list of numbers, or a list of lists (one per index of
+// dimension 2), each fitting the element type.
+Value ReadNumbers(const Context& ctx, const json& values, VARTYPE elementType)
 {
     Value v;
     v.type = Value::Type::Numbers;
-    v.elementType = VT_R4;
-    const json* values = &j;
-    if (j.is_object()) {
-        for (const auto& [name, item] : j.items())
-            if (name != "values" && name != "type" && name != "lowerBounds")
-                ctx.Fail("array: unknown entry \"" + name + "\"");
-        if (!j.contains("values"))
-            ctx.Fail("array: \"values\" missing");
-        values = &j["values"];
-        std::string type = j.value("type", "R4");
-        v.elementType = type == "R4" ? VT_R4 : type == "R8" ? VT_R8 : type == "I4" ? VT_I4 : VT_EMPTY;
-        if (v.elementType == VT_EMPTY)
-            ctx.Fail("array: type \"" + type + "\" is none of R4, R8, I4");
-    }
-    if (!values->is_array())
-        ctx.Fail("expects a list of numbers, not " + Describe(*values));
-    // Every value must fit the element type that the array is made of.
-    const uint16_t element = v.elementType == VT_R4 ? vt::R4 : v.elementType == VT_I4 ? vt::I4 : vt::R8;
-    bool twoDims = !values->empty() && values->front().is_array();
+    v.elementType = elementType;
+    if (!values.is_array())
+        ctx.Fail("expects a list of numbers, not " + Describe(values));
+    const uint16_t element = elementType == VT_R4 ? vt::R4 : elementType == VT_I4 ? vt::I4 : vt::R8;
+    bool twoDims = !values.empty() && values.front().is_array();
     v.dimCount = twoDims ? 2 : 1;
     if (!twoDims) {
-        for (const auto& n : *values)
+        for (const auto& n : values)
             v.numbers.push_back(ReadNumber(ctx, n, element));
         v.dims[0] = static_cast<uint32_t>(v.numbers.size());
-    } else {
-        v.dims[0] = static_cast<uint32_t>(values->front().size());
-        v.dims[1] = static_cast<uint32_t>(values->size());
-        for (const auto& row : *values) {
-            if (!row.is_array() || row.size() != v.dims[0])
-                ctx.Fail("expects lists of equal length (one per index of dimension 2)");
-            for (const auto& n : row)
-                v.numbers.push_back(ReadNumber(ctx, n, element));
-        }
+        return v;
     }
-    if (j.is_object() && j.contains("lowerBounds")) {
+    v.dims[0] = static_cast<uint32_t>(values.front().size());
+    v.dims[1] = static_cast<uint32_t>(values.size());
+    for (const auto& row : values) {
+        if (!row.is_array() || row.size() != v.dims[0])
+            ctx.Fail("expects lists of equal length (one per index of dimension 2)");
+        for (const auto& n : row)
+            v.numbers.push_back(ReadNumber(ctx, n, element));
+    }
+    return v;
+}
+
+Value ReadNumberArray(const Context& ctx, const json& j)
+{
+    if (!j.is_object())
+        return ReadNumbers(ctx, j, VT_R4);
+    for (const auto& [name, item] : j.items())
+        if (name != "values" && name != "type" && name != "lowerBounds")
+            ctx.Fail("array: unknown entry \"" + name + "\"");
+    if (!j.contains("values"))
+        ctx.Fail("array: \"values\" missing");
+    std::string type = j.value("type", "R4");
+    const VARTYPE elementType = type == "R4" ? VT_R4 : type == "R8" ? VT_R8 : type == "I4" ? VT_I4 : VT_EMPTY;
+    if (elementType == VT_EMPTY)
+        ctx.Fail("array: type \"" + type + "\" is none of R4, R8, I4");
+    Value v = ReadNumbers(ctx, j["values"], elementType);
+    if (j.contains("lowerBounds")) {
         const json& lb = j["lowerBounds"];
         if (!lb.is_array() || lb.size() != v.dimCount)
             ctx.Fail("array: \"lowerBounds\" needs one number per dimension");
@@ -168,10 +175,8 @@ Value ReadTexts(const Context& ctx, const json& j)
 {
     if (!j.is_array())
         ctx.Fail("expects a list of texts, not " + Describe(j));
-    if (!j.empty() && j.front().is_number()) {
-        json codes = {{"values", j}, {"type", "I4"}};
-        return ReadNumberArray(ctx, codes); // character codes
-    }
+    if (!j.empty() && j.front().is_number())
+        return ReadNumbers(ctx, j, VT_I4); // character codes
     Value v;
     v.type = Value::Type::Texts;
     for (const auto& t : j) {
@@ -289,15 +294,22 @@ Value ReadOutput(const Context& ctx, const Directory& dir, const json& j, uint16
     return ReadValue(ctx, dir, j, e);
 }
 
-Answer ReadAnswer(const Context& ctx, const Directory& dir, const json& setting, const host::HostMember& m)
+// The entry of an object, or null when it has none.
+const json* Entry(const json& object, const char* name)
+{
+    const auto it = object.find(name);
+    return it != object.end() ? &*it : nullptr;
+}
+
+// An answer: the result (null: none given) and the by-reference outputs (null: none given).
+Answer ReadAnswer(const Context& ctx, const Directory& dir, const json* result, const json* outputs, const host::HostMember& m)
 {
     Answer a;
-    Expect result{m.result, m.shape, m.target};
-    if (setting.contains("result"))
-        a.result = ReadValue(ctx, dir, setting["result"], result);
-    if (!setting.contains("out"))
+    if (result)
+        a.result = ReadValue(ctx, dir, *result, Expect{m.result, m.shape, m.target});
+    if (!outputs)
         return a;
-    const json& out = setting["out"];
+    const json& out = *outputs;
     std::vector<uint16_t> refs;
     for (int i = 0; i < m.paramCount; ++i)
         if (IsByRef(m.params[i]))
@@ -346,10 +358,10 @@ MemberSetting ReadSetting(const Context& ctx, const Directory& dir, const json& 
     MemberSetting s;
     s.member = &m;
     if (!IsSettingObject(j)) {
-        s.answer = ReadAnswer(ctx, dir, json{{"result", j}}, m);
+        s.answer = ReadAnswer(ctx, dir, &j, nullptr, m);
         return s;
     }
-    s.answer = ReadAnswer(ctx, dir, j, m);
+    s.answer = ReadAnswer(ctx, dir, Entry(j, "result"), Entry(j, "out"), m);
     if (j.contains("fail"))
         s.failure = ReadFailure(ctx, j["fail"]);
     if (!j.contains("cases"))
@@ -373,7 +385,7 @@ MemberSetting ReadSetting(const Context& ctx, const Directory& dir, const json& 
         Case entry;
         for (size_t i = 0; i < byValue.size(); ++i)
             entry.args.push_back(ReadValue(ctx, dir, c["args"][i], ParamExpect(byValue[i])));
-        entry.answer = ReadAnswer(ctx, dir, c, m);
+        entry.answer = ReadAnswer(ctx, dir, Entry(c, "result"), Entry(c, "out"), m);
         s.cases.push_back(std::move(entry));
     }
     return s;
@@ -414,12 +426,13 @@ std::vector<GUID> ReadFurtherInterfaces(const Context& ctx, const json& names)
     return iids;
 }
 
-ObjectData ReadObject(const std::string& file, const Directory& dir, const std::string& key, const json& object)
+ObjectData ReadObject(const std::string& file, const Directory& dir, size_t index, const std::string& key, const json& object)
 {
     ObjectData data;
     data.key = key;
-    data.iface = dir.interfaces[static_cast<size_t>(dir.index.at(key))];
+    data.iface = dir.interfaces[index];
     data.iid = InterfaceId(*data.iface);
+    data.settings.reserve(object.size());
     for (const auto& [name, setting] : object.items()) {
         if (name == "interface")
             continue;
@@ -469,36 +482,143 @@ namespace {
 
 // Arrays and objects nest at most this deep (the file's outermost object is level 1). A host
 // object model needs a handful of levels; the bound keeps every walk over a value - the checks,
-// copies and texts of the loader - from going deeper than its stack allows.
+// the texts and the freeing of the loader - from going deeper than its stack allows.
 constexpr int kMaxNesting = 256;
 
-struct TooDeep {};
-
-// Parses the text, refusing a value that nests deeper than kMaxNesting while it is read: the
-// parser itself and the freeing of what it built so far work without recursion.
-json ParseBounded(const std::string& text)
+// Frees what a value holds from its leaves up. The library's own destructor first moves a
+// value's whole tree into a vector, which takes memory in proportion to its size: when a large
+// project has used up the memory, that destructor would throw while the loader unwinds, and the
+// program would end. An emptied list or object and a plain value are freed without allocating.
+// The recursion goes as deep as the value nests, which the parse bounds.
+void Dismantle(json& value) noexcept
 {
-    const json::parser_callback_t bound = [](int depth, json::parse_event_t event, json&) {
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-            depth >= kMaxNesting)
-            throw TooDeep{};
-        return true;
-    };
-    return json::parse(text, bound);
+    if (value.is_array()) {
+        json::array_t& items = value.get_ref<json::array_t&>();
+        for (json& item : items)
+            Dismantle(item);
+        items.clear();
+    } else if (value.is_object()) {
+        json::object_t& members = value.get_ref<json::object_t&>();
+        for (auto& member : members)
+            Dismantle(member.second);
+        members.clear();
+    }
 }
 
-std::shared_ptr<const Project> ReadProject(const std::string& text, const std::string& file)
-{
+// The parsed project file; freed by Dismantle, whether the load succeeds or not.
+struct ProjectTree {
+    ProjectTree() = default;
+    ProjectTree(const ProjectTree&) = delete;
+    ProjectTree& operator=(const ProjectTree&) = delete;
+    ~ProjectTree() { Dismantle(root); }
+
     json root;
-    try {
-        root = ParseBounded(text);
-    } catch (const TooDeep&) {
-        throw ProjectError(file + ": nests lists and objects deeper than " + std::to_string(kMaxNesting) + " levels");
-    } catch (const json::parse_error& e) {
-        throw ProjectError(file + ": not a JSON file: " + e.what());
-    } catch (const json::out_of_range& e) {
-        throw ProjectError(file + ": holds a number beyond the range of a double: " + e.what());
+};
+
+// Builds the value of a JSON text while it is read, in one pass and in time linear in the text,
+// and stops at the first list or object that opens deeper than kMaxNesting. (The library's parse
+// with a filter callback walks the members of an object again for every value it closes in it,
+// which made a large project's load quadratic.) The parser itself works without recursion.
+class BoundedBuilder {
+public:
+    enum class Stop { None, TooDeep, Syntax, NumberRange };
+
+    explicit BoundedBuilder(json& root) : m_root(root) {}
+
+    bool null() { return Add(nullptr); }
+    bool boolean(bool value) { return Add(value); }
+    bool number_integer(json::number_integer_t value) { return Add(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return Add(value); }
+    bool number_float(json::number_float_t value, const json::string_t&) { return Add(value); }
+    bool string(json::string_t& value) { return Add(value); }
+    bool binary(json::binary_t& value) { return Add(json::binary(value)); } // no JSON text has one
+    bool start_object(std::size_t) { return Open(json::value_t::object); }
+    bool start_array(std::size_t) { return Open(json::value_t::array); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    // A key given twice keeps its last value, as in the library's own parse.
+    bool key(json::string_t& name)
+    {
+        json& slot = m_open.back()->get_ref<json::object_t&>()[name];
+        Dismantle(slot);
+        m_member = &slot;
+        return true;
     }
+
+    bool parse_error(std::size_t, const std::string&, const json::exception& error)
+    {
+        m_stop = error.id == 406 ? Stop::NumberRange : Stop::Syntax; // 406: a number beyond double
+        m_message = error.what();
+        return false;
+    }
+
+    Stop Stopped() const { return m_stop; }
+    const std::string& Message() const { return m_message; }
+
+private:
+    // Places a value where the parse stands and gives it.
+    template <typename V>
+    json& Place(V&& value)
+    {
+        if (m_open.empty()) {
+            m_root = json(std::forward<V>(value));
+            return m_root;
+        }
+        json& parent = *m_open.back();
+        if (parent.is_array())
+            return parent.get_ref<json::array_t&>().emplace_back(std::forward<V>(value));
+        *m_member = json(std::forward<V>(value));
+        return *m_member;
+    }
+    template <typename V>
+    bool Add(V&& value)
+    {
+        Place(std::forward<V>(value));
+        return true;
+    }
+    bool Open(json::value_t type)
+    {
+        if (m_open.size() >= static_cast<std::size_t>(kMaxNesting)) {
+            m_stop = Stop::TooDeep;
+            return false;
+        }
+        m_open.push_back(&Place(json(type)));
+        return true;
+    }
+    bool Close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    json& m_root;
+    std::vector<json*> m_open; // the lists and objects not yet closed, outermost first
+    json* m_member = nullptr;  // the value of the key just read
+    Stop m_stop = Stop::None;
+    std::string m_message;
+};
+
+// Parses the project file's text into the tree, or refuses it.
+void ParseBounded(const std::string& text, const std::string& file, json& root)
+{
+    BoundedBuilder builder(root);
+    if (json::sax_parse(text, &builder))
+        return;
+    switch (builder.Stopped()) {
+    case BoundedBuilder::Stop::TooDeep:
+        throw ProjectError(file + ": nests lists and objects deeper than " + std::to_string(kMaxNesting) + " levels");
+    case BoundedBuilder::Stop::NumberRange:
+        throw ProjectError(file + ": holds a number beyond the range of a double: " + builder.Message());
+    case BoundedBuilder::Stop::Syntax:
+    case BoundedBuilder::Stop::None:
+        break;
+    }
+    throw ProjectError(file + ": not a JSON file: " + builder.Message());
+}
+
+std::shared_ptr<const Project> ReadProject(const json& root, const std::string& file)
+{
     if (!root.is_object() || !root.contains("objects") || !root["objects"].is_object())
         throw ProjectError(file + ": the file needs \"objects\": { \"<key>\": { \"interface\": ... }, ... }");
     for (const auto& item : root.items())
@@ -510,8 +630,11 @@ std::shared_ptr<const Project> ReadProject(const std::string& text, const std::s
     auto project = std::make_shared<Project>();
     project->file = file;
     project->objects.resize(dir.interfaces.size());
-    for (const auto& [key, object] : objects.items())
-        project->objects[static_cast<size_t>(dir.index.at(key))] = ReadObject(file, dir, key, object);
+    size_t index = 0;
+    for (const auto& [key, object] : objects.items()) {
+        project->objects[index] = ReadObject(file, dir, index, key, object);
+        ++index;
+    }
 
     if (!root.contains("application") || !root["application"].is_string())
         throw ProjectError(file + ": \"application\" must give the key of the IKelto object");
@@ -543,23 +666,32 @@ std::shared_ptr<const Project> Refusing(const std::string& file, Load load)
 
 std::shared_ptr<const Project> ParseProject(const std::string& text, const std::string& file)
 {
-    return Refusing(file, [&] { return ReadProject(text, file); });
+    return Refusing(file, [&] {
+        ProjectTree tree;
+        ParseBounded(text, file, tree.root);
+        return ReadProject(tree.root, file);
+    });
 }
 
 std::shared_ptr<const Project> LoadProject(const std::string& file)
 {
     return Refusing(file, [&] {
-        std::string text;
-        const int error = platform::win::ReadRegularFile(file, text, std::numeric_limits<std::uint64_t>::max());
-        if (error == EISDIR || error == EINVAL)
-            throw ProjectError(file + ": cannot open the project file: it is no regular file (a folder, a pipe, a device)");
-        if (error == ENOMEM)
-            throw std::bad_alloc();
-        if (error == EIO)
-            throw ProjectError(file + ": cannot read the project file");
-        if (error != 0)
-            throw ProjectError(file + ": cannot open the project file: " + std::strerror(error));
-        return ReadProject(text, file);
+        ProjectTree tree;
+        {
+            // The text is let go once it is parsed: the tree and the project need the memory.
+            std::string text;
+            const int error = platform::win::ReadRegularFile(file, text, std::numeric_limits<std::uint64_t>::max());
+            if (error == EISDIR || error == EINVAL)
+                throw ProjectError(file + ": cannot open the project file: it is no regular file (a folder, a pipe, a device)");
+            if (error == ENOMEM)
+                throw std::bad_alloc();
+            if (error == EIO)
+                throw ProjectError(file + ": cannot read the project file");
+            if (error != 0)
+                throw ProjectError(file + ": cannot open the project file: " + std::strerror(error));
+            ParseBounded(text, file, tree.root);
+        }
+        return ReadProject(tree.root, file);
     });
 }
 
