@@ -264,6 +264,15 @@ TEST_F(SimTest, ValuesNestedBeyondTheBoundAreRefused)
             text += "{\"a\": ";
         return text + "{}" + std::string(levels - 1, '}');
     };
+    const auto mixed = [](size_t levels) { // lists and objects in turn, the innermost empty
+        std::string opening, closing;
+        for (size_t i = 0; i < levels; ++i) {
+            const bool list = i % 2 == 0;
+            opening += list ? "[" : (i + 1 < levels ? "{\"a\": " : "{");
+            closing.insert(0, list ? "]" : "}");
+        }
+        return opening + closing;
+    };
     // "comment" is a member of the outermost object: its value starts at level 2.
     const auto commented = [&](const std::string& value) { return ReplaceFirst(sample, "{", "{\"comment\": " + value + ","); };
     struct Case {
@@ -275,6 +284,8 @@ TEST_F(SimTest, ValuesNestedBeyondTheBoundAreRefused)
         {"objects at the bound", commented(objects(255)), true},
         {"arrays beyond the bound", commented(arrays(256)), false},
         {"objects beyond the bound", commented(objects(256)), false},
+        {"lists and objects in turn at the bound", commented(mixed(255)), true},
+        {"lists and objects in turn beyond the bound", commented(mixed(256)), false},
         {"a member's value 100000 levels deep", ReplaceFirst(sample, "\"Width\": 101.0", "\"Width\": " + arrays(100000)), false},
         {"objects 100000 levels deep", commented(objects(100000)), false},
     };
@@ -288,6 +299,19 @@ TEST_F(SimTest, ValuesNestedBeyondTheBoundAreRefused)
         EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << c.name << ": " << message;
         EXPECT_NE(message.find("deeper than 256 levels"), std::string::npos) << c.name << ": " << message;
     }
+}
+
+// A key given twice keeps its last value, whatever the first one held.
+TEST_F(SimTest, AKeyGivenTwiceKeepsItsLastValue)
+{
+    Serve(R"({"objects": {"gone": {"interface": "IWall"}}, "comment": [[{"a": [1, {"b": 2}]}]], "comment": "again",
+              "application": "app", "objects": {"app": {"interface": "IKelto", "ProgramName": [["first"]],
+              "ProgramName": "last"}}})");
+    {
+        COleDispatchDriver app = Application();
+        EXPECT_EQ(GetText(app, Dispid("IKelto", "ProgramName")), "last");
+    }
+    EXPECT_EQ(Outstanding(), 0) << Report();
 }
 
 // A project names a regular file: a folder, a named pipe without a writer or a device that
