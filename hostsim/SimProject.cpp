@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
 #include <unordered_map>
 
 namespace hostsim {
@@ -391,25 +394,6 @@ MemberSetting ReadSetting(const Context& ctx, const Directory& dir, const json& 
     return s;
 }
 
-Directory ReadDirectory(const std::string& file, const json& objects)
-{
-    Directory dir;
-    for (const auto& [key, object] : objects.items()) {
-        Context ctx{file, key, nullptr, nullptr};
-        if (!object.is_object())
-            ctx.Fail("is no JSON object");
-        if (!object.contains("interface") || !object["interface"].is_string())
-            ctx.Fail("names no interface (\"interface\": \"IWall\", ...)");
-        std::string name = object["interface"].get<std::string>();
-        const host::HostInterface* iface = host::FindHostInterface(name);
-        if (!iface)
-            ctx.Fail("names the unknown interface \"" + name + "\"");
-        dir.index.emplace(key, static_cast<int32_t>(dir.interfaces.size()));
-        dir.interfaces.push_back(iface);
-    }
-    return dir;
-}
-
 // "alsoInterfaces": the names of further interfaces that the object answers to QueryInterface;
 // its members are still those of its "interface".
 std::vector<GUID> ReadFurtherInterfaces(const Context& ctx, const json& names)
@@ -505,7 +489,7 @@ void Dismantle(json& value) noexcept
     }
 }
 
-// The parsed project file; freed by Dismantle, whether the load succeeds or not.
+// A value built by the loader; freed by Dismantle, whether the load succeeds or not.
 struct ProjectTree {
     ProjectTree() = default;
     ProjectTree(const ProjectTree&) = delete;
@@ -515,15 +499,10 @@ struct ProjectTree {
     json root;
 };
 
-// Builds the value of a JSON text while it is read, in one pass and in time linear in the text,
-// and stops at the first list or object that opens deeper than kMaxNesting. (The library's parse
-// with a filter callback walks the members of an object again for every value it closes in it,
-// which made a large project's load quadratic.) The parser itself works without recursion.
-class BoundedBuilder {
+// Builds a JSON value from the parser's events.
+class TreeBuilder {
 public:
-    enum class Stop { None, TooDeep, Syntax, NumberRange };
-
-    explicit BoundedBuilder(json& root) : m_root(root) {}
+    explicit TreeBuilder(json& root) : m_root(root) {}
 
     bool null() { return Add(nullptr); }
     bool boolean(bool value) { return Add(value); }
@@ -545,16 +524,6 @@ public:
         m_member = &slot;
         return true;
     }
-
-    bool parse_error(std::size_t, const std::string&, const json::exception& error)
-    {
-        m_stop = error.id == 406 ? Stop::NumberRange : Stop::Syntax; // 406: a number beyond double
-        m_message = error.what();
-        return false;
-    }
-
-    Stop Stopped() const { return m_stop; }
-    const std::string& Message() const { return m_message; }
 
 private:
     // Places a value where the parse stands and gives it.
@@ -579,10 +548,6 @@ private:
     }
     bool Open(json::value_t type)
     {
-        if (m_open.size() >= static_cast<std::size_t>(kMaxNesting)) {
-            m_stop = Stop::TooDeep;
-            return false;
-        }
         m_open.push_back(&Place(json(type)));
         return true;
     }
@@ -595,50 +560,304 @@ private:
     json& m_root;
     std::vector<json*> m_open; // the lists and objects not yet closed, outermost first
     json* m_member = nullptr;  // the value of the key just read
+};
+
+// The kinds of values that the passes over the file tell apart.
+enum class Kind { Object, List, Text, Other };
+
+// Where an event of the parser stands: how many lists and objects are open around it, and the
+// keys under which the outermost object, the members of "objects" and their members are read.
+// Depth 1 is the outermost object, 2 the value of one of its entries ("objects"), 3 an object of
+// the project.
+struct Position {
+    size_t depth = 0;
+    std::string rootKey;   // the entry of the outermost object being read
+    std::string objectKey; // the key of the object of the project being read
+    std::string memberKey; // the member of that object being read
+};
+
+// What the first pass learns of the file without building its values: the entries of the
+// outermost object and, for every key in "objects", whether its value is an object and which
+// interface it names. An entry or key given twice counts with its last value, as in JSON.
+struct Outline {
+    struct Object {
+        bool isObject = false;
+        bool namesInterface = false; // "interface" is given as a text
+        std::string interface;
+        int occurrences = 0; // how often the key is given
+    };
+    bool rootIsObject = false;
+    std::set<std::string> rootEntries;
+    int objectsOccurrences = 0; // how often "objects" is given
+    bool objectsIsObject = false;
+    std::map<std::string, Object> objects; // in the order of their keys, the order of the project's objects
+    bool applicationIsText = false;
+    std::string application;
+};
+
+// The first pass: reads the whole text without building its values and learns its outline,
+// checking that it is JSON and that its lists and objects nest at most kMaxNesting levels (the
+// parser itself works without recursion). It stops at the first fault.
+class OutlineScan {
+public:
+    enum class Stop { None, TooDeep, Syntax, NumberRange };
+
+    explicit OutlineScan(Outline& outline) : m_outline(outline) {}
+
+    bool null() { return Value(Kind::Other); }
+    bool boolean(bool) { return Value(Kind::Other); }
+    bool number_integer(json::number_integer_t) { return Value(Kind::Other); }
+    bool number_unsigned(json::number_unsigned_t) { return Value(Kind::Other); }
+    bool number_float(json::number_float_t, const json::string_t&) { return Value(Kind::Other); }
+    bool string(json::string_t& text) { return Value(Kind::Text, &text); }
+    bool binary(json::binary_t&) { return Value(Kind::Other); }
+    bool start_object(std::size_t) { return Open(Kind::Object); }
+    bool start_array(std::size_t) { return Open(Kind::List); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    bool key(json::string_t& name)
+    {
+        if (m_at.depth == 1) {
+            m_at.rootKey = name;
+            m_outline.rootEntries.insert(name);
+        } else if (m_at.depth == 2 && m_inObjects) {
+            m_at.objectKey = name;
+        } else if (m_at.depth == 3 && m_inObject) {
+            m_at.memberKey = name;
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const json::exception& error)
+    {
+        m_stop = error.id == 406 ? Stop::NumberRange : Stop::Syntax; // 406: a number beyond double
+        m_message = error.what();
+        return false;
+    }
+
+    Stop Stopped() const { return m_stop; }
+    const std::string& Message() const { return m_message; }
+
+private:
+    // A value (a list or object when it opens) at the position where the parse stands.
+    bool Value(Kind kind, const std::string* text = nullptr)
+    {
+        if (m_at.depth == 0) {
+            m_outline.rootIsObject = kind == Kind::Object;
+        } else if (m_at.depth == 1 && m_at.rootKey == "objects") {
+            ++m_outline.objectsOccurrences;
+            m_outline.objectsIsObject = kind == Kind::Object;
+            m_outline.objects.clear();
+        } else if (m_at.depth == 1 && m_at.rootKey == "application") {
+            m_outline.applicationIsText = kind == Kind::Text;
+            m_outline.application = text ? *text : std::string();
+        } else if (m_at.depth == 2 && m_inObjects) {
+            Outline::Object& object = m_outline.objects[m_at.objectKey];
+            object = Outline::Object{kind == Kind::Object, false, {}, object.occurrences + 1};
+            m_object = &object;
+        } else if (m_at.depth == 3 && m_inObject && m_at.memberKey == "interface") {
+            m_object->namesInterface = kind == Kind::Text;
+            m_object->interface = text ? *text : std::string();
+        }
+        return true;
+    }
+    bool Open(Kind kind)
+    {
+        Value(kind);
+        if (m_at.depth >= static_cast<size_t>(kMaxNesting)) {
+            m_stop = Stop::TooDeep;
+            return false;
+        }
+        const bool object = kind == Kind::Object;
+        if (m_at.depth == 1 && m_at.rootKey == "objects")
+            m_inObjects = object;
+        else if (m_at.depth == 2 && m_inObjects)
+            m_inObject = object;
+        ++m_at.depth;
+        return true;
+    }
+    bool Close()
+    {
+        --m_at.depth;
+        if (m_at.depth == 1)
+            m_inObjects = false;
+        else if (m_at.depth == 2)
+            m_inObject = false;
+        return true;
+    }
+
+    Outline& m_outline;
+    Position m_at;
+    bool m_inObjects = false;                // in the object of "objects"
+    bool m_inObject = false;                 // in one of its objects
+    Outline::Object* m_object = nullptr;     // that object's outline
     Stop m_stop = Stop::None;
     std::string m_message;
 };
 
-// Parses the project file's text into the tree, or refuses it.
-void ParseBounded(const std::string& text, const std::string& file, json& root)
+// The first pass over the file's text; refuses what is no JSON or nests too deep.
+Outline ScanOutline(const std::string& text, const std::string& file)
 {
-    BoundedBuilder builder(root);
-    if (json::sax_parse(text, &builder))
-        return;
-    switch (builder.Stopped()) {
-    case BoundedBuilder::Stop::TooDeep:
+    Outline outline;
+    OutlineScan scan(outline);
+    if (json::sax_parse(text, &scan))
+        return outline;
+    switch (scan.Stopped()) {
+    case OutlineScan::Stop::TooDeep:
         throw ProjectError(file + ": nests lists and objects deeper than " + std::to_string(kMaxNesting) + " levels");
-    case BoundedBuilder::Stop::NumberRange:
-        throw ProjectError(file + ": holds a number beyond the range of a double: " + builder.Message());
-    case BoundedBuilder::Stop::Syntax:
-    case BoundedBuilder::Stop::None:
+    case OutlineScan::Stop::NumberRange:
+        throw ProjectError(file + ": holds a number beyond the range of a double: " + scan.Message());
+    case OutlineScan::Stop::Syntax:
+    case OutlineScan::Stop::None:
         break;
     }
-    throw ProjectError(file + ": not a JSON file: " + builder.Message());
+    throw ProjectError(file + ": not a JSON file: " + scan.Message());
 }
 
-std::shared_ptr<const Project> ReadProject(const json& root, const std::string& file)
+// The keys and interfaces of all objects, from the outline, in the order of the keys.
+Directory ReadDirectory(const std::string& file, const Outline& outline)
 {
-    if (!root.is_object() || !root.contains("objects") || !root["objects"].is_object())
+    Directory dir;
+    dir.index.reserve(outline.objects.size());
+    dir.interfaces.reserve(outline.objects.size());
+    for (const auto& [key, object] : outline.objects) {
+        Context ctx{file, key, nullptr, nullptr};
+        if (!object.isObject)
+            ctx.Fail("is no JSON object");
+        if (!object.namesInterface)
+            ctx.Fail("names no interface (\"interface\": \"IWall\", ...)");
+        const host::HostInterface* iface = host::FindHostInterface(object.interface);
+        if (!iface)
+            ctx.Fail("names the unknown interface \"" + object.interface + "\"");
+        dir.index.emplace(key, static_cast<int32_t>(dir.interfaces.size()));
+        dir.interfaces.push_back(iface);
+    }
+    return dir;
+}
+
+// The second pass: builds the value of one object of the project at a time, reads it into the
+// project and frees it before the next, so that the load needs memory for the project and one
+// object's value, not for the tree of the whole file. Of an entry or key given twice, only the
+// last value is read.
+class ObjectStream {
+public:
+    ObjectStream(const std::string& file, const Outline& outline, const Directory& dir, Project& project)
+        : m_file(file), m_outline(outline), m_dir(dir), m_project(project)
+    {
+    }
+
+    bool null() { return !Starts(Kind::Other) || m_builder->null(); }
+    bool boolean(bool value) { return !Starts(Kind::Other) || m_builder->boolean(value); }
+    bool number_integer(json::number_integer_t value) { return !Starts(Kind::Other) || m_builder->number_integer(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return !Starts(Kind::Other) || m_builder->number_unsigned(value); }
+    bool number_float(json::number_float_t value, const json::string_t& text)
+    {
+        return !Starts(Kind::Other) || m_builder->number_float(value, text);
+    }
+    bool string(json::string_t& value) { return !Starts(Kind::Text) || m_builder->string(value); }
+    bool binary(json::binary_t& value) { return !Starts(Kind::Other) || m_builder->binary(value); }
+    bool start_object(std::size_t count) { return Open(Kind::Object, count); }
+    bool start_array(std::size_t count) { return Open(Kind::List, count); }
+    bool end_object() { return Close(&TreeBuilder::end_object); }
+    bool end_array() { return Close(&TreeBuilder::end_array); }
+
+    bool key(json::string_t& name)
+    {
+        if (m_builder)
+            return m_builder->key(name);
+        if (m_depth == 1)
+            m_rootKey = name;
+        else if (m_depth == 2 && m_inObjects)
+            m_objectKey = name;
+        return true;
+    }
+
+    // The first pass read the same text to its end.
+    bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+
+private:
+    // Notes a value that starts where the parse stands, and tells whether it is built: a value
+    // inside an object being built, or an object of the project that is its key's last value.
+    bool Starts(Kind kind)
+    {
+        if (m_builder)
+            return true;
+        if (m_depth == 1 && m_rootKey == "objects")
+            m_inObjects = ++m_objectsSeen == m_outline.objectsOccurrences && kind == Kind::Object;
+        else if (m_depth == 2 && m_inObjects && IsLastValue(m_objectKey) && kind == Kind::Object)
+            m_builder.emplace(m_tree.root);
+        return m_builder.has_value();
+    }
+    bool Open(Kind kind, std::size_t count)
+    {
+        const bool build = Starts(kind);
+        ++m_depth;
+        if (!build)
+            return true;
+        return kind == Kind::Object ? m_builder->start_object(count) : m_builder->start_array(count);
+    }
+    bool Close(bool (TreeBuilder::*close)())
+    {
+        --m_depth;
+        if (m_depth == 1)
+            m_inObjects = false;
+        if (!m_builder)
+            return true;
+        (*m_builder.*close)();
+        if (m_depth == 2)
+            ReadBuiltObject();
+        return true;
+    }
+    // Whether the value that starts now is the key's last one.
+    bool IsLastValue(const std::string& key)
+    {
+        const int occurrences = m_outline.objects.at(key).occurrences;
+        return occurrences == 1 || ++m_seen[key] == occurrences;
+    }
+    void ReadBuiltObject()
+    {
+        m_builder.reset();
+        const size_t index = static_cast<size_t>(m_dir.index.at(m_objectKey));
+        m_project.objects[index] = ReadObject(m_file, m_dir, index, m_objectKey, m_tree.root);
+        Dismantle(m_tree.root);
+        m_tree.root = nullptr;
+    }
+
+    const std::string& m_file;
+    const Outline& m_outline;
+    const Directory& m_dir;
+    Project& m_project;
+    ProjectTree m_tree;                     // the object being read
+    std::optional<TreeBuilder> m_builder;   // while its value is read
+    size_t m_depth = 0;
+    std::string m_rootKey;
+    std::string m_objectKey;
+    bool m_inObjects = false;               // in the last value of "objects", an object
+    int m_objectsSeen = 0;
+    std::unordered_map<std::string, int> m_seen; // values read so far of the keys given twice
+};
+
+std::shared_ptr<const Project> ReadProject(const std::string& text, const std::string& file)
+{
+    const Outline outline = ScanOutline(text, file);
+    if (!outline.rootIsObject || outline.objectsOccurrences == 0 || !outline.objectsIsObject)
         throw ProjectError(file + ": the file needs \"objects\": { \"<key>\": { \"interface\": ... }, ... }");
-    for (const auto& item : root.items())
-        if (item.key() != "objects" && item.key() != "application" && item.key() != "comment")
-            throw ProjectError(file + ": unknown entry \"" + item.key() + "\"");
-    const json& objects = root["objects"];
-    Directory dir = ReadDirectory(file, objects);
+    for (const std::string& entry : outline.rootEntries)
+        if (entry != "objects" && entry != "application" && entry != "comment")
+            throw ProjectError(file + ": unknown entry \"" + entry + "\"");
+    const Directory dir = ReadDirectory(file, outline);
 
     auto project = std::make_shared<Project>();
     project->file = file;
     project->objects.resize(dir.interfaces.size());
-    size_t index = 0;
-    for (const auto& [key, object] : objects.items()) {
-        project->objects[index] = ReadObject(file, dir, index, key, object);
-        ++index;
-    }
+    ObjectStream stream(file, outline, dir, *project);
+    if (!json::sax_parse(text, &stream))
+        throw ProjectError(file + ": the project file cannot be read a second time"); // the first pass read it whole
 
-    if (!root.contains("application") || !root["application"].is_string())
+    if (!outline.applicationIsText)
         throw ProjectError(file + ": \"application\" must give the key of the IKelto object");
-    std::string app = root["application"].get<std::string>();
+    const std::string& app = outline.application;
     auto it = dir.index.find(app);
     if (it == dir.index.end() || std::string_view(dir.interfaces[static_cast<size_t>(it->second)]->name) != "IKelto")
         throw ProjectError(file + ": \"application\": \"" + app + "\" is no object of IKelto");
@@ -666,32 +885,23 @@ std::shared_ptr<const Project> Refusing(const std::string& file, Load load)
 
 std::shared_ptr<const Project> ParseProject(const std::string& text, const std::string& file)
 {
-    return Refusing(file, [&] {
-        ProjectTree tree;
-        ParseBounded(text, file, tree.root);
-        return ReadProject(tree.root, file);
-    });
+    return Refusing(file, [&] { return ReadProject(text, file); });
 }
 
 std::shared_ptr<const Project> LoadProject(const std::string& file)
 {
     return Refusing(file, [&] {
-        ProjectTree tree;
-        {
-            // The text is let go once it is parsed: the tree and the project need the memory.
-            std::string text;
-            const int error = platform::win::ReadRegularFile(file, text, std::numeric_limits<std::uint64_t>::max());
-            if (error == EISDIR || error == EINVAL)
-                throw ProjectError(file + ": cannot open the project file: it is no regular file (a folder, a pipe, a device)");
-            if (error == ENOMEM)
-                throw std::bad_alloc();
-            if (error == EIO)
-                throw ProjectError(file + ": cannot read the project file");
-            if (error != 0)
-                throw ProjectError(file + ": cannot open the project file: " + std::strerror(error));
-            ParseBounded(text, file, tree.root);
-        }
-        return ReadProject(tree.root, file);
+        std::string text;
+        const int error = platform::win::ReadRegularFile(file, text, std::numeric_limits<std::uint64_t>::max());
+        if (error == EISDIR || error == EINVAL)
+            throw ProjectError(file + ": cannot open the project file: it is no regular file (a folder, a pipe, a device)");
+        if (error == ENOMEM)
+            throw std::bad_alloc();
+        if (error == EIO)
+            throw ProjectError(file + ": cannot read the project file");
+        if (error != 0)
+            throw ProjectError(file + ": cannot open the project file: " + std::strerror(error));
+        return ReadProject(text, file);
     });
 }
 

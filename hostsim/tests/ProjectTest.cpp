@@ -228,7 +228,7 @@ TEST_F(SimTest, ALargeProjectUnderALowMemoryLimitIsRefused)
     GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under the limits";
 #endif
     hostsim::ProjectSize size;
-    size.buildings = 12;
+    size.buildings = 24;
     size.storiesPerBuilding = 20;
     const std::string file = Write("large.json", hostsim::GenerateProject(size));
     const auto load = KELTOSIM(KeltoSim_LoadProject);
@@ -304,8 +304,9 @@ TEST_F(SimTest, ValuesNestedBeyondTheBoundAreRefused)
 // A key given twice keeps its last value, whatever the first one held.
 TEST_F(SimTest, AKeyGivenTwiceKeepsItsLastValue)
 {
-    Serve(R"({"objects": {"gone": {"interface": "IWall"}}, "comment": [[{"a": [1, {"b": 2}]}]], "comment": "again",
-              "application": "app", "objects": {"app": {"interface": "IKelto", "ProgramName": [["first"]],
+    Serve(R"({"objects": 3, "objects": {"gone": {"interface": "IWall"}}, "comment": [[{"a": [1, {"b": 2}]}]],
+              "comment": "again", "application": "gone", "application": "app",
+              "objects": {"app": 1, "app": {"interface": "IWall", "interface": "IKelto", "ProgramName": [["first"]],
               "ProgramName": "last"}}})");
     {
         COleDispatchDriver app = Application();
