@@ -366,7 +366,7 @@ MemberSetting ReadSetting(const Context& ctx, const Directory& dir, const json& 
     }
     s.answer = ReadAnswer(ctx, dir, Entry(j, "result"), Entry(j, "out"), m);
     if (j.contains("fail"))
-        s.failure = ReadFailure(ctx, j["fail"]);
+        s.failure = std::make_unique<const Failure>(ReadFailure(ctx, j["fail"]));
     if (!j.contains("cases"))
         return s;
     const json& cases = j["cases"];
@@ -472,7 +472,7 @@ constexpr int kMaxNesting = 256;
 // Frees what a value holds from its leaves up. The library's own destructor first moves a
 // value's whole tree into a vector, which takes memory in proportion to its size: when a large
 // project has used up the memory, that destructor would throw while the loader unwinds, and the
-// program would end. An emptied list or object and a plain value are freed without allocating.
+// program would end in std::terminate. An emptied list or object and a plain value are freed without allocating.
 // The recursion goes as deep as the value nests, which the parse bounds.
 void Dismantle(json& value) noexcept
 {
@@ -490,11 +490,11 @@ void Dismantle(json& value) noexcept
 }
 
 // A value built by the loader; freed by Dismantle, whether the load succeeds or not.
-struct ProjectTree {
-    ProjectTree() = default;
-    ProjectTree(const ProjectTree&) = delete;
-    ProjectTree& operator=(const ProjectTree&) = delete;
-    ~ProjectTree() { Dismantle(root); }
+struct BuiltValue {
+    BuiltValue() = default;
+    BuiltValue(const BuiltValue&) = delete;
+    BuiltValue& operator=(const BuiltValue&) = delete;
+    ~BuiltValue() { Dismantle(root); }
 
     json root;
 };
@@ -828,7 +828,7 @@ private:
     const Outline& m_outline;
     const Directory& m_dir;
     Project& m_project;
-    ProjectTree m_tree;                     // the object being read
+    BuiltValue m_tree;                     // the object being read
     std::optional<TreeBuilder> m_builder;   // while its value is read
     size_t m_depth = 0;
     std::string m_rootKey;

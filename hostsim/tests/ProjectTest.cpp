@@ -220,8 +220,8 @@ TEST_F(SimTest, EveryFailureToLoadIsARefusalThatNamesTheFile)
 
 // With too little memory for a large project (a limit on the address space, as `ulimit -v` sets
 // it), the load ends in the refusal, wherever the memory runs out - in reading the file, in
-// building its tree or in checking its objects: what was built so far is freed without asking
-// for memory (the program ended in std::terminate).
+// building an object's value or in reading it into the project: what was built so far is freed
+// without asking for memory (the program ended in std::terminate).
 TEST_F(SimTest, ALargeProjectUnderALowMemoryLimitIsRefused)
 {
 #if defined(__SANITIZE_ADDRESS__)
