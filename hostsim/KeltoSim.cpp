@@ -3,6 +3,7 @@
 
 #include "hostsim/SimHost.h"
 
+#include <new>
 #include <string>
 
 #define KELTOSIM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -29,7 +30,11 @@ KELTOSIM_EXPORT int KeltoSim_LoadProject(const char* file)
         g_lastError.clear();
         return 0;
     } catch (const std::exception& e) {
-        g_lastError = e.what();
+        try {
+            g_lastError = e.what();
+        } catch (const std::bad_alloc&) {
+            g_lastError.clear(); // no room even for the message: the failure is still reported
+        }
         return -1;
     }
 }

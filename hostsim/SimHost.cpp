@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <new>
 
 namespace hostsim {
 namespace {
@@ -181,6 +182,8 @@ public:
             std::fprintf(stderr, "KeltoSim: %s\n", e.what());
             platform::com::SetErrorDescription(e.what()); // for the caller's log
             return E_FAIL;
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY; // not even the refusal's message had room
         }
         IDispatch* application = SimObject::Create(project, project->application);
         HRESULT hr = application->QueryInterface(iid, object);

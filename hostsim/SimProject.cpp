@@ -15,6 +15,9 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
 
 namespace hostsim {
 namespace {
@@ -48,9 +51,10 @@ struct Context {
     }
 };
 
-// The keys and interfaces of all objects, known before any member is read.
+// The keys and interfaces of all objects, known before any member is read. An object's index is
+// its place among the members of "objects".
 struct Directory {
-    std::map<std::string, int32_t> index;
+    std::unordered_map<std::string, int32_t> index;
     std::vector<const host::HostInterface*> interfaces;
 };
 
@@ -107,54 +111,60 @@ int32_t ReadReference(const Context& ctx, const Directory& dir, const json& j, c
         return -1;
     if (!j.is_string())
         ctx.Fail("expects the key of an object, not " + Describe(j));
-    auto it = dir.index.find(j.get<std::string>());
+    const std::string& key = j.get_ref<const std::string&>();
+    auto it = dir.index.find(key);
     if (it == dir.index.end())
-        ctx.Fail("refers to \"" + j.get<std::string>() + "\", which no object has as its key");
+        ctx.Fail("refers to \"" + key + "\", which no object has as its key");
     const host::HostInterface* found = dir.interfaces[static_cast<size_t>(it->second)];
     if (target && host::FindHostInterface(target) && std::string_view(found->name) != target)
         ctx.Fail("expects an object of " + std::string(target) + ", but \"" + it->first + "\" is " + found->name);
     return it->second;
 }
 
-Value ReadNumberArray(const Context& ctx, const json& j)
+// The values of a number array: a list of numbers, or a list of lists (one per index of
+// dimension 2), each fitting the element type.
+Value ReadNumbers(const Context& ctx, const json& values, VARTYPE elementType)
 {
     Value v;
     v.type = Value::Type::Numbers;
-    v.elementType = VT_R4;
-    const json* values = &j;
-    if (j.is_object()) {
-        for (const auto& [name, item] : j.items())
-            if (name != "values" && name != "type" && name != "lowerBounds")
-                ctx.Fail("array: unknown entry \"" + name + "\"");
-        if (!j.contains("values"))
-            ctx.Fail("array: \"values\" missing");
-        values = &j["values"];
-        std::string type = j.value("type", "R4");
-        v.elementType = type == "R4" ? VT_R4 : type == "R8" ? VT_R8 : type == "I4" ? VT_I4 : VT_EMPTY;
-        if (v.elementType == VT_EMPTY)
-            ctx.Fail("array: type \"" + type + "\" is none of R4, R8, I4");
-    }
-    if (!values->is_array())
-        ctx.Fail("expects a list of numbers, not " + Describe(*values));
-    // Every value must fit the element type that the array is made of.
-    const uint16_t element = v.elementType == VT_R4 ? vt::R4 : v.elementType == VT_I4 ? vt::I4 : vt::R8;
-    bool twoDims = !values->empty() && values->front().is_array();
+    v.elementType = elementType;
+    if (!values.is_array())
+        ctx.Fail("expects a list of numbers, not " + Describe(values));
+    const uint16_t element = elementType == VT_R4 ? vt::R4 : elementType == VT_I4 ? vt::I4 : vt::R8;
+    bool twoDims = !values.empty() && values.front().is_array();
     v.dimCount = twoDims ? 2 : 1;
     if (!twoDims) {
-        for (const auto& n : *values)
+        for (const auto& n : values)
             v.numbers.push_back(ReadNumber(ctx, n, element));
         v.dims[0] = static_cast<uint32_t>(v.numbers.size());
-    } else {
-        v.dims[0] = static_cast<uint32_t>(values->front().size());
-        v.dims[1] = static_cast<uint32_t>(values->size());
-        for (const auto& row : *values) {
-            if (!row.is_array() || row.size() != v.dims[0])
-                ctx.Fail("expects lists of equal length (one per index of dimension 2)");
-            for (const auto& n : row)
-                v.numbers.push_back(ReadNumber(ctx, n, element));
-        }
+        return v;
     }
-    if (j.is_object() && j.contains("lowerBounds")) {
+    v.dims[0] = static_cast<uint32_t>(values.front().size());
+    v.dims[1] = static_cast<uint32_t>(values.size());
+    for (const auto& row : values) {
+        if (!row.is_array() || row.size() != v.dims[0])
+            ctx.Fail("expects lists of equal length (one per index of dimension 2)");
+        for (const auto& n : row)
+            v.numbers.push_back(ReadNumber(ctx, n, element));
+    }
+    return v;
+}
+
+Value ReadNumberArray(const Context& ctx, const json& j)
+{
+    if (!j.is_object())
+        return ReadNumbers(ctx, j, VT_R4);
+    for (const auto& [name, item] : j.items())
+        if (name != "values" && name != "type" && name != "lowerBounds")
+            ctx.Fail("array: unknown entry \"" + name + "\"");
+    if (!j.contains("values"))
+        ctx.Fail("array: \"values\" missing");
+    std::string type = j.value("type", "R4");
+    const VARTYPE elementType = type == "R4" ? VT_R4 : type == "R8" ? VT_R8 : type == "I4" ? VT_I4 : VT_EMPTY;
+    if (elementType == VT_EMPTY)
+        ctx.Fail("array: type \"" + type + "\" is none of R4, R8, I4");
+    Value v = ReadNumbers(ctx, j["values"], elementType);
+    if (j.contains("lowerBounds")) {
         const json& lb = j["lowerBounds"];
         if (!lb.is_array() || lb.size() != v.dimCount)
             ctx.Fail("array: \"lowerBounds\" needs one number per dimension");
@@ -168,10 +178,8 @@ Value ReadTexts(const Context& ctx, const json& j)
 {
     if (!j.is_array())
         ctx.Fail("expects a list of texts, not " + Describe(j));
-    if (!j.empty() && j.front().is_number()) {
-        json codes = {{"values", j}, {"type", "I4"}};
-        return ReadNumberArray(ctx, codes); // character codes
-    }
+    if (!j.empty() && j.front().is_number())
+        return ReadNumbers(ctx, j, VT_I4); // character codes
     Value v;
     v.type = Value::Type::Texts;
     for (const auto& t : j) {
@@ -289,15 +297,22 @@ Value ReadOutput(const Context& ctx, const Directory& dir, const json& j, uint16
     return ReadValue(ctx, dir, j, e);
 }
 
-Answer ReadAnswer(const Context& ctx, const Directory& dir, const json& setting, const host::HostMember& m)
+// The entry of an object, or null when it has none.
+const json* Entry(const json& object, const char* name)
+{
+    const auto it = object.find(name);
+    return it != object.end() ? &*it : nullptr;
+}
+
+// An answer: the result (null: none given) and the by-reference outputs (null: none given).
+Answer ReadAnswer(const Context& ctx, const Directory& dir, const json* result, const json* outputs, const host::HostMember& m)
 {
     Answer a;
-    Expect result{m.result, m.shape, m.target};
-    if (setting.contains("result"))
-        a.result = ReadValue(ctx, dir, setting["result"], result);
-    if (!setting.contains("out"))
+    if (result)
+        a.result = ReadValue(ctx, dir, *result, Expect{m.result, m.shape, m.target});
+    if (!outputs)
         return a;
-    const json& out = setting["out"];
+    const json& out = *outputs;
     std::vector<uint16_t> refs;
     for (int i = 0; i < m.paramCount; ++i)
         if (IsByRef(m.params[i]))
@@ -346,12 +361,12 @@ MemberSetting ReadSetting(const Context& ctx, const Directory& dir, const json& 
     MemberSetting s;
     s.member = &m;
     if (!IsSettingObject(j)) {
-        s.answer = ReadAnswer(ctx, dir, json{{"result", j}}, m);
+        s.answer = ReadAnswer(ctx, dir, &j, nullptr, m);
         return s;
     }
-    s.answer = ReadAnswer(ctx, dir, j, m);
+    s.answer = ReadAnswer(ctx, dir, Entry(j, "result"), Entry(j, "out"), m);
     if (j.contains("fail"))
-        s.failure = ReadFailure(ctx, j["fail"]);
+        s.failure = std::make_unique<const Failure>(ReadFailure(ctx, j["fail"]));
     if (!j.contains("cases"))
         return s;
     const json& cases = j["cases"];
@@ -373,29 +388,10 @@ MemberSetting ReadSetting(const Context& ctx, const Directory& dir, const json& 
         Case entry;
         for (size_t i = 0; i < byValue.size(); ++i)
             entry.args.push_back(ReadValue(ctx, dir, c["args"][i], ParamExpect(byValue[i])));
-        entry.answer = ReadAnswer(ctx, dir, c, m);
+        entry.answer = ReadAnswer(ctx, dir, Entry(c, "result"), Entry(c, "out"), m);
         s.cases.push_back(std::move(entry));
     }
     return s;
-}
-
-Directory ReadDirectory(const std::string& file, const json& objects)
-{
-    Directory dir;
-    for (const auto& [key, object] : objects.items()) {
-        Context ctx{file, key, nullptr, nullptr};
-        if (!object.is_object())
-            ctx.Fail("is no JSON object");
-        if (!object.contains("interface") || !object["interface"].is_string())
-            ctx.Fail("names no interface (\"interface\": \"IWall\", ...)");
-        std::string name = object["interface"].get<std::string>();
-        const host::HostInterface* iface = host::FindHostInterface(name);
-        if (!iface)
-            ctx.Fail("names the unknown interface \"" + name + "\"");
-        dir.index.emplace(key, static_cast<int32_t>(dir.interfaces.size()));
-        dir.interfaces.push_back(iface);
-    }
-    return dir;
 }
 
 // "alsoInterfaces": the names of further interfaces that the object answers to QueryInterface;
@@ -414,12 +410,13 @@ std::vector<GUID> ReadFurtherInterfaces(const Context& ctx, const json& names)
     return iids;
 }
 
-ObjectData ReadObject(const std::string& file, const Directory& dir, const std::string& key, const json& object)
+ObjectData ReadObject(const std::string& file, const Directory& dir, size_t index, const std::string& key, const json& object)
 {
     ObjectData data;
     data.key = key;
-    data.iface = dir.interfaces[static_cast<size_t>(dir.index.at(key))];
+    data.iface = dir.interfaces[index];
     data.iid = InterfaceId(*data.iface);
+    data.settings.reserve(object.size());
     for (const auto& [name, setting] : object.items()) {
         if (name == "interface")
             continue;
@@ -469,53 +466,398 @@ namespace {
 
 // Arrays and objects nest at most this deep (the file's outermost object is level 1). A host
 // object model needs a handful of levels; the bound keeps every walk over a value - the checks,
-// copies and texts of the loader - from going deeper than its stack allows.
+// the texts and the freeing of the loader - from going deeper than its stack allows.
 constexpr int kMaxNesting = 256;
 
-struct TooDeep {};
-
-// Parses the text, refusing a value that nests deeper than kMaxNesting while it is read: the
-// parser itself and the freeing of what it built so far work without recursion.
-json ParseBounded(const std::string& text)
+// Frees what a value holds from its leaves up. The library's own destructor first moves a
+// value's whole tree into a vector, which takes memory in proportion to its size: when a large
+// project has used up the memory, that destructor would throw while the loader unwinds, and the
+// program would end in std::terminate. An emptied list or object and a plain value are freed without allocating.
+// The recursion goes as deep as the value nests, which the parse bounds.
+void Dismantle(json& value) noexcept
 {
-    const json::parser_callback_t bound = [](int depth, json::parse_event_t event, json&) {
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-            depth >= kMaxNesting)
-            throw TooDeep{};
-        return true;
-    };
-    return json::parse(text, bound);
+    if (value.is_array()) {
+        json::array_t& items = value.get_ref<json::array_t&>();
+        for (json& item : items)
+            Dismantle(item);
+        items.clear();
+    } else if (value.is_object()) {
+        json::object_t& members = value.get_ref<json::object_t&>();
+        for (auto& member : members)
+            Dismantle(member.second);
+        members.clear();
+    }
 }
+
+// A value built by the loader; freed by Dismantle, whether the load succeeds or not.
+struct BuiltValue {
+    BuiltValue() = default;
+    BuiltValue(const BuiltValue&) = delete;
+    BuiltValue& operator=(const BuiltValue&) = delete;
+    ~BuiltValue() { Dismantle(root); }
+
+    json root;
+};
+
+// Builds a JSON value from the parser's events.
+class TreeBuilder {
+public:
+    explicit TreeBuilder(json& root) : m_root(root) {}
+
+    bool null() { return Add(nullptr); }
+    bool boolean(bool value) { return Add(value); }
+    bool number_integer(json::number_integer_t value) { return Add(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return Add(value); }
+    bool number_float(json::number_float_t value, const json::string_t&) { return Add(value); }
+    bool string(json::string_t& value) { return Add(value); }
+    bool binary(json::binary_t& value) { return Add(json::binary(value)); } // no JSON text has one
+    bool start_object(std::size_t) { return Open(json::value_t::object); }
+    bool start_array(std::size_t) { return Open(json::value_t::array); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    // A key given twice keeps its last value, as in the library's own parse.
+    bool key(json::string_t& name)
+    {
+        json& slot = m_open.back()->get_ref<json::object_t&>()[name];
+        Dismantle(slot);
+        m_member = &slot;
+        return true;
+    }
+
+private:
+    // Places a value where the parse stands and gives it.
+    template <typename V>
+    json& Place(V&& value)
+    {
+        if (m_open.empty()) {
+            m_root = json(std::forward<V>(value));
+            return m_root;
+        }
+        json& parent = *m_open.back();
+        if (parent.is_array())
+            return parent.get_ref<json::array_t&>().emplace_back(std::forward<V>(value));
+        *m_member = json(std::forward<V>(value));
+        return *m_member;
+    }
+    template <typename V>
+    bool Add(V&& value)
+    {
+        Place(std::forward<V>(value));
+        return true;
+    }
+    bool Open(json::value_t type)
+    {
+        m_open.push_back(&Place(json(type)));
+        return true;
+    }
+    bool Close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    json& m_root;
+    std::vector<json*> m_open; // the lists and objects not yet closed, outermost first
+    json* m_member = nullptr;  // the value of the key just read
+};
+
+// The kinds of values that the passes over the file tell apart.
+enum class Kind { Object, List, Text, Other };
+
+// Where an event of the parser stands: how many lists and objects are open around it, and the
+// keys under which the outermost object, the members of "objects" and their members are read.
+// Depth 1 is the outermost object, 2 the value of one of its entries ("objects"), 3 an object of
+// the project.
+struct Position {
+    size_t depth = 0;
+    std::string rootKey;   // the entry of the outermost object being read
+    std::string objectKey; // the key of the object of the project being read
+    std::string memberKey; // the member of that object being read
+};
+
+// What the first pass learns of the file without building its values: the entries of the
+// outermost object and, for every key in "objects", whether its value is an object and which
+// interface it names. An entry or key given twice counts with its last value, as in JSON.
+struct Outline {
+    struct Object {
+        bool isObject = false;
+        bool namesInterface = false; // "interface" is given as a text
+        std::string interface;
+        int occurrences = 0; // how often the key is given
+    };
+    bool rootIsObject = false;
+    std::set<std::string> rootEntries;
+    int objectsOccurrences = 0; // how often "objects" is given
+    bool objectsIsObject = false;
+    std::map<std::string, Object> objects; // in the order of their keys, the order of the project's objects
+    bool applicationIsText = false;
+    std::string application;
+};
+
+// The first pass: reads the whole text without building its values and learns its outline,
+// checking that it is JSON and that its lists and objects nest at most kMaxNesting levels (the
+// parser itself works without recursion). It stops at the first fault.
+class OutlineScan {
+public:
+    enum class Stop { None, TooDeep, Syntax, NumberRange };
+
+    explicit OutlineScan(Outline& outline) : m_outline(outline) {}
+
+    bool null() { return Value(Kind::Other); }
+    bool boolean(bool) { return Value(Kind::Other); }
+    bool number_integer(json::number_integer_t) { return Value(Kind::Other); }
+    bool number_unsigned(json::number_unsigned_t) { return Value(Kind::Other); }
+    bool number_float(json::number_float_t, const json::string_t&) { return Value(Kind::Other); }
+    bool string(json::string_t& text) { return Value(Kind::Text, &text); }
+    bool binary(json::binary_t&) { return Value(Kind::Other); }
+    bool start_object(std::size_t) { return Open(Kind::Object); }
+    bool start_array(std::size_t) { return Open(Kind::List); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    bool key(json::string_t& name)
+    {
+        if (m_at.depth == 1) {
+            m_at.rootKey = name;
+            m_outline.rootEntries.insert(name);
+        } else if (m_at.depth == 2 && m_inObjects) {
+            m_at.objectKey = name;
+        } else if (m_at.depth == 3 && m_inObject) {
+            m_at.memberKey = name;
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const json::exception& error)
+    {
+        m_stop = error.id == 406 ? Stop::NumberRange : Stop::Syntax; // 406: a number beyond double
+        m_message = error.what();
+        return false;
+    }
+
+    Stop Stopped() const { return m_stop; }
+    const std::string& Message() const { return m_message; }
+
+private:
+    // A value (a list or object when it opens) at the position where the parse stands.
+    bool Value(Kind kind, const std::string* text = nullptr)
+    {
+        if (m_at.depth == 0) {
+            m_outline.rootIsObject = kind == Kind::Object;
+        } else if (m_at.depth == 1 && m_at.rootKey == "objects") {
+            ++m_outline.objectsOccurrences;
+            m_outline.objectsIsObject = kind == Kind::Object;
+            m_outline.objects.clear();
+        } else if (m_at.depth == 1 && m_at.rootKey == "application") {
+            m_outline.applicationIsText = kind == Kind::Text;
+            m_outline.application = text ? *text : std::string();
+        } else if (m_at.depth == 2 && m_inObjects) {
+            Outline::Object& object = m_outline.objects[m_at.objectKey];
+            object = Outline::Object{kind == Kind::Object, false, {}, object.occurrences + 1};
+            m_object = &object;
+        } else if (m_at.depth == 3 && m_inObject && m_at.memberKey == "interface") {
+            m_object->namesInterface = kind == Kind::Text;
+            m_object->interface = text ? *text : std::string();
+        }
+        return true;
+    }
+    bool Open(Kind kind)
+    {
+        Value(kind);
+        if (m_at.depth >= static_cast<size_t>(kMaxNesting)) {
+            m_stop = Stop::TooDeep;
+            return false;
+        }
+        const bool object = kind == Kind::Object;
+        if (m_at.depth == 1 && m_at.rootKey == "objects")
+            m_inObjects = object;
+        else if (m_at.depth == 2 && m_inObjects)
+            m_inObject = object;
+        ++m_at.depth;
+        return true;
+    }
+    bool Close()
+    {
+        --m_at.depth;
+        if (m_at.depth == 1)
+            m_inObjects = false;
+        else if (m_at.depth == 2)
+            m_inObject = false;
+        return true;
+    }
+
+    Outline& m_outline;
+    Position m_at;
+    bool m_inObjects = false;                // in the object of "objects"
+    bool m_inObject = false;                 // in one of its objects
+    Outline::Object* m_object = nullptr;     // that object's outline
+    Stop m_stop = Stop::None;
+    std::string m_message;
+};
+
+// The first pass over the file's text; refuses what is no JSON or nests too deep.
+Outline ScanOutline(const std::string& text, const std::string& file)
+{
+    Outline outline;
+    OutlineScan scan(outline);
+    if (json::sax_parse(text, &scan))
+        return outline;
+    switch (scan.Stopped()) {
+    case OutlineScan::Stop::TooDeep:
+        throw ProjectError(file + ": nests lists and objects deeper than " + std::to_string(kMaxNesting) + " levels");
+    case OutlineScan::Stop::NumberRange:
+        throw ProjectError(file + ": holds a number beyond the range of a double: " + scan.Message());
+    case OutlineScan::Stop::Syntax:
+    case OutlineScan::Stop::None:
+        break;
+    }
+    throw ProjectError(file + ": not a JSON file: " + scan.Message());
+}
+
+// The keys and interfaces of all objects, from the outline, in the order of the keys.
+Directory ReadDirectory(const std::string& file, const Outline& outline)
+{
+    Directory dir;
+    dir.index.reserve(outline.objects.size());
+    dir.interfaces.reserve(outline.objects.size());
+    for (const auto& [key, object] : outline.objects) {
+        Context ctx{file, key, nullptr, nullptr};
+        if (!object.isObject)
+            ctx.Fail("is no JSON object");
+        if (!object.namesInterface)
+            ctx.Fail("names no interface (\"interface\": \"IWall\", ...)");
+        const host::HostInterface* iface = host::FindHostInterface(object.interface);
+        if (!iface)
+            ctx.Fail("names the unknown interface \"" + object.interface + "\"");
+        dir.index.emplace(key, static_cast<int32_t>(dir.interfaces.size()));
+        dir.interfaces.push_back(iface);
+    }
+    return dir;
+}
+
+// The second pass: builds the value of one object of the project at a time, reads it into the
+// project and frees it before the next, so that the load needs memory for the project and one
+// object's value, not for the tree of the whole file. Of an entry or key given twice, only the
+// last value is read.
+class ObjectStream {
+public:
+    ObjectStream(const std::string& file, const Outline& outline, const Directory& dir, Project& project)
+        : m_file(file), m_outline(outline), m_dir(dir), m_project(project)
+    {
+    }
+
+    bool null() { return !Starts(Kind::Other) || m_builder->null(); }
+    bool boolean(bool value) { return !Starts(Kind::Other) || m_builder->boolean(value); }
+    bool number_integer(json::number_integer_t value) { return !Starts(Kind::Other) || m_builder->number_integer(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return !Starts(Kind::Other) || m_builder->number_unsigned(value); }
+    bool number_float(json::number_float_t value, const json::string_t& text)
+    {
+        return !Starts(Kind::Other) || m_builder->number_float(value, text);
+    }
+    bool string(json::string_t& value) { return !Starts(Kind::Text) || m_builder->string(value); }
+    bool binary(json::binary_t& value) { return !Starts(Kind::Other) || m_builder->binary(value); }
+    bool start_object(std::size_t count) { return Open(Kind::Object, count); }
+    bool start_array(std::size_t count) { return Open(Kind::List, count); }
+    bool end_object() { return Close(&TreeBuilder::end_object); }
+    bool end_array() { return Close(&TreeBuilder::end_array); }
+
+    bool key(json::string_t& name)
+    {
+        if (m_builder)
+            return m_builder->key(name);
+        if (m_depth == 1)
+            m_rootKey = name;
+        else if (m_depth == 2 && m_inObjects)
+            m_objectKey = name;
+        return true;
+    }
+
+    // The first pass read the same text to its end.
+    bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+
+private:
+    // Notes a value that starts where the parse stands, and tells whether it is built: a value
+    // inside an object being built, or an object of the project that is its key's last value.
+    bool Starts(Kind kind)
+    {
+        if (m_builder)
+            return true;
+        if (m_depth == 1 && m_rootKey == "objects")
+            m_inObjects = ++m_objectsSeen == m_outline.objectsOccurrences && kind == Kind::Object;
+        else if (m_depth == 2 && m_inObjects && IsLastValue(m_objectKey) && kind == Kind::Object)
+            m_builder.emplace(m_tree.root);
+        return m_builder.has_value();
+    }
+    bool Open(Kind kind, std::size_t count)
+    {
+        const bool build = Starts(kind);
+        ++m_depth;
+        if (!build)
+            return true;
+        return kind == Kind::Object ? m_builder->start_object(count) : m_builder->start_array(count);
+    }
+    bool Close(bool (TreeBuilder::*close)())
+    {
+        --m_depth;
+        if (m_depth == 1)
+            m_inObjects = false;
+        if (!m_builder)
+            return true;
+        (*m_builder.*close)();
+        if (m_depth == 2)
+            ReadBuiltObject();
+        return true;
+    }
+    // Whether the value that starts now is the key's last one.
+    bool IsLastValue(const std::string& key)
+    {
+        const int occurrences = m_outline.objects.at(key).occurrences;
+        return occurrences == 1 || ++m_seen[key] == occurrences;
+    }
+    void ReadBuiltObject()
+    {
+        m_builder.reset();
+        const size_t index = static_cast<size_t>(m_dir.index.at(m_objectKey));
+        m_project.objects[index] = ReadObject(m_file, m_dir, index, m_objectKey, m_tree.root);
+        Dismantle(m_tree.root);
+        m_tree.root = nullptr;
+    }
+
+    const std::string& m_file;
+    const Outline& m_outline;
+    const Directory& m_dir;
+    Project& m_project;
+    BuiltValue m_tree;                     // the object being read
+    std::optional<TreeBuilder> m_builder;   // while its value is read
+    size_t m_depth = 0;
+    std::string m_rootKey;
+    std::string m_objectKey;
+    bool m_inObjects = false;               // in the last value of "objects", an object
+    int m_objectsSeen = 0;
+    std::unordered_map<std::string, int> m_seen; // values read so far of the keys given twice
+};
 
 std::shared_ptr<const Project> ReadProject(const std::string& text, const std::string& file)
 {
-    json root;
-    try {
-        root = ParseBounded(text);
-    } catch (const TooDeep&) {
-        throw ProjectError(file + ": nests lists and objects deeper than " + std::to_string(kMaxNesting) + " levels");
-    } catch (const json::parse_error& e) {
-        throw ProjectError(file + ": not a JSON file: " + e.what());
-    } catch (const json::out_of_range& e) {
-        throw ProjectError(file + ": holds a number beyond the range of a double: " + e.what());
-    }
-    if (!root.is_object() || !root.contains("objects") || !root["objects"].is_object())
+    const Outline outline = ScanOutline(text, file);
+    if (!outline.rootIsObject || outline.objectsOccurrences == 0 || !outline.objectsIsObject)
         throw ProjectError(file + ": the file needs \"objects\": { \"<key>\": { \"interface\": ... }, ... }");
-    for (const auto& item : root.items())
-        if (item.key() != "objects" && item.key() != "application" && item.key() != "comment")
-            throw ProjectError(file + ": unknown entry \"" + item.key() + "\"");
-    const json& objects = root["objects"];
-    Directory dir = ReadDirectory(file, objects);
+    for (const std::string& entry : outline.rootEntries)
+        if (entry != "objects" && entry != "application" && entry != "comment")
+            throw ProjectError(file + ": unknown entry \"" + entry + "\"");
+    const Directory dir = ReadDirectory(file, outline);
 
     auto project = std::make_shared<Project>();
     project->file = file;
     project->objects.resize(dir.interfaces.size());
-    for (const auto& [key, object] : objects.items())
-        project->objects[static_cast<size_t>(dir.index.at(key))] = ReadObject(file, dir, key, object);
+    ObjectStream stream(file, outline, dir, *project);
+    if (!json::sax_parse(text, &stream))
+        throw ProjectError(file + ": the project file cannot be read a second time"); // the first pass read it whole
 
-    if (!root.contains("application") || !root["application"].is_string())
+    if (!outline.applicationIsText)
         throw ProjectError(file + ": \"application\" must give the key of the IKelto object");
-    std::string app = root["application"].get<std::string>();
+    const std::string& app = outline.application;
     auto it = dir.index.find(app);
     if (it == dir.index.end() || std::string_view(dir.interfaces[static_cast<size_t>(it->second)]->name) != "IKelto")
         throw ProjectError(file + ": \"application\": \"" + app + "\" is no object of IKelto");

@@ -66,7 +66,7 @@ struct MemberSetting {
     const host::HostMember* member = nullptr;
     Answer answer;
     std::vector<Case> cases;
-    std::optional<Failure> failure;
+    std::unique_ptr<const Failure> failure; // few members fail: a large project holds millions of settings
 };
 
 struct ObjectData {

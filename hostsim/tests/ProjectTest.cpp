@@ -2,10 +2,13 @@
 #include "hostsim/tests/SimFixture.h"
 #include "hostsim/tools/ProjectGenerator.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <set>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace simtest;
 
@@ -20,6 +23,52 @@ std::string ReplaceFirst(std::string text, const std::string& from, const std::s
         text.replace(at, from.size(), to);
     return text;
 }
+
+// A pipe from a child process to the test.
+class Pipe {
+public:
+    Pipe()
+    {
+        if (::pipe(m_ends) != 0)
+            ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+    }
+    ~Pipe()
+    {
+        CloseWriting();
+        if (m_ends[0] >= 0)
+            ::close(m_ends[0]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    // In the child: writes the text, at most what the pipe holds without a reader.
+    void Write(const std::string& text) const
+    {
+        const size_t size = std::min<size_t>(text.size(), 4000);
+        if (::write(m_ends[1], text.data(), size) != static_cast<ssize_t>(size))
+            ::_exit(124);
+    }
+    // In the test, after the child ended: all it wrote.
+    std::string ReadAll()
+    {
+        CloseWriting();
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(m_ends[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(got));
+        return text;
+    }
+
+private:
+    void CloseWriting()
+    {
+        if (m_ends[1] >= 0)
+            ::close(m_ends[1]);
+        m_ends[1] = -1;
+    }
+
+    int m_ends[2] = {-1, -1};
+};
 
 } // namespace
 
@@ -169,6 +218,39 @@ TEST_F(SimTest, EveryFailureToLoadIsARefusalThatNamesTheFile)
     EXPECT_EQ(Outstanding(), 0);
 }
 
+// With too little memory for a large project (a limit on the address space, as `ulimit -v` sets
+// it), the load ends in the refusal, wherever the memory runs out - in reading the file, in
+// building an object's value or in reading it into the project: what was built so far is freed
+// without asking for memory (the program ended in std::terminate).
+TEST_F(SimTest, ALargeProjectUnderALowMemoryLimitIsRefused)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under the limits";
+#endif
+    hostsim::ProjectSize size;
+    size.buildings = 24;
+    size.storiesPerBuilding = 20;
+    const std::string file = Write("large.json", hostsim::GenerateProject(size));
+    const auto load = KELTOSIM(KeltoSim_LoadProject);
+    const auto lastError = KELTOSIM(KeltoSim_LastError);
+    ASSERT_TRUE(load && lastError);
+    for (const size_t mib : {60, 80, 100, 120}) {
+        Pipe pipe;
+        const ChildEnd end = RunWithAddressSpaceLimit(mib << 20, [&] {
+            const int loaded = load(file.c_str());
+            pipe.Write(lastError());
+            return loaded == -1 ? 0 : 1;
+        });
+        const std::string message = pipe.ReadAll();
+        EXPECT_TRUE(end.exited) << mib << " MiB: the child was ended by signal " << end.signal;
+        if (!end.exited)
+            continue;
+        EXPECT_EQ(end.code, 0) << mib << " MiB: the project was not refused";
+        EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << mib << " MiB: " << message;
+        EXPECT_NE(message.find("out of memory"), std::string::npos) << mib << " MiB: " << message;
+    }
+}
+
 // Lists and objects nest at most 256 levels deep (the file's outermost object is level 1): a
 // deeper value is refused with a message that names the file, however deep it goes, and a
 // project just at the bound loads.
@@ -182,6 +264,15 @@ TEST_F(SimTest, ValuesNestedBeyondTheBoundAreRefused)
             text += "{\"a\": ";
         return text + "{}" + std::string(levels - 1, '}');
     };
+    const auto mixed = [](size_t levels) { // lists and objects in turn, the innermost empty
+        std::string opening, closing;
+        for (size_t i = 0; i < levels; ++i) {
+            const bool list = i % 2 == 0;
+            opening += list ? "[" : (i + 1 < levels ? "{\"a\": " : "{");
+            closing.insert(0, list ? "]" : "}");
+        }
+        return opening + closing;
+    };
     // "comment" is a member of the outermost object: its value starts at level 2.
     const auto commented = [&](const std::string& value) { return ReplaceFirst(sample, "{", "{\"comment\": " + value + ","); };
     struct Case {
@@ -193,6 +284,8 @@ TEST_F(SimTest, ValuesNestedBeyondTheBoundAreRefused)
         {"objects at the bound", commented(objects(255)), true},
         {"arrays beyond the bound", commented(arrays(256)), false},
         {"objects beyond the bound", commented(objects(256)), false},
+        {"lists and objects in turn at the bound", commented(mixed(255)), true},
+        {"lists and objects in turn beyond the bound", commented(mixed(256)), false},
         {"a member's value 100000 levels deep", ReplaceFirst(sample, "\"Width\": 101.0", "\"Width\": " + arrays(100000)), false},
         {"objects 100000 levels deep", commented(objects(100000)), false},
     };
@@ -206,6 +299,20 @@ TEST_F(SimTest, ValuesNestedBeyondTheBoundAreRefused)
         EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << c.name << ": " << message;
         EXPECT_NE(message.find("deeper than 256 levels"), std::string::npos) << c.name << ": " << message;
     }
+}
+
+// A key given twice keeps its last value, whatever the first one held.
+TEST_F(SimTest, AKeyGivenTwiceKeepsItsLastValue)
+{
+    Serve(R"({"objects": 3, "objects": {"gone": {"interface": "IWall"}}, "comment": [[{"a": [1, {"b": 2}]}]],
+              "comment": "again", "application": "gone", "application": "app",
+              "objects": {"app": 1, "app": {"interface": "IWall", "interface": "IKelto", "ProgramName": [["first"]],
+              "ProgramName": "last"}}})");
+    {
+        COleDispatchDriver app = Application();
+        EXPECT_EQ(GetText(app, Dispid("IKelto", "ProgramName")), "last");
+    }
+    EXPECT_EQ(Outstanding(), 0) << Report();
 }
 
 // A project names a regular file: a folder, a named pipe without a writer or a device that
