@@ -84,16 +84,18 @@ namespace {
     ks_exit("Insufficient of memory.", nullptr, nullptr, kSource, __LINE__);
 }
 
-// The name as most operations take it: NULL as the unnamed section, the first 255 characters,
-// without blanks at both ends.
+// The section name as most operations take it: NULL as the unnamed section, without blanks at
+// both ends, as the loader reads a header. The name is taken whole: a cut name could be another
+// section's.
 std::string_view Trimmed(const char* section)
 {
-    std::string_view text = section != nullptr ? section : "";
-    text = text.substr(0, 255);
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return ksclb::IniSectionAsRead(section != nullptr ? section : "");
+}
+
+// A key as the loader would read it back from the file.
+std::string_view KeyAsRead(const char* key)
+{
+    return ksclb::IniKeyAsRead(key != nullptr ? key : "");
 }
 
 MiniSection* FindSection(MiniHandle* h, std::string_view name)
@@ -257,16 +259,13 @@ std::string Serialize(const MiniHandle& h)
             text += section.name;
             text += ']';
         }
+        // Lines are written whole: the loader reads them whole, however long.
         for (const MiniEntry& entry : section.entries) {
             if (!text.empty())
                 text += '\n';
-            const size_t room = 2047;
-            const size_t keyPart = std::min(entry.key.size(), room);
-            text.append(entry.key, 0, keyPart);
-            if (keyPart < room) {
-                text += '=';
-                text.append(entry.value, 0, room - keyPart - 1);
-            }
+            text += entry.key;
+            text += '=';
+            text += entry.value;
         }
     }
     return text;
@@ -337,12 +336,23 @@ int ChangeAllowed(MINI_HANDLE h, const char* first, const char* second = "")
 
 namespace {
 
+// Splits a file name into folder and name; false when the parts cannot hold it whole (a name
+// of more than 259 characters, a folder or name of more than 255): a cut name is another file.
+bool DivideWhole(const char* file, char (&folderPart)[256], char (&namePart)[256])
+{
+    const size_t length = std::strlen(file);
+    if (length > 259)
+        return false;
+    fio_divide(file, nullptr, folderPart, namePart);
+    return std::strlen(folderPart) + std::strlen(namePart) == length;
+}
+
 MINI_HANDLE Open(const char* folder, const char* file, int flags)
 {
     char folderPart[256] = {};
     char namePart[256] = {};
-    if (file != nullptr)
-        fio_divide(file, nullptr, folderPart, namePart);
+    if (file != nullptr && !DivideWhole(file, folderPart, namePart))
+        return nullptr;
     if (namePart[0] == '\0') {
         char ini[260] = {};
         folderPart[0] = '\0';
@@ -366,8 +376,10 @@ MINI_HANDLE Open(const char* folder, const char* file, int flags)
     // A name that names something that cannot be read as an ini file gives no handle: its
     // close would put an empty file in the place of what stands there.
     const std::string path = h->Path();
+    if (path.empty())
+        return nullptr; // folder and name together are longer than a path may be
     std::string content;
-    switch (path.empty() ? ksclb::FileRead::Missing : ksclb::ReadRegularFile(path, content)) {
+    switch (ksclb::ReadRegularFile(path, content)) {
     case ksclb::FileRead::Done:
         Load(*h, content);
         return h.release();
@@ -417,7 +429,11 @@ int mini_update_file(MINI_HANDLE h)
     const std::string path = h->Path();
     if (path.empty())
         return 0;
-    return platform::win::ReplaceFileAtomically(path, Serialize(*h)) == 0 ? 1 : 0;
+    // A file larger than the loader takes is not written: it could never be opened again.
+    const std::string text = Serialize(*h);
+    if (text.size() > ksclb::kLargestTextFile)
+        return 0;
+    return platform::win::ReplaceFileAtomically(path, text) == 0 ? 1 : 0;
 }
 
 int mini_unload_all_sections(MINI_HANDLE h)
@@ -535,11 +551,11 @@ int mini_write_string(MINI_HANDLE h, const char* section, const char* key, const
         return 2;
     if (value == nullptr)
         return 3;
-    const std::string trimmedKey(Trimmed(key));
+    const std::string trimmedKey(KeyAsRead(key));
     if (trimmedKey.empty())
         return 2;
     const std::string name(Trimmed(section));
-    if (!ksclb::IniSectionWritable(name) || !ksclb::IniKeyWritable(trimmedKey) || !ksclb::IniValueWritable(value))
+    if (!ksclb::IniSectionWritable(name) || !ksclb::IniKeyWritable(key) || !ksclb::IniValueWritable(value))
         return -1;
     try {
         MiniSection& target = SectionForWriting(*h, name);
@@ -665,17 +681,18 @@ int mini_rename_entry(MINI_HANDLE h, const char* section, const char* old_key, c
 {
     if (const int status = ChangeAllowed(h, section, old_key); status != 0)
         return status;
-    if (Trimmed(new_key).empty())
+    const std::string newKey(KeyAsRead(new_key));
+    if (newKey.empty())
         return 5;
-    if (!ksclb::IniKeyWritable(Trimmed(new_key)))
+    if (!ksclb::IniKeyWritable(new_key))
         return -1;
     MiniSection* found = FindSection(h, Trimmed(section));
     if (found == nullptr)
-        return ini_rename_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), old_key, new_key);
+        return ini_rename_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), old_key, newKey.c_str());
     MiniEntry* entry = FindEntry(*found, old_key);
     if (entry == nullptr)
         return 2;
-    entry->key = std::string(Trimmed(new_key));
+    entry->key = newKey;
     found->KeysChanged();
     return 0;
 }
