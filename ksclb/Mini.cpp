@@ -68,6 +68,9 @@ struct MiniHandle {
     // The first section of each name, built when first needed and dropped when sections change.
     std::unordered_map<std::string_view, MiniSection*> sectionIndex;
     bool sectionsIndexed = false;
+    // The size of the file the cache makes, at most a few bytes over: kept as the cache changes,
+    // so that a write that would make a file too large for the loader is refused by itself.
+    size_t bytes = 0;
 
     std::string Path() const
     {
@@ -78,6 +81,21 @@ struct MiniHandle {
 };
 
 namespace {
+
+// What an entry and a section (with its entries) add to the file: "\n" key "=" value, and
+// "\n\n[" name "]".
+size_t EntryBytes(const MiniEntry& entry)
+{
+    return entry.key.size() + entry.value.size() + 2;
+}
+
+size_t SectionBytes(const MiniSection& section)
+{
+    size_t bytes = section.name.size() + 4;
+    for (const MiniEntry& entry : section.entries)
+        bytes += EntryBytes(entry);
+    return bytes;
+}
 
 [[noreturn]] void OutOfMemory()
 {
@@ -169,6 +187,9 @@ void Load(MiniHandle& h, std::string_view content)
         }
         return true;
     });
+    h.bytes = 0;
+    for (const MiniSection& section : h.sections)
+        h.bytes += SectionBytes(section);
 }
 
 // Looks a section up in the file and loads it: the first header with the name (the unnamed
@@ -198,6 +219,7 @@ bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& ou
 MiniSection& AddSection(MiniHandle& h, MiniSection&& section)
 {
     h.sectionsIndexed = false;
+    h.bytes += SectionBytes(section);
     if (section.name.empty()) {
         h.sections.push_front(std::move(section));
         return h.sections.front();
@@ -215,6 +237,18 @@ MiniSection& SectionForWriting(MiniHandle& h, const std::string& name)
     MiniSection loaded;
     LoadSectionFromFile(h, name, loaded);
     return AddSection(h, std::move(loaded));
+}
+
+// The size of the file with a value of `length` bytes written, as far as the loaded sections
+// tell: the loaded entry's value replaced, else a new entry (in a new section).
+size_t LoadedBytesWith(MiniHandle& h, const std::string& name, const std::string& key, size_t length)
+{
+    MiniSection* section = FindSection(&h, name);
+    if (section == nullptr)
+        return h.bytes + name.size() + 4 + key.size() + length + 2;
+    if (const MiniEntry* entry = FindEntry(*section, key))
+        return h.bytes - entry->value.size() + length;
+    return h.bytes + key.size() + length + 2;
 }
 
 // Names joined by the separator; each counts its length + 1 against size. 0 or 3.
@@ -243,14 +277,8 @@ int JoinNames(const Names& names, char* buffer, int size, char separator)
 
 std::string Serialize(const MiniHandle& h)
 {
-    size_t size = 0;
-    for (const MiniSection& section : h.sections) {
-        size += section.name.size() + 4;
-        for (const MiniEntry& entry : section.entries)
-            size += entry.key.size() + entry.value.size() + 2;
-    }
     std::string text;
-    text.reserve(size);
+    text.reserve(h.bytes);
     for (const MiniSection& section : h.sections) {
         if (!section.name.empty()) {
             if (!text.empty())
@@ -442,6 +470,7 @@ int mini_unload_all_sections(MINI_HANDLE h)
         return -1;
     h->sectionsIndexed = false;
     h->sections.clear();
+    h->bytes = 0;
     return 0;
 }
 
@@ -454,6 +483,7 @@ int mini_unload_one_section(MINI_HANDLE h, const char* section)
     for (auto it = h->sections.begin(); it != h->sections.end(); ++it) {
         if (it->name == section) {
             h->sectionsIndexed = false;
+            h->bytes -= SectionBytes(*it);
             h->sections.erase(it);
             return 0;
         }
@@ -557,12 +587,23 @@ int mini_write_string(MINI_HANDLE h, const char* section, const char* key, const
     const std::string name(Trimmed(section));
     if (!ksclb::IniSectionWritable(name) || !ksclb::IniKeyWritable(key) || !ksclb::IniValueWritable(value))
         return -1;
+    // A value that would make the file too large for the loader is refused by itself, before
+    // it adds a section: the cache's other changes are still written.
+    const size_t length = std::strlen(value);
+    if (LoadedBytesWith(*h, name, trimmedKey, length) > ksclb::kLargestTextFile)
+        return 3;
     try {
         MiniSection& target = SectionForWriting(*h, name);
-        if (MiniEntry* entry = FindEntry(target, trimmedKey))
-            entry->value = value;
+        MiniEntry* entry = FindEntry(target, trimmedKey);
+        // Again with the entries of a section that the write loaded from the file.
+        const size_t bytes = h->bytes - (entry != nullptr ? EntryBytes(*entry) : 0) + trimmedKey.size() + length + 2;
+        if (bytes > ksclb::kLargestTextFile)
+            return 3;
+        h->bytes = bytes;
+        if (entry != nullptr)
+            entry->value.assign(value, length);
         else
-            target.Append(trimmedKey, value);
+            target.Append(trimmedKey, std::string(value, length));
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
@@ -669,6 +710,7 @@ int mini_delete_entry(MINI_HANDLE h, const char* section, const char* key)
         return ini_delete_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), key);
     for (auto it = found->entries.begin(); it != found->entries.end(); ++it) {
         if (it->key == key) {
+            h->bytes -= EntryBytes(*it);
             found->entries.erase(it);
             found->KeysChanged();
             return 0;
@@ -692,6 +734,7 @@ int mini_rename_entry(MINI_HANDLE h, const char* section, const char* old_key, c
     MiniEntry* entry = FindEntry(*found, old_key);
     if (entry == nullptr)
         return 2;
+    h->bytes = h->bytes - entry->key.size() + newKey.size();
     entry->key = newKey;
     found->KeysChanged();
     return 0;
@@ -706,6 +749,7 @@ int mini_delete_section(MINI_HANDLE h, const char* section)
     for (auto it = h->sections.begin(); it != h->sections.end(); ++it) {
         if (it->name == name) {
             h->sectionsIndexed = false;
+            h->bytes -= SectionBytes(*it);
             h->sections.erase(it);
             return 0;
         }
@@ -727,6 +771,7 @@ int mini_rename_section(MINI_HANDLE h, const char* old_name, const char* new_nam
     MiniSection* found = FindSection(h, name);
     if (found == nullptr)
         return fileStatus;
+    h->bytes = h->bytes - found->name.size() + newName.size();
     found->name = newName;
     h->sectionsIndexed = false;
     return 0;

@@ -362,15 +362,26 @@ TEST(IniRoundTrip, NoWriterMakesAFileLargerThanItsReaderTakes)
     EXPECT_EQ(ini_write_string(file.c_str(), "S", "k", "2"), 0); // what fits is written
     EXPECT_EQ(ini_read_long(file.c_str(), "S", "k", &value), 0);
     EXPECT_EQ(value, 2);
+}
 
-    // The cache keeps the file when it could not be opened again.
-    const std::string before = ReadFile(file);
+TEST(MiniRoundTrip, AValueTooLargeForTheFileIsRefusedByItself)
+{
+    TempDir dir;
+    const size_t bound = 64u * 1024 * 1024;
+    const std::string big = "[S]\nother=1\nbig=" + std::string(bound - 1000, 'b');
+    dir.Write("big.ini", big);
     MINI_HANDLE h = mini_open(dir.Path().c_str(), "big.ini", 0);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(mini_write_string(h, "S", "new", std::string(100, 'x').c_str()), 0);
-    EXPECT_EQ(mini_update_file(h), 0);
-    EXPECT_EQ(mini_close(&h), 0);
-    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(mini_write_string(h, "S", "other", "2"), 0);
+    const std::string large(2000, 'x');
+    EXPECT_EQ(mini_write_string(h, "S", "x", large.c_str()), 3);     // a new entry
+    EXPECT_EQ(mini_write_string(h, "S", "other", large.c_str()), 3); // a value replaced
+    EXPECT_EQ(mini_write_string(h, "T", "y", large.c_str()), 3);     // in a new section
+    EXPECT_STREQ(mini_get_string(h, "S", "other", nullptr, nullptr), "2");
+    EXPECT_EQ(mini_section_exists(h, "T"), 0);
+    EXPECT_EQ(mini_write_string(h, "T", "y", "small"), 0);
+    EXPECT_EQ(mini_close(&h), 1); // the changes that fit are written
+    EXPECT_EQ(dir.Read("big.ini"), "[S]\nother=2\nbig=" + std::string(bound - 1000, 'b') + "\n\n[T]\ny=small");
 }
 
 TEST(MiniRoundTrip, APathTheSuiteCannotHoldWholeIsRefused)
