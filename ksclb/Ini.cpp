@@ -299,17 +299,14 @@ void KeepBodyLine(const Line& line, Output& out)
     }
 }
 
-// The status of an operation, unless the file could not be written.
+// The status of an operation, unless the file could not be written. A text larger than the
+// readers take is not written (EFBIG): the file would be lost to every later call.
 int Finish(const std::string& path, const Output& out, int status)
 {
+    if (out.Text().size() > ksclb::kLargestTextFile)
+        return EFBIG;
     const int error = ReplaceFile(path, out.Text());
     return error != 0 ? error : status;
-}
-
-std::string Name79(const char* text)
-{
-    const std::string name = std::string(text != nullptr ? text : "").substr(0, 79);
-    return std::string(TrimBlanks(name));
 }
 
 // Rewrites the file with the entry `key` of the section left out (no new key) or renamed:
@@ -456,7 +453,25 @@ bool HoldsLineBreak(std::string_view text)
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+bool ControlOrBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
 } // namespace
+
+std::string_view IniSectionAsRead(std::string_view name)
+{
+    return TrimBlanks(name); // the header's line ends with ']', the trim of the line stops there
+}
+
+std::string_view IniKeyAsRead(std::string_view key)
+{
+    // The line starts with the key: the trim of the line takes what stands before it.
+    while (!key.empty() && ControlOrBlank(key.front()))
+        key.remove_prefix(1);
+    return TrimBlanks(key);
+}
 
 bool IniSectionWritable(std::string_view name)
 {
@@ -474,7 +489,8 @@ bool IniKeyWritable(std::string_view key)
 
 bool IniValueWritable(std::string_view value)
 {
-    return !HoldsLineBreak(value);
+    // The value ends the line, and the reader trims the line's end.
+    return !HoldsLineBreak(value) && (value.empty() || !ControlOrBlank(value.back()));
 }
 
 } // namespace ksclb
@@ -483,11 +499,10 @@ namespace ksclb {
 
 IniLine ClassifyIniLine(std::string_view raw)
 {
-    const auto controlOrBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     std::string_view text = raw;
-    while (!text.empty() && controlOrBlank(text.front()))
+    while (!text.empty() && ControlOrBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && controlOrBlank(text.back()))
+    while (!text.empty() && ControlOrBlank(text.back()))
         text.remove_suffix(1);
     IniLine line;
     line.text = text;
@@ -558,39 +573,41 @@ int WriteString(const char* file, const char* section, const char* key, const ch
         return -1;
     if (key == nullptr)
         return 3;
+    // The section and key are written as the reader will find them, so that a name given with
+    // blanks at its ends is the same section or entry and not a second one beside it.
     const std::string_view newValue = value != nullptr ? value : "";
-    if (!ksclb::IniSectionWritable(section != nullptr ? section : "") || !ksclb::IniKeyWritable(key) ||
-        !ksclb::IniValueWritable(newValue))
+    const std::string name(ksclb::IniSectionAsRead(section != nullptr ? section : ""));
+    const std::string entryKey(ksclb::IniKeyAsRead(key));
+    if (!ksclb::IniSectionWritable(name) || !ksclb::IniKeyWritable(key) || !ksclb::IniValueWritable(newValue))
         return -1;
     IniText text;
     if (!text.Load(path, true))
         return -1;
-    const std::string name = section != nullptr ? section : "";
     Output out;
-    out.Reserve(text.Size() + std::strlen(key) + newValue.size() + name.size() + 8);
+    out.Reserve(text.Size() + entryKey.size() + newValue.size() + name.size() + 8);
     Line line;
     if (!CopyToSection(text, name, out, line)) {
         out.Header(name);
-        out.Entry(key, newValue);
+        out.Entry(entryKey, newValue);
         return Finish(path, out, 0);
     }
     if (!name.empty())
         out.Header(line.name);
     while (text.Next(line)) {
         if (line.kind == Kind::Header) {
-            out.Entry(key, newValue);
+            out.Entry(entryKey, newValue);
             out.Header(line.name);
             out.Rest(text.From(line.next));
             return Finish(path, out, 0);
         }
-        if (line.kind == Kind::Entry && line.name == key) {
+        if (line.kind == Kind::Entry && line.name == entryKey) {
             out.Entry(line.name, newValue);
             out.Rest(text.From(line.next));
             return Finish(path, out, 0);
         }
         KeepBodyLine(line, out);
     }
-    out.Entry(key, newValue);
+    out.Entry(entryKey, newValue);
     return Finish(path, out, 0);
 }
 
@@ -608,7 +625,7 @@ int ini_write_long(const char* file, const char* section, const char* key, long 
 
 int ini_write_double(const char* file, const char* section, const char* key, double value)
 {
-    return ini_write_string(file, section, key, ksclb::Format("%lf", value).substr(0, 79).c_str());
+    return ini_write_string(file, section, key, ksclb::Format("%lf", value).c_str());
 }
 
 int ini_write_longs(const char* file, const char* section, const char* key, const long* values, int count)
@@ -696,7 +713,7 @@ int DeleteSection(const char* file, const char* section)
 
 int RenameSection(const char* file, const char* old_name, const char* new_name)
 {
-    const std::string newName = Name79(new_name);
+    const std::string newName(ksclb::IniSectionAsRead(new_name != nullptr ? new_name : ""));
     if (newName.empty())
         return 5;
     if (!ksclb::IniSectionWritable(newName))
@@ -733,10 +750,10 @@ int RenameSection(const char* file, const char* old_name, const char* new_name)
 
 int RenameEntry(const char* file, const char* section, const char* old_key, const char* new_key)
 {
-    const std::string newKey = Name79(new_key);
+    const std::string newKey(ksclb::IniKeyAsRead(new_key != nullptr ? new_key : ""));
     if (newKey.empty())
         return 5;
-    if (!ksclb::IniKeyWritable(newKey))
+    if (!ksclb::IniKeyWritable(new_key))
         return -1;
     return ChangeEntry(file, std::string(TrimBlanks(section != nullptr ? section : "")), old_key, &newKey);
 }

@@ -9,9 +9,15 @@
  * beside the old one and then put in its place in one step.
  *
  * Only a regular file of at most 64 MiB is read (a pipe, a folder or a device is not opened):
- * anything else, and a call that runs out of memory, gives -1. The writers and renames refuse
- * with -1, changing nothing, a section name, key or value that holds a line break, a section
- * name with ']', and a key with '=' or one that starts like a header or a comment ('[', ';'). */
+ * anything else, and a call that runs out of memory, gives -1. A change that would make the file
+ * larger than that is not written: EFBIG, and the file stays.
+ *
+ * Lines are read and written whole, however long. The writers and renames write a section name
+ * without the blanks at its ends and a key without the blanks and control characters before it
+ * and the blanks behind it, as the readers find them: " S " is the section "S". They refuse with
+ * -1, changing nothing, a section name, key or value that holds a line break, a section name
+ * with ']', a key with '=' or one that starts like a header or a comment ('[', ';'), and a value
+ * that ends in a blank or a control character (the readers cut those from the line's end). */
 #include "ksclb/KsApi.h"
 
 KSCLB_API int ini_read_string(const char* file, const char* section, const char* key, char* buffer,

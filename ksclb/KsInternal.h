@@ -113,9 +113,16 @@ struct IniLine {
 };
 IniLine ClassifyIniLine(std::string_view raw);
 
-// Whether a text can be written into an ini line and read back as that same thing: none holds a
-// line break; a section name holds no ']'; a key holds no '=' and does not start like a
-// header or a comment.
+// A section name or key as the reader finds it once written: a section name without blanks at
+// its ends; a key without blanks and control characters before it and blanks behind it. The
+// writers write these forms, so that a name given with such ends is the same section or entry.
+std::string_view IniSectionAsRead(std::string_view name);
+std::string_view IniKeyAsRead(std::string_view key);
+
+// Whether a text can be written into an ini line and read back as that same thing: none holds
+// a line break (anywhere in the text as given, also where the writer would trim it); a section name holds no ']'; a key holds no '='
+// and does not start like a header or a comment; a value does not end in a blank or a control
+// character, which the reader cuts from the line.
 bool IniSectionWritable(std::string_view name);
 bool IniKeyWritable(std::string_view key);
 bool IniValueWritable(std::string_view value);

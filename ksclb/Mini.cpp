@@ -68,6 +68,9 @@ struct MiniHandle {
     // The first section of each name, built when first needed and dropped when sections change.
     std::unordered_map<std::string_view, MiniSection*> sectionIndex;
     bool sectionsIndexed = false;
+    // The size of the file the cache makes, at most a few bytes over: kept as the cache changes,
+    // so that a write that would make a file too large for the loader is refused by itself.
+    size_t bytes = 0;
 
     std::string Path() const
     {
@@ -79,21 +82,38 @@ struct MiniHandle {
 
 namespace {
 
+// What an entry and a section (with its entries) add to the file: "\n" key "=" value, and
+// "\n\n[" name "]".
+size_t EntryBytes(const MiniEntry& entry)
+{
+    return entry.key.size() + entry.value.size() + 2;
+}
+
+size_t SectionBytes(const MiniSection& section)
+{
+    size_t bytes = section.name.size() + 4;
+    for (const MiniEntry& entry : section.entries)
+        bytes += EntryBytes(entry);
+    return bytes;
+}
+
 [[noreturn]] void OutOfMemory()
 {
     ks_exit("Insufficient of memory.", nullptr, nullptr, kSource, __LINE__);
 }
 
-// The name as most operations take it: NULL as the unnamed section, the first 255 characters,
-// without blanks at both ends.
+// The section name as most operations take it: NULL as the unnamed section, without blanks at
+// both ends, as the loader reads a header. The name is taken whole: a cut name could be another
+// section's.
 std::string_view Trimmed(const char* section)
 {
-    std::string_view text = section != nullptr ? section : "";
-    text = text.substr(0, 255);
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return ksclb::IniSectionAsRead(section != nullptr ? section : "");
+}
+
+// A key as the loader would read it back from the file.
+std::string_view KeyAsRead(const char* key)
+{
+    return ksclb::IniKeyAsRead(key != nullptr ? key : "");
 }
 
 MiniSection* FindSection(MiniHandle* h, std::string_view name)
@@ -167,6 +187,9 @@ void Load(MiniHandle& h, std::string_view content)
         }
         return true;
     });
+    h.bytes = 0;
+    for (const MiniSection& section : h.sections)
+        h.bytes += SectionBytes(section);
 }
 
 // Looks a section up in the file and loads it: the first header with the name (the unnamed
@@ -196,6 +219,7 @@ bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& ou
 MiniSection& AddSection(MiniHandle& h, MiniSection&& section)
 {
     h.sectionsIndexed = false;
+    h.bytes += SectionBytes(section);
     if (section.name.empty()) {
         h.sections.push_front(std::move(section));
         return h.sections.front();
@@ -213,6 +237,18 @@ MiniSection& SectionForWriting(MiniHandle& h, const std::string& name)
     MiniSection loaded;
     LoadSectionFromFile(h, name, loaded);
     return AddSection(h, std::move(loaded));
+}
+
+// The size of the file with a value of `length` bytes written, as far as the loaded sections
+// tell: the loaded entry's value replaced, else a new entry (in a new section).
+size_t LoadedBytesWith(MiniHandle& h, const std::string& name, const std::string& key, size_t length)
+{
+    MiniSection* section = FindSection(&h, name);
+    if (section == nullptr)
+        return h.bytes + name.size() + 4 + key.size() + length + 2;
+    if (const MiniEntry* entry = FindEntry(*section, key))
+        return h.bytes - entry->value.size() + length;
+    return h.bytes + key.size() + length + 2;
 }
 
 // Names joined by the separator; each counts its length + 1 against size. 0 or 3.
@@ -241,14 +277,8 @@ int JoinNames(const Names& names, char* buffer, int size, char separator)
 
 std::string Serialize(const MiniHandle& h)
 {
-    size_t size = 0;
-    for (const MiniSection& section : h.sections) {
-        size += section.name.size() + 4;
-        for (const MiniEntry& entry : section.entries)
-            size += entry.key.size() + entry.value.size() + 2;
-    }
     std::string text;
-    text.reserve(size);
+    text.reserve(h.bytes);
     for (const MiniSection& section : h.sections) {
         if (!section.name.empty()) {
             if (!text.empty())
@@ -257,16 +287,13 @@ std::string Serialize(const MiniHandle& h)
             text += section.name;
             text += ']';
         }
+        // Lines are written whole: the loader reads them whole, however long.
         for (const MiniEntry& entry : section.entries) {
             if (!text.empty())
                 text += '\n';
-            const size_t room = 2047;
-            const size_t keyPart = std::min(entry.key.size(), room);
-            text.append(entry.key, 0, keyPart);
-            if (keyPart < room) {
-                text += '=';
-                text.append(entry.value, 0, room - keyPart - 1);
-            }
+            text += entry.key;
+            text += '=';
+            text += entry.value;
         }
     }
     return text;
@@ -337,12 +364,23 @@ int ChangeAllowed(MINI_HANDLE h, const char* first, const char* second = "")
 
 namespace {
 
+// Splits a file name into folder and name; false when the parts cannot hold it whole (a name
+// of more than 259 characters, a folder or name of more than 255): a cut name is another file.
+bool DivideWhole(const char* file, char (&folderPart)[256], char (&namePart)[256])
+{
+    const size_t length = std::strlen(file);
+    if (length > 259)
+        return false;
+    fio_divide(file, nullptr, folderPart, namePart);
+    return std::strlen(folderPart) + std::strlen(namePart) == length;
+}
+
 MINI_HANDLE Open(const char* folder, const char* file, int flags)
 {
     char folderPart[256] = {};
     char namePart[256] = {};
-    if (file != nullptr)
-        fio_divide(file, nullptr, folderPart, namePart);
+    if (file != nullptr && !DivideWhole(file, folderPart, namePart))
+        return nullptr;
     if (namePart[0] == '\0') {
         char ini[260] = {};
         folderPart[0] = '\0';
@@ -366,8 +404,10 @@ MINI_HANDLE Open(const char* folder, const char* file, int flags)
     // A name that names something that cannot be read as an ini file gives no handle: its
     // close would put an empty file in the place of what stands there.
     const std::string path = h->Path();
+    if (path.empty())
+        return nullptr; // folder and name together are longer than a path may be
     std::string content;
-    switch (path.empty() ? ksclb::FileRead::Missing : ksclb::ReadRegularFile(path, content)) {
+    switch (ksclb::ReadRegularFile(path, content)) {
     case ksclb::FileRead::Done:
         Load(*h, content);
         return h.release();
@@ -417,7 +457,11 @@ int mini_update_file(MINI_HANDLE h)
     const std::string path = h->Path();
     if (path.empty())
         return 0;
-    return platform::win::ReplaceFileAtomically(path, Serialize(*h)) == 0 ? 1 : 0;
+    // A file larger than the loader takes is not written: it could never be opened again.
+    const std::string text = Serialize(*h);
+    if (text.size() > ksclb::kLargestTextFile)
+        return 0;
+    return platform::win::ReplaceFileAtomically(path, text) == 0 ? 1 : 0;
 }
 
 int mini_unload_all_sections(MINI_HANDLE h)
@@ -426,6 +470,7 @@ int mini_unload_all_sections(MINI_HANDLE h)
         return -1;
     h->sectionsIndexed = false;
     h->sections.clear();
+    h->bytes = 0;
     return 0;
 }
 
@@ -438,6 +483,7 @@ int mini_unload_one_section(MINI_HANDLE h, const char* section)
     for (auto it = h->sections.begin(); it != h->sections.end(); ++it) {
         if (it->name == section) {
             h->sectionsIndexed = false;
+            h->bytes -= SectionBytes(*it);
             h->sections.erase(it);
             return 0;
         }
@@ -535,18 +581,29 @@ int mini_write_string(MINI_HANDLE h, const char* section, const char* key, const
         return 2;
     if (value == nullptr)
         return 3;
-    const std::string trimmedKey(Trimmed(key));
+    const std::string trimmedKey(KeyAsRead(key));
     if (trimmedKey.empty())
         return 2;
     const std::string name(Trimmed(section));
-    if (!ksclb::IniSectionWritable(name) || !ksclb::IniKeyWritable(trimmedKey) || !ksclb::IniValueWritable(value))
+    if (!ksclb::IniSectionWritable(name) || !ksclb::IniKeyWritable(key) || !ksclb::IniValueWritable(value))
         return -1;
+    // A value that would make the file too large for the loader is refused by itself, before
+    // it adds a section: the cache's other changes are still written.
+    const size_t length = std::strlen(value);
+    if (LoadedBytesWith(*h, name, trimmedKey, length) > ksclb::kLargestTextFile)
+        return 3;
     try {
         MiniSection& target = SectionForWriting(*h, name);
-        if (MiniEntry* entry = FindEntry(target, trimmedKey))
-            entry->value = value;
+        MiniEntry* entry = FindEntry(target, trimmedKey);
+        // Again with the entries of a section that the write loaded from the file.
+        const size_t bytes = h->bytes - (entry != nullptr ? EntryBytes(*entry) : 0) + trimmedKey.size() + length + 2;
+        if (bytes > ksclb::kLargestTextFile)
+            return 3;
+        h->bytes = bytes;
+        if (entry != nullptr)
+            entry->value.assign(value, length);
         else
-            target.Append(trimmedKey, value);
+            target.Append(trimmedKey, std::string(value, length));
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
@@ -653,6 +710,7 @@ int mini_delete_entry(MINI_HANDLE h, const char* section, const char* key)
         return ini_delete_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), key);
     for (auto it = found->entries.begin(); it != found->entries.end(); ++it) {
         if (it->key == key) {
+            h->bytes -= EntryBytes(*it);
             found->entries.erase(it);
             found->KeysChanged();
             return 0;
@@ -665,17 +723,19 @@ int mini_rename_entry(MINI_HANDLE h, const char* section, const char* old_key, c
 {
     if (const int status = ChangeAllowed(h, section, old_key); status != 0)
         return status;
-    if (Trimmed(new_key).empty())
+    const std::string newKey(KeyAsRead(new_key));
+    if (newKey.empty())
         return 5;
-    if (!ksclb::IniKeyWritable(Trimmed(new_key)))
+    if (!ksclb::IniKeyWritable(new_key))
         return -1;
     MiniSection* found = FindSection(h, Trimmed(section));
     if (found == nullptr)
-        return ini_rename_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), old_key, new_key);
+        return ini_rename_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), old_key, newKey.c_str());
     MiniEntry* entry = FindEntry(*found, old_key);
     if (entry == nullptr)
         return 2;
-    entry->key = std::string(Trimmed(new_key));
+    h->bytes = h->bytes - entry->key.size() + newKey.size();
+    entry->key = newKey;
     found->KeysChanged();
     return 0;
 }
@@ -689,6 +749,7 @@ int mini_delete_section(MINI_HANDLE h, const char* section)
     for (auto it = h->sections.begin(); it != h->sections.end(); ++it) {
         if (it->name == name) {
             h->sectionsIndexed = false;
+            h->bytes -= SectionBytes(*it);
             h->sections.erase(it);
             return 0;
         }
@@ -710,6 +771,7 @@ int mini_rename_section(MINI_HANDLE h, const char* old_name, const char* new_nam
     MiniSection* found = FindSection(h, name);
     if (found == nullptr)
         return fileStatus;
+    h->bytes = h->bytes - found->name.size() + newName.size();
     found->name = newName;
     h->sectionsIndexed = false;
     return 0;

@@ -4,8 +4,13 @@
  * Flag 4 opens read-only: the file is never rewritten from that handle and deletions and
  * renames give 4. Status codes as for the ini_ functions, plus 4; a NULL handle gives -1.
  * mini_open gives NULL for a name that stands for something other than a regular file of at
- * most 64 MiB, or when the file cannot be held in memory. The writers and renames refuse the
- * texts that the ini_ writers refuse with -1 and change nothing. */
+ * most 64 MiB, for a path longer than a path may be (259 characters; a folder or name of 255),
+ * which is never cut to another file's name, or when the file cannot be held in memory. Lines
+ * are read and written whole, however long. A write that would make the file larger than the
+ * 64 MiB the loader takes is refused with 3 (the cache's other changes are still written), and
+ * a cache that would make such a file all the same is not written (0). Section names and keys are taken as the loader reads them from the file
+ * (see Ini.h): " S " is the section "S". The writers and renames refuse the texts that the ini_
+ * writers refuse with -1 and change nothing. */
 #include "ksclb/KsApi.h"
 
 typedef struct MiniHandle MiniHandle;

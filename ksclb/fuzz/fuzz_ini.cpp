@@ -1,8 +1,10 @@
 // Fuzz target: ini_write_string and ini_read_string on a file made of the input.
 // Input: "<section>\n<key>\n<value>\n<the file's bytes>".
-// Property: a write followed by a read of the same key gives the written value; every other
-// key of every section reads as before, and the comment lines stay as they were. A section,
-// key or value that would make other lines of the file is refused and the file stays as it was.
+// Property: a write followed by a read of the key gives the written value, under the names the
+// reader finds (a section name without blanks at its ends, a key without blanks and control
+// characters before it and blanks behind it); every other key of every section reads as before,
+// and the comment lines stay as they were. A section, key or value that would make other lines
+// of the file, or a value whose end the reader would cut, is refused and the file stays as it was.
 #include "fuzz/FuzzSupport.h"
 #include "ksclb/Ini.h"
 
@@ -113,9 +115,33 @@ bool MakesOtherLines(std::string_view section, std::string_view key, std::string
            key.find('=') != key.npos || trimmedKey.starts_with('[') || trimmedKey.starts_with(';');
 }
 
+// A value whose last character the reader cuts from the line.
+bool CutByTheReader(std::string_view value)
+{
+    return !value.empty() && IsControlOrBlank(value.back());
+}
+
+std::string SectionAsFound(std::string_view name)
+{
+    while (!name.empty() && name.front() == ' ')
+        name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    return std::string(name);
+}
+
+std::string KeyAsFound(std::string_view key)
+{
+    while (!key.empty() && IsControlOrBlank(key.front()))
+        key.remove_prefix(1);
+    while (!key.empty() && key.back() == ' ')
+        key.remove_suffix(1);
+    return std::string(key);
+}
+
 bool UsableValue(std::string_view value)
 {
-    if (!value.empty() && IsControlOrBlank(value.back()))
+    if (CutByTheReader(value))
         return false;
     return std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
 }
@@ -125,17 +151,22 @@ bool UsableValue(std::string_view value)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view input = ksfuzz::AsText(data, size);
-    const std::string section(ksfuzz::TakeLine(input));
-    const std::string key(ksfuzz::TakeLine(input));
+    const std::string given(ksfuzz::TakeLine(input));
+    const std::string givenKey(ksfuzz::TakeLine(input));
     const std::string value(ksfuzz::TakeLine(input));
-    if (MakesOtherLines(section, key, value) && key.find('\0') == key.npos && section.find('\0') == section.npos &&
-        value.find('\0') == value.npos) {
+    if ((MakesOtherLines(given, givenKey, value) || CutByTheReader(value)) && givenKey.find('\0') == givenKey.npos &&
+        given.find('\0') == given.npos && value.find('\0') == value.npos) {
         const std::string file = ksfuzz::WriteFile("fuzz.ini", input);
-        Check(ini_write_string(file.c_str(), section.c_str(), key.c_str(), value.c_str()) < 0,
-              "a text that makes other lines is refused", section + "|" + key + "|" + value);
+        Check(ini_write_string(file.c_str(), given.c_str(), givenKey.c_str(), value.c_str()) < 0,
+              "a text that makes other lines is refused", given + "|" + givenKey + "|" + value);
         Check(Load(file) == input, "a refused write leaves the file as it was");
         return 0;
     }
+    // The names as the reader finds them; the write is given them with what it takes off.
+    const std::string section = SectionAsFound(given);
+    const std::string key = KeyAsFound(givenKey);
+    if (given.find('\0') != given.npos || givenKey.find('\0') != givenKey.npos)
+        return -1;
     if ((!section.empty() && !UsableName(section, true)) || !UsableName(key, false) || !UsableValue(value))
         return -1;
     const std::string file = ksfuzz::WriteFile("fuzz.ini", input);
@@ -145,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool nameable = input.find('\0') == std::string_view::npos;
     const Shape before = ShapeOf(input);
     Values expected = nameable ? ValuesOf(file, before) : Values();
-    Check(ini_write_string(file.c_str(), section.c_str(), key.c_str(), value.c_str()) == 0, "the write succeeds");
+    Check(ini_write_string(file.c_str(), given.c_str(), givenKey.c_str(), value.c_str()) == 0, "the write succeeds");
 
     int status = 0;
     const std::string read = Read(file, section, key.c_str(), status);

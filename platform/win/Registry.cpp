@@ -8,23 +8,25 @@
 #include <cstdlib>
 #include <new>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace platform::win {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Value {
-    std::string name;
-    std::string data;
+// One line of the store as it stands in the file, with its line end ("\n", "\r\n", or none at
+// the end of the file). Only key headers and string values are understood; every other line
+// (comments, blank lines, values of other kinds and their continuation lines, the removal of a
+// key) is kept as it stands, in its place, when the store is written again.
+struct StoreLine {
+    enum class Kind { Other, Header, Removal, String }; // Removal: "[-path]" removes a key
+    std::string text;
+    Kind kind = Kind::Other;
+    std::string key;  // the canonical path of the header, or of the key a string value stands in
+    std::string name; // a string value's name ("" for the default value "@")
+    std::string data; // a string value's text
 };
-
-struct Key {
-    std::string path; // "HKEY_CLASSES_ROOT\Software\..." as written
-    std::vector<Value> values;
-};
+using Store = std::vector<StoreLine>;
 
 char AsciiLower(char c)
 {
@@ -116,7 +118,8 @@ std::string Quote(std::string_view text)
     return out;
 }
 
-void ParseValueLine(std::string_view line, Key& key)
+// The name and text of a string value line ("name"="data" or @="data"); false for any other line.
+bool ParseStringValue(std::string_view line, StoreLine& out)
 {
     size_t pos = 0;
     std::string name;
@@ -125,82 +128,82 @@ void ParseValueLine(std::string_view line, Key& key)
     } else {
         std::optional<std::string> quoted = ReadQuoted(line, pos);
         if (!quoted)
-            return;
+            return false;
         name = std::move(*quoted);
     }
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
         ++pos;
     if (pos >= line.size() || line[pos] != '=')
-        return;
+        return false;
     ++pos;
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
         ++pos;
-    std::optional<std::string> data = ReadQuoted(line, pos); // other kinds of data are skipped
+    std::optional<std::string> data = ReadQuoted(line, pos); // other kinds of data are kept as lines
     if (!data)
-        return;
-    for (Value& v : key.values) {
-        if (EqualNoCase(v.name, name)) {
-            v.data = std::move(*data);
-            return;
-        }
-    }
-    key.values.push_back({std::move(name), std::move(*data)});
+        return false;
+    out.kind = StoreLine::Kind::String;
+    out.name = std::move(name);
+    out.data = std::move(*data);
+    return true;
 }
 
-std::vector<Key> ParseStore(std::istream& in)
+// Splits the text into lines with their line ends and tells what each line is.
+Store ParseStore(std::string_view text)
 {
-    std::vector<Key> keys;
-    std::string line;
-    Key* current = nullptr;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::string_view text = line;
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-            text.remove_prefix(1);
-        if (text.empty() || text[0] == ';')
-            continue;
-        if (text[0] == '[') {
-            const size_t close = text.rfind(']');
-            std::string_view path = text.substr(1, close == std::string_view::npos ? text.npos : close - 1);
-            current = nullptr;
-            if (path.empty() || path[0] == '-')
-                continue;
-            for (Key& k : keys) {
-                if (CanonicalKey(k.path) == CanonicalKey(path))
-                    current = &k;
+    Store store;
+    std::string current; // the canonical path of the key the lines stand in; "" outside a key
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const size_t length = end == std::string_view::npos ? text.size() : end + 1;
+        StoreLine line;
+        line.text = text.substr(0, length);
+        text.remove_prefix(length);
+        std::string_view content = line.text;
+        if (!content.empty() && content.back() == '\n')
+            content.remove_suffix(1);
+        if (!content.empty() && content.back() == '\r')
+            content.remove_suffix(1);
+        while (!content.empty() && (content.front() == ' ' || content.front() == '\t'))
+            content.remove_prefix(1);
+        if (!content.empty() && content[0] == '[') {
+            const size_t close = content.rfind(']');
+            const std::string_view path = content.substr(1, close == std::string_view::npos ? content.npos : close - 1);
+            current.clear();
+            line.kind = StoreLine::Kind::Removal;
+            if (!path.empty() && path[0] != '-') {
+                current = CanonicalKey(path);
+                line.kind = StoreLine::Kind::Header;
+                line.key = current;
             }
-            if (current == nullptr) {
-                keys.push_back({std::string(TrimSeparators(path)), {}});
-                current = &keys.back();
-            }
-            continue;
+        } else if (!current.empty() && !content.empty() && (content[0] == '"' || content[0] == '@')) {
+            if (ParseStringValue(content, line))
+                line.key = current;
         }
-        if (current != nullptr && (text[0] == '"' || text[0] == '@'))
-            ParseValueLine(text, *current);
+        store.push_back(std::move(line));
     }
-    return keys;
+    return store;
 }
 
-// A store larger than this is no store of the suite's: it is refused instead of read.
+// A store larger than this is no store of the suite's: it is refused instead of read, and a
+// change that would make it larger is not written.
 constexpr std::size_t kMaxStoreBytes = 16u << 20;
 
 enum class Load { Read, Missing, Refused };
 
-// The keys of the store in `file`: Missing (an empty store) when there is no such file, Refused
-// when it cannot be read, is not a regular file, is far too large or does not fit in memory.
-Load LoadStore(const std::string& file, std::vector<Key>& keys)
+// The lines of the store in `file`: Missing (an empty store) when there is no such file,
+// Refused when it cannot be read, is not a regular file, is far too large or does not fit in
+// memory.
+Load LoadStore(const std::string& file, Store& store)
 {
-    keys.clear();
+    store.clear();
     try {
         std::string text;
         if (const int error = ReadRegularFile(file, text, kMaxStoreBytes))
             return error == ENOENT ? Load::Missing : Load::Refused;
-        std::istringstream in(std::move(text));
-        keys = ParseStore(in);
+        store = ParseStore(text);
         return Load::Read;
     } catch (const std::bad_alloc&) {
-        keys.clear();
+        store.clear();
         return Load::Refused;
     }
 }
@@ -212,15 +215,100 @@ bool FitsOnALine(std::string_view text)
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-bool SaveStore(const std::string& file, const std::vector<Key>& keys)
+std::string LineEnd(const Store& store)
 {
-    std::ostringstream out;
-    out << "Windows Registry Editor Version 5.00\n";
-    for (const Key& key : keys) {
-        out << "\n[" << key.path << "]\n";
-        for (const Value& v : key.values)
-            out << (v.name.empty() ? std::string("@") : Quote(v.name)) << '=' << Quote(v.data) << '\n';
+    for (const StoreLine& line : store) {
+        if (!line.text.empty() && line.text.back() == '\n')
+            return line.text.size() > 1 && line.text[line.text.size() - 2] == '\r' ? "\r\n" : "\n";
     }
+    return "\n";
+}
+
+bool StartsSection(const StoreLine& line)
+{
+    return line.kind == StoreLine::Kind::Header || line.kind == StoreLine::Kind::Removal;
+}
+
+bool IsBlankOrComment(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    return first == std::string_view::npos || text[first] == ';';
+}
+
+StoreLine StringLine(const std::string& key, std::string_view name, std::string_view value)
+{
+    StoreLine line;
+    line.kind = StoreLine::Kind::String;
+    line.key = key;
+    line.name = name;
+    line.data = value;
+    line.text = (name.empty() ? std::string("@") : Quote(name)) + '=' + Quote(value);
+    return line;
+}
+
+// Puts `line` behind store[index], with that line's line end; the line before it gets one when
+// it stood at the end of the file without it.
+void InsertBehind(Store& store, size_t index, StoreLine line)
+{
+    std::string& before = store[index].text;
+    if (before.empty() || before.back() != '\n')
+        before += LineEnd(store);
+    else
+        line.text += before.size() > 1 && before[before.size() - 2] == '\r' ? "\r\n" : "\n";
+    store.insert(store.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(line));
+}
+
+// Sets the string value: each line of it gets the new text in its place; a new value goes behind
+// the last value line of the key's first section, a new key to the end of the store.
+void SetValue(Store& store, const std::string& path, std::string_view name, std::string_view value)
+{
+    const std::string key = CanonicalKey(path);
+    bool replaced = false;
+    for (StoreLine& line : store) {
+        if (line.kind == StoreLine::Kind::String && line.key == key && EqualNoCase(line.name, name)) {
+            const size_t end = line.text.find_last_not_of("\r\n");
+            const std::string lineEnd = line.text.substr(end == std::string::npos ? 0 : end + 1);
+            line = StringLine(key, line.name, value);
+            line.text += lineEnd;
+            replaced = true;
+        }
+    }
+    if (replaced)
+        return;
+    for (size_t i = 0; i < store.size(); ++i) {
+        if (store[i].kind != StoreLine::Kind::Header || store[i].key != key)
+            continue;
+        size_t last = i;
+        for (size_t j = i + 1; j < store.size() && !StartsSection(store[j]); ++j) {
+            if (!IsBlankOrComment(store[j].text))
+                last = j;
+        }
+        InsertBehind(store, last, StringLine(key, name, value));
+        return;
+    }
+    const std::string lineEnd = LineEnd(store);
+    std::string text;
+    if (store.empty())
+        text = "Windows Registry Editor Version 5.00" + lineEnd;
+    else if (store.back().text.empty() || store.back().text.back() != '\n')
+        store.back().text += lineEnd;
+    text += lineEnd + "[" + path + "]" + lineEnd;
+    StoreLine header;
+    header.text = std::move(text);
+    header.kind = StoreLine::Kind::Header;
+    header.key = key;
+    store.push_back(std::move(header));
+    store.push_back(StringLine(key, name, value));
+    store.back().text += lineEnd;
+}
+
+bool SaveStore(const std::string& file, const Store& store)
+{
+    std::string text;
+    for (const StoreLine& line : store)
+        text += line.text;
+    if (text.size() > kMaxStoreBytes)
+        return false; // the store could not be read again
     std::error_code ec;
     const fs::path target(file);
     if (target.has_parent_path())
@@ -229,17 +317,7 @@ bool SaveStore(const std::string& file, const std::vector<Key>& keys)
     // store may be read by everyone; a replaced one keeps its permissions.
     platform::win::FileReplaceOptions options;
     options.newFileMode = 0644;
-    return ReplaceFileAtomically(file, out.str(), options) == 0;
-}
-
-Key* FindKey(std::vector<Key>& keys, const std::string& path)
-{
-    const std::string canonical = CanonicalKey(path);
-    for (Key& k : keys) {
-        if (CanonicalKey(k.path) == canonical)
-            return &k;
-    }
-    return nullptr;
+    return ReplaceFileAtomically(file, text, options) == 0;
 }
 
 std::string UserFile()
@@ -281,18 +359,18 @@ std::vector<std::string> RegistryFiles()
 std::optional<std::string> RegQueryString(RegistryRoot root, std::string_view subKey,
                                           std::string_view name)
 {
-    const std::string path = KeyPath(root, subKey);
+    const std::string key = CanonicalKey(KeyPath(root, subKey));
     for (const std::string& file : RegistryFiles()) {
-        std::vector<Key> keys;
-        if (LoadStore(file, keys) != Load::Read)
+        Store store;
+        if (LoadStore(file, store) != Load::Read)
             continue;
-        Key* key = FindKey(keys, path);
-        if (key == nullptr)
-            continue;
-        for (const Value& v : key->values) {
-            if (EqualNoCase(v.name, name))
-                return v.data;
+        std::optional<std::string> found; // a value set twice in a store: the later line holds
+        for (const StoreLine& line : store) {
+            if (line.kind == StoreLine::Kind::String && line.key == key && EqualNoCase(line.name, name))
+                found = line.data;
         }
+        if (found)
+            return found;
     }
     return std::nullopt;
 }
@@ -305,41 +383,32 @@ bool RegSetString(RegistryRoot root, std::string_view subKey, std::string_view n
     if (!FitsOnALine(subKey) || !FitsOnALine(name) || !FitsOnALine(value))
         return false;
     const std::string file = RegistryFiles().front();
-    std::vector<Key> keys;
-    if (LoadStore(file, keys) == Load::Refused)
-        return false; // never written over a store that could not be read
-    const std::string path = KeyPath(root, subKey);
-    Key* key = FindKey(keys, path);
-    if (key == nullptr) {
-        keys.push_back({path, {}});
-        key = &keys.back();
+    try {
+        Store store;
+        if (LoadStore(file, store) == Load::Refused)
+            return false; // never written over a store that could not be read
+        SetValue(store, KeyPath(root, subKey), name, value);
+        return SaveStore(file, store);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    bool replaced = false;
-    for (Value& v : key->values) {
-        if (EqualNoCase(v.name, name)) {
-            v.data = value;
-            replaced = true;
-        }
-    }
-    if (!replaced)
-        key->values.push_back({std::string(name), std::string(value)});
-    return SaveStore(file, keys);
 }
 
 bool RegDeleteValue(RegistryRoot root, std::string_view subKey, std::string_view name)
 {
     const std::string file = RegistryFiles().front();
-    std::vector<Key> keys;
-    if (LoadStore(file, keys) != Load::Read)
+    try {
+        Store store;
+        if (LoadStore(file, store) != Load::Read)
+            return false;
+        const std::string key = CanonicalKey(KeyPath(root, subKey));
+        const size_t removed = std::erase_if(store, [&](const StoreLine& line) {
+            return line.kind == StoreLine::Kind::String && line.key == key && EqualNoCase(line.name, name);
+        });
+        return removed > 0 && SaveStore(file, store);
+    } catch (const std::bad_alloc&) {
         return false;
-    Key* key = FindKey(keys, KeyPath(root, subKey));
-    if (key == nullptr)
-        return false;
-    const auto before = key->values.size();
-    std::erase_if(key->values, [&](const Value& v) { return EqualNoCase(v.name, name); });
-    if (key->values.size() == before)
-        return false;
-    return SaveStore(file, keys);
+    }
 }
 
 } // namespace platform::win

@@ -8,8 +8,12 @@
 //     "ks.ini"="/opt/ks/etc"
 //     "InstallDir"="/opt/ks"
 //
-// Only string values are kept; key paths and value names compare without regard to ASCII case,
-// as in the registry. Inside the quotes, \\ stands for a backslash and \" for a quote.
+// Only string values are read and written; key paths and value names compare without regard to
+// ASCII case, as in the registry. Inside the quotes, \\ stands for a backslash and \" for a
+// quote. Every other line of the store (comments, blank lines, values of other kinds such as
+// dword:, hex:, hex(2):, hex(7): with their continuation lines, the removal of a key) is kept
+// byte for byte in its place when the store is written; a new value goes behind the last value
+// line of its key, a new key to the end.
 //
 // Where the store lives: the file named by the environment variable KS_REGISTRY_FILE when it is
 // set (then that file alone is read and written); otherwise the user's file
@@ -18,7 +22,8 @@
 // the user's file. The file is read at every query, so a change is seen at once.
 //
 // A store file that is not a regular file (a named pipe, a device, a folder) or is larger than
-// 16 MiB is not read: a query finds nothing in it, and it is never written over.
+// 16 MiB is not read: a query finds nothing in it, and it is never written over. A change that
+// would make the store larger than that is not written.
 #include <optional>
 #include <string>
 #include <string_view>

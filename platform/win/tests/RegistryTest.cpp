@@ -136,6 +136,156 @@ TEST_F(RegistryFile, TextsThatALineCannotHoldAreRefused)
     EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, kSuiteKey, "a \"]=["), "\\\"x\"=\"\t");
 }
 
+// A store that other tools share holds lines the store does not understand: every one of them
+// stays byte for byte in its place when a string value is set, added or removed.
+TEST_F(RegistryFile, LinesItDoesNotUnderstandAreKeptInTheirPlace)
+{
+    const std::string header = "Windows Registry Editor Version 5.00\r\n"
+                               "\r\n"
+                               "; shared with other tools\r\n"
+                               "[HKEY_CLASSES_ROOT\\Software\\ks Orvel Software GmbH\\ks Tessal\\2013]\r\n"
+                               "\"Number\"=dword:0000002a\r\n";
+    const std::string middle = "\"Binary\"=hex:01,02,03,\\\r\n"
+                               "  04,05\r\n"
+                               "\"Expand\"=hex(2):25,00,48,00,00,00\r\n"
+                               "\"Multi\"=hex(7):61,00,00,00,00,00\r\n"
+                               "  ; a comment in the key\r\n";
+    const std::string tail = "\r\n"
+                             "[-HKEY_CLASSES_ROOT\\Software\\Removed]\r\n"
+                             "\"Stray\"=\"under a removed key\"\r\n"
+                             "\r\n"
+                             "[HKEY_CLASSES_ROOT\\Software\\Other]\r\n"
+                             "\"Gone\"=-\r\n"
+                             "@=\"default\"";
+    Write(header + "\"ks.ini\"=\"/old\"\r\n" + middle + tail);
+
+    // A value that stands in the store changes in its line only, with the line's line end.
+    ASSERT_TRUE(RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, "KS.INI", "/new"));
+    EXPECT_EQ(Read(), header + "\"ks.ini\"=\"/new\"\r\n" + middle + tail);
+    // A new value goes behind the key's last value line (continuation lines included).
+    ASSERT_TRUE(RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, "InstallDir", "/opt/ks"));
+    EXPECT_EQ(Read(), header + "\"ks.ini\"=\"/new\"\r\n" + middle.substr(0, middle.find("  ;")) +
+                          "\"InstallDir\"=\"/opt/ks\"\r\n" + middle.substr(middle.find("  ;")) + tail);
+    // A value of the last key, whose line has no line end, and a new key at the end.
+    ASSERT_TRUE(RegSetString(RegistryRoot::ClassesRoot, "Software\\Other", "x", "1"));
+    ASSERT_TRUE(RegSetString(RegistryRoot::ClassesRoot, "Software\\New", "", "d"));
+    const std::string added = "\"InstallDir\"=\"/opt/ks\"\r\n";
+    EXPECT_EQ(Read(), header + "\"ks.ini\"=\"/new\"\r\n" + middle.substr(0, middle.find("  ;")) + added +
+                          middle.substr(middle.find("  ;")) + tail +
+                          "\r\n\"x\"=\"1\"\r\n\r\n[HKEY_CLASSES_ROOT\\Software\\New]\r\n@=\"d\"\r\n");
+    // Removing takes the value's line, nothing else.
+    ASSERT_TRUE(RegDeleteValue(RegistryRoot::ClassesRoot, kSuiteKey, "InstallDir"));
+    ASSERT_TRUE(RegDeleteValue(RegistryRoot::ClassesRoot, "Software\\Other", "x"));
+    ASSERT_TRUE(RegDeleteValue(RegistryRoot::ClassesRoot, "Software\\New", ""));
+    EXPECT_EQ(Read(), header + "\"ks.ini\"=\"/new\"\r\n" + middle + tail +
+                          "\r\n\r\n[HKEY_CLASSES_ROOT\\Software\\New]\r\n");
+    EXPECT_FALSE(RegDeleteValue(RegistryRoot::ClassesRoot, kSuiteKey, "Number")); // not a string
+    EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, "Software\\Other", ""), "default");
+    EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, "Software\\Removed", "Stray"), std::nullopt);
+}
+
+namespace {
+
+// The rows of the round-trip table: every byte 0x01-0xFF at the start, in the middle and at the
+// end of a key (0), a name (1) or a value (2), then texts of long lines.
+struct Row {
+    std::string key = "Software\\x";
+    std::string name = "v";
+    std::string value = "v";
+    std::string label;
+};
+
+std::vector<Row> Rows(int field)
+{
+    const auto make = [field](const std::string& text, const std::string& label) {
+        Row row;
+        (field == 0 ? row.key : field == 1 ? row.name : row.value) = field == 0 ? "Software\\" + text : text;
+        row.label = label;
+        return row;
+    };
+    std::vector<Row> rows;
+    for (int code = 1; code <= 255; ++code) {
+        const std::string c(1, static_cast<char>(code));
+        rows.push_back(make(c + "xy", std::to_string(code) + " at the start"));
+        rows.push_back(make("x" + c + "y", std::to_string(code) + " in the middle"));
+        rows.push_back(make("xy" + c, std::to_string(code) + " at the end"));
+    }
+    for (size_t length : {2047u, 2048u, 5000u})
+        rows.push_back(make(std::string(length, 'l'), std::to_string(length) + " bytes"));
+    return rows;
+}
+
+// Whether the lines follow one another in the text, other lines allowed between them.
+bool InOrder(const std::string& text, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        at = text.find(line, at);
+        if (at == std::string::npos)
+            return false;
+        at += line.size();
+    }
+    return true;
+}
+
+} // namespace
+
+// Set, each row reads back identical and the store's other lines and values stay; or the set is
+// refused and the store stays byte for byte.
+class RegistryRoundTrip : public RegistryFile, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RegistryRoundTrip, EveryByteAndLongLinesReadBackOrAreRefused)
+{
+    const std::string store = "Windows Registry Editor Version 5.00\n\n"
+                              "; kept\n"
+                              "[HKEY_CLASSES_ROOT\\Software\\x]\n"
+                              "\"v\"=\"old\"\n"
+                              "\"n\"=dword:00000001\n"
+                              "\n"
+                              "[HKEY_CLASSES_ROOT\\Software\\y]\n"
+                              "\"w\"=\"other\"\n";
+    for (const Row& row : Rows(GetParam())) {
+        SCOPED_TRACE(row.label);
+        Write(store);
+        const bool lineBreak = (row.key + row.name + row.value).find_first_of("\r\n") != std::string::npos;
+        const bool set = RegSetString(RegistryRoot::ClassesRoot, row.key, row.name, row.value);
+        if (lineBreak) {
+            EXPECT_FALSE(set);
+            EXPECT_EQ(Read(), store);
+            continue;
+        }
+        ASSERT_TRUE(set);
+        EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, row.key, row.name), row.value);
+        EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, "Software\\y", "w"), "other");
+        if (row.key == "Software\\x" && row.name != "v") {
+            EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, "Software\\x", "v"), "old");
+        }
+        EXPECT_TRUE(InOrder(Read(), {"Windows Registry Editor Version 5.00\n\n; kept\n[HKEY_CLASSES_ROOT\\Software\\x]\n",
+                                     "\"n\"=dword:00000001\n",
+                                     "\n[HKEY_CLASSES_ROOT\\Software\\y]\n\"w\"=\"other\"\n"}))
+            << Read();
+    }
+}
+
+std::string FieldName(const ::testing::TestParamInfo<int>& param)
+{
+    return param.param == 0 ? "Key" : param.param == 1 ? "Name" : "Value";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysNamesValues, RegistryRoundTrip, ::testing::Values(0, 1, 2), FieldName);
+
+// A change that would make the store larger than its reader takes is not written.
+TEST_F(RegistryFile, NoSetMakesAStoreLargerThanItsReaderTakes)
+{
+    const std::string store = "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Software\\x]\n\"v\"=\"" +
+                              std::string((16u << 20) - 100, 'f') + "\"\n";
+    Write(store);
+    EXPECT_FALSE(RegSetString(RegistryRoot::ClassesRoot, "Software\\x", "w", std::string(200, 'w')));
+    EXPECT_EQ(Read(), store);
+    EXPECT_TRUE(RegSetString(RegistryRoot::ClassesRoot, "Software\\x", "w", "1"));
+    EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, "Software\\x", "w"), "1");
+}
+
 // Only a regular file of a store's size is read. Anything else is not read (a query finds nothing,
 // never waits and never runs out of memory) and never written over.
 TEST_F(RegistryFile, StoresThatAreNotRegularFilesOrHugeAreRefused)
