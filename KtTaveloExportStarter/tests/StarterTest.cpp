@@ -1,5 +1,6 @@
 #include "KtTaveloExportStarter/StartExporter.h"
 
+#include "platform/ui/ScriptFrontEnd.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Process.h"
 #include "platform/win/tests/ProcessTestSupport.h"
@@ -82,9 +83,9 @@ TEST(Launcher, ProgramWithoutExporterShowsTheBoxAndEndsWithZero)
     const fs::path launcher = InstallLauncher(temp.Path() / "Makros mit Blank");
     const fs::path out = temp.Path() / "out.txt";
     EXPECT_EQ(RunLauncher(launcher, out), 0);
-    EXPECT_EQ(ReadFile(out), "box: ok " + ExporterNotFoundText((temp.Path() / "Makros mit Blank" /
-                                                                 "KtHxmExport" / "KtHxmExport").string()) +
-                                 "\n");
+    const std::string text =
+        ExporterNotFoundText((temp.Path() / "Makros mit Blank" / "KtHxmExport" / "KtHxmExport").string());
+    EXPECT_EQ(ReadFile(out), "box: ok " + platform::ui::TranscriptText(text) + "\n");
 }
 
 TEST(Launcher, ProgramStartsTheExporterAndReturnsWithoutWaiting)

@@ -79,9 +79,9 @@ std::string StateValue(const ControlState& control)
     }
 }
 
-// The text as one transcript line: a line break shows as \n or \r and a backslash as \\, so that
-// no text (a path, a host's text) can make a line of its own and every line reads back whole.
-std::string OneLine(std::string_view text)
+} // namespace
+
+std::string TranscriptText(std::string_view text)
 {
     std::string line;
     line.reserve(text.size());
@@ -95,8 +95,6 @@ std::string OneLine(std::string_view text)
     }
     return line;
 }
-
-} // namespace
 
 ScriptFrontEnd::ScriptFrontEnd(std::string_view script, Output output) : m_output(std::move(output))
 {
@@ -283,7 +281,7 @@ void ScriptFrontEnd::PrintState(const CDialog& dialog)
         if (control.tmpl.id == kNoId)
             continue;
         Write("state: " + std::to_string(control.tmpl.id) + (control.enabled ? " enabled" : " disabled") +
-              (control.visible ? " visible " : " hidden ") + OneLine(StateValue(control)));
+              (control.visible ? " visible " : " hidden ") + TranscriptText(StateValue(control)));
     }
 }
 
@@ -300,7 +298,7 @@ void ScriptFrontEnd::Event(const Command& command)
 
 void ScriptFrontEnd::ListItemAdded(int, const std::string& text)
 {
-    Write("log: " + OneLine(text));
+    Write("log: " + TranscriptText(text));
 }
 
 std::string ScriptFrontEnd::TakeAnswer()
@@ -318,7 +316,7 @@ std::string ScriptFrontEnd::TakeAnswer()
 
 int ScriptFrontEnd::ShowMessageBox(const std::string& text, const std::string&, unsigned type)
 {
-    Write(std::string("box: ") + MessageBoxButtonsName(type) + " " + OneLine(text));
+    Write(std::string("box: ") + MessageBoxButtonsName(type) + " " + TranscriptText(text));
     const int fallback = DefaultMessageBoxResult(type);
     const std::string answer = TakeAnswer();
     if (answer.empty())
@@ -335,7 +333,7 @@ int ScriptFrontEnd::ShowMessageBox(const std::string& text, const std::string&, 
 
 std::optional<std::string> ScriptFrontEnd::ShowSaveFileDialog(const SaveFileRequest& request)
 {
-    Write("save: " + OneLine(request.initialFolder));
+    Write("save: " + TranscriptText(request.initialFolder));
     const std::string answer = TakeAnswer();
     if (FirstWord(answer) != "ok")
         return {};

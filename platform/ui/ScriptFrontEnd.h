@@ -45,6 +45,10 @@
 
 namespace platform::ui {
 
+// A text as it stands in the transcript: one line, a line break shown as "\n" (or "\r") and a
+// backslash as "\\", so that no text (a path, a host's text) can make a line of its own.
+std::string TranscriptText(std::string_view text);
+
 class ScriptFrontEnd : public FrontEnd, private DialogView {
 public:
     using Output = std::function<void(std::string_view line)>;
