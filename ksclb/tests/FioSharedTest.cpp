@@ -133,7 +133,9 @@ TEST(FioShared, WritersOpenOnlyRegularFilesAndTrustedLinks)
         std::string name;
         bool opens;
     };
-    std::vector<Case> cases = {{"pipe", false}, {"folder", false}, {"device", false}, {"new", true}, {"own-link", true}};
+    ASSERT_EQ(::symlink(dir.File("made").c_str(), dir.File("dangling").c_str()), 0);
+    std::vector<Case> cases = {{"pipe", false},    {"folder", false},  {"device", false},
+                               {"new", true},      {"own-link", true}, {"dangling", true}};
     if (foreign)
         cases.push_back({"shared/planted", false});
     for (const int flags : {2, 4, 34}) {
@@ -150,6 +152,8 @@ TEST(FioShared, WritersOpenOnlyRegularFilesAndTrustedLinks)
     EXPECT_EQ(ReadFile(mine), "1.1  @ksINTEL   written"); // written, appended to, written again
     EXPECT_EQ(ReadFile(dir.File("new")), "1.1  @ksINTEL   written");
     EXPECT_TRUE(fs::is_symlink(dir.File("own-link")));
+    EXPECT_TRUE(fs::is_symlink(dir.File("dangling")));
+    EXPECT_EQ(ReadFile(dir.File("made")), "1.1  @ksINTEL   written"); // made where the link points
     EXPECT_TRUE(fs::is_fifo(dir.File("pipe")));
     EXPECT_TRUE(fs::is_empty(dir.File("folder")));
     if (!foreign)
