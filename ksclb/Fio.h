@@ -44,7 +44,10 @@ KSCLB_API char* fio_tmpnam(char* buffer, int size);
 typedef struct FioHandle FioHandle;
 typedef FioHandle* FIO_HANDLE;
 
-/* For reading (flag 1) only a regular file is opened: a pipe, a folder or a device gives NULL. */
+/* Only a regular file is opened, and opening never waits: a pipe, a folder or a device gives NULL.
+ * To write or append (flags 2, 4), a symbolic link on the way is followed only when the file
+ * replacement would follow it (one of this user's or root's, or of a sticky folder's owner), and
+ * another user's file in a sticky folder that everybody may write is not opened. */
 KSCLB_API FIO_HANDLE fio_open(const char* folder, const char* name, int flags);
 KSCLB_API int fio_close(FIO_HANDLE h);
 /* Numbers as 8 (double), 4 (float, long) and 2 (short) bytes. long and double swap their bytes
@@ -91,7 +94,8 @@ KSCLB_API int fio_rename(const char* folder, const char* old_name, const char* n
 KSCLB_API int fio_rename_ex(const char* folder, const char* old_name, const char* new_name);
 KSCLB_API int fio_mkdir(const char* folder);
 KSCLB_API int fio_rmdir(const char* folder);
-/* Deletes a folder with everything in it; a symbolic link is removed, never followed. */
+/* Deletes a folder with everything in it; a symbolic link is removed, never followed, also one
+ * that takes a sub-folder's place while the folder is removed. */
 KSCLB_API int fio_rmdir_ex(const char* folder);
 KSCLB_API int fio_chdir(const char* folder);
 KSCLB_API char* fio_getcwd(char* buffer, int size);

@@ -27,9 +27,11 @@ std::size_t CountFiles(const std::string& folder)
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
-// Forks a process that runs as "nobody" and swaps the sub-folder `sub` of the tree for a link to
-// `outside` and back, `rounds` times; returns its id once it runs.
-pid_t StartSwapping(const std::string& sub, const std::string& outside, int rounds)
+constexpr int kSubFolders = 200;
+
+// Forks a process that runs as "nobody" and, from the last to the first, renames each sub-folder
+// "d<i>" of the tree and puts a link to `outside` in its place; returns its id once it runs.
+pid_t StartSwapping(const std::string& tree, const std::string& outside)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -39,14 +41,12 @@ pid_t StartSwapping(const std::string& sub, const std::string& outside, int roun
         ::close(ready[0]);
         if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
             ::_exit(100);
-        const std::string moved = sub + ".moved";
         if (::write(ready[1], "x", 1) != 1)
             ::_exit(101);
-        for (int i = 0; i < rounds; ++i) {
-            ::rename(sub.c_str(), moved.c_str());
+        for (int i = kSubFolders - 1; i >= 0; --i) {
+            const std::string sub = tree + "/d" + std::to_string(i);
+            ::rename(sub.c_str(), (tree + "/m" + std::to_string(i)).c_str());
             ::symlink(outside.c_str(), sub.c_str());
-            ::unlink(sub.c_str());
-            ::rename(moved.c_str(), sub.c_str());
         }
         ::_exit(0);
     }
@@ -73,8 +73,8 @@ int Wait(pid_t pid)
 
 } // namespace
 
-// Root removes a tree of another user's; that user swaps a sub-folder for a link to a folder of
-// root's while the removal runs. The link goes as a link, root's folder keeps every file.
+// Root removes a tree of another user's; that user swaps its sub-folders for links to a folder
+// of root's while the removal runs. The link goes as a link, root's folder keeps every file.
 TEST(FioShared, RemovingATreeNeverFollowsALinkSwappedIn)
 {
     if (!IsRoot())
@@ -91,10 +91,12 @@ TEST(FioShared, RemovingATreeNeverFollowsALinkSwappedIn)
         SCOPED_TRACE(way);
         setenv("TMPDIR", dir.Path().c_str(), 1);
         const std::string tree = dir.File("tree" + std::to_string(round));
-        for (int i = 0; i < 2000; ++i)
-            WriteFile(tree + "/sub/f" + std::to_string(i), "x");
+        for (int i = 0; i < kSubFolders; ++i) {
+            for (int j = 0; j < 10; ++j)
+                WriteFile(tree + "/d" + std::to_string(i) + "/f" + std::to_string(j), "x");
+        }
         ChownTree(tree);
-        const pid_t other = StartSwapping(tree + "/sub", outside, 5000);
+        const pid_t other = StartSwapping(tree, outside);
         ASSERT_GT(other, 0);
         const std::string name = "tree" + std::to_string(round);
         const char* names[] = {name.c_str(), nullptr};
@@ -131,7 +133,9 @@ TEST(FioShared, WritersOpenOnlyRegularFilesAndTrustedLinks)
         std::string name;
         bool opens;
     };
-    std::vector<Case> cases = {{"pipe", false}, {"folder", false}, {"device", false}, {"new", true}, {"own-link", true}};
+    ASSERT_EQ(::symlink(dir.File("made").c_str(), dir.File("dangling").c_str()), 0);
+    std::vector<Case> cases = {{"pipe", false},    {"folder", false},  {"device", false},
+                               {"new", true},      {"own-link", true}, {"dangling", true}};
     if (foreign)
         cases.push_back({"shared/planted", false});
     for (const int flags : {2, 4, 34}) {
@@ -148,6 +152,8 @@ TEST(FioShared, WritersOpenOnlyRegularFilesAndTrustedLinks)
     EXPECT_EQ(ReadFile(mine), "1.1  @ksINTEL   written"); // written, appended to, written again
     EXPECT_EQ(ReadFile(dir.File("new")), "1.1  @ksINTEL   written");
     EXPECT_TRUE(fs::is_symlink(dir.File("own-link")));
+    EXPECT_TRUE(fs::is_symlink(dir.File("dangling")));
+    EXPECT_EQ(ReadFile(dir.File("made")), "1.1  @ksINTEL   written"); // made where the link points
     EXPECT_TRUE(fs::is_fifo(dir.File("pipe")));
     EXPECT_TRUE(fs::is_empty(dir.File("folder")));
     if (!foreign)

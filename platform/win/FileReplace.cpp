@@ -150,6 +150,9 @@ struct Resolved {
 // Walks the path part by part on descriptors (see the header): 0 and `out` set, or an errno.
 class Walk {
 public:
+    // replaceLink: a link at the end of the path that names nothing is the place itself (it is
+    // replaced); otherwise the place is the name it points to (a file is created there).
+    explicit Walk(bool replaceLink) : m_replaceLink(replaceLink) {}
     int Run(const std::string& path, Resolved& out, ReplacementRefusal& why);
 
 private:
@@ -163,6 +166,7 @@ private:
     std::deque<std::string> m_parts;
     std::optional<Place> m_endLink; // the link at the end of the path: replaced if it names nothing
     int m_links = 0;
+    bool m_replaceLink;
 };
 
 int Walk::Start(bool absolute)
@@ -229,7 +233,7 @@ int Walk::Step(const std::string& part, bool last, Resolved& out, ReplacementRef
             return errno;
         if (!last)
             return ENOENT; // the folder it would go into does not exist
-        out.place = m_endLink ? std::move(*m_endLink) : Place{std::move(m_folder), m_folderPath, part};
+        out.place = m_endLink && m_replaceLink ? std::move(*m_endLink) : Place{std::move(m_folder), m_folderPath, part};
         out.exists = false;
         done = true;
         return 0;
@@ -287,9 +291,9 @@ int Walk::Run(const std::string& path, Resolved& out, ReplacementRefusal& why)
     return EISDIR;
 }
 
-int Resolve(const std::string& path, Resolved& out, ReplacementRefusal& why)
+int Resolve(const std::string& path, Resolved& out, ReplacementRefusal& why, bool replaceLink = true)
 {
-    Walk walk;
+    Walk walk(replaceLink);
     const int error = walk.Run(path, out, why);
     if (error != EACCES)
         why = ReplacementRefusal::None;
@@ -449,7 +453,7 @@ int OpenFileForWriting(const std::string& path, int flags, int mode, Replacement
 {
     Resolved resolved;
     ReplacementRefusal refusal = ReplacementRefusal::None;
-    int error = Resolve(path, resolved, refusal);
+    int error = Resolve(path, resolved, refusal, false);
     if (why != nullptr)
         *why = refusal;
     FileDescriptor opened;

@@ -44,8 +44,9 @@ int ResolveReplacementTarget(const std::string& path, std::string& target,
                              ReplacementRefusal* why = nullptr);
 
 // Opens the file that replacing `path` would replace, by the same rules, to write it in place:
-// created when it does not exist (mode less the umask), never through a link at its end, without
-// waiting, and only when it is a regular file. `flags`: O_WRONLY or O_RDWR, with O_APPEND and
+// created when it does not exist (mode less the umask; where a link that may be followed points
+// to nothing, the file it names is created), never through a link at its end that came after the
+// check, without waiting, and only when it is a regular file. `flags`: O_WRONLY or O_RDWR, with O_APPEND and
 // O_TRUNC as needed (the file is emptied only once it is known to be a regular file). The
 // descriptor (close-on-exec, blocking), or -1 with errno set as ResolveReplacementTarget says.
 int OpenFileForWriting(const std::string& path, int flags, int mode = 0666,

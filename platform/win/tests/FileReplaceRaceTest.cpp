@@ -35,12 +35,15 @@ void WriteText(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Every file below the folder with its contents.
+// Every file below the folder with the size and a hash of its contents.
 std::map<std::string, std::string> Snapshot(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        files[entry.path().string()] = entry.is_regular_file() ? ks_test::ReadFile(entry.path()) : "<other>";
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string contents = entry.is_regular_file() ? ks_test::ReadFile(entry.path()) : "<other>";
+        files[entry.path().string()] =
+            std::to_string(contents.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(contents));
+    }
     return files;
 }
 
