@@ -8,6 +8,7 @@
 #include "KtHxmExport/tests/ExportTestSupport.h"
 #include "platform/ui/FrontEnd.h"
 #include "platform/ui/ScriptFrontEnd.h"
+#include "platform/win/testing/LockHolder.h"
 #include "platform/win/testing/PrivateEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -63,43 +64,7 @@ std::string StoredContent(const fs::path& archive, const std::string& entry)
     return content;
 }
 
-// A process that holds a file locked as a running archive holds its temporary file, until the
-// test ends.
-class LockHolder {
-public:
-    explicit LockHolder(const fs::path& file)
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
-            const char held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-            (void)!write(ready[1], &held, 1);
-            for (;;)
-                pause();
-        }
-        close(ready[1]);
-        char held = 'n';
-        m_held = m_pid > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
-        close(ready[0]);
-    }
-    ~LockHolder()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-    bool Held() const { return m_held; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_held = false;
-};
+using platform::win::testing::LockHolder;
 
 // What a case sees of its folder.
 struct Setting {

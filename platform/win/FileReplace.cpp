@@ -338,35 +338,39 @@ void FlushFolder(int folder)
         ::fsync(fd.Get());
 }
 
-int WriteAllAt(int fd, std::string_view bytes, off_t offset)
+// Repeats a transfer of `size` bytes until all are done, again after an interrupting signal:
+// `step(done)` moves the next bytes from offset `done` and returns what read/write would. 0 or an
+// errno; a step that moves nothing is `stalled`.
+template <class Step>
+int TransferAll(std::size_t size, int stalled, Step step)
 {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + written, bytes.size() - written,
-                                   offset + static_cast<off_t>(written));
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = step(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return errno;
-        written += static_cast<std::size_t>(n);
+        if (n == 0 && stalled != 0)
+            return stalled;
+        done += static_cast<std::size_t>(n);
     }
     return 0;
 }
 
+int WriteAllAt(int fd, std::string_view bytes, off_t offset)
+{
+    return TransferAll(bytes.size(), 0, [&](std::size_t done) {
+        return ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    });
+}
+
 int ReadAllAt(int fd, std::string& bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO; // shorter than it was a moment ago: another writer
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
+    // Shorter than it was a moment ago: another writer.
+    return TransferAll(bytes.size(), EIO, [&](std::size_t done) {
+        return ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    });
 }
 
 // Whether the file may grow to `size` bytes: the process's file size limit, and the disk space
@@ -395,16 +399,9 @@ int Overwrite(int fd, std::string_view bytes)
 
 int WriteAll(int fd, std::string_view bytes)
 {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        written += static_cast<std::size_t>(n);
-    }
-    return 0;
+    return TransferAll(bytes.size(), 0, [&](std::size_t done) {
+        return ::write(fd, bytes.data() + done, bytes.size() - done);
+    });
 }
 
 int ResolveReplacementTarget(const std::string& path, std::string& target, ReplacementRefusal* why)

@@ -1,6 +1,7 @@
 #include "platform/zip/ZipArchive.h"
 
 #include "platform/win/CrashSignals.h"
+#include "platform/win/testing/LockHolder.h"
 
 #include <zip.h>
 
@@ -1008,30 +1009,8 @@ TEST_F(ZipArchiveTest, OnlyTemporaryFilesThatNobodyHoldsLockedAreRemoved)
     // process id says.
     const std::string locked = ".ziptmp-4194302-89abcdef";
     WriteFile(m_out / locked, "being written");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = open((m_out / locked).c_str(), O_RDONLY | O_CLOEXEC);
-        const char held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-        (void)!write(ready[1], &held, 1);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char held = 'n';
-    EXPECT_EQ(read(ready[0], &held, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(held, 'y');
-    struct Reap {
-        pid_t pid;
-        ~Reap()
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } reap{holder};
+    const platform::win::testing::LockHolder holder(m_out / locked);
+    ASSERT_TRUE(holder.Held());
     const std::set<std::string> kept = {locked, ".ziptmp-0123abcd", ".ziptmp-4194303-xyz",
                                         ".ziptmp-4194303-0123abcd.bak", "b.zip"};
     for (const std::string& name : kept) {
