@@ -244,13 +244,7 @@ class ArchiveCaseTest : public ::testing::TestWithParam<ArchiveCase> {
 protected:
     void SetUp() override
     {
-        unsetenv("KS_COM_REGISTRY");
-        platform::com::ReloadClassRegistry();
-        unsetenv("KELTO_PROJECT");
-        KELTOSIM(KeltoSim_Reset)();
-        m_setting.folder = fs::temp_directory_path() / ("ks-archive-case-" + std::to_string(getpid()));
-        fs::remove_all(m_setting.folder);
-        fs::create_directories(m_setting.folder);
+        m_setting.folder = FreshHostAndFolder("ks-archive-case");
         m_setting.target = m_setting.folder / "Plan.hxm";
     }
     void TearDown() override

@@ -38,13 +38,7 @@ class DialogExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        unsetenv("KS_COM_REGISTRY");
-        platform::com::ReloadClassRegistry();
-        unsetenv("KELTO_PROJECT");
-        KELTOSIM(KeltoSim_Reset)();
-        folder = fs::temp_directory_path() / ("ks-dialog-export-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = FreshHostAndFolder("ks-dialog-export");
         target = folder / "Sample.hxm";
     }
     void TearDown() override

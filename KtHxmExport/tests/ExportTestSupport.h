@@ -47,6 +47,20 @@ F SimControl(const char* name)
 
 #define KELTOSIM(name) ::exporttest::SimControl<decltype(&name)>(#name)
 
+// The simulated host as a test starts it (the bundled class registry, no project named by the
+// environment, nothing loaded) and an empty folder of this process named `prefix`-<pid>.
+inline fs::path FreshHostAndFolder(const std::string& prefix)
+{
+    unsetenv("KS_COM_REGISTRY");
+    platform::com::ReloadClassRegistry();
+    unsetenv("KELTO_PROJECT");
+    KELTOSIM(KeltoSim_Reset)();
+    const fs::path folder = fs::temp_directory_path() / (prefix + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
 // A small project: two buildings with three stories each, a chimney with texture on the first
 // story, a dwelling that refers to a building, a story and a missing room collection item.
 inline json BaseProject()
