@@ -332,31 +332,35 @@ bool NeedsByteOrderMark(const XMLCh* encoding)
     return false;
 }
 
-// A byte sink over a standard output stream.
-class StreamSink final : public XML_DOMByteSink {
+// A byte sink that keeps the bytes.
+class StringSink final : public XML_DOMByteSink {
 public:
-    explicit StreamSink(std::ostream& out) : m_out(out) {}
     bool write(const char* bytes, std::size_t count) override
     {
-        return static_cast<bool>(m_out.write(bytes, static_cast<std::streamsize>(count)));
+        m_bytes.append(bytes, count);
+        return true;
     }
+    const std::string& bytes() const { return m_bytes; }
 
 private:
-    std::ostream& m_out;
+    std::string m_bytes;
 };
 
 } // namespace
 
 XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, std::ostream& out, int, int)
 {
-    StreamSink sink(out);
-    const XML_DOM::Error result = writeDocument(document, sink);
-    // A stream that failed before the document had bytes for it counts as well.
-    if (result == XML_DOM::NoError && !out) {
+    // The document is made whole before the stream gets a byte of it: a document that cannot
+    // be written leaves nothing in the caller's stream.
+    StringSink text;
+    if (const XML_DOM::Error result = writeDocument(document, text))
+        return result;
+    // A stream that failed before, or fails now, counts as well.
+    if (!out || !out.write(text.bytes().data(), static_cast<std::streamsize>(text.bytes().size()))) {
         std::cerr << "The document could not be written to its output stream." << std::endl;
         return XML_DOM::Failure;
     }
-    return result;
+    return XML_DOM::NoError;
 }
 
 XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink)

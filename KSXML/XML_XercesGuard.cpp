@@ -1,5 +1,7 @@
 #include "KSXML/XML_XercesGuard.h"
 
+#include "KSXML/XML_XercesString.h"
+
 #include <xercesc/dom/DOMConfiguration.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
@@ -7,9 +9,11 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <limits>
-#include <utility>
 #include <new>
+#include <utility>
 
 using namespace xercesc;
 
@@ -19,10 +23,28 @@ namespace {
 
 // The guard of the parse under way; null between parses.
 ParseGuard* g_current = nullptr;
+// The serial number of the latest guard.
+std::uint64_t g_serial = 0;
+// The divisor of ScaleBoundsForTesting.
+unsigned g_scale = 1;
 
-// Holds what the parser allocates against the allocation bound of the parse under way. The
-// documents that a parser builds keep their manager for their whole life, so the manager lives
-// as long as the process.
+// Below this size an allocation is one of the parser library's small objects; from it on, the
+// buffer of a text that grows or a block of the document's own heap. A large allocation beyond
+// the memory bound is refused at once: the library gives up such a growth without losing
+// anything. A small one is refused at the next event of the document, unless the memory is
+// twice the bound by then.
+constexpr std::uint64_t LargeAllocation = 4096;
+
+// What the memory manager keeps in front of each allocation: its size and the parse it was
+// made for. The alignment keeps the allocation itself aligned for any type.
+struct alignas(std::max_align_t) AllocationHeader {
+    std::uint64_t size;
+    std::uint64_t serial;
+};
+
+// Holds what the parser allocates against the memory bound of the parse under way, and gives
+// back what is released while it runs. The documents that a parser builds keep their manager
+// for their whole life, so the manager lives as long as the process.
 class BoundedMemoryManager final : public MemoryManager {
 public:
     MemoryManager* getExceptionMemoryManager() override { return this; }
@@ -31,20 +53,31 @@ public:
     {
         if (g_current)
             g_current->allocate(size);
+        void* block = nullptr;
         try {
-            return ::operator new(size);
+            block = ::operator new(sizeof(AllocationHeader) + size);
         } catch (const std::bad_alloc&) {
+            if (g_current)
+                g_current->release(size);
             // The parser library's own report of missing memory, which every caller handles.
             throw OutOfMemoryException();
         }
+        auto* header = static_cast<AllocationHeader*>(block);
+        header->size = size;
+        header->serial = g_current ? g_current->serial() : 0;
+        return header + 1;
     }
 
-    void deallocate(void* p) override { ::operator delete(p); }
+    void deallocate(void* p) override
+    {
+        if (!p)
+            return;
+        AllocationHeader* header = static_cast<AllocationHeader*>(p) - 1;
+        if (g_current && header->serial == g_current->serial())
+            g_current->release(header->size);
+        ::operator delete(header);
+    }
 };
-
-} // namespace
-
-namespace {
 
 // a * b, or the largest value where the product does not fit.
 std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
@@ -55,20 +88,46 @@ std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
 
 } // namespace
 
-std::uint64_t TextBound(std::uint64_t inputBytes)
+std::size_t DepthBound()
 {
-    return std::max(SaturatingProduct(inputBytes, TextPerInputByte), MinTextBound);
+    return std::max<std::size_t>(MaxElementDepth / g_scale, 8);
 }
 
-std::uint64_t AllocationBound(std::uint64_t inputBytes)
+std::uint64_t TextFloor()
 {
-    return SaturatingProduct(TextBound(inputBytes), BytesPerTextUnitAllocated);
+    return std::max<std::uint64_t>(MinTextBound / g_scale, 4096);
+}
+
+std::uint64_t TextBound(std::uint64_t inputBytes)
+{
+    return std::max(SaturatingProduct(inputBytes, TextPerInputByte), TextFloor());
+}
+
+std::uint64_t ExpansionBound(std::uint64_t inputBytes)
+{
+    return std::max(SaturatingProduct(inputBytes, ExpansionsPerInputByte), TextFloor() / 16);
+}
+
+std::uint64_t MemoryBound(std::uint64_t inputBytes)
+{
+    // The parser itself needs some MiB whatever the document (each entity nested in another
+    // holds a reader of its own): a scaled-down text floor leaves it that much.
+    constexpr std::uint64_t ParserBase = std::uint64_t{32} << 20;
+    return std::max(SaturatingProduct(TextBound(inputBytes), BytesPerTextUnit), ParserBase);
+}
+
+void ScaleBoundsForTesting(unsigned divisor)
+{
+    g_scale = std::max(divisor, 1u);
 }
 
 ParseGuard::ParseGuard(std::uint64_t inputBytes)
-    : m_textBound(TextBound(inputBytes)), m_allocationBound(AllocationBound(inputBytes)), m_previous(g_current)
+    : m_textBound(TextBound(inputBytes)), m_memoryBound(MemoryBound(inputBytes)), m_serial(++g_serial),
+      m_previous(g_current)
 {
-    m_security.setEntityExpansionLimit(MaxEntityExpansions);
+    const std::uint64_t expansions = ExpansionBound(inputBytes);
+    m_security.setEntityExpansionLimit(
+        static_cast<XMLSize_t>(std::min<std::uint64_t>(expansions, std::numeric_limits<XMLSize_t>::max())));
     g_current = this;
 }
 
@@ -99,16 +158,19 @@ void ParseGuard::refuse(const std::string& reason)
 
 void ParseGuard::addText(std::uint64_t units)
 {
+    checkMemory();
     m_text += units;
     if (m_text > m_textBound)
-        refuse("the text of the document grows beyond " + std::to_string(m_textBound) +
-               " characters when its entities are expanded");
+        refuse("the text of the document grows beyond " + std::to_string(m_textBound) + " characters");
 }
 
-void ParseGuard::enterElement()
+void ParseGuard::enterElement(std::size_t attributes)
 {
-    if (++m_depth > MaxElementDepth)
-        refuse("elements nest deeper than " + std::to_string(MaxElementDepth) + " levels");
+    checkMemory();
+    if (++m_depth > DepthBound())
+        refuse("elements nest deeper than " + std::to_string(DepthBound()) + " levels");
+    if (attributes > MaxAttributes)
+        refuse("an element has more than " + std::to_string(MaxAttributes) + " attributes");
 }
 
 void ParseGuard::leaveElement()
@@ -117,13 +179,36 @@ void ParseGuard::leaveElement()
         --m_depth;
 }
 
+void ParseGuard::declareVersion(const XMLCh* version)
+{
+    m_xml11 = version && XMLString::equals(version, u"1.1");
+}
+
+void ParseGuard::refuseUnwritable(const XMLCh* text, std::size_t length)
+{
+    const std::size_t at = XML_Text::FirstUnwritable(text, length, true);
+    if (at == length)
+        return;
+    char code[16];
+    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(text[at]));
+    refuse(std::string("the document holds the character U+") + code + ", which cannot be written");
+}
+
 void ParseGuard::allocate(std::uint64_t bytes)
 {
-    // Only buffers that grow (an attribute value, a text) get this large, and they give up a
-    // growth without losing anything, so the refusal is thrown from here.
-    if (bytes > m_allocationBound)
-        refuse("the text of the document grows beyond " + std::to_string(m_textBound) +
-               " characters when its entities are expanded");
+    m_memory += bytes;
+    if (m_memory <= m_memoryBound)
+        return;
+    if (bytes >= LargeAllocation || m_memory / 2 > m_memoryBound) {
+        m_memory -= bytes;
+        refuseMemory();
+    }
+    m_memoryPassed = true;
+}
+
+void ParseGuard::refuseMemory()
+{
+    refuse("the parser's memory grows beyond " + std::to_string(m_memoryBound) + " bytes");
 }
 
 namespace {

@@ -417,16 +417,17 @@ TEST(XmlUtilities, ASinkThatRefusesBytesFailsTheWritingAndGetsNoMore)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be written"), std::string::npos);
 }
 
-TEST(XmlUtilities, SerializerFailureOnControlCharacters)
+TEST(XmlUtilities, ASerializerFailureLeavesNothing)
 {
     TempFolder folder;
     const std::string path = folder.file("out.xml");
     WriteFile(path, "old content");
-    XML_DOMDocument document = Create("Root");
-    document.getDocumentElement().appendTextElement("Bad", "a\x01" "b");
-    std::ostringstream out;
+    XML_DOMDocument document = Unwritable();
+    std::ostringstream out("before", std::ios::ate);
     testing::internal::CaptureStderr();
     EXPECT_EQ(Utilities().writeDocument(document, out, 0, 0), XML_DOM::Failure);
+    // Not a byte of the failed document in the caller's stream.
+    EXPECT_EQ(out.str(), "before");
     document.SetStatus(XML_DOMDocument::DOC_CHANGED);
     EXPECT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::Failure);
     const std::string report = testing::internal::GetCapturedStderr();
@@ -487,8 +488,7 @@ TEST(XmlUtilities, AFileWrittenInPlaceKeepsItsTextOnFailure)
     EXPECT_EQ(Utilities().writeDocument(none, link.c_str(), 0, 0), XML_DOM::InvalidArgument);
     EXPECT_EQ(ReadFile(path), "old content");
 
-    XML_DOMDocument document = Create("Root");
-    document.getDocumentElement().appendTextElement("Bad", "a\x01" "b");
+    XML_DOMDocument document = Unwritable();
     testing::internal::CaptureStderr();
     EXPECT_EQ(Utilities().writeDocument(document, link.c_str(), 0, 0), XML_DOM::Failure);
     testing::internal::GetCapturedStderr();
