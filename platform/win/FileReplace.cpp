@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,13 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int Get() const { return m_fd; }
+    // Gives the descriptor away: it is no longer closed here.
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     // Closes now: 0 or the errno of close (a delayed write error shows here).
     int Close()
     {
@@ -251,7 +260,6 @@ CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOpt
         m_mode = static_cast<int>(status.st_mode & 07777);
         // A new file would cut further hard links and could not keep another user's ownership.
         if (options.inPlaceFallback && (status.st_nlink > 1 || status.st_uid != ::geteuid())) {
-            m_error = EXDEV;
             m_inPlace = true;
             return;
         }
@@ -263,8 +271,12 @@ CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOpt
         slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     m_error = MakeSibling(
-        folder + (options.siblingPrefix.empty() ? "." + base + ".ks_" : options.siblingPrefix));
-    m_inPlace = m_error != 0 && options.inPlaceFallback;
+        folder + (options.siblingPrefix.empty() ? "." + base + ".ks_" : options.siblingPrefix),
+        options.lockSibling);
+    if (m_error != 0 && options.inPlaceFallback && m_exists) {
+        m_error = 0;
+        m_inPlace = true;
+    }
 }
 
 CFileReplacement::~CFileReplacement()
@@ -272,21 +284,32 @@ CFileReplacement::~CFileReplacement()
     Abandon();
 }
 
-int CFileReplacement::MakeSibling(const std::string& prefix)
+int CFileReplacement::MakeSibling(const std::string& prefix, bool lock)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = prefix + RandomPart();
-        FileDescriptor fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        FileDescriptor fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd.Get() < 0 && errno == EEXIST)
             continue;
         if (fd.Get() < 0)
             return errno;
+        if (lock) {
+            struct stat status {};
+            if (::flock(fd.Get(), LOCK_EX) != 0 || ::fstat(fd.Get(), &status) != 0) {
+                const int error = errno;
+                ::unlink(candidate.c_str());
+                return error;
+            }
+            if (status.st_nlink == 0)
+                continue; // a cleaner took it before the lock: make another
+        }
         const int error = TakeOver(fd.Get());
         if (error != 0) {
             ::unlink(candidate.c_str());
             return error;
         }
         m_sibling = std::move(candidate);
+        m_fd = fd.Release();
         return 0;
     }
     return EEXIST;
@@ -308,31 +331,56 @@ int CFileReplacement::Write(std::string_view bytes)
 {
     if (m_error != 0)
         return m_error;
-    FileDescriptor fd(::open(m_sibling.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (fd.Get() < 0)
-        return errno;
-    if (const int error = WriteAll(fd.Get(), bytes))
-        return error;
-    return fd.Close();
+    if (m_inPlace) {
+        try {
+            m_contents.append(bytes);
+        } catch (const std::bad_alloc&) {
+            return ENOMEM;
+        }
+        return 0;
+    }
+    if (m_fd < 0)
+        return EINVAL; // committed or abandoned already
+    return WriteAll(m_fd, bytes);
+}
+
+int CFileReplacement::CloseSibling() noexcept
+{
+    if (m_fd < 0)
+        return 0;
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    return result == 0 ? 0 : errno;
 }
 
 int CFileReplacement::Commit()
 {
     if (m_error != 0)
         return m_error;
-    if (m_sibling.empty())
-        return EINVAL; // committed or abandoned already
-    int error = 0;
-    {
-        // Opened again by name: a library that wrote the sibling may have put a new file there,
-        // which must take over the old file's attributes as well.
-        FileDescriptor fd(::open(m_sibling.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        error = fd.Get() < 0 ? errno : TakeOver(fd.Get());
-        if (error == 0)
-            error = Flush(fd.Get());
-        if (error == 0)
-            error = fd.Close();
+    if (m_inPlace) {
+        m_inPlace = false;
+        const int error = WriteInPlace(m_target, m_contents);
+        std::string().swap(m_contents);
+        return error;
     }
+    if (m_fd < 0)
+        return EINVAL; // committed or abandoned already
+    // The attributes again: a caller that wrote through the descriptor may have changed them.
+    int error = TakeOver(m_fd);
+    if (error == 0)
+        error = Flush(m_fd);
+    struct stat written {};
+    struct stat named {};
+    if (error == 0 && ::fstat(m_fd, &written) != 0)
+        error = errno;
+    if (error == 0 && ::lstat(m_sibling.c_str(), &named) != 0)
+        error = errno == ENOENT ? ESTALE : errno;
+    if (error == 0 && (named.st_dev != written.st_dev || named.st_ino != written.st_ino)) {
+        m_sibling.clear(); // another file under its name: not ours to remove
+        error = ESTALE;
+    }
+    if (error == 0)
+        error = CloseSibling();
     if (error == 0 && ::rename(m_sibling.c_str(), m_target.c_str()) != 0)
         error = errno;
     if (error != 0) {
@@ -345,6 +393,9 @@ int CFileReplacement::Commit()
 
 void CFileReplacement::Abandon() noexcept
 {
+    CloseSibling();
+    m_inPlace = false;
+    std::string().swap(m_contents);
     if (m_sibling.empty())
         return;
     ::unlink(m_sibling.c_str());
@@ -355,8 +406,6 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                           const FileReplaceOptions& options)
 {
     CFileReplacement replacement(path, options);
-    if (replacement.m_inPlace)
-        return WriteInPlace(replacement.m_target, bytes);
     if (const int error = replacement.Write(bytes))
         return error;
     return replacement.Commit();

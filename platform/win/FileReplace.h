@@ -38,10 +38,16 @@ struct FileReplaceOptions {
     // before the file is opened, so only a failure of the disk itself can leave it half written.
     // A file that is not a regular file is refused with or without this option.
     bool inPlaceFallback = false;
+    // The sibling is locked (flock LOCK_EX) as soon as it exists, before a byte is written: a
+    // cleaner of leftover siblings removes only those it can lock itself. A sibling removed
+    // between its creation and the lock is made again.
+    bool lockSibling = false;
 };
 
-// A sibling that is to take a file's place: for callers that write the new contents by name
-// (a library that opens the file itself). Without Commit() the sibling is removed again.
+// A sibling that is to take a file's place. It is created new (never a file that was there) and
+// written only through the one descriptor that created it: the new contents may come in any
+// number of Write calls, or through Descriptor(). Without Commit() the sibling is removed again.
+// In place (inPlaceFallback), the contents are gathered and written into the file on Commit.
 class CFileReplacement {
 public:
     explicit CFileReplacement(const std::string& path, const FileReplaceOptions& options = {});
@@ -51,22 +57,27 @@ public:
 
     // 0 when the sibling exists, otherwise the errno of the step that failed.
     int Error() const { return m_error; }
-    // The empty sibling to write; "" when Error() is set.
+    // The sibling's path; "" when Error() is set or the file is written in place.
     const std::string& SiblingPath() const { return m_sibling; }
+    // The sibling's descriptor, open for writing (the caller does not close it); -1 when Error()
+    // is set or the file is written in place.
+    int Descriptor() const { return m_fd; }
     // The file that is replaced: ResolveReplacementTarget's answer for the given path.
     const std::string& TargetPath() const { return m_target; }
 
-    // Writes the new contents into the sibling: 0 or an errno.
+    // Appends to the new contents: 0 or an errno.
     int Write(std::string_view bytes);
     // Flushes the sibling and renames it over the file: 0 or an errno (the sibling is then
-    // removed and the old file stays).
+    // removed and the old file stays). A sibling whose name no longer leads to the file written
+    // here (removed or replaced meanwhile) is not renamed: ESTALE.
     int Commit();
     // Removes the sibling; the old file stays.
     void Abandon() noexcept;
 
 private:
-    int MakeSibling(const std::string& prefix);
+    int MakeSibling(const std::string& prefix, bool lock);
     int TakeOver(int fd) const;
+    int CloseSibling() noexcept;
 
     std::string m_target;
     std::string m_sibling;
@@ -78,8 +89,8 @@ private:
     int m_mode = -1;
     bool m_strict = false; // a group that cannot be kept is an error (in-place callers)
     bool m_inPlace = false;
-    friend int ReplaceFileAtomically(const std::string&, std::string_view,
-                                     const FileReplaceOptions&);
+    int m_fd = -1;           // the sibling, open for writing
+    std::string m_contents;  // in place: the new contents until Commit
 };
 
 // Makes `bytes` the contents of the file at `path` as described above: 0 or an errno. EPERM and

@@ -279,6 +279,7 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     // tells a later run whether the file is still in use.
     platform::win::FileReplaceOptions options;
     options.siblingPrefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
+    options.lockSibling = true; // a cleaner of leftovers removes only files it can lock
     std::unique_ptr<platform::win::CFileReplacement> replacement;
     std::unique_ptr<platform::win::CRemoveOnTermination> onSignal;
     {
@@ -289,7 +290,8 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     }
     if (replacement->Error() != 0)
         throw SystemError(replacement->Error(), target, "cannot create a file beside the archive");
-    const int fd = ::open(replacement->SiblingPath().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Written through the replacement's own descriptor, never opened again by name.
+    const int fd = ::fcntl(replacement->Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         throw SystemError(errno, target, "cannot write archive");
     auto output = std::make_unique<Output>(fd);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -323,7 +325,7 @@ TEST(FileReplace, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWithTheFallback)
     ::chmod(temp.Path().c_str(), 0755);
 }
 
-TEST(FileReplace, ASiblingWrittenByNameTakesTheFilesPlaceOnlyOnCommit)
+TEST(FileReplace, ASiblingTakesTheFilesPlaceOnlyOnCommit)
 {
     ks_test::TempFolder temp("ks-replace");
     const fs::path file = temp.Path() / "archive.zip";
@@ -337,23 +339,73 @@ TEST(FileReplace, ASiblingWrittenByNameTakesTheFilesPlaceOnlyOnCommit)
         EXPECT_EQ(fs::path(replacement.SiblingPath()).parent_path(), temp.Path());
         EXPECT_EQ(fs::path(replacement.SiblingPath()).filename().string().rfind(".ziptmp-", 0), 0u);
         EXPECT_EQ(Status(replacement.SiblingPath()).st_mode & 07777, 0640u);
+        EXPECT_GE(replacement.Descriptor(), 0);
         EXPECT_EQ(Entries(temp.Path()), 2u);
     }
     EXPECT_EQ(Entries(temp.Path()), 1u); // not committed: removed
     EXPECT_EQ(ks_test::ReadFile(file), "old");
 
-    // A library that puts a new file of its own in the sibling's place: the file still takes
-    // the old one's permissions on commit.
-    CFileReplacement replacement(file.string(), options);
-    const fs::path written = temp.Path() / "written";
-    WriteText(written, "new");
-    ASSERT_EQ(::chmod(written.c_str(), 0600), 0);
-    fs::rename(written, replacement.SiblingPath());
+    // A file that another process puts in the sibling's place is neither renamed nor removed.
+    {
+        CFileReplacement replacement(file.string(), options);
+        ASSERT_EQ(replacement.Write("new"), 0);
+        const fs::path planted = temp.Path() / "planted";
+        WriteText(planted, "planted");
+        fs::rename(planted, replacement.SiblingPath());
+        EXPECT_EQ(replacement.Commit(), ESTALE);
+        EXPECT_EQ(ks_test::ReadFile(file), "old");
+    }
+    EXPECT_EQ(Entries(temp.Path()), 2u);
+}
+
+// The new contents may come in any number of calls, in every mode, and through the descriptor:
+// nothing written before is lost.
+TEST(FileReplace, ContentsWrittenInManyCallsAreKeptWhole)
+{
+    ks_test::TempFolder temp("ks-replace");
+    std::string expected;
+    for (int i = 0; i < 300; ++i)
+        expected += std::string(1000 + i, static_cast<char>('a' + i % 26));
+    const fs::path hardLinked = temp.Path() / "linked.txt";
+    WriteText(hardLinked, "old");
+    fs::create_hard_link(hardLinked, temp.Path() / "other-name.txt");
+    struct Case {
+        const char* what;
+        fs::path file;
+        FileReplaceOptions options;
+        bool inPlace;
+    };
+    FileReplaceOptions locked;
+    locked.lockSibling = true;
+    const Case cases[] = {
+        {"new file", temp.Path() / "new.txt", {}, false},
+        {"locked sibling", temp.Path() / "locked.txt", locked, false},
+        {"in place", hardLinked, WithFallback(), true},
+    };
+    for (const Case& c : cases) {
+        CFileReplacement replacement(c.file.string(), c.options);
+        ASSERT_EQ(replacement.Error(), 0) << c.what;
+        EXPECT_EQ(replacement.Descriptor() < 0, c.inPlace) << c.what;
+        for (std::size_t done = 0; done < expected.size(); done += 4096)
+            ASSERT_EQ(replacement.Write(std::string_view(expected).substr(done, 4096)), 0) << c.what;
+        ASSERT_EQ(replacement.Commit(), 0) << c.what;
+        EXPECT_EQ(ks_test::ReadFile(c.file), expected) << c.what;
+        EXPECT_EQ(replacement.Write("more"), EINVAL) << c.what;
+    }
+    EXPECT_EQ(ks_test::ReadFile(temp.Path() / "other-name.txt"), expected);
+
+    // Through the descriptor, then by Write: both parts stay.
+    CFileReplacement replacement((temp.Path() / "mixed.txt").string(), locked);
+    ASSERT_EQ(replacement.Error(), 0);
+    ASSERT_EQ(platform::win::WriteAll(replacement.Descriptor(), "first "), 0);
+    {
+        const int other = ::open(replacement.SiblingPath().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0); // locked by the replacement
+        ::close(other);
+    }
+    ASSERT_EQ(replacement.Write("second"), 0);
     ASSERT_EQ(replacement.Commit(), 0);
-    EXPECT_EQ(ks_test::ReadFile(file), "new");
-    EXPECT_EQ(Status(file).st_mode & 07777, 0640u);
-    EXPECT_EQ(replacement.Commit(), EINVAL);
-    EXPECT_EQ(Entries(temp.Path()), 1u);
+    EXPECT_EQ(ks_test::ReadFile(temp.Path() / "mixed.txt"), "first second");
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+// Copies and moves of whole files and folders: every byte arrives, and a failure leaves the
+// source and the old target as they were.
+#include "ksclb/ksclb.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ksclb::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sizes around the copy's block of 64 KiB, and one of several MiB.
+const std::size_t kSizes[] = {0, 1, 65535, 65536, 65537, 3 * 1024 * 1024 + 17};
+
+std::string Bytes(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    unsigned value = seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        value = value * 1103515245u + 12345u;
+        c = static_cast<char>(value >> 16);
+    }
+    return bytes;
+}
+
+std::string SizeName(std::size_t size)
+{
+    return "f" + std::to_string(size) + ".bin";
+}
+
+// A folder on another file system than the temporary folder (a tmpfs), removed at the end.
+class OtherFileSystemDir {
+public:
+    OtherFileSystemDir()
+    {
+        std::string pattern = "/dev/shm/ksclb_XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            m_path = pattern;
+    }
+    ~OtherFileSystemDir()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    OtherFileSystemDir(const OtherFileSystemDir&) = delete;
+    OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+bool SameFileSystem(const std::string& a, const std::string& b)
+{
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+} // namespace
+
+TEST(FioCopy, CopiesAndMovesKeepEveryByte)
+{
+    TempDir dir;
+    OtherFileSystemDir other;
+    if (other.Path().empty() || SameFileSystem(dir.Path(), other.Path()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string src = dir.MakeDir("src");
+    const std::string copies = dir.MakeDir("copies");
+    for (const std::size_t size : kSizes) {
+        const std::string name = SizeName(size);
+        const std::string bytes = Bytes(size, static_cast<unsigned>(size));
+        dir.Write("src/" + name, bytes);
+        dir.Write("copies/" + name, "an older, shorter target");
+
+        EXPECT_EQ(fio_copy(src.c_str(), name.c_str(), copies.c_str(), nullptr), 0) << size;
+        EXPECT_TRUE(ReadFile(copies + "/" + name) == bytes) << size;
+
+        EXPECT_EQ(fio_move(copies.c_str(), name.c_str(), other.Path().c_str(), nullptr), 0) << size;
+        EXPECT_TRUE(ReadFile(other.Path() + "/" + name) == bytes) << size;
+        EXPECT_FALSE(FileExists(copies + "/" + name)) << size;
+    }
+
+    // A folder: copied whole, then moved as a group to the other file system and back.
+    const std::string tree = dir.MakeDir("tree");
+    EXPECT_EQ(fio_CopyDirectory(tree.c_str(), dir.Path().c_str()), 0); // "tree" is in the source
+    const std::string target = dir.MakeDir("target");
+    EXPECT_EQ(fio_CopyDirectory(target.c_str(), src.c_str()), 1);
+    const char* names[] = {"target", nullptr};
+    EXPECT_EQ(fio_group_operation(dir.Path().c_str(), names, other.Path().c_str(), nullptr, 1, 0, nullptr, nullptr), 0);
+    EXPECT_FALSE(FileExists(target));
+    const char* backNames[] = {"target", nullptr};
+    const char* renamed[] = {"back", nullptr};
+    EXPECT_EQ(fio_group_operation(other.Path().c_str(), backNames, dir.Path().c_str(), renamed, 0, 0, nullptr, nullptr), 0);
+    for (const std::size_t size : kSizes) {
+        const std::string bytes = Bytes(size, static_cast<unsigned>(size));
+        EXPECT_TRUE(ReadFile(other.Path() + "/target/" + SizeName(size)) == bytes) << size;
+        EXPECT_TRUE(ReadFile(dir.File("back/" + SizeName(size))) == bytes) << size;
+    }
+}
+
+namespace {
+
+std::size_t Entries(const std::string& folder)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// In a child process, runs a copy or a move to another file system that cannot be completed: the
+// target's file system fills (a small tmpfs in a mount namespace of the child's own) or, where
+// no file system can be mounted, the process may write no more than 100,000 bytes to a file.
+// A copy goes over an old target, a move never replaces one. 0 when the call failed and left the
+// target folder as it was, 1 when it reported success, 2 when the setting could not be made,
+// 3 when the old target changed, 5 when something was left behind.
+int FailingCopy(const std::string& target, bool move, const std::string& source)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return 2;
+    if (pid == 0) {
+        const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             ::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=100k") == 0;
+        if (!mounted) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100000, 100000};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(2);
+        }
+        if (!move)
+            WriteFile(target + "/big.bin", "old target");
+        const int result = move ? fio_move(nullptr, source.c_str(), target.c_str(), "big.bin")
+                                : fio_copy(nullptr, source.c_str(), target.c_str(), "big.bin");
+        if (result == 0)
+            ::_exit(1);
+        if (!move && ReadFile(target + "/big.bin") != "old target")
+            ::_exit(3);
+        ::_exit(Entries(target) == (move ? 0u : 1u) ? 0 : 5);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+}
+
+} // namespace
+
+TEST(FioCopy, ACopyThatFailsMidwayKeepsTheSourceAndTheOldTarget)
+{
+    TempDir dir;
+    OtherFileSystemDir other;
+    if (other.Path().empty() || SameFileSystem(dir.Path(), other.Path()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string bytes = Bytes(1024 * 1024, 7);
+    const std::string source = dir.Write("big.bin", bytes);
+    for (const bool move : {false, true}) {
+        EXPECT_EQ(FailingCopy(other.Path(), move, source), 0) << (move ? "move" : "copy");
+        EXPECT_TRUE(ReadFile(source) == bytes) << (move ? "move" : "copy");
+        std::error_code ec;
+        fs::remove(other.Path() + "/big.bin", ec);
+    }
+}
