@@ -17,7 +17,7 @@
 //     instructions and ignorable whitespace;
 //   - expands at most ExpansionBound(input size) entity references, nested ones included
 //     (character references and the five predefined entities do not count):
-//     ExpansionsPerInputByte per byte of input, at least a sixteenth of the text floor (1 Mi).
+//     ExpansionsPerInputByte per byte of input, at least MinExpansionBound.
 //     A reference takes at least three bytes, so a document is refused for the number of its
 //     expansions only when it nests references deeply, or when it uses entities that expand to
 //     nothing at all, which cost time without text;
@@ -45,13 +45,14 @@ inline constexpr std::size_t MaxEntityNesting = 64;
 inline constexpr std::size_t MaxAttributes = 10000;
 inline constexpr std::uint64_t TextPerInputByte = 10;
 inline constexpr std::uint64_t ExpansionsPerInputByte = 4;
+inline constexpr std::uint64_t MinExpansionBound = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t MinTextBound = std::uint64_t{16} << 20; // 16 Mi code units
 inline constexpr std::uint64_t BytesPerTextUnit = 8;
 // Files of 4 GiB or more are not read.
 inline constexpr std::uint64_t LargestReadableFile = 0xFFFFFFFFu;
 
 // The bounds in force: MaxElementDepth and MinTextBound, or both divided by the divisor of
-// ScaleBoundsForTesting.
+// ScaleBoundsForTesting (which divides the expansion bound as well).
 std::size_t DepthBound();
 std::uint64_t TextFloor();
 // The most text a document of inputBytes bytes may expand to, in UTF-16 code units.
@@ -61,9 +62,12 @@ std::uint64_t ExpansionBound(std::uint64_t inputBytes);
 // The most memory the parser may hold while it parses a document of inputBytes bytes.
 std::uint64_t MemoryBound(std::uint64_t inputBytes);
 
-// For tests and fuzz harnesses only, never for documents of users: divides the depth bound and
-// the text floor by divisor (1 restores them), so that documents near every bound are small and
-// quick to parse. Bounds that would fall below a few units stay there.
+// For tests and fuzz harnesses only, never for documents of users: divides the depth bound, the
+// text floor and the expansion bound by divisor (1 restores them), so that documents near every
+// bound are small and quick to parse, also under the sanitizers. Bounds that would fall below a
+// few units stay there.
 void ScaleBoundsForTesting(unsigned divisor);
+// The divisor of the XML fuzz harnesses: a depth bound of 16 and a text floor of 128 Ki units.
+inline constexpr unsigned FuzzHarnessScale = 128;
 
 } // namespace XML_Guard

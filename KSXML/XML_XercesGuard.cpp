@@ -4,6 +4,7 @@
 
 #include <xercesc/dom/DOMConfiguration.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/internal/XMLReader.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -105,14 +106,17 @@ std::uint64_t TextBound(std::uint64_t inputBytes)
 
 std::uint64_t ExpansionBound(std::uint64_t inputBytes)
 {
-    return std::max(SaturatingProduct(inputBytes, ExpansionsPerInputByte), TextFloor() / 16);
+    // Each expansion sets up a reader of its own, which costs far more than a character,
+    // above all under the sanitizers: the scaled-down bounds scale this one down by the square.
+    const std::uint64_t bound = std::max(SaturatingProduct(inputBytes, ExpansionsPerInputByte), MinExpansionBound);
+    return std::max<std::uint64_t>(bound / g_scale / g_scale, 16);
 }
 
 std::uint64_t MemoryBound(std::uint64_t inputBytes)
 {
     // The parser itself needs some MiB whatever the document (each entity nested in another
     // holds a reader of its own): a scaled-down text floor leaves it that much.
-    constexpr std::uint64_t ParserBase = std::uint64_t{32} << 20;
+    constexpr std::uint64_t ParserBase = std::uint64_t{12} << 20;
     return std::max(SaturatingProduct(TextBound(inputBytes), BytesPerTextUnit), ParserBase);
 }
 
@@ -122,8 +126,8 @@ void ScaleBoundsForTesting(unsigned divisor)
 }
 
 ParseGuard::ParseGuard(std::uint64_t inputBytes)
-    : m_textBound(TextBound(inputBytes)), m_memoryBound(MemoryBound(inputBytes)), m_serial(++g_serial),
-      m_previous(g_current)
+    : m_textBound(TextBound(inputBytes)), m_memoryBound(MemoryBound(inputBytes)),
+      m_expansionBound(ExpansionBound(inputBytes)), m_serial(++g_serial), m_previous(g_current)
 {
     const std::uint64_t expansions = ExpansionBound(inputBytes);
     m_security.setEntityExpansionLimit(
@@ -196,6 +200,13 @@ void ParseGuard::refuseUnwritable(const XMLCh* text, std::size_t length)
 
 void ParseGuard::allocate(std::uint64_t bytes)
 {
+    // The parser reads each entity it expands through a reader of its own, allocated as one
+    // object: counting those counts every expansion, also those in the defaults of the DTD,
+    // which the parser library's own count of expansions passes over. The document itself is
+    // read by one more. The library's objects carry a header of the size of a pointer, aligned.
+    constexpr std::uint64_t ReaderHeader = 2 * sizeof(void*);
+    if (bytes >= sizeof(XMLReader) && bytes <= sizeof(XMLReader) + ReaderHeader && ++m_readers > m_expansionBound + 1)
+        refuse("the document expands more than " + std::to_string(m_expansionBound) + " entity references");
     m_memory += bytes;
     if (m_memory <= m_memoryBound)
         return;

@@ -101,6 +101,8 @@ private:
 
     std::uint64_t m_textBound;
     std::uint64_t m_memoryBound;
+    std::uint64_t m_expansionBound;
+    std::uint64_t m_readers = 0;
     std::uint64_t m_text = 0;
     std::uint64_t m_memory = 0;
     // Set when a small allocation passed the memory bound: refused at the next document event,

@@ -153,9 +153,10 @@ std::string ManyExpandingAttributes(std::size_t count, std::size_t size, std::si
 
 // Defaults of the DTD that double with every level of a chain of entities: a few hundred bytes
 // that ask for `attributes` values of 10 * 2^levels characters on each of `elements` elements.
-std::string DoublingDefaults(std::size_t levels, std::size_t attributes, std::size_t elements)
+std::string DoublingDefaults(std::size_t levels, std::size_t attributes, std::size_t elements,
+                             const std::string& start = "xxxxxxxxxx")
 {
-    std::string text = "<!DOCTYPE e [<!ENTITY d0 \"xxxxxxxxxx\">";
+    std::string text = "<!DOCTYPE e [<!ENTITY d0 \"" + start + "\">";
     for (std::size_t i = 1; i <= levels; ++i)
         text += "<!ENTITY d" + std::to_string(i) + " \"&d" + std::to_string(i - 1) + ";&d" + std::to_string(i - 1) + ";\">";
     text += "<!ATTLIST a";
@@ -258,16 +259,15 @@ TEST(XmlParseBounds, EveryPathRefusesWhatPassesABound)
         {"attribute defaults doubled 16 times, 40 of them", DoublingDefaults(16, 40, 1), false},
         // 40,000,000 characters in one default, beyond the memory bound before it is applied.
         {"attribute defaults doubled 22 times", DoublingDefaults(22, 1, 1), false},
+        // 2^40 expansions of nothing in a default of the DTD: no text, no memory, only time.
+        {"attribute defaults of nothing doubled 40 times", DoublingDefaults(40, 1, 1, ""), false},
         {"attribute defaults within the bound", PlainDefaults(1000, 20, 5), true},
         {"attribute defaults beyond the bound", PlainDefaults(1000, 20, static_cast<std::size_t>(floor / 20000 + 1)),
          false},
         {"as many attributes as the bound", Attributes(XML_Guard::MaxAttributes), true},
         {"more attributes than the bound", Attributes(XML_Guard::MaxAttributes + 1), false},
-        {"100 small entities used 100,000 times", ManySmallEntities(100, 100000), true},
-        {"&nbsp; declared as &#160; and used 60,000 times",
-         "<!DOCTYPE e [<!ENTITY nbsp \"&#160;\">]><e ok=\"1\">" + Repeated("a&nbsp;b ", 60000) + "</e>", true},
         {"entities expanding to nothing, 10^8 times", EmptyLaughs(8), false},
-        {"entities expanding to nothing, 10^3 times", EmptyLaughs(3), true},
+        {"entities expanding to nothing, 10^2 times", EmptyLaughs(2), true},
         {"XML 1.1 with a control character as a reference", "<?xml version=\"1.1\"?><e ok=\"1\">&#1;</e>", false},
         {"XML 1.1 with U+007F in an attribute", "<?xml version=\"1.1\"?><e ok=\"1\" a=\"&#x7F;\"/>", false},
         {"XML 1.1 with a line end U+0085", "<?xml version=\"1.1\"?><e ok=\"1\">a&#x85;b</e>", true},
@@ -310,6 +310,28 @@ TEST(XmlParseBounds, ARefusedDocumentIsReportedAsAParseError)
     EXPECT_EQ(schemaReport, "Exception message is: \nelements nest deeper than 2048 levels\n");
 }
 
+// Documents that use entities often, with little more text than they have themselves, parse
+// under the bounds of users' documents (a fixed number of expansions refused them).
+TEST(XmlParseBounds, EveryPathParsesDocumentsOfManyEntityUses)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"100 small entities used 100,000 times", ManySmallEntities(100, 100000)},
+        {"&nbsp; declared as &#160; and used 60,000 times",
+         "<!DOCTYPE e [<!ENTITY nbsp \"&#160;\">]><e ok=\"1\">" + Repeated("a&nbsp;b ", 60000) + "</e>"},
+    };
+    for (const ParsePath& path : Paths) {
+        for (const Case& c : cases) {
+            TempFolder folder;
+            bool parses = false;
+            const std::string report = Quietly([&] { parses = path.parses(c.text, folder); });
+            EXPECT_TRUE(parses) << path.name << ": " << c.name << "\n" << report.substr(0, 2000);
+        }
+    }
+}
+
 // Each refusal says which bound the document passed.
 TEST(XmlParseBounds, ARefusalNamesItsBound)
 {
@@ -326,8 +348,8 @@ TEST(XmlParseBounds, ARefusalNamesItsBound)
         {"comments", ExpandingMarkup("<!--", 5000, "-->", XML_Guard::TextFloor() / 5000 + 1),
          "Message: the text of the document grows beyond " + floor + " characters\n"},
         {"attributes", Attributes(XML_Guard::MaxAttributes + 1), "Message: an element has more than 10000 attributes\n"},
-        {"memory", DoublingDefaults(22, 1, 1), "Message: the parser's memory grows beyond"},
-        {"expansions", EmptyLaughs(8), "entity expansions"},
+        {"memory", Expanding(100000, 100, true), "Message: the parser's memory grows beyond"},
+        {"expansions", EmptyLaughs(8), "Message: the document expands more than"},
         {"XML 1.1", "<?xml version=\"1.1\"?><e a=\"&#x9F;\"/>",
          "Message: the document holds the character U+009F, which cannot be written\n"},
     };
