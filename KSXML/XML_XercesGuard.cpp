@@ -5,6 +5,7 @@
 #include <xercesc/dom/DOMConfiguration.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/internal/XMLReader.hpp>
+#include <xercesc/util/BinMemInputStream.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -201,12 +202,16 @@ void ParseGuard::refuseUnwritable(const XMLCh* text, std::size_t length)
 void ParseGuard::allocate(std::uint64_t bytes)
 {
     // The parser reads each entity it expands through a reader of its own, allocated as one
-    // object: counting those counts every expansion, also those in the defaults of the DTD,
-    // which the parser library's own count of expansions passes over. The document itself is
-    // read by one more. The library's objects carry a header of the size of a pointer, aligned.
-    constexpr std::uint64_t ReaderHeader = 2 * sizeof(void*);
-    if (bytes >= sizeof(XMLReader) && bytes <= sizeof(XMLReader) + ReaderHeader && ++m_readers > m_expansionBound + 1)
-        refuse("the document expands more than " + std::to_string(m_expansionBound) + " entity references");
+    // object over a memory stream made just before it: counting the readers counts every
+    // expansion, also those in the defaults of the DTD, which the parser library's own count of
+    // expansions passes over. The document itself is read by one more. The library's objects
+    // carry a header of the size of a pointer, aligned. A refusal is thrown at the stream of the
+    // next expansion, before anything of it exists: a reader that cannot be made loses its stream.
+    constexpr std::uint64_t Header = 2 * sizeof(void*);
+    if (m_expansionsPassed && bytes >= sizeof(BinMemInputStream) && bytes <= sizeof(BinMemInputStream) + Header)
+        refuseExpansions();
+    if (bytes >= sizeof(XMLReader) && bytes <= sizeof(XMLReader) + Header && ++m_readers > m_expansionBound + 1)
+        m_expansionsPassed = true;
     m_memory += bytes;
     if (m_memory <= m_memoryBound)
         return;
@@ -215,6 +220,11 @@ void ParseGuard::allocate(std::uint64_t bytes)
         refuseMemory();
     }
     m_memoryPassed = true;
+}
+
+void ParseGuard::refuseExpansions()
+{
+    refuse("the document expands more than " + std::to_string(m_expansionBound) + " entity references");
 }
 
 void ParseGuard::refuseMemory()

@@ -84,8 +84,11 @@ private:
     [[noreturn]] void refuse(const std::string& reason);
     void refuseUnwritable(const XMLCh* text, std::size_t length);
     [[noreturn]] void refuseMemory();
+    [[noreturn]] void refuseExpansions();
     void checkMemory()
     {
+        if (m_expansionsPassed)
+            refuseExpansions();
         if (m_memoryPassed)
             refuseMemory();
     }
@@ -108,6 +111,8 @@ private:
     // Set when a small allocation passed the memory bound: refused at the next document event,
     // where the parser library is between two of its own steps.
     bool m_memoryPassed = false;
+    // Set when the readers of entities passed the expansion bound.
+    bool m_expansionsPassed = false;
     bool m_xml11 = false;
     std::uint64_t m_serial;
     std::size_t m_depth = 0;
