@@ -130,9 +130,10 @@ ParseGuard::ParseGuard(std::uint64_t inputBytes)
     : m_textBound(TextBound(inputBytes)), m_memoryBound(MemoryBound(inputBytes)),
       m_expansionBound(ExpansionBound(inputBytes)), m_serial(++g_serial), m_previous(g_current)
 {
-    const std::uint64_t expansions = ExpansionBound(inputBytes);
-    m_security.setEntityExpansionLimit(
-        static_cast<XMLSize_t>(std::min<std::uint64_t>(expansions, std::numeric_limits<XMLSize_t>::max())));
+    // The parser library's own count stays just above the guard's, which counts everywhere and
+    // names the bound in its report.
+    const std::uint64_t expansions = std::min<std::uint64_t>(m_expansionBound + 2, std::numeric_limits<XMLSize_t>::max());
+    m_security.setEntityExpansionLimit(static_cast<XMLSize_t>(expansions));
     g_current = this;
 }
 
