@@ -16,6 +16,7 @@
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 using namespace xercesc;
 
@@ -44,9 +45,21 @@ struct alignas(std::max_align_t) AllocationHeader {
     std::uint64_t serial;
 };
 
+// The size of the parser's reader of an entity, which the library allocates with a header of
+// the size of a pointer, aligned.
+constexpr std::size_t ReaderHeader = 2 * sizeof(void*);
+bool IsReader(std::size_t size)
+{
+    return size >= sizeof(XMLReader) && size <= sizeof(XMLReader) + ReaderHeader;
+}
+
 // Holds what the parser allocates against the memory bound of the parse under way, and gives
 // back what is released while it runs. The documents that a parser builds keep their manager
 // for their whole life, so the manager lives as long as the process.
+//
+// The parser makes a reader of 160 KB for every entity it expands and frees it at the entity's
+// end: a few of those blocks are kept for the next ones, which saves a mapping of fresh memory
+// for each expansion (and a millisecond each under the address sanitizer).
 class BoundedMemoryManager final : public MemoryManager {
 public:
     MemoryManager* getExceptionMemoryManager() override { return this; }
@@ -57,7 +70,7 @@ public:
             g_current->allocate(size);
         void* block = nullptr;
         try {
-            block = ::operator new(sizeof(AllocationHeader) + size);
+            block = takeBlock(size);
         } catch (const std::bad_alloc&) {
             if (g_current)
                 g_current->release(size);
@@ -77,8 +90,28 @@ public:
         AllocationHeader* header = static_cast<AllocationHeader*>(p) - 1;
         if (g_current && header->serial == g_current->serial())
             g_current->release(header->size);
+        if (IsReader(header->size) && m_readers.size() < KeptReaders) {
+            m_readers.push_back(header);
+            return;
+        }
         ::operator delete(header);
     }
+
+private:
+    static constexpr std::size_t KeptReaders = 8;
+
+    void* takeBlock(std::size_t size)
+    {
+        if (!IsReader(size))
+            return ::operator new(sizeof(AllocationHeader) + size);
+        if (m_readers.empty())
+            return ::operator new(sizeof(AllocationHeader) + sizeof(XMLReader) + ReaderHeader);
+        void* block = m_readers.back();
+        m_readers.pop_back();
+        return block;
+    }
+
+    std::vector<void*> m_readers;
 };
 
 // a * b, or the largest value where the product does not fit.
@@ -208,10 +241,9 @@ void ParseGuard::allocate(std::uint64_t bytes)
     // expansions passes over. The document itself is read by one more. The library's objects
     // carry a header of the size of a pointer, aligned. A refusal is thrown at the stream of the
     // next expansion, before anything of it exists: a reader that cannot be made loses its stream.
-    constexpr std::uint64_t Header = 2 * sizeof(void*);
-    if (m_expansionsPassed && bytes >= sizeof(BinMemInputStream) && bytes <= sizeof(BinMemInputStream) + Header)
+    if (m_expansionsPassed && bytes >= sizeof(BinMemInputStream) && bytes <= sizeof(BinMemInputStream) + ReaderHeader)
         refuseExpansions();
-    if (bytes >= sizeof(XMLReader) && bytes <= sizeof(XMLReader) + Header && ++m_readers > m_expansionBound + 1)
+    if (IsReader(bytes) && ++m_readers > m_expansionBound + 1)
         m_expansionsPassed = true;
     m_memory += bytes;
     if (m_memory <= m_memoryBound)

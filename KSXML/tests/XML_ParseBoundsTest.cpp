@@ -15,7 +15,6 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -312,16 +311,9 @@ TEST(XmlParseBounds, ARefusedDocumentIsReportedAsAParseError)
 }
 
 // Documents that use entities often, with little more text than they have themselves, parse
-// under the bounds of users' documents (a fixed number of expansions refused them). Under the
-// address sanitizer each expansion costs a millisecond (the parser's reader of an entity is a
-// large object): there the documents take the first path only.
+// under the bounds of users' documents (a fixed number of expansions refused them).
 TEST(XmlParseBounds, EveryPathParsesDocumentsOfManyEntityUses)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const std::size_t paths = 1;
-#else
-    const std::size_t paths = std::size(Paths);
-#endif
     struct Case {
         const char* name;
         std::string text;
@@ -330,8 +322,7 @@ TEST(XmlParseBounds, EveryPathParsesDocumentsOfManyEntityUses)
         {"&nbsp; declared as &#160; and used 60,000 times",
          "<!DOCTYPE e [<!ENTITY nbsp \"&#160;\">]><e ok=\"1\">" + Repeated("a&nbsp;b ", 60000) + "</e>"},
     };
-    for (std::size_t p = 0; p < paths; ++p) {
-        const ParsePath& path = Paths[p];
+    for (const ParsePath& path : Paths) {
         for (const Case& c : cases) {
             TempFolder folder;
             bool parses = false;
