@@ -662,7 +662,8 @@ TEST(XmlUtilities, CDATAWithItsEndMarkRoundTrips)
         EXPECT_STREQ(value, text);
 
         XML_DOMNode again;
-        ASSERT_EQ(Parse(written).getDocumentElement().getChildNodeAt("S", again), XML_DOM::NoError) << written;
+        const XML_DOMDocument parsed = Parse(written);
+        ASSERT_EQ(parsed.getDocumentElement().getChildNodeAt("S", again), XML_DOM::NoError) << written;
         EXPECT_EQ(CDATAText(again), text) << written;
 
         // The same through a file, by both writers.
