@@ -718,6 +718,13 @@ TEST(XmlUtilities, ALargeDocumentIsWrittenWhole)
     ASSERT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
     EXPECT_EQ(ReadFile(path), expected);
 
+    // A file with a second name is written in place: the pieces arrive there as well.
+    const std::string second = folder.file("second.xml");
+    WriteFile(path, "old");
+    ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
+    ASSERT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
+    EXPECT_EQ(ReadFile(second), expected);
+
     Schema schema;
     ASSERT_EQ(schema.writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
     XML_DOMDocument read;
