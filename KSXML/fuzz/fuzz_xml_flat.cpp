@@ -21,6 +21,16 @@ namespace {
 
 using ksfuzz::Check;
 
+// The steps of a path at least: the runs of separators ("/a//b" has two steps however the
+// separators between them are read).
+std::size_t Steps(const std::string& path)
+{
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        runs += path[i] == '/' && (i == 0 || path[i - 1] != '/');
+    return runs;
+}
+
 struct Session {
     std::vector<int> handedOut; // every key in the order given
     std::set<int> open;
@@ -57,7 +67,7 @@ struct Session {
         XML_getAttributes(key, path.c_str(), &first);
         if (!open.contains(key))
             Check(first.empty(), "a closed or unknown key reads nothing");
-        if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) > XML_Guard::DepthBound())
+        if (Steps(path) > XML_Guard::DepthBound())
             Check(first.empty(), "a path deeper than the depth bound reads nothing");
         XML_AttributeMap second;
         XML_getAttributes(key, path.c_str(), &second);
