@@ -28,7 +28,7 @@ public:
         NoImplementation = 3, // handle without implementation; node without parent
         NullHandle = 4,       // null handle asked for parent or children; no such child
         InvalidArgument = 5,  // null text; foreign or null argument handle; no element; no owner
-        Empty = 6,            // empty text; no such attribute; wrong node kind; no buffer
+        Empty = 6,            // empty text or one that cannot be written; no such attribute; wrong node kind; no buffer
         OutOfRange = 7,       // node list index outside 0 .. length - 1
         Failure = 1000        // no parser node; write-protected file; serializer failure
     };

@@ -3,6 +3,7 @@
 #include "KSXML/XML_XercesDOM.h"
 #include "KSXML/XML_XercesGuard.h"
 #include "KSXML/XML_XercesString.h"
+#include "KSXML/XML_XercesWrite.h"
 #include "platform/win/FileReplace.h"
 #include "platform/win/RegularFile.h"
 
@@ -69,21 +70,6 @@ public:
 
 private:
     bool m_failed = false;
-};
-
-// The serializer's output, kept whole in memory: only a document that could be written whole
-// replaces the file, so that one that cannot be written leaves the file as it was.
-class TextTarget : public XMLFormatTarget {
-public:
-    void writeChars(const XMLByte* const bytes, const XMLSize_t count, XMLFormatter* const) override
-    {
-        m_text.append(reinterpret_cast<const char*>(bytes), count);
-    }
-
-    const std::string& text() const { return m_text; }
-
-private:
-    std::string m_text;
 };
 
 // The local file that path names: a file path, or a "file:" URI. Any other URI names nothing
@@ -221,24 +207,31 @@ XML_DOM::Error XML_DOMUtilSchema::writeDocument(XML_DOMDocument& document, const
         DOMImplementationLS* implementation = LoadAndSave();
         if (!implementation)
             return XML_DOM::InvalidArgument;
+        // The file is replaced as a whole, as every file the suite writes: a link of another
+        // user is not followed, and a folder, a named pipe or a device is not written. The
+        // bytes go to it as the serializer makes them; only a document written whole replaces
+        // the file.
+        XML_Write::FileSink file(path);
+        if (const int error = file.error()) {
+            ReportMessage(std::string("unable to write data to file '") + path + "' (" + std::strerror(error) + ")");
+            return XML_DOM::InvalidArgument;
+        }
         XercesPtr<DOMLSSerializer> serializer(implementation->createLSSerializer());
         XercesPtr<DOMLSOutput> output(implementation->createLSOutput());
+        const XML_Write::Preparation preparation(node);
         DOMConfiguration* configuration = serializer->getDomConfig();
         SetIfAccepted(configuration, XMLUni::fgDOMWRTDiscardDefaultContent, true);
-        SetIfAccepted(configuration, XMLUni::fgDOMWRTFormatPrettyPrint, true);
+        SetIfAccepted(configuration, XMLUni::fgDOMWRTFormatPrettyPrint, preparation.prettyPrint());
         SetIfAccepted(configuration, XMLUni::fgDOMWRTCanonicalForm, true);
-        TextTarget target;
+        XML_Write::SinkTarget target(file);
         output->setByteStream(&target);
         if (!serializer->write(node, output.get())) {
             ReportException(u"The serializer did not write the document.");
             return XML_DOM::InvalidArgument;
         }
-        // The file is replaced as a whole, as every file the suite writes: a link of another
-        // user is not followed, and a folder, a named pipe or a device is not written.
-        platform::win::FileReplaceOptions options;
-        options.inPlaceFallback = true;
-        if (const int error = platform::win::ReplaceFileAtomically(path, target.text(), options)) {
-            ReportMessage(std::string("unable to write data to file '") + path + "' (" + std::strerror(error) + ")");
+        target.flush();
+        if (target.failed() || file.commit() != 0) {
+            ReportMessage(std::string("unable to write data to file '") + path + "' (" + std::strerror(file.error()) + ")");
             return XML_DOM::InvalidArgument;
         }
     } catch (const XMLException& e) {

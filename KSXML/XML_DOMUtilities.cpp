@@ -3,6 +3,7 @@
 #include "KSXML/XML_XercesDOM.h"
 #include "KSXML/XML_XercesGuard.h"
 #include "KSXML/XML_XercesString.h"
+#include "KSXML/XML_XercesWrite.h"
 #include "ksStandard/KSString.h"
 #include "platform/win/FileReplace.h"
 #include "platform/win/MessageBox.h"
@@ -95,18 +96,19 @@ void ReportUnwritable(const std::string& path, int error)
     std::cerr << path << ": could not write file (" << std::strerror(error) << ")" << std::endl;
 }
 
-// Writes the text made by write() as the file's new contents. The text is made in memory first,
-// so that a document that cannot be written leaves the file as it was. The file is replaced as
-// a whole; one that a new file could not stand for (a link with further names, a file of
-// another user, a device) or whose folder takes no new file is written in place instead.
-XML_DOM::Error WriteFile(const char* path, const std::function<XML_DOM::Error(std::ostream&)>& write)
+// Writes the document as the file's new contents, as the serializer makes the bytes. The file
+// is replaced as a whole (or, where a new file could not stand for it, written in place once the
+// document is whole): a document that cannot be written leaves the file as it was.
+XML_DOM::Error WriteFile(const char* path, const std::function<XML_DOM::Error(XML_DOMByteSink&)>& write)
 {
-    std::ostringstream text;
-    if (const XML_DOM::Error result = write(text))
+    XML_Write::FileSink file(path);
+    if (const int error = file.error()) {
+        ReportUnwritable(path, error);
+        return XML_DOM::Failure;
+    }
+    if (const XML_DOM::Error result = write(file))
         return result;
-    platform::win::FileReplaceOptions options;
-    options.inPlaceFallback = true;
-    if (const int error = platform::win::ReplaceFileAtomically(path, text.str(), options)) {
+    if (const int error = file.commit()) {
         ReportUnwritable(path, error);
         return XML_DOM::Failure;
     }
@@ -148,56 +150,6 @@ private:
     }
 
     bool m_sawErrors = false;
-};
-
-// Connects the serializer to a byte sink. The serializer hands over a few bytes at a time (a
-// name, a bracket, an indentation): they are gathered here and given to the sink in large pieces.
-// A sink that refuses bytes, or fails with an exception (which must not cross the parser
-// library), gets no further bytes.
-class XML_XercesDOMSinkFormatTarget : public XMLFormatTarget {
-public:
-    explicit XML_XercesDOMSinkFormatTarget(XML_DOMByteSink& sink) : m_sink(&sink) {}
-    ~XML_XercesDOMSinkFormatTarget() override = default;
-
-    void writeChars(const XMLByte* const toWrite, const XMLSize_t count, XMLFormatter* const) override
-    {
-        const char* bytes = reinterpret_cast<const char*>(toWrite);
-        if (count > m_pending.size() - m_used) {
-            flush();
-            if (count >= m_pending.size()) {
-                pass(bytes, count);
-                return;
-            }
-        }
-        std::memcpy(m_pending.data() + m_used, bytes, count);
-        m_used += count;
-    }
-
-    // Gives the gathered bytes to the sink.
-    void flush() override
-    {
-        pass(m_pending.data(), m_used);
-        m_used = 0;
-    }
-
-    bool failed() const { return m_failed; }
-
-private:
-    void pass(const char* bytes, std::size_t count)
-    {
-        if (m_failed || count == 0)
-            return;
-        try {
-            m_failed = !m_sink->write(bytes, count);
-        } catch (...) {
-            m_failed = true;
-        }
-    }
-
-    XML_DOMByteSink* m_sink;
-    std::array<char, 16384> m_pending;
-    std::size_t m_used = 0;
-    bool m_failed = false;
 };
 
 // The realisation of the utilities object over Xerces-C.
@@ -332,31 +284,35 @@ bool NeedsByteOrderMark(const XMLCh* encoding)
     return false;
 }
 
-// A byte sink over a standard output stream.
-class StreamSink final : public XML_DOMByteSink {
+// A byte sink that keeps the bytes.
+class StringSink final : public XML_DOMByteSink {
 public:
-    explicit StreamSink(std::ostream& out) : m_out(out) {}
     bool write(const char* bytes, std::size_t count) override
     {
-        return static_cast<bool>(m_out.write(bytes, static_cast<std::streamsize>(count)));
+        m_bytes.append(bytes, count);
+        return true;
     }
+    const std::string& bytes() const { return m_bytes; }
 
 private:
-    std::ostream& m_out;
+    std::string m_bytes;
 };
 
 } // namespace
 
 XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, std::ostream& out, int, int)
 {
-    StreamSink sink(out);
-    const XML_DOM::Error result = writeDocument(document, sink);
-    // A stream that failed before the document had bytes for it counts as well.
-    if (result == XML_DOM::NoError && !out) {
+    // The document is made whole before the stream gets a byte of it: a document that cannot
+    // be written leaves nothing in the caller's stream.
+    StringSink text;
+    if (const XML_DOM::Error result = writeDocument(document, text))
+        return result;
+    // A stream that failed before, or fails now, counts as well.
+    if (!out || !out.write(text.bytes().data(), static_cast<std::streamsize>(text.bytes().size()))) {
         std::cerr << "The document could not be written to its output stream." << std::endl;
         return XML_DOM::Failure;
     }
-    return result;
+    return XML_DOM::NoError;
 }
 
 XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink)
@@ -365,7 +321,8 @@ XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, XML_DO
     if (!node || node->getNodeType() != DOMNode::DOCUMENT_NODE)
         return XML_DOM::InvalidArgument;
     auto* parserDocument = static_cast<DOMDocument*>(node);
-    XML_XercesDOMSinkFormatTarget target(sink);
+    XML_Write::SinkTarget target(sink);
+    const XML_Write::Preparation preparation(parserDocument);
     std::string failure;
     try {
         DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
@@ -374,7 +331,7 @@ XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, XML_DO
         const XMLCh* encoding = parserDocument->getXmlEncoding();
         output->setEncoding(encoding && *encoding ? encoding : XMLUni::fgUTF8EncodingString);
         DOMConfiguration* configuration = serializer->getDomConfig();
-        if (configuration->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
+        if (preparation.prettyPrint() && configuration->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
             configuration->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
         // A document in UTF-16 or UCS-4 without a byte order mark is one that no parser reads
         // back: those encodings get their mark (UTF-8 stays without one).
@@ -486,8 +443,7 @@ void XML_DOMUtilities::endParser()
     XMLPlatformUtils::Terminate();
 }
 
-XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, const char* path, int first,
-                                               int second)
+XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, const char* path, int, int)
 {
     if (XML_DOM::Error error = XML_DOM::checkString(path, 0))
         return error;
@@ -497,9 +453,8 @@ XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, const 
         platform::win::MessageBox(text, ProgramName(), platform::win::MB_ICONEXCLAMATION | platform::win::MB_OK);
         return XML_DOM::Failure;
     }
-    const XML_DOM::Error result = WriteFile(path, [&](std::ostream& out) {
-        return writeDocument(document, out, first, second);
-    });
+    // The bytes go to the file as they are made, not through a stream that holds them all.
+    const XML_DOM::Error result = WriteFile(path, [&](XML_DOMByteSink& sink) { return writeDocument(document, sink); });
     if (result == XML_DOM::NoError)
         document.SetStatus(XML_DOMDocument::DOC_OK);
     return result;

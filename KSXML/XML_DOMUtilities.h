@@ -41,14 +41,17 @@ public:
     // name raises the parser's DOMException.
     virtual void createDocument(const char* rootName, XML_DOMDocument& out) = 0;
     // Serialises the document as pretty-printed XML in its own encoding or UTF-8 (UTF-16 and
-    // UCS-4 with their byte order mark): 0, 5 for a handle without document, 1000 when the
-    // serializer or the stream fails (reported on the standard error stream). The two int
-    // values are not used.
+    // UCS-4 with their byte order mark; a document too deep to indent within bounds without
+    // indentation): 0, 5 for a handle without document, 1000 when the serializer or the stream
+    // fails (reported on the standard error stream). The document is made whole before the
+    // stream gets its bytes: a failure leaves nothing in the stream. The two int values are not
+    // used.
     virtual XML_DOM::Error writeDocument(XML_DOMDocument& document, std::ostream& out, int, int) = 0;
-    // Writes the document into a file: 5 or 6 for a null or empty path, 1000 with a message
-    // box for a write-protected file, 1000 when the file cannot be written; on success the
-    // document's status becomes 0. A document that cannot be written leaves the file as it
-    // was; a file of this user is replaced as a whole, any other file is written in place.
+    // Writes the document into a file, as the stream form does, the bytes going to the file as
+    // they are made: 5 or 6 for a null or empty path, 1000 with a message box for a
+    // write-protected file, 1000 when the file cannot be written; on success the document's
+    // status becomes 0. A document that cannot be written leaves the file as it was; a file of
+    // this user is replaced as a whole, any other file is written in place.
     virtual XML_DOM::Error writeDocument(XML_DOMDocument& document, const char* path, int first,
                                          int second);
 

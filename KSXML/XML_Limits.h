@@ -4,27 +4,37 @@
 // readDocument). Documents may come from anywhere, so a parse:
 //
 //   - never opens an external entity or an external DTD, neither a file nor over the network:
-//     a reference to an external general entity fails the parse; an external DTD subset and
-//     external parameter entities are not read (the document reads as if it had none; the
-//     validating load-and-save variant refuses a reference to an external parameter entity).
+//     a reference to an external general entity fails the parse; an external DTD subset is not
+//     read (the document reads as if it had none); a reference to an external parameter entity
+//     in the internal subset fails the parse on every path (its declarations would be missing).
 //     No schema is looked for through hints in the document;
-//   - expands at most MaxEntityExpansions entity references, nested ones included (character
-//     references and the five predefined entities do not count);
 //   - lets references of internal entities nest at most MaxEntityNesting deep, as declared: a
 //     document that declares a longer chain (or a cycle) is refused before any of it is used;
-//   - refuses a document whose text (character data, CDATA sections and attribute values, after
-//     entity expansion) grows beyond TextBound(input size) UTF-16 code units: TextPerInputByte
-//     per byte of input, at least MinTextBound;
+//   - refuses a document whose text grows beyond TextBound(input size) UTF-16 code units:
+//     TextPerInputByte per byte of input, at least MinTextBound. The text is everything the
+//     document holds after entity expansion: character data, CDATA sections, attribute values
+//     (the defaults of the DTD included, each time one is applied), comments, processing
+//     instructions and ignorable whitespace;
+//   - expands at most ExpansionBound(input size) entity references, nested ones included
+//     (character references and the five predefined entities do not count):
+//     ExpansionsPerInputByte per byte of input, at least MinExpansionBound.
+//     A reference takes at least three bytes, so a document is refused for the number of its
+//     expansions only when it nests references deeply, or when it uses entities that expand to
+//     nothing at all, which cost time without text;
 //   - refuses elements nested deeper than MaxElementDepth (no document of the exporter comes
 //     near it; deeper trees would make recursive operations of the parser library such as a
-//     deep cloneNode exhaust the stack);
-//   - refuses a single allocation of the parser larger than AllocationBound(input size) bytes
-//     (BytesPerTextUnitAllocated per unit of the text bound): the buffer of one attribute value
-//     of expanded entities is given up before it is built whole.
+//     deep cloneNode exhaust the stack), and elements with more than MaxAttributes attributes
+//     (the parser library's attribute map takes time in the square of their number);
+//   - refuses a parse whose memory grows beyond MemoryBound(input size) bytes
+//     (BytesPerTextUnit per unit of the text bound), counted as it grows: an attribute value
+//     of expanded entities, or a default of the DTD, is given up before it is built whole;
+//   - refuses a document of XML 1.1 that holds a character that no document can be written
+//     with (the control characters that XML 1.1 only allows as references), so that every
+//     document that parses can be written again.
 //
 // A document beyond a bound is refused while it is parsed, with the parse's usual report (the
-// standard error stream, or the standard output stream for the load-and-save variant) and no
-// document. Files are read only when they are regular files below 4 GiB.
+// standard error stream, or the standard output stream for the load-and-save variant), which
+// names the bound, and no document. Files are read only when they are regular files below 4 GiB.
 #include <cstddef>
 #include <cstdint>
 
@@ -32,16 +42,32 @@ namespace XML_Guard {
 
 inline constexpr std::size_t MaxElementDepth = 2048;
 inline constexpr std::size_t MaxEntityNesting = 64;
-inline constexpr std::size_t MaxEntityExpansions = 50000;
+inline constexpr std::size_t MaxAttributes = 10000;
 inline constexpr std::uint64_t TextPerInputByte = 10;
+inline constexpr std::uint64_t ExpansionsPerInputByte = 4;
+inline constexpr std::uint64_t MinExpansionBound = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t MinTextBound = std::uint64_t{16} << 20; // 16 Mi code units
-inline constexpr std::uint64_t BytesPerTextUnitAllocated = 8;
+inline constexpr std::uint64_t BytesPerTextUnit = 8;
 // Files of 4 GiB or more are not read.
 inline constexpr std::uint64_t LargestReadableFile = 0xFFFFFFFFu;
 
+// The bounds in force: MaxElementDepth and MinTextBound, or both divided by the divisor of
+// ScaleBoundsForTesting (which divides the expansion bound as well).
+std::size_t DepthBound();
+std::uint64_t TextFloor();
 // The most text a document of inputBytes bytes may expand to, in UTF-16 code units.
 std::uint64_t TextBound(std::uint64_t inputBytes);
-// The largest single allocation of the parser while it parses a document of inputBytes bytes.
-std::uint64_t AllocationBound(std::uint64_t inputBytes);
+// The most entity references that a document of inputBytes bytes may expand.
+std::uint64_t ExpansionBound(std::uint64_t inputBytes);
+// The most memory the parser may hold while it parses a document of inputBytes bytes.
+std::uint64_t MemoryBound(std::uint64_t inputBytes);
+
+// For tests and fuzz harnesses only, never for documents of users: divides the depth bound, the
+// text floor and the expansion bound by divisor (1 restores them), so that documents near every
+// bound are small and quick to parse, also under the sanitizers. Bounds that would fall below a
+// few units stay there.
+void ScaleBoundsForTesting(unsigned divisor);
+// The divisor of the XML fuzz harnesses: a depth bound of 16 and a text floor of 128 Ki units.
+inline constexpr unsigned FuzzHarnessScale = 128;
 
 } // namespace XML_Guard

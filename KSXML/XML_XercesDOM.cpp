@@ -146,6 +146,17 @@ const XMLCh* OrEmpty(const XML_XercesString& text)
     return text.get() ? text.get() : EmptyText();
 }
 
+// Whether a text may go into the node's document: one that the serializer cannot write is
+// refused where it comes in, not when the document is written.
+bool WritableIn(const DOMNode* node, const XMLCh* text)
+{
+    const DOMDocument* document = node->getNodeType() == DOMNode::DOCUMENT_NODE
+                                      ? static_cast<const DOMDocument*>(node)
+                                      : node->getOwnerDocument();
+    const bool xml11 = document && XMLString::equals(document->getXmlVersion(), u"1.1");
+    return XML_Text::Writable(text, xml11);
+}
+
 XML_DOM::Error CheckNameAndValue(const char* name, const char* value)
 {
     if (XML_DOM::Error error = XML_DOM::checkString(name, 0))
@@ -209,7 +220,10 @@ public:
         DOMElement* element = get();
         if (!element)
             return XML_DOM::Failure;
-        element->setAttribute(XML_XercesString(name).get(), XML_XercesString(value).get());
+        const XML_XercesString text(value);
+        if (!WritableIn(element, text.get()))
+            return XML_DOM::Empty;
+        element->setAttribute(XML_XercesString(name).get(), text.get());
         return XML_DOM::NoError;
     }
 
@@ -220,24 +234,31 @@ public:
         DOMElement* element = get();
         if (!element)
             return XML_DOM::Failure;
+        const XML_XercesString data(text);
+        if (!WritableIn(element, data.get()))
+            return XML_DOM::Empty;
         DOMDocument* document = element->getOwnerDocument();
         DOMElement* child = document->createElement(XML_XercesString(name).get());
         element->appendChild(child);
-        child->appendChild(document->createTextNode(XML_XercesString(text).get()));
+        child->appendChild(document->createTextNode(data.get()));
         return XML_DOM::NoError;
     }
 
     // Name and text are taken as they are: a null text is an empty section, and a name that is
-    // no element name (empty or null included) raises the parser's DOMException.
+    // no element name (empty or null included) raises the parser's DOMException. A text that
+    // cannot be written gives 6 and appends nothing.
     XML_DOM::Error appendCDATAElement(const char* name, const char* text) override
     {
         DOMElement* element = get();
         if (!element)
             return XML_DOM::Failure;
+        const XML_XercesString data(text ? text : "");
+        if (!WritableIn(element, data.get()))
+            return XML_DOM::Empty;
         DOMDocument* document = element->getOwnerDocument();
         DOMElement* child = document->createElement(XML_XercesString(name ? name : "").get());
         element->appendChild(child);
-        child->appendChild(document->createCDATASection(XML_XercesString(text ? text : "").get()));
+        child->appendChild(document->createCDATASection(data.get()));
         return XML_DOM::NoError;
     }
 
@@ -333,7 +354,10 @@ XML_DOM::Error SetData(DOMCharacterData* node, const char* text)
         return error;
     if (!node)
         return XML_DOM::Failure;
-    node->setData(XML_XercesString(text).get());
+    const XML_XercesString data(text);
+    if (!WritableIn(node, data.get()))
+        return XML_DOM::Empty;
+    node->setData(data.get());
     return XML_DOM::NoError;
 }
 
@@ -405,6 +429,8 @@ public:
         if (!document)
             return XML_DOMText();
         const XML_XercesString data(text);
+        if (!WritableIn(document, OrEmpty(data)))
+            return XML_DOMText();
         return XML_DOMText(new XML_XercesDOMNode(document->createTextNode(OrEmpty(data))));
     }
 
@@ -414,6 +440,8 @@ public:
         if (!document)
             return XML_DOMCDATA();
         const XML_XercesString data(text);
+        if (!WritableIn(document, OrEmpty(data)))
+            return XML_DOMCDATA();
         return XML_DOMCDATA(new XML_XercesDOMNode(document->createCDATASection(OrEmpty(data))));
     }
 

@@ -16,6 +16,7 @@
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,13 +50,25 @@ public:
 
     // Each refuses (and ends the parse) when its bound is passed.
     void addText(std::uint64_t units);
-    void enterElement();
+    void enterElement(std::size_t attributes);
     void leaveElement();
+    // Notes the version of the document (from its XML declaration): in XML 1.1, control
+    // characters may come in as references, and no document can be written with them.
+    void declareVersion(const XMLCh* version);
+    // Refuses text that no document can be written with (see XML_Text::Writable).
+    void checkWritable(const XMLCh* text, std::size_t length)
+    {
+        if (m_xml11)
+            refuseUnwritable(text, length);
+    }
     // Records an internal entity and the entities its value refers to; refuses when a chain of
     // references would nest deeper than the bound (a cycle counts as endless).
     void declareEntity(const XMLCh* name, const XMLCh* value, bool parameter);
-    // Refuses a single allocation beyond the allocation bound.
+    // Holds the parser's memory against the memory bound: bytes taken, and bytes given back.
     void allocate(std::uint64_t bytes);
+    void release(std::uint64_t bytes) { m_memory -= std::min(bytes, m_memory); }
+    // Tells the allocations of this parse from those of others.
+    std::uint64_t serial() const { return m_serial; }
 
     // Remembers the system identifier of the document's external DTD subset.
     void declareExternalSubset(const XMLCh* systemId);
@@ -69,6 +82,16 @@ public:
 
 private:
     [[noreturn]] void refuse(const std::string& reason);
+    void refuseUnwritable(const XMLCh* text, std::size_t length);
+    [[noreturn]] void refuseMemory();
+    [[noreturn]] void refuseExpansions();
+    void checkMemory()
+    {
+        if (m_expansionsPassed)
+            refuseExpansions();
+        if (m_memoryPassed)
+            refuseMemory();
+    }
 
     // An entity of the document: how deep references nest when it is expanded (0 while it is
     // not declared), and the entities whose values refer to it.
@@ -80,8 +103,18 @@ private:
     void raiseNesting(const std::u16string& key, std::size_t depth);
 
     std::uint64_t m_textBound;
-    std::uint64_t m_allocationBound;
+    std::uint64_t m_memoryBound;
+    std::uint64_t m_expansionBound;
+    std::uint64_t m_readers = 0;
     std::uint64_t m_text = 0;
+    std::uint64_t m_memory = 0;
+    // Set when a small allocation passed the memory bound: refused at the next document event,
+    // where the parser library is between two of its own steps.
+    bool m_memoryPassed = false;
+    // Set when the readers of entities passed the expansion bound.
+    bool m_expansionsPassed = false;
+    bool m_xml11 = false;
+    std::uint64_t m_serial;
     std::size_t m_depth = 0;
     std::unordered_map<std::u16string, Entity> m_entities;
     const xercesc::XMLScanner* m_scanner = nullptr;
@@ -107,16 +140,54 @@ public:
     void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override
     {
         m_guard.addText(length);
+        m_guard.checkWritable(chars, length);
         Parser::docCharacters(chars, length, cdataSection);
+    }
+
+    // Comments, instructions and ignorable whitespace count as text: an entity can hold them
+    // as well as character data.
+    void docComment(const XMLCh* const comment) override
+    {
+        const std::size_t length = xercesc::XMLString::stringLen(comment);
+        m_guard.addText(length);
+        m_guard.checkWritable(comment, length);
+        Parser::docComment(comment);
+    }
+
+    void docPI(const XMLCh* const target, const XMLCh* const data) override
+    {
+        const std::size_t length = xercesc::XMLString::stringLen(data);
+        m_guard.addText(xercesc::XMLString::stringLen(target) + length);
+        m_guard.checkWritable(data, length);
+        Parser::docPI(target, data);
+    }
+
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override
+    {
+        m_guard.addText(length);
+        Parser::ignorableWhitespace(chars, length, cdataSection);
+    }
+
+    void XMLDecl(const XMLCh* const versionStr, const XMLCh* const encodingStr, const XMLCh* const standaloneStr,
+                 const XMLCh* const actualEncStr) override
+    {
+        m_guard.declareVersion(versionStr);
+        Parser::XMLDecl(versionStr, encodingStr, standaloneStr, actualEncStr);
     }
 
     void startElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId,
                       const XMLCh* const elemPrefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
                       const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override
     {
-        m_guard.enterElement();
-        for (XMLSize_t i = 0; i < attrCount; ++i)
-            m_guard.addText(xercesc::XMLString::stringLen(attrList.elementAt(i)->getValue()));
+        // Before the base builds the element: its attribute map takes time in the square of
+        // the number of attributes.
+        m_guard.enterElement(attrCount);
+        for (XMLSize_t i = 0; i < attrCount; ++i) {
+            const XMLCh* value = attrList.elementAt(i)->getValue();
+            const std::size_t length = xercesc::XMLString::stringLen(value);
+            m_guard.addText(length);
+            m_guard.checkWritable(value, length);
+        }
         // An empty element's end comes through endElement from the base.
         Parser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
     }

@@ -77,4 +77,33 @@ std::size_t ToUtf8Bounded(const XMLCh* text, char* out, std::size_t max)
     return platform::text::Utf16ToUtf8(View(text, Length(text)), out, max);
 }
 
+std::size_t FirstUnwritable(const XMLCh* text, std::size_t length, bool xml11)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        const XMLCh c = text[i];
+        if (c >= 0x20 && c < 0x7F)
+            continue;
+        if (c < 0x20) {
+            if (c != u'\t' && c != u'\n' && c != u'\r')
+                return i;
+        } else if (c <= 0x9F) {
+            if (xml11 && c != 0x85)
+                return i;
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == length || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return i;
+            ++i;
+        } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+            return i;
+        }
+    }
+    return length;
+}
+
+bool Writable(const XMLCh* text, bool xml11)
+{
+    const std::size_t length = Length(text);
+    return FirstUnwritable(text, length, xml11) == length;
+}
+
 } // namespace XML_Text

@@ -3,19 +3,34 @@
 // (1e6 text elements in all), serialised pretty-printed as UTF-8 into a memory stream. The
 // plain variant converts its UTF-8 texts with one Xerces UTF-8 transcoder made once, the
 // fastest way Xerces offers; the handle layer converts its own way.
+//
+// Reading: a document of about 300 MB in the export's form (objects with an attribute and four
+// text properties, indented) read from a file by the utilities object, within the bounds of its
+// parse guard, beside the same file parsed by a plain Xerces-C DOM parser with the same settings.
+// Each parse runs in a child process, so that its peak memory is its own ("peak_MB").
+#include "BenchFolder.h"
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -198,8 +213,104 @@ void BM_BuildAndWrite_PlainXerces(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(size);
 }
 
+// --- reading a large document ---
+
+constexpr std::size_t LargeDocumentBytes = std::size_t{300} << 20;
+
+// The large document, written once per program run.
+const std::string& LargeDocument()
+{
+    static bench::BenchFolder folder("bench_Xml");
+    static const std::string path = [] {
+        const std::string file = (folder.Path() / "large.xml").string();
+        std::ofstream out(file, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<KeltoDataExchange>\n";
+        std::size_t written = 0;
+        std::string object;
+        for (int i = 0; written < LargeDocumentBytes; ++i) {
+            const ObjectTexts texts(i);
+            object = "  <IWall ID=\"";
+            object += texts.id;
+            object += "\">\n";
+            for (int p = 0; p < PropertiesPerObject; ++p)
+                object += std::string("    <") + PropertyNames[p] + ">" + texts.values[p] + "</" + PropertyNames[p] + ">\n";
+            object += "  </IWall>\n";
+            out << object;
+            written += object.size();
+        }
+        out << "</KeltoDataExchange>\n";
+        return file;
+    }();
+    return path;
+}
+
+// Runs work in a child process; the child's peak memory in MiB, or -1 when it failed.
+double InChild(const std::function<bool()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss counts KiB
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void BM_ReadLarge_Handles(benchmark::State& state)
+{
+    const std::string& path = LargeDocument();
+    double peak = 0;
+    for (auto _ : state) {
+        peak = InChild([&] {
+            XML_DOMDocument document;
+            XML_DOMUtilities::getUtilities(0)->readDocument(path.c_str(), document);
+            return !document.isNull();
+        });
+    }
+    state.counters["peak_MB"] = peak;
+}
+
+void BM_ReadLarge_PlainXerces(benchmark::State& state)
+{
+    const std::string& path = LargeDocument();
+    double peak = 0;
+    for (auto _ : state) {
+        peak = InChild([&] {
+            XMLPlatformUtils::Initialize();
+            bool parsed = false;
+            {
+                const std::string text = FileBytes(path);
+                MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), u"large", false);
+                XercesDOMParser parser;
+                parser.setValidationScheme(XercesDOMParser::Val_Never);
+                parser.setDoNamespaces(false);
+                parser.setLoadExternalDTD(false);
+                parser.setCreateEntityReferenceNodes(false);
+                parser.setIncludeIgnorableWhitespace(false);
+                parser.parse(source);
+                DOMDocument* document = parser.adoptDocument();
+                parsed = document != nullptr && parser.getErrorCount() == 0;
+                if (document)
+                    document->release();
+            }
+            XMLPlatformUtils::Terminate();
+            return parsed;
+        });
+    }
+    state.counters["peak_MB"] = peak;
+}
+
 } // namespace
 
+BENCHMARK(BM_ReadLarge_PlainXerces)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadLarge_Handles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Build_PlainXerces)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Build_Handles)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BuildAndWrite_PlainXerces)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,7 +6,8 @@
 // key; a closed key reads no attributes; reading twice gives the same attributes. Every document
 // is closed at the end: the leak checker finds what stays, the address checker any access to a
 // closed document. No accepted document nests deeper than the parse's depth bound, so a path of
-// more steps than that reads nothing.
+// more steps than that reads nothing. The parses run under bounds scaled down by the harness
+// scale, so that inputs near every bound are small.
 #include "KSXML/XML_FlatInterface.h"
 #include "KSXML/XML_Limits.h"
 #include "fuzz/FuzzSupport.h"
@@ -19,6 +20,16 @@
 namespace {
 
 using ksfuzz::Check;
+
+// The steps of a path at least: the runs of separators ("/a//b" has two steps however the
+// separators between them are read).
+std::size_t Steps(const std::string& path)
+{
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        runs += path[i] == '/' && (i == 0 || path[i - 1] != '/');
+    return runs;
+}
 
 struct Session {
     std::vector<int> handedOut; // every key in the order given
@@ -56,7 +67,7 @@ struct Session {
         XML_getAttributes(key, path.c_str(), &first);
         if (!open.contains(key))
             Check(first.empty(), "a closed or unknown key reads nothing");
-        if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) > XML_Guard::MaxElementDepth)
+        if (Steps(path) > XML_Guard::DepthBound())
             Check(first.empty(), "a path deeper than the depth bound reads nothing");
         XML_AttributeMap second;
         XML_getAttributes(key, path.c_str(), &second);
@@ -75,6 +86,10 @@ struct Session {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    [[maybe_unused]] static const bool scaled = [] {
+        XML_Guard::ScaleBoundsForTesting(XML_Guard::FuzzHarnessScale);
+        return true;
+    }();
     std::string_view input = ksfuzz::AsText(data, size);
     Session session;
     for (int commands = 0; !input.empty() && commands < 64; ++commands) {

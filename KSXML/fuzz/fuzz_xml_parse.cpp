@@ -4,7 +4,8 @@
 // names, attributes, texts) for the encodings the suite uses. A text that does not parse gives
 // a handle without document, which the writer refuses with 5. No accepted document passes the
 // parse bounds (XML_Limits.h): it nests no deeper than the depth bound and its text stays within
-// the text bound of the input's size.
+// the text bound of the input's size. The harness parses under bounds scaled down by
+// HarnessScale, so that inputs near every bound are small and each costs milliseconds.
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
 #include "KSXML/XML_Limits.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using ksfuzz::Check;
-
-constexpr std::uint64_t RoundTripTextUnits = std::uint64_t{1} << 20;
 
 // The tree as the property sees it: the serializer indents, so the texts between two elements
 // count without the blanks at their ends, and a text of blanks alone does not count.
@@ -178,7 +177,10 @@ std::uint64_t TextUnits(const Tree& tree)
 
 XML_DOMUtilities& Utilities()
 {
-    static XML_DOMUtilities* utilities = XML_DOMUtilities::getUtilities(0);
+    static XML_DOMUtilities* utilities = [] {
+        XML_Guard::ScaleBoundsForTesting(XML_Guard::FuzzHarnessScale);
+        return XML_DOMUtilities::getUtilities(0);
+    }();
     Check(utilities != nullptr, "the parser library starts");
     return *utilities;
 }
@@ -200,13 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const XML_DOMElement root = document.getDocumentElement();
     Check(!root.isNull(), "a parsed document has a root element");
     const Tree tree = ElementTree(root);
-    Check(Depth(tree) <= XML_Guard::MaxElementDepth, "no accepted document nests deeper than the bound");
-    const std::uint64_t textUnits = TextUnits(tree);
-    Check(textUnits <= XML_Guard::TextBound(size), "no accepted document expands beyond the text bound");
-    // A document of expanded entities near the bound takes seconds to write and read again; the
-    // round trip is left to the smaller ones, so that the run does not go to a few such inputs.
-    if (textUnits > RoundTripTextUnits)
-        return 0;
+    Check(Depth(tree) <= XML_Guard::DepthBound(), "no accepted document nests deeper than the bound");
+    Check(TextUnits(tree) <= XML_Guard::TextBound(size), "no accepted document expands beyond the text bound");
 
     const std::string written = Write(utilities, document);
     if (!CommonEncoding(ksfuzz::AsText(data, size)) || !CommonEncoding(written))

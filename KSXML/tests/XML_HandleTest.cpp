@@ -547,3 +547,61 @@ TEST(XmlHandle, NonAsciiTextsRoundTrip)
     XML_DOMElement(ChildAt(parsed, 0)).getChildTextValue(value);
     EXPECT_EQ(Text(value), umlauts);
 }
+
+// A text that no document can be written with is refused where it comes in (6, nothing
+// changes), so that every document can be written; in XML 1.1 that includes U+007F to U+009F
+// but U+0085.
+TEST(XmlHandle, SettersRefuseTextsThatCannotBeWritten)
+{
+    struct Text {
+        const char* name;
+        const char* text;
+        bool inXml10;
+        bool inXml11;
+    } texts[] = {
+        {"U+0001", "a\x01" "b", false, false},
+        {"U+001F", "a\x1F", false, false},
+        {"U+FFFE", "a\xEF\xBF\xBE", false, false},
+        {"U+FFFF", "\xEF\xBF\xBF", false, false},
+        {"tab, line feed, carriage return", "a\tb\nc\rd", true, true},
+        {"U+007F", "a\x7F", true, false},
+        {"U+0080", "a\xC2\x80", true, false},
+        {"U+0085", "a\xC2\x85", true, true},
+        {"U+00A0 and U+FFFD", "\xC2\xA0\xEF\xBF\xBD", true, true},
+    };
+    struct Setter {
+        const char* name;
+        std::function<XML_DOM::Error(XML_DOMDocument&, const char*)> set;
+    } setters[] = {
+        {"setAttribute", [](XML_DOMDocument& d, const char* t) { return d.getDocumentElement().setAttribute("a", t); }},
+        {"appendTextElement",
+         [](XML_DOMDocument& d, const char* t) { return d.getDocumentElement().appendTextElement("T", t); }},
+        {"appendCDATAElement",
+         [](XML_DOMDocument& d, const char* t) { return d.getDocumentElement().appendCDATAElement("C", t); }},
+        {"XML_DOMText::setValue",
+         [](XML_DOMDocument& d, const char* t) { return d.createTextNode("x").setValue(t); }},
+        {"XML_DOMCDATA::setValue",
+         [](XML_DOMDocument& d, const char* t) { return d.createCDataTextNode("x").setValue(t); }},
+        {"createTextNode",
+         [](XML_DOMDocument& d, const char* t) { return d.createTextNode(t).isNull() ? XML_DOM::Empty : XML_DOM::NoError; }},
+        {"createCDataTextNode",
+         [](XML_DOMDocument& d, const char* t) {
+             return d.createCDataTextNode(t).isNull() ? XML_DOM::Empty : XML_DOM::NoError;
+         }},
+    };
+    for (const bool xml11 : {false, true}) {
+        for (const Setter& setter : setters) {
+            for (const Text& text : texts) {
+                XML_DOMDocument document = xml11 ? Parse("<?xml version=\"1.1\"?><Root/>") : Create("Root");
+                const std::string before = Write(document);
+                const bool writable = xml11 ? text.inXml11 : text.inXml10;
+                EXPECT_EQ(setter.set(document, text.text), writable ? XML_DOM::NoError : XML_DOM::Empty)
+                    << setter.name << ", " << text.name << (xml11 ? ", XML 1.1" : "");
+                if (!writable)
+                    EXPECT_EQ(Write(document), before) << setter.name << ", " << text.name;
+                else
+                    Write(document); // and what was taken is written
+            }
+        }
+    }
+}

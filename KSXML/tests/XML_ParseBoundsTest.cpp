@@ -118,18 +118,119 @@ std::string Expanding(std::size_t size, std::size_t uses, bool inAttribute)
     return text + "<e ok=\"1\">" + references + "</e>";
 }
 
+std::string Repeated(const std::string& piece, std::size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// An entity whose value is markup (a comment, an instruction) of `size` characters, used
+// `uses` times in content.
+std::string ExpandingMarkup(const std::string& open, std::size_t size, const std::string& close, std::size_t uses)
+{
+    return "<!DOCTYPE e [<!ENTITY m \"" + open + std::string(size, 'x') + close + "\">]><e ok=\"1\">" +
+           Repeated("&m;", uses) + "</e>";
+}
+
+// Blanks from an entity where the DTD allows only elements: ignorable whitespace when validated.
+std::string ExpandingIgnorableWhitespace(std::size_t size, std::size_t uses)
+{
+    return "<!DOCTYPE e [<!ELEMENT e (a)*><!ATTLIST e ok CDATA #IMPLIED><!ELEMENT a EMPTY><!ENTITY w \"" +
+           std::string(size, ' ') + "\">]><e ok=\"1\">" + Repeated("&w;<a/>", uses) + "</e>";
+}
+
+// `count` attributes, each holding `uses` references of an entity of `size` characters.
+std::string ManyExpandingAttributes(std::size_t count, std::size_t size, std::size_t uses)
+{
+    std::string text = "<!DOCTYPE e [<!ENTITY big \"" + std::string(size, 'x') + "\">]><e ok=\"1\"";
+    for (std::size_t i = 0; i < count; ++i)
+        text += " a" + std::to_string(i) + "=\"" + Repeated("&big;", uses) + "\"";
+    return text + "/>";
+}
+
+// Defaults of the DTD that double with every level of a chain of entities: a few hundred bytes
+// that ask for `attributes` values of 10 * 2^levels characters on each of `elements` elements.
+std::string DoublingDefaults(std::size_t levels, std::size_t attributes, std::size_t elements,
+                             const std::string& start = "xxxxxxxxxx")
+{
+    std::string text = "<!DOCTYPE e [<!ENTITY d0 \"" + start + "\">";
+    for (std::size_t i = 1; i <= levels; ++i)
+        text += "<!ENTITY d" + std::to_string(i) + " \"&d" + std::to_string(i - 1) + ";&d" + std::to_string(i - 1) + ";\">";
+    text += "<!ATTLIST a";
+    for (std::size_t i = 0; i < attributes; ++i)
+        text += " v" + std::to_string(i) + " CDATA \"&d" + std::to_string(levels) + ";\"";
+    return text + ">]><e ok=\"1\">" + Repeated("<a/>", elements) + "</e>";
+}
+
+// A value of the DTD without any entity: `elements` elements that each get `attributes`
+// defaults of `size` characters.
+std::string PlainDefaults(std::size_t size, std::size_t attributes, std::size_t elements)
+{
+    std::string text = "<!DOCTYPE e [<!ATTLIST a";
+    for (std::size_t i = 0; i < attributes; ++i)
+        text += " v" + std::to_string(i) + " CDATA \"" + std::string(size, 'x') + "\"";
+    return text + ">]><e ok=\"1\">" + Repeated("<a/>", elements) + "</e>";
+}
+
+std::string Attributes(std::size_t count)
+{
+    std::string text = "<e ok=\"1\"";
+    for (std::size_t i = 1; i < count; ++i)
+        text += " a" + std::to_string(i) + "=\"\"";
+    return text + "/>";
+}
+
+// `kinds` small internal entities used `uses` times in all: far more uses than a fixed count of
+// expansions would let pass, with little more text than the document itself.
+std::string ManySmallEntities(std::size_t kinds, std::size_t uses)
+{
+    std::string text = "<!DOCTYPE e [";
+    for (std::size_t i = 0; i < kinds; ++i)
+        text += "<!ENTITY s" + std::to_string(i) + " \"v" + std::to_string(i % 10) + "\">";
+    text += "]><e ok=\"1\">";
+    for (std::size_t i = 0; i < uses; ++i)
+        text += "&s" + std::to_string(i % kinds) + ";";
+    return text + "</e>";
+}
+
+// Entities that expand to nothing, nested: ten times more references on each of `levels` levels.
+std::string EmptyLaughs(std::size_t levels)
+{
+    std::string text = "<!DOCTYPE e [<!ENTITY l0 \"\">";
+    for (std::size_t i = 1; i <= levels; ++i)
+        text += "<!ENTITY l" + std::to_string(i) + " \"" + Repeated("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+    return text + "]><e ok=\"1\">&l" + std::to_string(levels) + ";</e>";
+}
+
 } // namespace
+
+// The bounds of the guard scaled down, so that documents near them are small; the bounds that
+// do not scale (entity nesting, attributes, the expansions per byte) stay as they are.
+class ScaledBounds {
+public:
+    explicit ScaledBounds(unsigned divisor) { XML_Guard::ScaleBoundsForTesting(divisor); }
+    ~ScaledBounds() { XML_Guard::ScaleBoundsForTesting(1); }
+    ScaledBounds(const ScaledBounds&) = delete;
+    ScaledBounds& operator=(const ScaledBounds&) = delete;
+};
 
 TEST(XmlParseBounds, EveryPathRefusesWhatPassesABound)
 {
-    const std::uint64_t floor = XML_Guard::MinTextBound;
+    const ScaledBounds scaled(64);
+    const std::uint64_t floor = XML_Guard::TextFloor();
+    const std::size_t depth = XML_Guard::DepthBound();
+    const std::size_t beyond = static_cast<std::size_t>(floor / 5000 + 1);
+    const std::size_t below = static_cast<std::size_t>(floor / 5000 / 2);
     struct Case {
         const char* name;
         std::string text;
         bool parses;
     } cases[] = {
-        {"elements as deep as the bound", Nested(XML_Guard::MaxElementDepth), true},
-        {"elements deeper than the bound", Nested(XML_Guard::MaxElementDepth + 1), false},
+        {"elements as deep as the bound", Nested(depth), true},
+        {"elements deeper than the bound", Nested(depth + 1), false},
         {"many siblings, each empty or not", "<e ok=\"1\">" + std::string(3000, ' ') + [] {
              std::string siblings;
              for (int i = 0; i < 3000; ++i)
@@ -138,19 +239,48 @@ TEST(XmlParseBounds, EveryPathRefusesWhatPassesABound)
          }() + "</e>", true},
         {"entity references as deep as the bound", EntityChain(XML_Guard::MaxEntityNesting), true},
         {"entity references deeper than the bound", EntityChain(XML_Guard::MaxEntityNesting + 1), false},
-        {"expanded text below the bound", Expanding(50000, static_cast<std::size_t>(floor / 50000 / 2), false), true},
-        {"expanded text beyond the bound", Expanding(50000, static_cast<std::size_t>(floor / 50000 + 1), false), false},
-        {"expanded attribute beyond the bound", Expanding(50000, static_cast<std::size_t>(floor / 50000 + 1), true),
-         false},
-        // 2,000,000,000 characters in one attribute value: the allocation bound stops it long before.
+        {"expanded text below the bound", Expanding(5000, below, false), true},
+        {"expanded text beyond the bound", Expanding(5000, beyond, false), false},
+        {"expanded attribute below the bound", Expanding(5000, below, true), true},
+        {"expanded attribute beyond the bound", Expanding(5000, beyond, true), false},
+        // 2,000,000,000 characters in one attribute value: the memory bound stops it long before.
         {"expanded attribute of 2 G characters", Expanding(50000, 40000, true), false},
+        {"expanded comments below the bound", ExpandingMarkup("<!--", 5000, "-->", below), true},
+        {"expanded comments beyond the bound", ExpandingMarkup("<!--", 5000, "-->", beyond), false},
+        {"expanded instructions beyond the bound", ExpandingMarkup("<?pi ", 5000, "?>", beyond), false},
+        {"comments of 2 G characters", ExpandingMarkup("<!--", 50000, "-->", 40000), false},
+        {"expanded ignorable whitespace below the bound", ExpandingIgnorableWhitespace(5000, below), true},
+        {"expanded ignorable whitespace beyond the bound", ExpandingIgnorableWhitespace(5000, beyond), false},
+        // 80 values of 30,000,000 characters each.
+        {"80 expanded attributes of one element", ManyExpandingAttributes(80, 50000, 600), false},
+        {"attributes of one element, each below the bound, beyond it together",
+         ManyExpandingAttributes(4, 5000, below), false},
+        {"attribute defaults doubled 16 times, on 60 elements", DoublingDefaults(16, 1, 60), false},
+        {"attribute defaults doubled 16 times, 40 of them", DoublingDefaults(16, 40, 1), false},
+        // 40,000,000 characters in one default, beyond the memory bound before it is applied.
+        {"attribute defaults doubled 22 times", DoublingDefaults(22, 1, 1), false},
+        // 2^40 expansions of nothing in a default of the DTD: no text, no memory, only time.
+        {"attribute defaults of nothing doubled 40 times", DoublingDefaults(40, 1, 1, ""), false},
+        {"attribute defaults within the bound", PlainDefaults(1000, 20, 5), true},
+        {"attribute defaults beyond the bound", PlainDefaults(1000, 20, static_cast<std::size_t>(floor / 20000 + 1)),
+         false},
+        {"as many attributes as the bound", Attributes(XML_Guard::MaxAttributes), true},
+        {"more attributes than the bound", Attributes(XML_Guard::MaxAttributes + 1), false},
+        {"entities expanding to nothing, 10^8 times", EmptyLaughs(8), false},
+        {"entities expanding to nothing, 10^2 times", EmptyLaughs(2), true},
+        {"XML 1.1 with a control character as a reference", "<?xml version=\"1.1\"?><e ok=\"1\">&#1;</e>", false},
+        {"XML 1.1 with U+007F in an attribute", "<?xml version=\"1.1\"?><e ok=\"1\" a=\"&#x7F;\"/>", false},
+        {"XML 1.1 with a line end U+0085", "<?xml version=\"1.1\"?><e ok=\"1\">a&#x85;b</e>", true},
+        {"XML 1.0 with U+007F", "<?xml version=\"1.0\"?><e ok=\"1\">&#x7F;</e>", true},
+        {"a reference to an external parameter entity", "<!DOCTYPE e [<!ENTITY % p SYSTEM \"p.dtd\"> %p;]><e ok=\"1\"/>",
+         false},
     };
     for (const ParsePath& path : Paths) {
         for (const Case& c : cases) {
             TempFolder folder;
             bool parses = false;
             const std::string report = Quietly([&] { parses = path.parses(c.text, folder); });
-            EXPECT_EQ(parses, c.parses) << path.name << ": " << c.name << "\n" << report;
+            EXPECT_EQ(parses, c.parses) << path.name << ": " << c.name << "\n" << report.substr(0, 2000);
         }
     }
 }
@@ -178,6 +308,58 @@ TEST(XmlParseBounds, ARefusedDocumentIsReportedAsAParseError)
     EXPECT_TRUE(schema.readDocument(file.c_str()).isNull());
     const std::string schemaReport = testing::internal::GetCapturedStdout();
     EXPECT_EQ(schemaReport, "Exception message is: \nelements nest deeper than 2048 levels\n");
+}
+
+// Documents that use entities often, with little more text than they have themselves, parse
+// under the bounds of users' documents (a fixed number of expansions refused them).
+TEST(XmlParseBounds, EveryPathParsesDocumentsOfManyEntityUses)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"100 small entities used 100,000 times", ManySmallEntities(100, 100000)},
+        {"&nbsp; declared as &#160; and used 60,000 times",
+         "<!DOCTYPE e [<!ENTITY nbsp \"&#160;\">]><e ok=\"1\">" + Repeated("a&nbsp;b ", 60000) + "</e>"},
+    };
+    for (const ParsePath& path : Paths) {
+        for (const Case& c : cases) {
+            TempFolder folder;
+            bool parses = false;
+            const std::string report = Quietly([&] { parses = path.parses(c.text, folder); });
+            EXPECT_TRUE(parses) << path.name << ": " << c.name << "\n" << report.substr(0, 2000);
+        }
+    }
+}
+
+// Each refusal says which bound the document passed.
+TEST(XmlParseBounds, ARefusalNamesItsBound)
+{
+    const ScaledBounds scaled(64);
+    const std::string floor = std::to_string(XML_Guard::TextFloor());
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        // No entity anywhere: the defaults of the DTD alone pass the text bound.
+        {"attribute defaults", PlainDefaults(1000, 20, static_cast<std::size_t>(XML_Guard::TextFloor() / 20000 + 1)),
+         "Message: the text of the document grows beyond " + floor + " characters\n"},
+        {"comments", ExpandingMarkup("<!--", 5000, "-->", XML_Guard::TextFloor() / 5000 + 1),
+         "Message: the text of the document grows beyond " + floor + " characters\n"},
+        {"attributes", Attributes(XML_Guard::MaxAttributes + 1), "Message: an element has more than 10000 attributes\n"},
+        {"memory", Expanding(100000, 100, true), "Message: the parser's memory grows beyond"},
+        {"expansions", EmptyLaughs(8), "Message: the document expands more than"},
+        {"XML 1.1", "<?xml version=\"1.1\"?><e a=\"&#x9F;\"/>",
+         "Message: the document holds the character U+009F, which cannot be written\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Parse(c.text).isNull()) << c.name;
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find(c.message), std::string::npos) << c.name << "\n" << report;
+        EXPECT_EQ(report.find("when its entities are expanded"), std::string::npos) << c.name << "\n" << report;
+    }
 }
 
 namespace {

@@ -62,6 +62,16 @@ inline std::string Write(XML_DOMDocument& document)
     return out.str();
 }
 
+// A document that the serializer fails on part way: it is in ISO-8859-1, and an element name
+// holds a character that this encoding has no byte for (a name cannot be written as a
+// reference). Every text of a document can be written; a name in a foreign encoding cannot.
+inline XML_DOMDocument Unwritable()
+{
+    XML_DOMDocument document = Parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Root a=\"1\"/>");
+    document.getDocumentElement().appendTextElement("Cost\xE2\x82\xAC", "1");
+    return document;
+}
+
 inline std::string Text(const KS::CKSString& text)
 {
     return text.c_str();

@@ -200,8 +200,7 @@ TEST(XmlUtilSchema, AFailedWriteLeavesTheFileAsItWas)
     const std::string path = folder.file("out.xml");
     const std::string old(5000, 'o');
     std::ofstream(path) << old;
-    XML_DOMDocument document = schema.createDocument("Root");
-    document.getDocumentElement().appendTextElement("Bad", "a\x01" "b");
+    XML_DOMDocument document = Unwritable();
     CaptureOutput([&] { EXPECT_EQ(schema.writeDocument(document, path.c_str(), 0, 0), XML_DOM::InvalidArgument); });
     std::ifstream kept(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), old);

@@ -417,16 +417,17 @@ TEST(XmlUtilities, ASinkThatRefusesBytesFailsTheWritingAndGetsNoMore)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be written"), std::string::npos);
 }
 
-TEST(XmlUtilities, SerializerFailureOnControlCharacters)
+TEST(XmlUtilities, ASerializerFailureLeavesNothing)
 {
     TempFolder folder;
     const std::string path = folder.file("out.xml");
     WriteFile(path, "old content");
-    XML_DOMDocument document = Create("Root");
-    document.getDocumentElement().appendTextElement("Bad", "a\x01" "b");
-    std::ostringstream out;
+    XML_DOMDocument document = Unwritable();
+    std::ostringstream out("before", std::ios::ate);
     testing::internal::CaptureStderr();
     EXPECT_EQ(Utilities().writeDocument(document, out, 0, 0), XML_DOM::Failure);
+    // Not a byte of the failed document in the caller's stream.
+    EXPECT_EQ(out.str(), "before");
     document.SetStatus(XML_DOMDocument::DOC_CHANGED);
     EXPECT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::Failure);
     const std::string report = testing::internal::GetCapturedStderr();
@@ -487,8 +488,7 @@ TEST(XmlUtilities, AFileWrittenInPlaceKeepsItsTextOnFailure)
     EXPECT_EQ(Utilities().writeDocument(none, link.c_str(), 0, 0), XML_DOM::InvalidArgument);
     EXPECT_EQ(ReadFile(path), "old content");
 
-    XML_DOMDocument document = Create("Root");
-    document.getDocumentElement().appendTextElement("Bad", "a\x01" "b");
+    XML_DOMDocument document = Unwritable();
     testing::internal::CaptureStderr();
     EXPECT_EQ(Utilities().writeDocument(document, link.c_str(), 0, 0), XML_DOM::Failure);
     testing::internal::GetCapturedStderr();
@@ -622,4 +622,114 @@ TEST(XmlUtilities, SearchFunctions)
     EXPECT_TRUE(XML_DOMUtilities::getElementAttribute(root, "a", value));
     EXPECT_EQ(Text(value), "1");
     EXPECT_FALSE(XML_DOMUtilities::getElementAttribute(document, "a", value));
+}
+
+namespace {
+
+// The texts of the CDATA sections among the element's children, one after the other.
+std::string CDATAText(const XML_DOMNode& element)
+{
+    std::string text;
+    for (long i = 0; i < ChildCount(element); ++i) {
+        const XML_DOMCDATA section(ChildAt(element, i));
+        if (section.getNodeType() != XML_DOM::CDATA_SECTION_NODE)
+            continue;
+        std::vector<char> buffer(section.GetSize() * 4 + 1);
+        section.getValue(buffer.data(), static_cast<unsigned>(buffer.size() - 1));
+        text += buffer.data();
+    }
+    return text;
+}
+
+} // namespace
+
+// "]]>" cannot stand in a CDATA section: the writer splits the section between "]]" and ">",
+// and the texts of the sections read back give the text whole. The document itself stays as it
+// was: one section, which is written the same way again.
+TEST(XmlUtilities, CDATAWithItsEndMarkRoundTrips)
+{
+    Schema schema;
+    TempFolder folder;
+    for (const char* text : {"a]]>b", "]]>b", "a]]>", "]]>]]>", "a]]>b]]>c", "]]]>>", "a]]b"}) {
+        XML_DOMDocument document = Create("Root");
+        ASSERT_EQ(document.getDocumentElement().appendCDATAElement("S", text), XML_DOM::NoError);
+        const std::string written = Write(document);
+        EXPECT_EQ(Write(document), written) << text;
+        char value[64] = {};
+        XML_DOMElement section;
+        ASSERT_EQ(document.getDocumentElement().getChildNodeAt("S", section), XML_DOM::NoError);
+        EXPECT_EQ(section.getChildCDATAValue(value, 63), XML_DOM::NoError) << text;
+        EXPECT_STREQ(value, text);
+
+        XML_DOMNode again;
+        const XML_DOMDocument parsed = Parse(written);
+        ASSERT_EQ(parsed.getDocumentElement().getChildNodeAt("S", again), XML_DOM::NoError) << written;
+        EXPECT_EQ(CDATAText(again), text) << written;
+
+        // The same through a file, by both writers.
+        const std::string path = folder.file("cdata.xml");
+        ASSERT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
+        XML_DOMDocument read;
+        Utilities().readDocument(path.c_str(), read);
+        ASSERT_EQ(read.getDocumentElement().getChildNodeAt("S", again), XML_DOM::NoError);
+        EXPECT_EQ(CDATAText(again), text);
+        ASSERT_EQ(schema.writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
+        XML_DOMDocument readBySchema;
+        readBySchema = schema.readDocument(path.c_str());
+        ASSERT_EQ(readBySchema.getDocumentElement().getChildNodeAt("S", again), XML_DOM::NoError);
+        EXPECT_EQ(CDATAText(again), text);
+    }
+}
+
+// A document that the parse accepts can be written, and what is written stays near its size:
+// the indentation of a deep document would grow with its depth, so it is written without.
+TEST(XmlUtilities, ADeepDocumentIsWrittenWithoutIndentation)
+{
+    std::string chain;
+    for (int i = 0; i < 2000; ++i)
+        chain.insert(0, "<e>").append("</e>");
+    std::string chains = "<e>";
+    for (int i = 0; i < 100; ++i)
+        chains += chain;
+    chains += "</e>";
+    XML_DOMDocument document = Parse(chains);
+    ASSERT_FALSE(document.isNull());
+    const std::string written = Write(document);
+    EXPECT_LT(written.size(), 2 * chains.size());
+    EXPECT_EQ(written.find("\n  "), std::string::npos);
+    EXPECT_FALSE(Parse(written).isNull());
+
+    // A shallow document keeps its indentation.
+    XML_DOMDocument shallow = Create("Root");
+    shallow.getDocumentElement().appendTextElement("Child", "1");
+    EXPECT_NE(Write(shallow).find("\n  <Child>1</Child>"), std::string::npos) << Write(shallow);
+}
+
+// A file gets the bytes as the serializer makes them, in many pieces: all of them arrive.
+TEST(XmlUtilities, ALargeDocumentIsWrittenWhole)
+{
+    TempFolder folder;
+    const std::string path = folder.file("large.xml");
+    XML_DOMDocument document = Create("Root");
+    for (int i = 0; i < 20000; ++i)
+        document.getDocumentElement().appendTextElement("Item", std::to_string(i).c_str());
+    const std::string expected = Write(document);
+    ASSERT_GT(expected.size(), 200000u);
+    ASSERT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
+    EXPECT_EQ(ReadFile(path), expected);
+
+    // A file with a second name is written in place: the pieces arrive there as well.
+    const std::string second = folder.file("second.xml");
+    WriteFile(path, "old");
+    ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
+    ASSERT_EQ(Utilities().writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
+    EXPECT_EQ(ReadFile(second), expected);
+
+    Schema schema;
+    ASSERT_EQ(schema.writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
+    XML_DOMDocument read;
+    read = schema.readDocument(path.c_str());
+    ASSERT_FALSE(read.isNull());
+    XML_DOMNodeList items;
+    EXPECT_EQ(read.getDocumentElement().getElementsByTagName("Item", items), 20000);
 }

@@ -1,0 +1,120 @@
+#pragma once
+// What both writers of the library (the utilities object's and the load-and-save variant's) do
+// around the parser library's serializer: the document is prepared so that what is written
+// reads back as it is, and files are written as the serializer makes the bytes.
+#include "KSXML/XML_DOMUtilities.h"
+#include "platform/win/FileReplace.h"
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace XML_Write {
+
+// Prepares a document for one serialisation and leaves it as it was afterwards.
+//
+// A CDATA section cannot hold "]]>", and the serializer loses those three characters when it
+// splits such a section; it is split here between "]]" and ">" into sections of its own
+// ("a]]>b" is written as "a]]" and ">b"), whose texts read back give the text whole.
+//
+// Pretty printing indents each line by the depth of its element: a deep document would grow
+// without end (a thousand chains of 2,000 levels made 8 GB of blanks from 14 MB). It is given
+// up where the indentation would pass IndentBudget and IndentPerNode bytes per node: such a
+// document is written without indentation.
+class Preparation {
+public:
+    static constexpr std::uint64_t IndentBudget = std::uint64_t{16} << 20;
+    static constexpr std::uint64_t IndentPerNode = 32;
+
+    explicit Preparation(xercesc::DOMNode* document);
+    ~Preparation();
+    Preparation(const Preparation&) = delete;
+    Preparation& operator=(const Preparation&) = delete;
+
+    bool prettyPrint() const { return m_prettyPrint; }
+
+private:
+    void split(xercesc::DOMCDATASection* section);
+
+    struct Split {
+        xercesc::DOMCDATASection* section;
+        std::u16string text;                  // the section's own text, given back afterwards
+        std::vector<xercesc::DOMNode*> added; // the sections added after it
+    };
+    std::vector<Split> m_splits;
+    bool m_prettyPrint = true;
+};
+
+// Connects the serializer to a byte sink. The serializer hands over a few bytes at a time (a
+// name, a bracket, an indentation): they are gathered here and given to the sink in large pieces.
+// A sink that refuses bytes, or fails with an exception (which must not cross the parser
+// library), gets no further bytes.
+class SinkTarget final : public xercesc::XMLFormatTarget {
+public:
+    explicit SinkTarget(XML_DOMByteSink& sink) : m_sink(&sink) {}
+    ~SinkTarget() override = default;
+
+    void writeChars(const XMLByte* const toWrite, const XMLSize_t count, xercesc::XMLFormatter* const) override
+    {
+        const char* bytes = reinterpret_cast<const char*>(toWrite);
+        if (count > m_pending.size() - m_used) {
+            flush();
+            if (count >= m_pending.size()) {
+                pass(bytes, count);
+                return;
+            }
+        }
+        std::memcpy(m_pending.data() + m_used, bytes, count);
+        m_used += count;
+    }
+
+    // Gives the gathered bytes to the sink.
+    void flush() override
+    {
+        pass(m_pending.data(), m_used);
+        m_used = 0;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    void pass(const char* bytes, std::size_t count)
+    {
+        if (m_failed || count == 0)
+            return;
+        try {
+            m_failed = !m_sink->write(bytes, count);
+        } catch (...) {
+            m_failed = true;
+        }
+    }
+
+    XML_DOMByteSink* m_sink;
+    std::array<char, 16384> m_pending;
+    std::size_t m_used = 0;
+    bool m_failed = false;
+};
+
+// A byte sink that writes a file's new contents through the suite's file replacement, piece by
+// piece as the serializer makes them. Nothing replaces the file until commit().
+class FileSink final : public XML_DOMByteSink {
+public:
+    explicit FileSink(const std::string& path);
+
+    // 0 when the file can be written, else the errno.
+    int error() const { return m_error; }
+    bool write(const char* bytes, std::size_t count) override;
+    // Makes the bytes written the file's contents: 0 or an errno (the file then stays as it was).
+    int commit();
+
+private:
+    platform::win::CFileReplacement m_replacement;
+    int m_error;
+};
+
+} // namespace XML_Write
