@@ -86,8 +86,8 @@ std::size_t FirstUnwritable(const XMLCh* text, std::size_t length, bool xml11)
         if (c < 0x20) {
             if (c != u'\t' && c != u'\n' && c != u'\r')
                 return i;
-        } else if (c <= 0x9F) {
-            if (xml11 && c != 0x85)
+        } else if (c <= 0x9F || c == 0x2028) {
+            if (xml11)
                 return i;
         } else if (c >= 0xD800 && c <= 0xDBFF) {
             if (i + 1 == length || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)

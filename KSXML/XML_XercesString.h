@@ -53,7 +53,9 @@ std::size_t ToUtf8Bounded(const XMLCh* text, char* out, std::size_t max);
 // The index of the first code unit of text that no document of the parser library can be
 // written with, or length when there is none: the control characters other than tab, line feed
 // and carriage return, U+FFFE, U+FFFF and unpaired surrogates; in XML 1.1 (xml11) also U+007F to
-// U+009F but U+0085, which that version only takes as references and the serializer refuses.
+// U+009F, which that version only takes as references and the serializer refuses, and U+2028:
+// U+0085 and U+2028 are line ends in XML 1.1, which the serializer writes as they are and a
+// parser reads back as a line feed.
 std::size_t FirstUnwritable(const XMLCh* text, std::size_t length, bool xml11);
 
 // Whether a NUL-terminated text can be written (in a document of XML 1.1 when xml11).

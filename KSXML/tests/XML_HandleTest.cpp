@@ -549,8 +549,9 @@ TEST(XmlHandle, NonAsciiTextsRoundTrip)
 }
 
 // A text that no document can be written with is refused where it comes in (6, nothing
-// changes), so that every document can be written; in XML 1.1 that includes U+007F to U+009F
-// but U+0085.
+// changes), so that every document can be written and reads back as it was; in XML 1.1 that
+// includes U+007F to U+009F and the line ends U+0085 and U+2028, which would read back as a line
+// feed.
 TEST(XmlHandle, SettersRefuseTextsThatCannotBeWritten)
 {
     struct Text {
@@ -566,7 +567,8 @@ TEST(XmlHandle, SettersRefuseTextsThatCannotBeWritten)
         {"tab, line feed, carriage return", "a\tb\nc\rd", true, true},
         {"U+007F", "a\x7F", true, false},
         {"U+0080", "a\xC2\x80", true, false},
-        {"U+0085", "a\xC2\x85", true, true},
+        {"U+0085", "a\xC2\x85", true, false},
+        {"U+2028", "a\xE2\x80\xA8" "b", true, false},
         {"U+00A0 and U+FFFD", "\xC2\xA0\xEF\xBF\xBD", true, true},
     };
     struct Setter {

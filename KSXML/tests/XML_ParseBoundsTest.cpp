@@ -270,7 +270,11 @@ TEST(XmlParseBounds, EveryPathRefusesWhatPassesABound)
         {"entities expanding to nothing, 10^2 times", EmptyLaughs(2), true},
         {"XML 1.1 with a control character as a reference", "<?xml version=\"1.1\"?><e ok=\"1\">&#1;</e>", false},
         {"XML 1.1 with U+007F in an attribute", "<?xml version=\"1.1\"?><e ok=\"1\" a=\"&#x7F;\"/>", false},
-        {"XML 1.1 with a line end U+0085", "<?xml version=\"1.1\"?><e ok=\"1\">a&#x85;b</e>", true},
+        // Written as they are, the line ends of XML 1.1 would read back as line feeds.
+        {"XML 1.1 with a line end U+0085", "<?xml version=\"1.1\"?><e ok=\"1\">a&#x85;b</e>", false},
+        {"XML 1.1 with a line end U+2028 in an attribute", "<?xml version=\"1.1\"?><e ok=\"1\" a=\"&#x2028;\"/>",
+         false},
+        {"XML 1.0 with U+0085 and U+2028", "<?xml version=\"1.0\"?><e ok=\"1\">a&#x85;&#x2028;b</e>", true},
         {"XML 1.0 with U+007F", "<?xml version=\"1.0\"?><e ok=\"1\">&#x7F;</e>", true},
         {"a reference to an external parameter entity", "<!DOCTYPE e [<!ENTITY % p SYSTEM \"p.dtd\"> %p;]><e ok=\"1\"/>",
          false},
