@@ -62,7 +62,8 @@ struct Session {
     void Read(std::string_view command) const
     {
         const int key = Pick(command);
-        const std::string path(command);
+        // The interface takes the path as a C string: it ends at the first NUL.
+        const std::string path(command.substr(0, command.find('\0')));
         XML_AttributeMap first{{"stale", "value"}};
         XML_getAttributes(key, path.c_str(), &first);
         if (!open.contains(key))
