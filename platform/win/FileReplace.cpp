@@ -418,23 +418,35 @@ int ResolveReplacementTarget(const std::string& path, std::string& target, Repla
 
 namespace {
 
-// Opens the resolved file as OpenFileForWriting says: 0 and `opened` set, or an errno.
-int OpenResolved(const Resolved& resolved, int flags, int mode, FileDescriptor& opened)
+// Opens `name` in `folder` without following a link and without blocking, and looks at what
+// was opened: only a regular file, and, where `same` is given, only the file it describes (another
+// file in its place since it was found is not written). 0 and `opened`/`status` set, or an errno.
+int OpenFoundFile(int folder, const std::string& name, int flags, int mode, const struct stat* same,
+                  FileDescriptor& opened, struct stat& status)
 {
-    const int access = flags & (O_WRONLY | O_RDWR | O_APPEND);
-    FileDescriptor fd(::openat(resolved.place.folder.Get(), resolved.place.name.c_str(),
-                               access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+    FileDescriptor fd(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                                static_cast<mode_t>(mode)));
     if (fd.Get() < 0)
         return errno == ELOOP ? EACCES : errno;
-    struct stat status {};
     if (::fstat(fd.Get(), &status) != 0)
         return errno;
     if (!S_ISREG(status.st_mode))
         return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    // What was found must still be there: another file in its place since is not written.
-    if (resolved.exists && (status.st_dev != resolved.status.st_dev || status.st_ino != resolved.status.st_ino))
+    if (same != nullptr && (status.st_dev != same->st_dev || status.st_ino != same->st_ino))
         return ESTALE;
+    opened = std::move(fd);
+    return 0;
+}
+
+// Opens the resolved file as OpenFileForWriting says: 0 and `opened` set, or an errno.
+int OpenResolved(const Resolved& resolved, int flags, int mode, FileDescriptor& opened)
+{
+    const int access = flags & (O_WRONLY | O_RDWR | O_APPEND);
+    FileDescriptor fd;
+    struct stat status {};
+    if (const int error = OpenFoundFile(resolved.place.folder.Get(), resolved.place.name, access | O_CREAT, mode,
+                                        resolved.exists ? &resolved.status : nullptr, fd, status))
+        return error;
     const int current = ::fcntl(fd.Get(), F_GETFL);
     if (current < 0 || ::fcntl(fd.Get(), F_SETFL, current & ~O_NONBLOCK) != 0)
         return errno;
@@ -593,16 +605,13 @@ int CFileReplacement::CommitInPlace()
     m_inPlace = false;
     const std::string contents = std::move(m_contents);
     m_contents.clear();
-    FileDescriptor fd(::openat(m_folder, m_name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.Get() < 0)
-        return errno == ELOOP ? EACCES : errno;
+    struct stat found {};
+    found.st_dev = static_cast<dev_t>(m_device);
+    found.st_ino = static_cast<ino_t>(m_inode);
+    FileDescriptor fd;
     struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0)
-        return errno;
-    if (!S_ISREG(status.st_mode))
-        return EINVAL;
-    if (status.st_dev != m_device || status.st_ino != m_inode)
-        return ESTALE; // another file came in its place
+    if (const int error = OpenFoundFile(m_folder, m_name, O_RDWR, 0, &found, fd, status))
+        return error;
     std::string old;
     try {
         old.resize(static_cast<std::size_t>(status.st_size));
