@@ -4,8 +4,8 @@
 #include "KSXML/XML_XercesGuard.h"
 #include "KSXML/XML_XercesString.h"
 #include "KSXML/XML_XercesWrite.h"
-#include "platform/win/FileReplace.h"
-#include "platform/win/RegularFile.h"
+#include "platform/file/FileReplace.h"
+#include "platform/file/RegularFile.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
@@ -115,7 +115,7 @@ bool ReadLocalFile(const char* path, std::string& text)
         ReportMessage(std::string(path) + ": only local files are read");
         return false;
     }
-    const int error = platform::win::ReadRegularFile(file, text, XML_Guard::LargestReadableFile);
+    const int error = platform::file::ReadRegularFile(file, text, XML_Guard::LargestReadableFile);
     if (error == 0)
         return true;
     if (error == EFBIG)

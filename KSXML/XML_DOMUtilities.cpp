@@ -5,9 +5,9 @@
 #include "KSXML/XML_XercesString.h"
 #include "KSXML/XML_XercesWrite.h"
 #include "ksStandard/KSString.h"
-#include "platform/win/FileReplace.h"
+#include "platform/file/FileReplace.h"
 #include "platform/win/MessageBox.h"
-#include "platform/win/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
@@ -81,7 +81,7 @@ std::string ProgramName()
 // never end (it counts as a file that cannot be read and is not opened).
 bool ReadFileText(const char* path, std::string& text)
 {
-    const int error = platform::win::ReadRegularFile(path, text, XML_Guard::LargestReadableFile);
+    const int error = platform::file::ReadRegularFile(path, text, XML_Guard::LargestReadableFile);
     if (error == 0)
         return true;
     if (error == EFBIG)

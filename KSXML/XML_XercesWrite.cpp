@@ -12,9 +12,9 @@ namespace {
 
 constexpr std::u16string_view SectionEnd = u"]]>";
 
-platform::win::FileReplaceOptions InPlaceAllowed()
+platform::file::FileReplaceOptions InPlaceAllowed()
 {
-    platform::win::FileReplaceOptions options;
+    platform::file::FileReplaceOptions options;
     options.inPlaceFallback = true;
     return options;
 }

@@ -3,7 +3,7 @@
 // around the parser library's serializer: the document is prepared so that what is written
 // reads back as it is, and files are written as the serializer makes the bytes.
 #include "KSXML/XML_DOMUtilities.h"
-#include "platform/win/FileReplace.h"
+#include "platform/file/FileReplace.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
@@ -113,7 +113,7 @@ public:
     int commit();
 
 private:
-    platform::win::CFileReplacement m_replacement;
+    platform::file::CFileReplacement m_replacement;
     int m_error;
 };
 

@@ -8,7 +8,7 @@
 #include "KtHxmExport/model/Kelto.h"
 #include "KtHxmExport/model/StringTable.h"
 #include "KtHxmExport/model/RunState.h"
-#include "platform/win/FileReplace.h"
+#include "platform/file/FileReplace.h"
 #include "platform/win/MessageBox.h"
 #include "platform/zip/ZipArchive.h"
 
@@ -25,6 +25,7 @@
 
 using namespace ktexport;
 using namespace platform::win;
+using namespace platform::file;
 using platform::zip::CZipArchive;
 using platform::zip::CZipMemFile;
 

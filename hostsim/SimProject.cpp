@@ -2,7 +2,7 @@
 #include "hostsim/SimProject.h"
 
 #include "platform/com/Variant.h"
-#include "platform/win/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -892,7 +892,7 @@ std::shared_ptr<const Project> LoadProject(const std::string& file)
 {
     return Refusing(file, [&] {
         std::string text;
-        const int error = platform::win::ReadRegularFile(file, text, std::numeric_limits<std::uint64_t>::max());
+        const int error = platform::file::ReadRegularFile(file, text, std::numeric_limits<std::uint64_t>::max());
         if (error == EISDIR || error == EINVAL)
             throw ProjectError(file + ": cannot open the project file: it is no regular file (a folder, a pipe, a device)");
         if (error == ENOMEM)

@@ -1,7 +1,7 @@
 #include "ksStandard/KSCmdlineParser.h"
 
 #include "ksclb/KSFileName.h"
-#include "platform/win/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 #include <iostream>
 #include <new>
@@ -121,7 +121,7 @@ void CKSFileParamsReader::Open()
 {
     if (!ksFilePathValid(m_fileName.c_str()))
         throw KS::CKSCmdlineParserException("Datei '%s' kann nicht gefunden werden", m_fileName.c_str());
-    platform::win::RegularFile opened = platform::win::OpenRegularFile(m_fileName.c_str());
+    platform::file::RegularFile opened = platform::file::OpenRegularFile(m_fileName.c_str());
     if (!opened.stream || opened.size > kMaxFileBytes)
         ThrowUnreadable();
     m_file.reset(opened.stream.release());

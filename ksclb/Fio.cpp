@@ -5,8 +5,8 @@
 #include "ksclb/Heap.h"
 #include "ksclb/KsInternal.h"
 #include "platform/text/Utf.h"
-#include "platform/win/FileReplace.h"
-#include "platform/win/RegularFile.h"
+#include "platform/file/FileReplace.h"
+#include "platform/file/RegularFile.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -214,9 +214,9 @@ int fio_copy(const char* folder, const char* name, const char* target_folder, co
         return errno;
     if (!S_ISREG(info.st_mode))
         return EINVAL;
-    platform::win::FileReplaceOptions options;
+    platform::file::FileReplaceOptions options;
     options.newFileMode = static_cast<int>(info.st_mode & 0777);
-    platform::win::CFileReplacement replacement(target, options);
+    platform::file::CFileReplacement replacement(target, options);
     if (replacement.Error() != 0)
         return replacement.Error();
     char buffer[65536];
@@ -238,7 +238,7 @@ namespace ksclb {
 
 FileRead ReadRegularFile(const std::string& path, std::string& content, size_t limit)
 {
-    const int error = platform::win::ReadRegularFile(path, content, limit);
+    const int error = platform::file::ReadRegularFile(path, content, limit);
     if (error == 0)
         return FileRead::Done;
     return error == ENOENT ? FileRead::Missing : FileRead::Refused;
@@ -453,7 +453,7 @@ int Lock(FioHandle* h, short type, bool test)
 FILE* OpenForWriting(const std::string& path, int kind, bool update, const std::string& mode)
 {
     const int flags = (update ? O_RDWR : O_WRONLY) | (kind == kWrite ? O_TRUNC : O_APPEND);
-    const int fd = platform::win::OpenFileForWriting(path, flags);
+    const int fd = platform::file::OpenFileForWriting(path, flags);
     if (fd < 0)
         return nullptr;
     FILE* file = ::fdopen(fd, mode.c_str());
@@ -480,7 +480,7 @@ FIO_HANDLE fio_open(const char* folder, const char* name, int flags)
     auto handle = std::make_unique<FioHandle>();
     // A file to read must be a regular file: a pipe would block, a device might never end.
     // One to write as well, and a link on the way is followed only by the suite's link rule.
-    handle->file = kind == kRead ? platform::win::OpenRegularFile(path, (flags & kUpdate) != 0).stream.release()
+    handle->file = kind == kRead ? platform::file::OpenRegularFile(path, (flags & kUpdate) != 0).stream.release()
                                  : OpenForWriting(path, kind, (flags & kUpdate) != 0, mode);
     if (handle->file == nullptr)
         return nullptr;

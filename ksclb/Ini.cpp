@@ -5,7 +5,7 @@
 #include "ksclb/Ks.h"
 #include "ksclb/KsInternal.h"
 #include "ksclb/Str.h"
-#include "platform/win/FileReplace.h"
+#include "platform/file/FileReplace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -239,7 +239,7 @@ private:
 // file's permissions: 0, -1 when the new file cannot be made, or an errno.
 int ReplaceFile(const std::string& file, const std::string& text)
 {
-    platform::win::CFileReplacement replacement(file);
+    platform::file::CFileReplacement replacement(file);
     if (replacement.Error() != 0)
         return -1;
     int error = replacement.Write(text);

@@ -6,7 +6,7 @@
 
 #include "ksclb/Ks.h"
 #include "ksclb/KsInternal.h"
-#include "platform/win/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -371,7 +371,7 @@ EKSEnvError CKSEnv::ReadFile(const char* path, EEnvReadMode mode)
     // Only a regular file is read: a pipe, a device or a folder may block or never end.
     std::string content;
     long long mtime = -1;
-    if (platform::win::ReadRegularFile(path, content, ksclb::kLargestTextFile, &mtime) != 0) {
+    if (platform::file::ReadRegularFile(path, content, ksclb::kLargestTextFile, &mtime) != 0) {
         ks_error("Can't open to read:", path, nullptr, kSource, __LINE__);
         return KSENV_FAILED;
     }

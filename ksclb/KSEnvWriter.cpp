@@ -7,7 +7,7 @@
 #include "ksclb/Ks.h"
 #include "ksclb/KsInternal.h"
 
-#include "platform/win/FileReplace.h"
+#include "platform/file/FileReplace.h"
 
 #include <cstdio>
 #include <cstring>
@@ -288,7 +288,7 @@ bool CKSEnv::WriteFile(const char* path, bool wrap) const
         return false;
     }
     // The file is replaced only when every write and the close succeeded.
-    if (platform::win::ReplaceFileAtomically(path, writer.Text()) != 0) {
+    if (platform::file::ReplaceFileAtomically(path, writer.Text()) != 0) {
         ks_error("Can't open to write:", path, nullptr, kSource, __LINE__);
         return false;
     }

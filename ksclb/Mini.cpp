@@ -7,7 +7,7 @@
 #include "ksclb/KsConfig.h"
 #include "ksclb/KsInternal.h"
 #include "ksclb/Str.h"
-#include "platform/win/FileReplace.h"
+#include "platform/file/FileReplace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -461,7 +461,7 @@ int mini_update_file(MINI_HANDLE h)
     const std::string text = Serialize(*h);
     if (text.size() > ksclb::kLargestTextFile)
         return 0;
-    return platform::win::ReplaceFileAtomically(path, text) == 0 ? 1 : 0;
+    return platform::file::ReplaceFileAtomically(path, text) == 0 ? 1 : 0;
 }
 
 int mini_unload_all_sections(MINI_HANDLE h)

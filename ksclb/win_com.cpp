@@ -4,8 +4,8 @@
 #include "ksclb/Fio.h"
 #include "ksclb/Ini.h"
 #include "ksclb/KsInternal.h"
-#include "platform/win/FileReplace.h"
-#include "platform/win/RegularFile.h"
+#include "platform/file/FileReplace.h"
+#include "platform/file/RegularFile.h"
 #include "platform/win/SerialPort.h"
 #include "platform/win/Shell.h"
 
@@ -102,7 +102,7 @@ int PlotToCom32Bit(const char* file, const char* port)
     if (!OpenConfigured(serial, port))
         return 0;
     // Only a regular file: a named pipe could block the output for good, a device never end.
-    const platform::win::RegularFile in = file != nullptr ? platform::win::OpenRegularFile(file) : platform::win::RegularFile{};
+    const platform::file::RegularFile in = file != nullptr ? platform::file::OpenRegularFile(file) : platform::file::RegularFile{};
     if (!in.stream)
         return 0;
     std::vector<char> block(32768);
@@ -125,7 +125,7 @@ int WriteComEntry(const char* file, const char* port)
     GetComEntry(entry, port);
     const std::string text = std::string(file != nullptr ? file : "") + "\n" + (port != nullptr ? port : "") + "\n" +
                              entry + "\n";
-    return platform::win::ReplaceFileAtomically("COMM.TMP", text) == 0 ? 1 : 0;
+    return platform::file::ReplaceFileAtomically("COMM.TMP", text) == 0 ? 1 : 0;
 }
 
 int iOpenWinComWrite(const char* port)

@@ -4,7 +4,7 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/OleException.h"
-#include "platform/win/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 #include <dlfcn.h>
 
@@ -151,7 +151,7 @@ private:
         // Registration files are a few lines: a larger file, and one that is no regular file (a
         // named pipe would block every look-up), registers nothing.
         std::string text;
-        if (platform::win::ReadRegularFile(file, text, kLargestRegistrationFile) != 0)
+        if (platform::file::ReadRegularFile(file, text, kLargestRegistrationFile) != 0)
             return;
         std::istringstream in(std::move(text));
         std::string line;

@@ -1,7 +1,7 @@
 #include "platform/win/Registry.h"
 
-#include "platform/win/FileReplace.h"
-#include "platform/win/RegularFile.h"
+#include "platform/file/FileReplace.h"
+#include "platform/file/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -198,7 +198,7 @@ Load LoadStore(const std::string& file, Store& store)
     store.clear();
     try {
         std::string text;
-        if (const int error = ReadRegularFile(file, text, kMaxStoreBytes))
+        if (const int error = platform::file::ReadRegularFile(file, text, kMaxStoreBytes))
             return error == ENOENT ? Load::Missing : Load::Refused;
         store = ParseStore(text);
         return Load::Read;
@@ -315,9 +315,9 @@ bool SaveStore(const std::string& file, const Store& store)
         fs::create_directories(target.parent_path(), ec);
     // A sibling that replaces the store in one step: a reader never sees half a file. A new
     // store may be read by everyone; a replaced one keeps its permissions.
-    platform::win::FileReplaceOptions options;
+    platform::file::FileReplaceOptions options;
     options.newFileMode = 0644;
-    return ReplaceFileAtomically(file, text, options) == 0;
+    return platform::file::ReplaceFileAtomically(file, text, options) == 0;
 }
 
 std::string UserFile()

@@ -1,7 +1,7 @@
 #include "platform/zip/ZipArchive.h"
 
-#include "platform/win/FileReplace.h"
-#include "platform/win/RegularFile.h"
+#include "platform/file/FileReplace.h"
+#include "platform/file/RegularFile.h"
 
 #include <zip.h>
 
@@ -134,9 +134,9 @@ bool IsSameFile(const CheckedFile& checked, const struct stat& status)
 
 // Opens the regular file at path for reading and describes it: 0 or an errno (EISDIR or EINVAL
 // for a file that is not a regular file).
-int OpenDescribed(const std::string& path, platform::win::FilePtr& stream, struct stat& status)
+int OpenDescribed(const std::string& path, platform::file::FilePtr& stream, struct stat& status)
 {
-    platform::win::RegularFile opened = platform::win::OpenRegularFile(path);
+    platform::file::RegularFile opened = platform::file::OpenRegularFile(path);
     if (opened.error != 0)
         return opened.error;
     if (::fstat(::fileno(opened.stream.get()), &status) != 0)
@@ -262,7 +262,7 @@ private:
 
     CheckedFile m_checked;
     std::shared_ptr<CZipArchive::SourceFailure> m_failure;
-    platform::win::FilePtr m_stream;
+    platform::file::FilePtr m_stream;
     zip_uint64_t m_left = 0;
     zip_error_t m_error;
 };
@@ -337,7 +337,7 @@ struct CZipArchive::Output {
                 return Fail(ZIP_ER_WRITE, errno);
             return 0;
         case ZIP_SOURCE_WRITE:
-            if (const int failure = platform::win::WriteAll(
+            if (const int failure = platform::file::WriteAll(
                     fd, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(length))))
                 return Fail(ZIP_ER_WRITE, failure);
             return static_cast<zip_int64_t>(length);
@@ -429,7 +429,7 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     // The file that will be replaced, by the rules of every replaced file: no folder, pipe or
     // device, no link that another user may have placed.
     std::string replaced;
-    if (const int error = platform::win::ResolveReplacementTarget(target, replaced))
+    if (const int error = platform::file::ResolveReplacementTarget(target, replaced))
         throw SystemError(error, target, "cannot create archive");
     RemoveLeftovers(FolderOf(replaced));
 
@@ -437,14 +437,14 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     // permissions and group, a new one gets those of any new file. The lock that it holds from
     // its creation tells a later run that the file is still in use; the process id in its name
     // only tells a person whose it is.
-    platform::win::FileReplaceOptions options;
+    platform::file::FileReplaceOptions options;
     options.siblingPrefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
     options.lockSibling = true; // a cleaner of leftovers removes only files it can lock
-    std::unique_ptr<platform::win::CFileReplacement> replacement;
+    std::unique_ptr<platform::file::CFileReplacement> replacement;
     std::unique_ptr<platform::win::CRemoveOnTermination> onSignal;
     {
         platform::win::CHoldTerminationSignals held; // no file between its creation and its registration
-        replacement = std::make_unique<platform::win::CFileReplacement>(target, options);
+        replacement = std::make_unique<platform::file::CFileReplacement>(target, options);
         if (replacement->Error() == 0)
             onSignal = std::make_unique<platform::win::CRemoveOnTermination>(replacement->FolderDescriptor(),
                                                                              replacement->SiblingName());
@@ -537,7 +537,7 @@ void CZipArchive::AddNewFile(std::string_view diskPath, std::string_view entryNa
     const std::string path = AbsolutePath(diskPath);
     // Only a regular file is read; anything else (a named pipe, a device, a folder) counts as
     // missing. What is seen now is what the entry holds when the archive is written.
-    platform::win::FilePtr stream;
+    platform::file::FilePtr stream;
     struct stat status {};
     if (const int error = OpenDescribed(path, stream, status)) {
         if (error == EISDIR || error == EINVAL)
@@ -653,7 +653,7 @@ void CZipArchive::WriteEmptyArchive()
     const int fd = m_output->fd;
     if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
         throw SystemError(errno, m_target, "cannot write archive");
-    if (const int error = platform::win::WriteAll(
+    if (const int error = platform::file::WriteAll(
             fd, std::string_view(reinterpret_cast<const char*>(endRecord), sizeof endRecord)))
         throw SystemError(error, m_target, "cannot write archive");
 }

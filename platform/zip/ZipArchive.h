@@ -11,7 +11,7 @@
 // SIGKILL leaves is removed by the next archive opened in that folder: a temporary file that
 // nobody holds locked any more, whatever process id its name shows (the writer may run in another
 // pid namespace or on another machine). The target is replaced by the rules of
-// platform::win::CFileReplacement: a link of another user is not followed, and a target that is
+// platform::file::CFileReplacement: a link of another user is not followed, and a target that is
 // not a regular file is refused. Every failure raises CZipException; nothing reports failure
 // through a return value.
 #include "platform/win/SignalCleanup.h"
@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::win {
+namespace platform::file {
 class CFileReplacement;
 }
 
@@ -209,7 +209,7 @@ private:
 
     ::zip* m_zip = nullptr;
     std::string m_target;
-    std::unique_ptr<platform::win::CFileReplacement> m_replacement; // the file being written
+    std::unique_ptr<platform::file::CFileReplacement> m_replacement; // the file being written
     std::unique_ptr<platform::win::CRemoveOnTermination> m_tempOnSignal; // removes it on a signal
     std::unique_ptr<Output> m_output;
     std::string m_password;

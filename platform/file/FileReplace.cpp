@@ -1,4 +1,4 @@
-#include "platform/win/FileReplace.h"
+#include "platform/file/FileReplace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform::win {
+namespace platform::file {
 
 namespace {
 
@@ -679,4 +679,4 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes,
     return replacement.Commit();
 }
 
-} // namespace platform::win
+} // namespace platform::file

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace platform::win {
+namespace platform::file {
 
 struct FileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
@@ -33,4 +33,4 @@ RegularFile OpenRegularFile(const std::string& path, bool update = false);
 int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t limit,
                     long long* modified = nullptr);
 
-} // namespace platform::win
+} // namespace platform::file

@@ -1,4 +1,4 @@
-#include "platform/win/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 #include "platform/win/tests/ProcessTestSupport.h"
 
@@ -15,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::win::OpenRegularFile;
+using platform::file::OpenRegularFile;
 
 TEST(RegularFile, OpensOnlyRegularFilesAndNeverWaits)
 {
@@ -40,7 +40,7 @@ TEST(RegularFile, OpensOnlyRegularFilesAndNeverWaits)
         {"missing", temp.Path() / "none", ENOENT},
     };
     for (const Case& c : cases) {
-        const platform::win::RegularFile opened = OpenRegularFile(c.path.string());
+        const platform::file::RegularFile opened = OpenRegularFile(c.path.string());
         EXPECT_EQ(opened.error, c.error) << c.name;
         EXPECT_EQ(opened.stream != nullptr, c.error == 0) << c.name;
         if (!opened.stream)
@@ -58,7 +58,7 @@ TEST(RegularFile, OpensForUpdate)
     const fs::path file = temp.Path() / "a.txt";
     std::ofstream(file, std::ios::binary) << "abc";
     {
-        const platform::win::RegularFile opened = OpenRegularFile(file.string(), true);
+        const platform::file::RegularFile opened = OpenRegularFile(file.string(), true);
         ASSERT_NE(opened.stream, nullptr);
         EXPECT_EQ(std::fputc('x', opened.stream.get()), 'x');
     }
@@ -93,7 +93,7 @@ TEST(RegularFile, ReadsWholeFilesWithinTheirBound)
     for (const Case& c : cases) {
         std::string content = "old";
         long long modified = -1;
-        EXPECT_EQ(platform::win::ReadRegularFile(c.path.string(), content, c.limit, &modified), c.error) << c.name;
+        EXPECT_EQ(platform::file::ReadRegularFile(c.path.string(), content, c.limit, &modified), c.error) << c.name;
         EXPECT_EQ(content, c.error == 0 ? text : "") << c.name;
         struct stat status {};
         EXPECT_EQ(modified, c.error == 0 && ::stat(c.path.c_str(), &status) == 0 ? status.st_mtime : -1) << c.name;

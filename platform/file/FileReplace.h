@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::win {
+namespace platform::file {
 
 // Writes all bytes to the descriptor, again after an interrupting signal: 0 or an errno.
 int WriteAll(int fd, std::string_view bytes);
@@ -144,4 +144,4 @@ private:
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                           const FileReplaceOptions& options = {});
 
-} // namespace platform::win
+} // namespace platform::file

@@ -1,4 +1,4 @@
-#include "platform/win/FileReplace.h"
+#include "platform/file/FileReplace.h"
 
 #include "platform/win/tests/ProcessTestSupport.h"
 
@@ -24,9 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::win::CFileReplacement;
-using platform::win::FileReplaceOptions;
-using platform::win::ReplaceFileAtomically;
+using platform::file::CFileReplacement;
+using platform::file::FileReplaceOptions;
+using platform::file::ReplaceFileAtomically;
 
 void WriteText(const fs::path& path, const std::string& text)
 {
@@ -144,7 +144,7 @@ TEST(FileReplace, LinksOfOtherUsersAreFollowedOnlyWhereTheyMayBe)
         const fs::path path = c.folderLink ? link / "a.txt" : link;
 
         std::string target;
-        const int resolved = platform::win::ResolveReplacementTarget(path.string(), target);
+        const int resolved = platform::file::ResolveReplacementTarget(path.string(), target);
         for (const FileReplaceOptions& options : {FileReplaceOptions{}, WithFallback()}) {
             const int result = ReplaceFileAtomically(path.string(), "new", options);
             if (c.followed) {
@@ -205,7 +205,7 @@ TEST(FileReplace, FilesThatAreNotRegularFilesAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::string target;
-        EXPECT_EQ(platform::win::ResolveReplacementTarget(c.path, target), c.error);
+        EXPECT_EQ(platform::file::ResolveReplacementTarget(c.path, target), c.error);
         for (const FileReplaceOptions& options : {FileReplaceOptions{}, WithFallback()}) {
             EXPECT_EQ(ReplaceFileAtomically(c.path, "x", options), c.error);
             EXPECT_EQ(fs::symlink_status(c.path).type(), c.type);
@@ -227,14 +227,14 @@ TEST(FileReplace, TheTargetIsTheFileTheLinksName)
     fs::create_symlink("sub/../sub/b.txt", temp.Path() / "real" / "b-link");
     WriteText(temp.Path() / "real" / "sub" / "b.txt", "");
     std::string target;
-    EXPECT_EQ(platform::win::ResolveReplacementTarget((temp.Path() / "folder" / "b-link").string(), target), 0);
+    EXPECT_EQ(platform::file::ResolveReplacementTarget((temp.Path() / "folder" / "b-link").string(), target), 0);
     EXPECT_EQ(target, (temp.Path() / "real" / "sub" / "b.txt").string());
-    EXPECT_EQ(platform::win::ResolveReplacementTarget((temp.Path() / "folder" / "." / "x").string(), target), 0);
+    EXPECT_EQ(platform::file::ResolveReplacementTarget((temp.Path() / "folder" / "." / "x").string(), target), 0);
     EXPECT_EQ(target, (temp.Path() / "real" / "x").string()); // may not exist yet
     fs::create_symlink("loop", temp.Path() / "loop");
-    EXPECT_EQ(platform::win::ResolveReplacementTarget((temp.Path() / "loop").string(), target), ELOOP);
+    EXPECT_EQ(platform::file::ResolveReplacementTarget((temp.Path() / "loop").string(), target), ELOOP);
     WriteText(temp.Path() / "file", "");
-    EXPECT_EQ(platform::win::ResolveReplacementTarget((temp.Path() / "file" / "x").string(), target), ENOTDIR);
+    EXPECT_EQ(platform::file::ResolveReplacementTarget((temp.Path() / "file" / "x").string(), target), ENOTDIR);
 }
 
 TEST(FileReplace, HardLinksAreKeptOnlyInPlace)
@@ -402,7 +402,7 @@ TEST(FileReplace, ContentsWrittenInManyCallsAreKeptWhole)
     // Through the descriptor, then by Write: both parts stay.
     CFileReplacement replacement((temp.Path() / "mixed.txt").string(), locked);
     ASSERT_EQ(replacement.Error(), 0);
-    ASSERT_EQ(platform::win::WriteAll(replacement.Descriptor(), "first "), 0);
+    ASSERT_EQ(platform::file::WriteAll(replacement.Descriptor(), "first "), 0);
     {
         const int other = ::open(replacement.SiblingPath().c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0); // locked by the replacement

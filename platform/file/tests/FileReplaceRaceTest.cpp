@@ -2,7 +2,7 @@
 // while a replacement runs never make it write outside the folder it found, and other users'
 // files in shared folders are refused. The races run the other user's swaps from a second
 // process for a fixed number of rounds.
-#include "platform/win/FileReplace.h"
+#include "platform/file/FileReplace.h"
 
 #include "platform/win/tests/ProcessTestSupport.h"
 
@@ -23,10 +23,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::win::CFileReplacement;
-using platform::win::FileReplaceOptions;
-using platform::win::ReplaceFileAtomically;
-using platform::win::ReplacementRefusal;
+using platform::file::CFileReplacement;
+using platform::file::FileReplaceOptions;
+using platform::file::ReplaceFileAtomically;
+using platform::file::ReplacementRefusal;
 
 constexpr uid_t kNobody = 65534;
 
@@ -219,7 +219,7 @@ TEST(FileReplaceRefusals, OtherUsersFilesInSharedFolders)
 
         std::string target;
         ReplacementRefusal why = ReplacementRefusal::None;
-        EXPECT_EQ(platform::win::ResolveReplacementTarget(file.string(), target, &why), c.error);
+        EXPECT_EQ(platform::file::ResolveReplacementTarget(file.string(), target, &why), c.error);
         EXPECT_EQ(why, c.error == 0 ? ReplacementRefusal::None : ReplacementRefusal::ForeignFile);
         FileReplaceOptions inPlace;
         inPlace.inPlaceFallback = true;
@@ -227,7 +227,7 @@ TEST(FileReplaceRefusals, OtherUsersFilesInSharedFolders)
             EXPECT_EQ(ReplaceFileAtomically(file.string(), "new", options), c.error);
             EXPECT_EQ(ks_test::ReadFile(file), c.error == 0 ? "new" : "planted");
         }
-        EXPECT_EQ(platform::win::OpenFileForWriting(file.string(), O_WRONLY) < 0, c.error != 0);
+        EXPECT_EQ(platform::file::OpenFileForWriting(file.string(), O_WRONLY) < 0, c.error != 0);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
 }
@@ -263,7 +263,7 @@ TEST(FileReplaceRefusals, LongNamesAndPaths)
     ASSERT_EQ(ReplaceFileAtomically(file.string(), "first"), 0);
     ASSERT_EQ(ReplaceFileAtomically(file.string(), "second"), 0);
     std::string target;
-    EXPECT_EQ(platform::win::ResolveReplacementTarget(file.string(), target), 0);
+    EXPECT_EQ(platform::file::ResolveReplacementTarget(file.string(), target), 0);
     EXPECT_EQ(target, file.string());
 }
 

@@ -1,4 +1,4 @@
-#include "platform/win/RegularFile.h"
+#include "platform/file/RegularFile.h"
 
 #include <cerrno>
 #include <new>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform::win {
+namespace platform::file {
 
 namespace {
 
@@ -99,4 +99,4 @@ int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t
     return 0;
 }
 
-} // namespace platform::win
+} // namespace platform::file
