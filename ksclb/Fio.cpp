@@ -5,6 +5,7 @@
 #include "ksclb/Heap.h"
 #include "ksclb/KsInternal.h"
 #include "platform/text/Utf.h"
+#include "platform/file/Descriptor.h"
 #include "platform/file/FileReplace.h"
 #include "platform/file/RegularFile.h"
 
@@ -27,6 +28,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using platform::file::FileDescriptor;
 
 namespace {
 
@@ -91,18 +93,6 @@ int TestName(const char* name, bool folder)
     }
     return std::strpbrk(name, "*?") != nullptr ? 2 : 0;
 }
-
-// Closes a descriptor when it goes.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { ::close(m_fd); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-private:
-    int m_fd;
-};
 
 // The temporary folder: $TMPDIR when it is an absolute path, else /tmp.
 std::string TempFolder()

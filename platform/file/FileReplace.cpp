@@ -1,4 +1,5 @@
 #include "platform/file/FileReplace.h"
+#include "platform/file/Descriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,46 +21,6 @@
 namespace platform::file {
 
 namespace {
-
-// An open file descriptor, closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor() { Reset(-1); }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.Release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        Reset(other.Release());
-        return *this;
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    void Reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    // Gives the descriptor away: it is no longer closed here.
-    int Release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    // Closes now: 0 or the errno of close (a delayed write error shows here).
-    int Close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
 
 // At most this many links are followed on the way to a file (the kernel's own bound).
 constexpr int kMaxLinks = 40;
