@@ -3,7 +3,7 @@
 
 #include "ksclb/Clock.h"
 #include "ksclb/KsInternal.h"
-#include "platform/win/Fonts.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/win/Window.h"
 
 #include <algorithm>
@@ -184,7 +184,7 @@ int wu_GetFontFile(const char* fontName, char* buffer, int size)
     if (fontName == nullptr || buffer == nullptr || size < 1 || std::strlen(fontName) >= 260)
         return 0;
     buffer[0] = '\0';
-    for (const platform::win::InstalledFont& font : platform::win::InstalledFonts()) {
+    for (const platform::fonts::InstalledFont& font : platform::fonts::InstalledFonts()) {
         if (font.fullName.size() > 259 || font.file.size() > 259)
             continue;
         if (CompareNoCase(InstalledName(font.fullName), fontName) == 0) {

@@ -1,9 +1,9 @@
-#include "platform/win/Fonts.h"
+#include "platform/fonts/Fonts.h"
 
 #include <fontconfig/fontconfig.h>
 #include <memory>
 
-namespace platform::win {
+namespace platform::fonts {
 
 std::vector<InstalledFont> InstalledFonts()
 {
@@ -32,4 +32,4 @@ std::vector<InstalledFont> InstalledFonts()
     return fonts;
 }
 
-} // namespace platform::win
+} // namespace platform::fonts

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::win {
+namespace platform::fonts {
 
 struct InstalledFont {
     std::string fullName;
@@ -15,4 +15,4 @@ struct InstalledFont {
 // Empty when fontconfig cannot be set up.
 std::vector<InstalledFont> InstalledFonts();
 
-} // namespace platform::win
+} // namespace platform::fonts
