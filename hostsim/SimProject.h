@@ -82,7 +82,6 @@ struct Project {
     std::string file;
     std::vector<ObjectData> objects;
     int32_t application = -1;
-    int32_t Find(const std::string& key) const; // -1 when no object has the key
 };
 
 // A project file that does not load: the message names the file, the object and the member.
