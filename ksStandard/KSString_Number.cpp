@@ -3,6 +3,7 @@
 #include "ksStandard/KSString.h"
 
 #include "ksStandard/KSException.h"
+#include "platform/text/Hex.h"
 
 #include <clocale>
 #include <cmath>
@@ -31,13 +32,8 @@ std::string_view Trimmed(const char* text)
 // The value of a digit of base 10 or 16 (either case), -1 for any other character.
 int DigitValue(char c, int base)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    const int value = platform::text::HexValue(c);
+    return value < base ? value : -1;
 }
 
 // The range message becomes the exception's message format: the text in it has its percent

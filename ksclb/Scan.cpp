@@ -14,6 +14,7 @@
 
 #include "ksclb/Ks.h"
 #include "ksclb/KsInternal.h"
+#include "platform/text/Hex.h"
 
 #include <cerrno>
 #include <cmath>
@@ -53,17 +54,6 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsGerman(int c)
 {
     return c == 0x84 || c == 0x94 || c == 0x81 || c == 0x8E || c == 0x99 || c == 0x9A || c == 0xE1;
-}
-
-int HexValue(int c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 const char* KindName(int kind)
@@ -391,8 +381,8 @@ void CKSScanner::CharLiteral(KSScanToken& token)
             Append(token, length, m_current, 3);
             ReadChar();
             long value = 0;
-            for (int i = 0; i < 3 && HexValue(m_current) >= 0; ++i) {
-                value = value * 16 + HexValue(m_current);
+            for (int i = 0; i < 3 && platform::text::HexValue(m_current) >= 0; ++i) {
+                value = value * 16 + platform::text::HexValue(m_current);
                 Append(token, length, m_current, 3);
                 ReadChar();
             }

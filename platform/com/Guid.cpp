@@ -1,27 +1,17 @@
 // GUIDs: text form and the well-known interface identifiers.
 #include "platform/com/ComTypes.h"
+#include "platform/text/Hex.h"
 
 #include <cstdio>
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads `digits` hex digits at text[pos]; false when one is missing.
 bool ReadHex(std::string_view text, size_t pos, int digits, uint64_t& value)
 {
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        int v = HexValue(text[pos + static_cast<size_t>(i)]);
+        int v = platform::text::HexValue(text[pos + static_cast<size_t>(i)]);
         if (v < 0)
             return false;
         value = value * 16 + static_cast<uint64_t>(v);
