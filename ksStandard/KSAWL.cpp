@@ -105,10 +105,28 @@ void CAWL::Set(unsigned short e, bool present)
     m_bits[e] = present;
 }
 
+// The same as Set for each entry from `from` to `to` in turn, done at once: the all flag is
+// handled as the first entry would, the stored part of the range changes in one pass, and adding
+// beyond what can be stored raises for the first entry that does not fit, after the ones below it.
 void CAWL::RangeSet(unsigned short from, unsigned short to, bool present)
 {
-    for (unsigned e = from; e <= to; ++e)
-        Set(static_cast<unsigned short>(e), present);
+    if (from > to)
+        return;
+    if (m_all) {
+        if (present)
+            return;
+        if (!m_fixed)
+            Raise("KS::CAWL::Set: AllFlag - Entry ??");
+        m_all = false;
+    }
+    const size_t end = static_cast<size_t>(to) + 1;
+    if (present && !m_fixed)
+        Grow(end);
+    const size_t stored = std::min(end, m_bits.size());
+    if (from < stored)
+        std::fill(m_bits.begin() + from, m_bits.begin() + static_cast<long>(stored), present);
+    if (present && stored < end)
+        RaiseTooSmall(static_cast<unsigned short>(std::max<size_t>(stored, from)));
 }
 
 bool CAWL::hasEntry(unsigned short e) const
@@ -235,6 +253,9 @@ bool CAWL::operator==(const CAWL& other) const
         return false;
     if (m_all)
         return true;
+    // A set that stores nothing equals only another that stores nothing.
+    if (m_bits.empty() || other.m_bits.empty())
+        return m_bits.empty() == other.m_bits.empty();
     const size_t used = UsedSize();
     return used == other.UsedSize() && std::equal(m_bits.begin(), m_bits.begin() + static_cast<long>(used),
                                                   other.m_bits.begin());
@@ -246,8 +267,15 @@ bool CAWL::operator<(const CAWL& other) const
         return other.m_all;
     if (m_all)
         return false;
-    return std::lexicographical_compare(m_bits.begin(), m_bits.begin() + static_cast<long>(UsedSize()),
-                                        other.m_bits.begin(), other.m_bits.begin() + static_cast<long>(other.UsedSize()));
+    const auto mine = m_bits.begin() + static_cast<long>(UsedSize());
+    const auto theirs = other.m_bits.begin() + static_cast<long>(other.UsedSize());
+    if (std::lexicographical_compare(m_bits.begin(), mine, other.m_bits.begin(), theirs))
+        return true;
+    if (std::lexicographical_compare(other.m_bits.begin(), theirs, m_bits.begin(), mine))
+        return false;
+    // The same entries: a set that stores nothing comes before one that stores absent entries,
+    // as a shorter stored sequence; sets that both store some are equal and neither is less.
+    return m_bits.empty() && !other.m_bits.empty();
 }
 
 CAWL& CAWL::operator<<(unsigned short n)

@@ -64,11 +64,13 @@ public:
     CAWL& operator+=(const CAWL& other);
     CAWL& operator-=(const CAWL& other);
     CAWL& operator*=(const CAWL& other);
-    // Equal entries and all flags, whatever the stored sizes.
+    // Equal all flags and, without it, equal entries; a set of stored size 0 equals only another
+    // of stored size 0, while two sets that store something are equal whatever their sizes.
     bool operator==(const CAWL& other) const;
     bool operator!=(const CAWL& other) const { return !(*this == other); }
     // A set without the all flag comes before one with it; otherwise the entries compare
-    // lexicographically from entry 0 (absent before present).
+    // lexicographically from entry 0 (absent before present), and of two sets with the same
+    // entries one of stored size 0 is the less. Exactly one of a < b, b < a and a == b holds.
     bool operator<(const CAWL& other) const;
     CAWL& operator<<(unsigned short n);
     CAWL& operator>>(unsigned short n);

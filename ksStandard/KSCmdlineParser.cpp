@@ -135,7 +135,8 @@ const char* CKSFileParamsReader::First()
     m_offset = 0;
     const char* token = Next();
     m_first = true;
-    return (token && *token) ? token : nullptr;
+    // An empty first token ("" in the file) is a token as any other: the list goes on behind it.
+    return token;
 }
 
 const char* CKSFileParamsReader::Next()

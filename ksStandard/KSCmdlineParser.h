@@ -118,7 +118,8 @@ public:
     const char* Next() override;
     // Opens the file at the first call: "Datei '%s' kann nicht gefunden werden" for a name that is
     // no valid path, "Datei '%s' kann nicht zum Lesen ge~oeffnet werden" for one that cannot be read
-    // as text (also raised by Next when the file cannot be read on).
+    // as text (also raised by Next when the file cannot be read on). Null only for a file
+    // without tokens; an empty first token ("") is returned as the token it is.
     const char* First() override;
     bool AtEnd() override;
     bool IsFirst() override { return m_first; }

@@ -4,9 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace KS {
+
+namespace {
+
+// A width summed in a wider type, stopped at the ends of int.
+int ClampedWidth(long long width)
+{
+    return static_cast<int>(std::clamp<long long>(width, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
 
 // --- CKSCell ---
 
@@ -68,10 +79,10 @@ int CKSCell::GetWidth() const
     const CKSColumns& columns = m_row->GetRows()->GetTable().Columns();
     const uint64_t first = m_row->GetCellindex(*this);
     const uint64_t end = std::min<uint64_t>(first + m_verbunden + 1, columns.size());
-    int width = 0;
+    long long width = 0;
     for (uint64_t i = first; i < end; ++i)
         width += std::max(0, columns[static_cast<unsigned>(i)].GetWidth());
-    return width;
+    return ClampedWidth(width);
 }
 
 // --- CKSColumn, CKSColumns ---
@@ -97,6 +108,11 @@ void CKSColumn::SetWidth(int width)
 {
     m_width = width;
     m_num2str.SetGesamtbreite(static_cast<long>(width) - 1);
+}
+
+void CKSColumn::IncWidth(int amount)
+{
+    SetWidth(ClampedWidth(static_cast<long long>(m_width) + amount));
 }
 
 CKSColumns::CKSColumns(CKSDataTable& table, const CKSColumns& other) : m_table(&table)
@@ -403,16 +419,16 @@ long CKSDataTable::MarkErrorRows(long column, double limit)
 
 int CKSDataTable::GetColumnsWidth() const
 {
-    int width = 0;
+    long long width = 0;
     for (unsigned i = 0; i < m_columns.size(); ++i)
         width += std::max(0, m_columns[i].GetWidth());
-    return width;
+    return ClampedWidth(width);
 }
 
 void CKSDataTable::ArrangeColumnsWidth()
 {
     std::vector<unsigned> automatic;
-    long fixed = 0;
+    long long fixed = 0;
     for (unsigned i = 0; i < m_columns.size(); ++i) {
         const int width = m_columns[i].GetWidth();
         if (width == -1)
@@ -421,17 +437,18 @@ void CKSDataTable::ArrangeColumnsWidth()
             fixed += width;
     }
     if (automatic.empty()) {
-        m_style.SetWidth(static_cast<int>(fixed));
+        m_style.SetWidth(ClampedWidth(fixed));
         return;
     }
     if (m_style.GetWidth() <= 0)
         return;
-    const long remaining = m_style.GetWidth() - fixed;
-    const long n = static_cast<long>(automatic.size());
-    for (long k = 0; k < n; ++k) {
+    // Negative fixed widths leave more than the style width to share out.
+    const long long remaining = m_style.GetWidth() - fixed;
+    const long long n = static_cast<long long>(automatic.size());
+    for (long long k = 0; k < n; ++k) {
         // Whole passes first, then one more for the first columns.
-        const long share = remaining > 0 ? remaining / n + (k < remaining % n ? 1 : 0) : 0;
-        m_columns[automatic[static_cast<size_t>(k)]].SetWidth(static_cast<int>(share));
+        const long long share = remaining > 0 ? remaining / n + (k < remaining % n ? 1 : 0) : 0;
+        m_columns[automatic[static_cast<size_t>(k)]].SetWidth(ClampedWidth(share));
     }
 }
 
@@ -453,9 +470,12 @@ void CKSDataTable::IncreaseColumnsWidth(const std::vector<int>& columns, int amo
 
 int CKSDataTable::IncreaseColumnsToTableWidth(const std::vector<int>& columns)
 {
-    const int amount = m_style.GetWidth() - GetColumnsWidth();
-    IncreaseColumnsWidth(columns, amount);
-    return amount > 0 ? amount : 0;
+    // A negative style width less the columns' width reaches below int: nothing to add then.
+    const long long amount = static_cast<long long>(m_style.GetWidth()) - GetColumnsWidth();
+    if (amount <= 0)
+        return 0;
+    IncreaseColumnsWidth(columns, static_cast<int>(amount));
+    return static_cast<int>(amount);
 }
 
 // --- CKSDataTableLegende ---

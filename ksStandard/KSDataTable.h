@@ -78,7 +78,8 @@ public:
     CKSRow* GetRow() const { return m_row; }
     // The column at the cell's position; std::out_of_range when the table has none there.
     const CKSColumn& GetColumn() const;
-    // The widths of the columns the cell spans (automatic ones count 0), up to the last column.
+    // The widths of the columns the cell spans (automatic ones count 0), up to the last column;
+    // at most INT_MAX.
     int GetWidth() const;
 
     uint32_t GetAnzahlDerVerbundenenZellenRechts() const { return m_verbunden; }
@@ -134,7 +135,8 @@ public:
     int GetWidth() const { return m_width; }
     // The formatter's total width follows as width - 1.
     void SetWidth(int width);
-    void IncWidth(int amount) { SetWidth(m_width + amount); }
+    // Adds to the width; a sum beyond the range of int stops at its end.
+    void IncWidth(int amount);
     const CKSCellformat& GetFormat() const { return m_format; }
     void SetAlignment(CKSCellformat::EAusrichtung a) { m_format.m_ausrichtung = a; }
     CKSCellformat::EFormatierung GetCellFormat() const { return m_format.m_formatierung; }
@@ -349,6 +351,7 @@ public:
     void clearContent();
 
     long MarkErrorRows(long column, double limit);
+    // Widths sum up to at most INT_MAX; so do the shares ArrangeColumnsWidth hands out.
     int GetColumnsWidth() const;
     void ArrangeColumnsWidth();
     // One character at a time to each listed column, pass after pass; entries that are negative or

@@ -12,6 +12,13 @@ namespace {
 const char* const csNotPresent = "Element nicht vorhanden";
 const char* const csAlreadyPresent = "Element schon vorhanden";
 
+// A value keeps 32 bits: one outside that range raises the conversion error of CKSVariant(long).
+long Checked(long value)
+{
+    static_cast<void>(CKSVariant(value));
+    return value;
+}
+
 } // namespace
 
 CDynEnumException::CDynEnumException(const CKSString& text) : CKSBaseException(text) {}
@@ -29,13 +36,13 @@ CKSString CDynEnumException::Message() const
 CEnumDefinition::CEnumDefinition() : value(-1) {}
 
 CEnumDefinition::CEnumDefinition(long valueIn, const CKSString& textIn)
-    : value(valueIn), text(textIn)
+    : value(Checked(valueIn)), text(textIn)
 {
-    key.Format("%d", valueIn);
+    key.Format("%d", static_cast<int>(value));
 }
 
 CEnumDefinition::CEnumDefinition(long valueIn, const CKSString& keyIn, const CKSString& textIn)
-    : value(valueIn), key(keyIn), text(textIn)
+    : value(Checked(valueIn)), key(keyIn), text(textIn)
 {
     key.Replace(",", CKSVariant::csComma.c_str());
     key.Replace("/", CKSVariant::csSlash.c_str());
@@ -122,11 +129,12 @@ CEnumDefinition& CDynEnum::getElement(const CKSString& key)
 
 long CDynEnum::getNextValue() const
 {
-    return m_highestValue + 1;
+    return Checked(m_highestValue + 1);
 }
 
 void CDynEnum::push_back(const CEnumDefinition& definition)
 {
+    Checked(definition.value); // the field is public: it may have been set to anything
     if (HasElement(definition.value))
         throw CDynEnumException(csAlreadyPresent);
     m_definitions.push_back(definition);

@@ -19,7 +19,8 @@ public:
     CKSString Message() const override;
 };
 
-// One value of an enumeration.
+// One value of an enumeration. Values keep 32 bits: the constructors refuse any other with the
+// conversion error of CKSVariant(long) (CKSConvertException).
 class CEnumDefinition {
 public:
     CEnumDefinition();
@@ -59,10 +60,12 @@ public:
     CEnumDefinition& getElementById(long index);
     const CEnumDefinition& getElementById(long index) const;
 
-    // The highest value + 1 (0 for a list without values above -1).
+    // The highest value + 1 (0 for a list without values above -1); after the highest 32-bit
+    // value there is none, which raises the conversion error of CKSVariant(long).
     long getNextValue() const;
 
-    // A definition whose value is already present raises CDynEnumException and changes nothing.
+    // A definition whose value is already present raises CDynEnumException, one whose value has
+    // more than 32 bits the conversion error; either changes nothing.
     void push_back(const CEnumDefinition& definition);
     // Remove the first definition with the value or key; nothing happens when there is none.
     void erase(long value);

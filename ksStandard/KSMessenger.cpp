@@ -51,6 +51,22 @@ CKSMessage::CKSMessage(const CKSMessenger::registrationimpl* registration, long 
 
 CKSMessage::~CKSMessage() = default;
 
+std::string CKSMessage::Key() const
+{
+    std::string key;
+    const auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    append(m_registration.get());
+    append(m_descriptionID);
+    append(m_category);
+    append(m_groupID);
+    append(m_case);
+    for (const CKSString& text : m_texts) {
+        append(text.GetLength());
+        key.append(text.c_str(), static_cast<size_t>(text.GetLength()));
+    }
+    return key;
+}
+
 bool CKSMessage::operator==(const CKSMessage& other) const
 {
     if (m_registration != other.m_registration || m_descriptionID != other.m_descriptionID ||
@@ -168,22 +184,37 @@ const CKSString& CKSMessenger::GetGroupname(long id) const
 void CKSMessenger::AddMessage(long descriptionID, eCATEGORY category, long groupID, eEXCEPTIONALCASE exceptionalCase,
                               const CKSString& text)
 {
-    CKSMessage message(m_registration.get(), descriptionID, category, groupID, exceptionalCase, text);
-    if (std::find(m_messages.begin(), m_messages.end(), message) == m_messages.end())
-        m_messages.push_back(std::move(message));
+    Append(CKSMessage(m_registration.get(), descriptionID, category, groupID, exceptionalCase, text));
 }
 
 void CKSMessenger::AddMessage(long descriptionID, eCATEGORY category, long groupID, eEXCEPTIONALCASE exceptionalCase,
                               const std::vector<CKSString>& params)
 {
-    CKSMessage message(m_registration.get(), descriptionID, category, groupID, exceptionalCase, params);
-    if (std::find(m_messages.begin(), m_messages.end(), message) == m_messages.end())
-        m_messages.push_back(std::move(message));
+    Append(CKSMessage(m_registration.get(), descriptionID, category, groupID, exceptionalCase, params));
+}
+
+void CKSMessenger::Append(const CKSMessage& message)
+{
+    std::string key = message.Key();
+    if (m_messageKeys.count(key) != 0)
+        return;
+    m_messages.push_back(message);
+    try {
+        m_messageKeys.insert(std::move(key));
+    } catch (...) {
+        m_messages.pop_back();
+        throw;
+    }
 }
 
 void CKSMessenger::DeleteMessages(const CKSMessengerCondition& condition)
 {
-    std::erase_if(m_messages, [&condition](const CKSMessage& m) { return m.ComplyWithCondition(condition); });
+    std::erase_if(m_messages, [this, &condition](const CKSMessage& m) {
+        if (!m.ComplyWithCondition(condition))
+            return false;
+        m_messageKeys.erase(m.Key());
+        return true;
+    });
 }
 
 bool CKSMessenger::HasCondition(const CKSMessengerCondition& condition) const

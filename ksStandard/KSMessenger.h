@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 class CKSMessengerCondition;
@@ -63,9 +65,14 @@ public:
     const_iterator end() const;
 
 private:
+    // Appends the message unless an equal one is in the list.
+    void Append(const class CKSMessage& message);
+
     KS::CKSString m_creatorApp;
     std::shared_ptr<registrationimpl> m_registration;
     std::vector<class CKSMessage> m_messages;
+    // The key of every message in the list, so that an add finds an equal message at once.
+    std::unordered_set<std::string> m_messageKeys;
     bool m_allGroupsResponsible = true;
     long m_exceptionalGroupID = -1;
 };
@@ -121,6 +128,11 @@ public:
     bool ComplyWithCondition(const CKSMessengerCondition& condition) const;
 
 private:
+    friend class CKSMessenger;
+    // Equal for equal messages (operator==) and only for them: the texts compare equal only
+    // when their bytes do, since the collation breaks its ties by the bytes.
+    std::string Key() const;
+
     std::shared_ptr<const CKSMessenger::registrationimpl> m_registration;
     long m_descriptionID = -1;
     CKSMessenger::eCATEGORY m_category = CKSMessenger::eKeineKategorie;

@@ -70,8 +70,16 @@ void CTextaufzaehlung::AddAufzaehlungseintrag(const CKSString& entry, bool annou
     m_announced.insert(entry);
     if (announceOnly)
         return;
-    if (std::find(m_entries.begin(), m_entries.end(), entry) == m_entries.end())
-        m_entries.push_back(entry);
+    std::string bytes(entry.c_str(), static_cast<size_t>(entry.GetLength()));
+    if (m_listed.count(bytes) != 0)
+        return;
+    m_entries.push_back(entry);
+    try {
+        m_listed.insert(std::move(bytes));
+    } catch (...) {
+        m_entries.pop_back();
+        throw;
+    }
 }
 
 void CTextaufzaehlung::SortiereAufzaehlung()
@@ -82,6 +90,7 @@ void CTextaufzaehlung::SortiereAufzaehlung()
 void CTextaufzaehlung::LoescheAufzaehlungseintraege()
 {
     m_entries.clear();
+    m_listed.clear();
 }
 
 unsigned int CTextaufzaehlung::AnzahlAufzaehlung() const

@@ -4,6 +4,8 @@
 #include "ksStandard/KSString.h"
 
 #include <set>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace KS {
@@ -47,6 +49,9 @@ private:
     CKSString m_expressionForOne;
     CKSString m_expressionEmpty;
     std::vector<CKSString> m_entries;
+    // The bytes of every listed entry: CKSString equality is equality of the bytes (the collation
+    // breaks its ties by them), so an add finds an equal entry here at once, in any locale.
+    std::unordered_set<std::string> m_listed;
     CKSString m_separator;
     CKSString m_lastSeparator;
     bool m_noBlanks = false;

@@ -185,7 +185,8 @@ private:
     double Unary();
     double Function(long keyword);
     double Apply(long keyword, double x);
-    bool Format(double value, long decimals, bool automatic, std::string& out, size_t room);
+    static std::string Written(double value, long decimals);
+    static bool Format(double value, long decimals, bool automatic, std::string& out, size_t room);
 
     CKSCalculatorGetChar m_source;
     CKSScanner m_scanner;
@@ -427,33 +428,36 @@ bool CKSCalculatorImpl::Calculate(const char* expression, double* result)
     return !Failed();
 }
 
+// The value written with d decimals (which the caller keeps within reason) and trimmed.
+std::string CKSCalculatorImpl::Written(double value, long decimals)
+{
+    std::vector<char> buffer(static_cast<size_t>(decimals) + 400);
+    convert_dtos(value, 15, decimals, buffer.data());
+    str_trim(buffer.data());
+    return buffer.data();
+}
+
 // The value as text: d decimals, or automatic (up to 15 significant places, no trailing zeros).
-// False when it would not fit room characters.
+// False when the final text would not fit room characters; the automatic form's intermediate
+// text (at most 15 decimals) may be longer than the text it ends up as.
 bool CKSCalculatorImpl::Format(double value, long decimals, bool automatic, std::string& out, size_t room)
 {
-    const auto write = [&](long d) {
-        if (d < 0 || static_cast<unsigned long>(d) > room)
+    if (!automatic) {
+        // Every decimal is a character of the text: more than room of them never fit.
+        if (decimals < 0 || static_cast<unsigned long>(decimals) > room)
             return false;
-        std::vector<char> buffer(static_cast<size_t>(d) + 400);
-        convert_dtos(value, 15, d, buffer.data());
-        str_trim(buffer.data());
-        out = buffer.data();
+        out = Written(value, decimals);
         return out.size() <= room;
-    };
-    if (!automatic)
-        return write(decimals);
-    if (!write(0))
-        return false;
-    const long d = std::max(0L, 15 - static_cast<long>(out.size()));
-    if (!write(d))
-        return false;
+    }
+    out = Written(value, 0);
+    out = Written(value, std::max(0L, 15 - static_cast<long>(out.size())));
     if (out.find('.') != std::string::npos) {
         while (!out.empty() && out.back() == '0')
             out.pop_back();
         if (!out.empty() && out.back() == '.')
             out.pop_back();
     }
-    return true;
+    return out.size() <= room;
 }
 
 bool CKSCalculatorImpl::CalculateStringExpression(const char* text, char* output, long size)

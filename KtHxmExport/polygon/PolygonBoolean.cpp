@@ -524,9 +524,10 @@ private:
     PolyArray<int32_t> loops_;
 };
 
-// The copy of the second contour: its own vertex array, so that reversing it leaves the
-// caller's vertices alone.
-bool CopyContour(const PolyContour& source, PolyContour* copy, PolyArray<PolyPoint>* vertices)
+// A working copy of a contour with its own vertex array, running counterclockwise: reversed
+// when the contour runs clockwise (or encloses no area), so that the caller's vertices stay as
+// they are.  Its box is set.
+bool CounterclockwiseCopy(const PolyContour& source, PolyContour* copy, PolyArray<PolyPoint>* vertices)
 {
     const auto count = static_cast<std::size_t>(source.count);
     if (!vertices->Allocate(count)) {
@@ -537,6 +538,11 @@ bool CopyContour(const PolyContour& source, PolyContour* copy, PolyArray<PolyPoi
     }
     *copy = source;
     copy->vertices = vertices->Get();
+    ContourBoundingBox(copy);
+    if (ContourSignedArea(copy) <= 0.0) {
+        ReverseContour(copy);
+    }
+    copy->orientation = 1;
     return true;
 }
 
@@ -553,21 +559,22 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
     if (flag || !ValidContour(first) || !ValidContour(&second)) {
         return 0;
     }
+    ContourBoundingBox(first);
+    first->orientation = ContourSignedArea(first) > 0.0 ? 1 : 0;
+    // Both contours are worked on as counterclockwise copies.  Decisions within the tolerance
+    // (which crossing merges with which vertex, which piece of an edge counts as inside, which
+    // way the trace turns where several kept edges leave a vertex) then come out the same for
+    // either direction of either contour: reversing a contour twice gives back its vertices in
+    // their order.
+    PolyArray<PolyPoint> firstVertices;
     PolyArray<PolyPoint> secondVertices;
+    PolyContour a{};
     PolyContour b{};
-    if (!CopyContour(second, &b, &secondVertices)) {
+    if (!CounterclockwiseCopy(*first, &a, &firstVertices) || !CounterclockwiseCopy(second, &b, &secondVertices)) {
         return 0;
     }
-    PolyContour& a = *first;
-    ContourBoundingBox(&a);
-    ContourBoundingBox(&b);
     if (!BoxesOverlap(b.box, a.box, kPolyTolerance)) {
         return 0;
-    }
-    a.orientation = ContourSignedArea(&a) > 0.0 ? 1 : 0;
-    b.orientation = ContourSignedArea(&b) > 0.0 ? 1 : 0;
-    if (a.orientation != b.orientation) {
-        ReverseContour(&b);
     }
 
     EdgeLists lists;

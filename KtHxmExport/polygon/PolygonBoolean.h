@@ -10,6 +10,7 @@
 // lie apart, on invalid input (a count below 1, no vertex array, a coordinate that is not finite),
 // when memory runs out and for a true flag: only the intersection exists, and flag must be false.
 // The first contour's box and orientation are rewritten; the second contour, vertices included,
-// stays as the caller gave it.
+// stays as the caller gave it.  The result contours run counterclockwise, and are the same for
+// either direction of either contour.
 int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, PolyContour** results,
                    bool flag);

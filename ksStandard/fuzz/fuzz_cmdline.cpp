@@ -1,7 +1,8 @@
 // Fuzz target: the command-line parser over arguments and over a response file.
 // Input: the bytes, split at NUL bytes into arguments; the same bytes also form a response file.
 // Property: only CKSCmdlineParserException escapes Execute; no token read from the response file
-// holds a line feed, or a carriage return that stood before a line feed.
+// holds a line feed, or a carriage return that stood before a line feed; an Execute over the
+// response file that ends without an exception has read the file to its end.
 #include "fuzz/FuzzSupport.h"
 #include "ksStandard/KSCmdlineParser.h"
 
@@ -25,6 +26,7 @@ public:
         RegisterParam("-v", "verbose", m_v);
         RegisterParam("*", "file", m_star);
     }
+    bool ReadToTheEnd() { return ParamsReader().AtEnd(); }
     const char* GetProgramName() override { return "fuzz"; }
     unsigned short GetProgramVersion() override { return 1; }
 
@@ -64,15 +66,19 @@ private:
     long m_a = -1, m_o = -1, m_v = -1, m_star = -1;
 };
 
-void Run(Program& program)
+// True when Execute ended without an exception.
+bool Run(Program& program)
 {
     std::ostringstream sink;
     std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+    bool ended = true;
     try {
         program.Execute();
     } catch (const KS::CKSCmdlineParserException&) {
+        ended = false;
     }
     std::cout.rdbuf(old);
+    return ended;
 }
 
 } // namespace
@@ -104,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string at = "@" + path;
     char* fileArgv[] = {args[0].data(), at.data(), nullptr};
     Program fromFile(2, fileArgv, bytes);
-    Run(fromFile);
+    if (Run(fromFile))
+        Check(fromFile.ReadToTheEnd(), "the run ended before the end of the response file", bytes);
     return 0;
 }

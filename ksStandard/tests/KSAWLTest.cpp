@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -132,9 +133,20 @@ TEST(KSAWL, EntriesFlagsAndExceptions)
     EXPECT_EQ(top.Size(), 65535);
     EXPECT_TRUE(top.isEmpty());
 
-    EXPECT_EQ(CAWL(), CAWL(3));
+    // A set of stored size 0 differs from a set that stores absent entries, and is the less;
+    // sets that store something are equal with the same entries, whatever their sizes.
+    EXPECT_NE(CAWL(), CAWL(3));
+    EXPECT_TRUE(CAWL() < CAWL(3));
+    EXPECT_FALSE(CAWL(3) < CAWL());
     EXPECT_EQ(CAWL(3), CAWL(5));
-    EXPECT_FALSE(CAWL() < CAWL(3));
+    EXPECT_FALSE(CAWL(3) < CAWL(5));
+    EXPECT_FALSE(CAWL(5) < CAWL(3));
+    EXPECT_EQ(CAWL(), Dynamic(""));
+    CAWL emptied = Dynamic("4");
+    emptied.Delete(4);
+    EXPECT_NE(emptied, CAWL());
+    EXPECT_TRUE(CAWL() < emptied);
+    EXPECT_TRUE(emptied < Dynamic("0"));
 
     // Union with an all-set leaves a fixed set whole when it later loses the flag.
     CAWL fixedUnion(4);
@@ -143,6 +155,76 @@ TEST(KSAWL, EntriesFlagsAndExceptions)
     fixedUnion += allSet;
     fixedUnion.Delete(1);
     EXPECT_EQ(Text(fixedUnion), "0,2-3");
+}
+
+// A range changes the set as setting its entries one by one would, up to the first that fails.
+TEST(KSAWL, Ranges)
+{
+    struct Case {
+        const char* start; // "" dynamic, "F<n>" fixed size n, "A" with the all flag
+        bool insert;
+        unsigned short from;
+        unsigned short to;
+        bool raises;
+        const char* text;
+        unsigned short size;
+    };
+    const Case cases[] = {
+        {"", true, 2, 5, false, "2-5", 6},
+        {"", true, 5, 2, false, "", 0},
+        {"", true, 65530, 65535, true, "65530-65534", 65535},
+        {"", true, 0, 65534, false, "0-65534", 65535},
+        {"", false, 2, 5, false, "", 0},
+        {"F5", true, 3, 7, true, "3-4", 5},
+        {"F5", true, 6, 8, true, "", 5},
+        {"F5", true, 0, 4, false, "0-4", 5},
+        {"F5", false, 3, 9, false, "", 5},
+        {"F5A", false, 1, 2, false, "0,3-4", 5},
+        {"F5A", true, 1, 9, false, "A", 5},
+        {"F5A", false, 3, 1, false, "A", 5},
+        {"A", false, 1, 2, true, "A", 0},
+        {"A", true, 1, 2, false, "A", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string start = c.start;
+        CAWL set;
+        if (start.rfind("F", 0) == 0)
+            set.maxSizeSet(static_cast<unsigned short>(std::stoi(start.substr(1))));
+        if (start.find('A') != std::string::npos)
+            set.AllSet(true);
+        bool raised = false;
+        try {
+            c.insert ? set.Insert(c.from, c.to) : set.Delete(c.from, c.to);
+        } catch (const CAWLException&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, c.raises) << c.start << " " << c.from << "-" << c.to;
+        EXPECT_EQ(Text(set), c.text) << c.start << " " << c.from << "-" << c.to;
+        EXPECT_EQ(set.Size(), c.size) << c.start << " " << c.from << "-" << c.to;
+    }
+    CAWL fixed(5);
+    try {
+        fixed.Insert(3, 7);
+        FAIL() << "no exception";
+    } catch (const KS::CKSBaseException& e) {
+        EXPECT_STREQ(e.Message().c_str(), "KS::CAWL::Set: AWL-Liste zu klein! Element 5 soll hinzugefügt werden!");
+    }
+}
+
+// Overlapping and repeated ranges read to the set of their entries.
+TEST(KSAWL, ReadsRepeatedRanges)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "0-65534,";
+    text += "7";
+    const CAWL set = Dynamic(text.c_str());
+    EXPECT_EQ(set.Size(), 65535);
+    EXPECT_EQ(Text(set), "0-65534");
+    EXPECT_EQ(Dynamic("10-20,15-30,1;40-40").Count(), 1 + 21 + 1);
+    CAWL fixed(100);
+    EXPECT_EQ(fixed.Init(CKSString(text.c_str())), 8);
+    EXPECT_TRUE(fixed.isEmpty());
 }
 
 // The set against a plain model of its rules, on random operations.
@@ -360,12 +442,16 @@ TEST(KSAWLDifferential, AgreesWithAModelOfItsRules)
             case 9: { // text round trip
                 const std::string text = Text(set);
                 const CAWL reread = Dynamic(text.c_str());
-                ASSERT_TRUE(reread == set) << text;
+                // An empty text reads to a set of stored size 0.
+                if (set.isEmpty())
+                    ASSERT_TRUE(reread.isEmpty() && reread.Size() == 0) << text;
+                else
+                    ASSERT_TRUE(reread == set) << text;
                 ASSERT_EQ(Text(reread), text);
                 break;
             }
             default: { // comparisons
-                const bool equal = m.all == o.all && (m.all || m.bits == o.bits);
+                const bool equal = m.all == o.all && (m.all || (m.bits == o.bits && (m.size == 0) == (o.size == 0)));
                 ASSERT_EQ(set == other, equal);
                 ASSERT_EQ(set != other, !equal);
                 const int order = (set < other) + (other < set) + (set == other);
@@ -373,7 +459,7 @@ TEST(KSAWLDifferential, AgreesWithAModelOfItsRules)
                 if (m.all != o.all) {
                     ASSERT_EQ(set < other, o.all);
                 } else if (!m.all) {
-                    ASSERT_EQ(set < other, m.Trimmed() < o.Trimmed());
+                    ASSERT_EQ(set < other, std::make_pair(m.Trimmed(), m.size != 0) < std::make_pair(o.Trimmed(), o.size != 0));
                 }
                 break;
             }

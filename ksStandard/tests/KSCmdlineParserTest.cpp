@@ -201,6 +201,41 @@ TEST_F(ResponseFile, EmptyAndUnterminated)
     EXPECT_EQ(lone.calls, (std::vector<std::string>{"o=a\rb"}));
 }
 
+// An empty token is a token wherever it stands: first in a file it is read as the first token
+// of the command line is (the catch-all takes it, or it names no option), and the tokens behind
+// it are read on.
+TEST_F(ResponseFile, AnEmptyFirstTokenIsATokenAsAnyOther)
+{
+    const char* const unknown = "KS::CKSCmdlineParser::Execute: Falscher Parameter gefunden ''";
+    struct Case {
+        std::string file;
+        bool catchAll;
+        std::vector<std::string> calls;
+        const char* message; // null: Execute ends normally
+    };
+    const Case cases[] = {
+        {"\"\" -v -v -bogus", false, {}, unknown},
+        {"\"\" -v -v -bogus", true, {"*=", "v=<null>", "v=<null>"},
+         "KS::CKSCmdlineParser::Execute: Falscher Parameter gefunden '-bogus'"},
+        {"\"\" -v -a", true, {"*=", "v=<null>", "a"}, nullptr},
+        {"\"\"", true, {"*="}, nullptr},
+        {"\"\"", false, {}, unknown},
+        {"  \n\"\"\n-a", true, {"*=", "a"}, nullptr},
+        {"\"\n-a", true, {"*=", "a"}, nullptr},
+        {"-a \"\"", true, {"a"}, unknown},
+        {"-v \"\" -a", true, {"v=", "a"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        Program p({"@" + Write(c.file)}, c.catchAll);
+        const std::string message = Failure(p);
+        EXPECT_EQ(message, c.message ? c.message : "no exception") << c.file;
+        EXPECT_EQ(p.calls, c.calls) << c.file;
+    }
+    // The same token on the command line.
+    Program argument({"", "-a"}, false);
+    EXPECT_EQ(Failure(argument), unknown);
+}
+
 // Only a regular file of at most kMaxFileBytes is read: whatever else the name gives - a folder,
 // a named pipe without a writer, a device that never ends, a file too large for a command line -
 // is refused at once with the parser's own failure, never read until the memory runs out.
@@ -222,10 +257,11 @@ TEST_F(ResponseFile, WhatCannotBeReadAsTextIsRefused)
         EXPECT_EQ(Failure(p), "Datei '" + path.string() + "' kann nicht zum Lesen ge~oeffnet werden");
         EXPECT_TRUE(p.calls.empty()) << path;
     }
-    // The largest file that is read: its NUL bytes end the one token's text at once.
+    // The largest file that is read: its NUL bytes end the one token's text at once, and the
+    // catch-all takes that empty token.
     Program largest({"@" + sparse("largest.txt", CKSFileParamsReader::kMaxFileBytes).string()});
     Execute(largest);
-    EXPECT_TRUE(largest.calls.empty());
+    EXPECT_EQ(largest.calls, (std::vector<std::string>{"*="}));
 }
 
 // The bound holds for every byte read, not only at the open: a file that another process keeps

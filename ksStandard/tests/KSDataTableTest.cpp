@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -150,6 +151,76 @@ TEST(KSDataTable, PresetsAndWidths)
     EXPECT_EQ(t.IncreaseColumnsToTableWidth({1}), 10);
     EXPECT_EQ(t.Columns()[1].GetWidth(), 17);
     EXPECT_EQ(t.IncreaseColumnsToTableWidth({1}), 0);
+}
+
+// Widths near the ends of int: sums and shares stop at INT_MAX (or INT_MIN) instead of wrapping
+// round to a negative width.
+TEST(KSDataTable, WidthsStopAtTheEndsOfInt)
+{
+    const auto table = [](std::vector<int> widths, int style) {
+        auto t = std::make_unique<CKSDataTable>();
+        for (int w : widths)
+            t->Columns()[t->Columns().Add()].SetWidth(w);
+        t->Style().SetWidth(style);
+        return t;
+    };
+    struct Arranged {
+        std::vector<int> widths;
+        int style;
+        std::vector<int> expected;
+        int styleAfter;
+    };
+    const Arranged arranged[] = {
+        {{-5, -1}, INT_MAX, {-5, INT_MAX}, INT_MAX},
+        {{INT_MIN, -1, -1}, INT_MAX, {INT_MIN, INT_MAX, INT_MAX}, INT_MAX},
+        {{INT_MAX, -1}, INT_MAX, {INT_MAX, 0}, INT_MAX},
+        {{INT_MAX, INT_MAX}, 7, {INT_MAX, INT_MAX}, INT_MAX},
+        {{INT_MIN, INT_MIN}, 7, {INT_MIN, INT_MIN}, INT_MIN},
+    };
+    for (const Arranged& c : arranged) {
+        const auto t = table(c.widths, c.style);
+        t->ArrangeColumnsWidth();
+        for (unsigned i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(t->Columns()[i].GetWidth(), c.expected[i]) << "column " << i << " of " << c.widths.size();
+        EXPECT_EQ(t->Style().GetWidth(), c.styleAfter) << c.widths.size();
+    }
+
+    struct Summed {
+        std::vector<int> widths;
+        int sum;
+    };
+    for (const Summed& c : {Summed{{INT_MAX, INT_MAX}, INT_MAX}, Summed{{INT_MAX, 1, -1}, INT_MAX},
+                            Summed{{INT_MAX - 1, 1}, INT_MAX}, Summed{{INT_MIN, 3}, 3}}) {
+        const auto t = table(c.widths, 100);
+        EXPECT_EQ(t->GetColumnsWidth(), c.sum);
+        CKSRow& row = t->NewRow();
+        row[0].SetAnzahlDerVerbundenenZellenRechts(static_cast<uint32_t>(c.widths.size() - 1));
+        EXPECT_EQ(row[0].GetWidth(), c.sum);
+    }
+
+    struct Increased {
+        int width;
+        int amount;
+        int expected;
+    };
+    for (const Increased& c : {Increased{INT_MAX, 1, INT_MAX}, Increased{INT_MAX - 2, 5, INT_MAX},
+                               Increased{INT_MIN, -1, INT_MIN}, Increased{-1, INT_MIN, INT_MIN},
+                               Increased{5, INT_MAX, INT_MAX}, Increased{5, -3, 2}}) {
+        const auto t = table({c.width}, 100);
+        t->Columns()[0].IncWidth(c.amount);
+        EXPECT_EQ(t->Columns()[0].GetWidth(), c.expected) << c.width << " + " << c.amount;
+    }
+
+    const auto wide = table({INT_MAX - 10, 5}, INT_MAX);
+    wide->IncreaseColumnsWidth({0, 1}, INT_MAX);
+    EXPECT_EQ(wide->Columns()[0].GetWidth(), INT_MAX);
+    EXPECT_EQ(wide->Columns()[1].GetWidth(), 5 + INT_MAX / 2);
+    const auto filled = table({10, 5}, INT_MAX);
+    EXPECT_EQ(filled->IncreaseColumnsToTableWidth({0, 1}), INT_MAX - 15);
+    EXPECT_EQ(filled->GetColumnsWidth(), INT_MAX);
+    const auto negative = table({INT_MAX}, INT_MIN);
+    EXPECT_EQ(negative->IncreaseColumnsToTableWidth({0}), 0);
+    EXPECT_EQ(negative->Columns()[0].GetWidth(), INT_MAX);
 }
 
 TEST(KSDataTable, RowsCellsAndFormatting)

@@ -1,7 +1,10 @@
 #include "ksStandard/KSDynEnum.h"
+#include "ksStandard/KSVariant.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -98,6 +101,49 @@ TEST(KSDynEnum, KeysOfValueAndEscapedKeys)
     e.erase(CKSString("5"));
     EXPECT_FALSE(e.HasElement(5L));
     EXPECT_EQ(e.getNextValue(), 7);
+}
+
+// Values keep 32 bits. The ends of that range are values with their own keys; anything beyond
+// is refused, as CKSVariant(long) refuses it, never cut to another value's key.
+TEST(KSDynEnum, ValuesOutsideThirtyTwoBitsAreRefused)
+{
+    struct Case {
+        long value;
+        const char* key; // null: refused
+    };
+    const Case cases[] = {
+        {INT32_MAX, "2147483647"},
+        {INT32_MIN, "-2147483648"},
+        {0, "0"},
+        {4294967297L, nullptr},
+        {LONG_MAX, nullptr},
+        {LONG_MIN, nullptr},
+        {static_cast<long>(INT32_MAX) + 1, nullptr},
+        {static_cast<long>(INT32_MIN) - 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (!c.key) {
+            EXPECT_THROW(CEnumDefinition(c.value, CKSString("big")), KS::CKSConvertException) << c.value;
+            EXPECT_THROW(CEnumDefinition(c.value, CKSString("k"), CKSString("big")), KS::CKSConvertException) << c.value;
+            continue;
+        }
+        CDynEnum e(CKSString("n"));
+        e.push_back(CEnumDefinition(c.value, CKSString("t")));
+        EXPECT_STREQ(e.getElement(c.value).key.c_str(), c.key) << c.value;
+        EXPECT_EQ(e.getElement(CKSString(c.key)).value, c.value) << c.value;
+    }
+    // A definition whose public value was set beyond the range is refused by the list.
+    CDynEnum e(CKSString("n"));
+    CEnumDefinition forged(1, CKSString("eins"));
+    forged.value = LONG_MAX;
+    EXPECT_THROW(e.push_back(forged), KS::CKSConvertException);
+    EXPECT_EQ(e.size(), 0);
+    EXPECT_EQ(e.getNextValue(), 0);
+    // After the highest value there is no next one.
+    e.push_back(CEnumDefinition(INT32_MAX, CKSString("max")));
+    EXPECT_THROW(e.getNextValue(), KS::CKSConvertException);
+    e.erase(static_cast<long>(INT32_MAX));
+    EXPECT_EQ(e.getNextValue(), 0);
 }
 
 TEST(KSDynEnum, CopiesAreIndependent)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,78 @@ TEST(KSMessenger, ThrowsACopyForExceptionalMessages)
         text = S(thrown.begin(group)->GetDescriptionText());
     }
     EXPECT_EQ(text, "Fehler B\n");
+}
+
+// Adds and deletions against a plain list searched with equality of the values and the texts
+// (CKSString equality), in byte order and in a collation that holds texts it ranks alike ("ä" as
+// one character and as "a" with a combining diaeresis stay two texts), and across copies.
+TEST(KSMessenger, AddsAgreeWithAListSearchedByEquality)
+{
+    struct Entry {
+        long id;
+        CKSMessenger::eCATEGORY category;
+        long group;
+        CKSMessenger::eEXCEPTIONALCASE exceptional;
+        std::vector<CKSString> texts; // the optional text, then the parameters
+        bool operator==(const Entry& o) const
+        {
+            return id == o.id && category == o.category && group == o.group && exceptional == o.exceptional &&
+                   texts == o.texts;
+        }
+        // What the collector shows of such a message, with the description "%1|%2|".
+        std::string Shown() const
+        {
+            std::string shown = "%1|%2|";
+            if (texts.size() > 1)
+                shown = S(texts[1]) + "|" + (texts.size() > 2 ? S(texts[2]) : "%2") + "|";
+            return shown + "\n" + S(texts[0]);
+        }
+    };
+    const char* const pool[] = {"a", "A", "\xc3\xa4", "a\xcc\x88", "", "b"};
+    for (const char* locale : {"C", "de_DE"}) {
+        ASSERT_TRUE(CKSString::SetLocale(locale));
+        std::mt19937 rng(11);
+        CKSMessenger m("App");
+        for (long id = 0; id < 3; ++id)
+            m.RegisterDescriptiontext(id, "%1|%2|");
+        std::vector<Entry> model;
+        for (int step = 0; step < 3000; ++step) {
+            Entry e{static_cast<long>(rng() % 3), static_cast<CKSMessenger::eCATEGORY>(rng() % 2),
+                    static_cast<long>(rng() % 2), static_cast<CKSMessenger::eEXCEPTIONALCASE>(rng() % 2),
+                    {CKSString(pool[rng() % std::size(pool)])}};
+            const unsigned action = rng() % 12;
+            if (action == 0) {
+                CKSMessengerCondition condition;
+                condition.SetDescriptionID(e.id);
+                m.DeleteMessages(condition);
+                std::erase_if(model, [&](const Entry& x) { return x.id == e.id; });
+            } else if (action == 1) {
+                const CKSMessenger copy(m);
+                m = copy;
+            } else if (action < 5) {
+                std::vector<CKSString> params{e.texts[0]};
+                if (rng() % 2)
+                    params.emplace_back(pool[rng() % std::size(pool)]);
+                m.AddMessage(e.id, e.category, e.group, e.exceptional, params);
+                e.texts = {CKSString()};
+                e.texts.insert(e.texts.end(), params.begin(), params.end());
+            } else {
+                m.AddMessage(e.id, e.category, e.group, e.exceptional, e.texts[0]);
+            }
+            if (action > 1 && std::find(model.begin(), model.end(), e) == model.end())
+                model.push_back(e);
+            std::vector<std::string> seen, expected;
+            for (auto it = m.begin(); it != m.end(); ++it)
+                seen.push_back(std::to_string(it->GetDescriptionID()) + std::to_string(it->GetCategory()) +
+                               std::to_string(it->GetGroupID()) + std::to_string(it->GetExceptionalCase()) +
+                               S(it->GetDescriptionText()));
+            for (const Entry& x : model)
+                expected.push_back(std::to_string(x.id) + std::to_string(x.category) + std::to_string(x.group) +
+                                   std::to_string(x.exceptional) + x.Shown());
+            ASSERT_EQ(seen, expected) << locale << " step " << step;
+        }
+    }
+    CKSString::SetLocale("C");
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,43 @@ TEST(KSTextaufzaehlung, JoinsWithTheDefaultSeparators)
         ASSERT_EQ(t.CreateAsVector().size(), 1u);
         EXPECT_EQ(std::string(t.CreateAsVector()[0].c_str()), c.expected);
     }
+}
+
+// Adds, announcements and removals against a plain list searched with CKSString equality, in
+// byte order and in a collation that holds texts it ranks alike ("ä" written as one character
+// and as "a" with a combining diaeresis, which stay two texts).
+TEST(KSTextaufzaehlung, AddsAgreeWithAListSearchedByEquality)
+{
+    const char* const pool[] = {"a", "A", "b", "\xc3\xa4", "a\xcc\x88", "Stra\xc3\x9f" "e", "Strasse", "", " a"};
+    for (const char* locale : {"C", "de_DE"}) {
+        ASSERT_TRUE(CKSString::SetLocale(locale));
+        std::mt19937 rng(7);
+        CTextaufzaehlung t;
+        std::vector<CKSString> listed;
+        for (int step = 0; step < 3000; ++step) {
+            const CKSString entry(pool[rng() % std::size(pool)]);
+            switch (rng() % 10) {
+            case 0:
+                t.LoescheAufzaehlungseintraege();
+                listed.clear();
+                break;
+            case 1:
+                t.AddAufzaehlungseintrag(entry, true);
+                break;
+            case 2: {
+                const CTextaufzaehlung copy(t);
+                t = copy;
+                break;
+            }
+            default:
+                t.AddAufzaehlungseintrag(entry, false);
+                if (std::find(listed.begin(), listed.end(), entry) == listed.end())
+                    listed.push_back(entry);
+            }
+            ASSERT_EQ(t.GetAufzaehlungsVector(), listed) << locale << " step " << step;
+        }
+    }
+    CKSString::SetLocale("C");
 }
 
 TEST(KSTextaufzaehlung, ExpressionsByNumberOfEntries)

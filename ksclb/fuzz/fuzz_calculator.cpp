@@ -2,7 +2,8 @@
 // Input: one byte for the output size of the text form, then the expression or text.
 // Properties: Calculate of an expression that succeeds gives a finite value and, when it is short
 // enough to stay below the nesting limit, the same value in parentheses;
-// CalculateStringExpression ends its output within the buffer and leaves it empty when it fails.
+// CalculateStringExpression ends its output within the buffer, leaves it empty when it fails, and
+// fails for want of room only when the text it gives in a large buffer does not fit.
 #include "fuzz/FuzzSupport.h"
 #include "ksclb/Calc.h"
 
@@ -16,6 +17,8 @@ using ksfuzz::Check;
 // Every nesting level takes a token, so shorter expressions stay below the limit of 256 levels
 // even inside one more pair of parentheses.
 constexpr size_t kBelowNestingLimit = 250;
+// More than any text of at most 1023 characters becomes (at most 255 numbers of about 330).
+constexpr size_t kLargeOutput = 1 << 17;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -45,5 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(std::memchr(output.data(), '\0', static_cast<size_t>(outputSize)) != nullptr, "output not terminated");
     if (!ok)
         Check(output[0] == '\0', "failed output not empty", text);
+
+    std::vector<char> large(kLargeOutput, 'x');
+    const bool fits = calculator.CalculateStringExpression(text.c_str(), large.data(), static_cast<long>(large.size()));
+    if (!fits) {
+        Check(!ok, "succeeds in a small buffer, fails in a large one", text);
+        return 0;
+    }
+    const std::string whole(large.data());
+    Check(ok == (static_cast<long>(whole.size()) < outputSize), "the room decides other than the text's length", text);
+    if (ok)
+        Check(whole == output.data(), "another text in a small buffer", text);
     return 0;
 }

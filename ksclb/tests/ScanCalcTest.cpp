@@ -12,6 +12,7 @@
 #include <climits>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,44 @@ TEST(Calculator, Rounding)
     EXPECT_DOUBLE_EQ(pround(-2.5, 0), -2.0);
     EXPECT_DOUBLE_EQ(pround(1234, 2), 1200.0);
     EXPECT_DOUBLE_EQ(pround(1.5, 400), 1.5);
+}
+
+// Success whenever the final text fits the buffer with its NUL, whatever longer text the
+// automatic format writes on its way; one byte less fails and leaves the output empty.
+TEST(Calculator, StringExpressionsFitTheirBuffer)
+{
+    struct Case {
+        const char* text;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"Breite [!2*3.5] m", "Breite 7 m"},
+        {"[!1]", "1"},
+        {"[!0]", "0"},
+        {"[!-2.5]", "-2.5"},
+        {"[!1/3]", "0.33333333333333"},
+        {"[!-1/3]", "-0.3333333333333"},
+        {"[!1/3(.2)]", "0.33"},
+        {"[!7(.0)]", "7"},
+        {"[!123456789012345678]", "123456789012345680"},
+        {"a[!1]b[!2.25]c", "a1b2.25c"},
+        {"x", "x"},
+    };
+    for (const Case& c : cases) {
+        const long length = static_cast<long>(std::strlen(c.output));
+        for (long size = length + 1; size <= length + 40; ++size) {
+            std::vector<char> out(static_cast<size_t>(size), 'x');
+            bool ok = false;
+            calc_string_expression(c.text, out.data(), size, &ok);
+            EXPECT_TRUE(ok) << c.text << " size " << size;
+            EXPECT_STREQ(out.data(), c.output) << c.text << " size " << size;
+        }
+        std::vector<char> out(static_cast<size_t>(length), 'x');
+        bool ok = true;
+        calc_string_expression(c.text, out.data(), length, &ok);
+        EXPECT_FALSE(ok) << c.text;
+        EXPECT_STREQ(out.data(), "") << c.text;
+    }
 }
 
 TEST(Calculator, StringExpressions)

@@ -67,8 +67,10 @@ TEST(PolygonBoolean, Squares)
          {Cycle(Square(0, 2, 1, 3)), Cycle(Square(2, 2, 3, 3))}},
     };
     for (const Case& c : cases) {
-        for (bool clockwise : {false, true}) {
-            Contour a(c.a);
+        for (int directions = 0; directions < 4; ++directions) {
+            const bool clockwise = (directions & 1) != 0;
+            const bool firstClockwise = (directions & 2) != 0;
+            Contour a(firstClockwise ? Reversed(c.a) : c.a);
             Contour b(clockwise ? Reversed(c.b) : c.b);
             const polytest::Intersection result = Intersect(a.Record(), b.Get());
             EXPECT_EQ(result.status, 1) << c.name;
@@ -80,7 +82,8 @@ TEST(PolygonBoolean, Squares)
             std::sort(cycles.begin(), cycles.end(), [](const Points& x, const Points& y) {
                 return x.front().x < y.front().x;
             });
-            ASSERT_EQ(cycles.size(), c.contours.size()) << c.name << (clockwise ? " clockwise" : "");
+            ASSERT_EQ(cycles.size(), c.contours.size())
+                << c.name << (firstClockwise ? ", first clockwise" : "") << (clockwise ? ", second clockwise" : "");
             for (std::size_t i = 0; i < cycles.size(); ++i) {
                 EXPECT_EQ(Text(cycles[i]), Text(c.contours[i])) << c.name;
             }
@@ -90,16 +93,20 @@ TEST(PolygonBoolean, Squares)
 
 TEST(PolygonBoolean, OverlappingSquaresGiveTheirCommonSquareInOrder)
 {
+    // Either contour may run either way: the result is the same, counterclockwise.
     const Points expected{{2, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 2}};
-    for (bool clockwise : {false, true}) {
-        Contour a(Square(0, 0, 2, 2));
+    for (int directions = 0; directions < 4; ++directions) {
+        const bool clockwise = (directions & 1) != 0;
+        const Points first = (directions & 2) != 0 ? Reversed(Square(0, 0, 2, 2)) : Square(0, 0, 2, 2);
+        Contour a(first);
         const Points second = clockwise ? Reversed(Square(1, 1, 3, 3)) : Square(1, 1, 3, 3);
         Contour b(second);
         const polytest::Intersection result = Intersect(a.Record(), b.Get());
         ASSERT_EQ(result.status, 1);
         ASSERT_EQ(result.contours.size(), 1u);
-        EXPECT_EQ(Text(result.contours[0]), Text(expected)) << (clockwise ? "clockwise" : "");
+        EXPECT_EQ(Text(result.contours[0]), Text(expected)) << "directions " << directions;
         EXPECT_TRUE(polytest::SameBytes(b.Vertices(), second)) << "the caller's vertices keep their order";
+        EXPECT_TRUE(polytest::SameBytes(a.Vertices(), first)) << "the caller's vertices keep their order";
     }
 }
 

@@ -141,7 +141,37 @@ std::string Check(const Geos& geos, const Points& a, const Points& b, Stats& sta
     if (std::fabs(swapped - area) > bound) {
         problems << "B with A gives area " << swapped << ", A with B " << area << "; ";
     }
+
+    // Both contours the other way round: the same contours, whatever the tolerance decided.
+    Contour mirroredFirst(polytest::Reversed(a));
+    Contour mirroredSecond(polytest::Reversed(b));
+    const polytest::Intersection mirrored = polytest::Intersect(mirroredFirst.Record(), mirroredSecond.Get());
+    bool same = mirrored.status == result.status && mirrored.contours.size() == result.contours.size();
+    for (std::size_t i = 0; same && i < result.contours.size(); ++i) {
+        same = polytest::SameBytes(mirrored.contours[i], result.contours[i]);
+    }
+    if (!same) {
+        problems << "both reversed give " << mirrored.contours.size() << " contours of area " << AreaSum(mirrored)
+                 << ", as given " << result.contours.size() << " of " << area << "; ";
+    }
     return problems.str();
+}
+
+// The pair in every direction: each contour as given and reversed.
+std::string CheckEveryDirection(const Geos& geos, const Points& a, const Points& b, Stats& stats)
+{
+    std::string problems;
+    for (const bool reverseA : {false, true}) {
+        for (const bool reverseB : {false, true}) {
+            const std::string found = Check(geos, reverseA ? polytest::Reversed(a) : a,
+                                            reverseB ? polytest::Reversed(b) : b, stats);
+            if (!found.empty()) {
+                problems += std::string(reverseA ? "A reversed, " : "A as given, ") +
+                            (reverseB ? "B reversed: " : "B as given: ") + found;
+            }
+        }
+    }
+    return problems;
 }
 
 // The same closed contour starting at another vertex.
@@ -195,9 +225,11 @@ void CheckPairs(uint64_t seed, int pairs,
         const auto [a, b] = generate(random, geos);
         const int rotateA = 1 + random.Below(static_cast<int>(a.size()) - 2);
         const int rotateB = 1 + random.Below(static_cast<int>(b.size()) - 2);
+        // Each contour in both directions (Check also runs both reversed).
         const Points variants[][2] = {
             {a, b},
             {Rotated(a, rotateA), polytest::Reversed(Rotated(b, rotateB))},
+            {polytest::Reversed(a), b},
         };
         for (const auto& [x, y] : variants) {
             if (Check(geos, x, y, stats).empty()) {
@@ -373,9 +405,43 @@ TEST(PolygonProperty, Fixtures)
     const Geos geos;
     for (const Fixture& f : fixtures) {
         Stats stats;
-        EXPECT_EQ(Check(geos, f.a, f.b, stats), "") << Text(f.a) << " with " << Text(f.b);
-        EXPECT_EQ(stats.overlapping, 1);
+        EXPECT_EQ(CheckEveryDirection(geos, f.a, f.b, stats), "") << Text(f.a) << " with " << Text(f.b);
+        EXPECT_EQ(stats.overlapping, 4);
     }
+}
+
+// A vertex of the second contour 1.6e-6 from an edge of the first, a little more than the
+// tolerance: the crossings beside it and the pieces of the edge between them lie within the
+// tolerance of each other, and what the intersection keeps of them must not depend on the way
+// the contours run.
+TEST(PolygonProperty, AVertexJustBeyondTheToleranceFromAnEdge)
+{
+    const Points a = Closed({{0.006852039146914902, 0.0010331069099541546},
+                             {0.0074756497656550897, 0.0016968220455288094},
+                             {0.00066331084535522881, 0.0045940823934470885},
+                             {-0.00057923786011012334, 0.0068470907093219286},
+                             {-0.00073911680297573772, 0.0059911409708268181},
+                             {-0.0024713471708106829, 0.0089995853253549869},
+                             {0.0022192348859127, -0.00390348411587918},
+                             {0.0039713580552148868, -0.0046872114997075637},
+                             {0.0082925689883898337, -0.0019061967203674642}});
+    const Points b = Closed({{0.011398017964428906, 0.0058773707101151297},
+                             {0.011408009974282901, 0.0061642072003632916},
+                             {0.0046300821163535151, 0.0029087692141077548},
+                             {0.010444841237917774, -0.0025012594324993484},
+                             {0.011066199240358759, 0.00028603535438978837},
+                             {0.011194587565411713, 0.00068534139125797167}});
+    // What the pair is for: b's third vertex lies 1.6e-6 from a's second edge.
+    const PolyPoint& v = b[2];
+    const PolyPoint& s = a[1];
+    const PolyPoint& e = a[2];
+    const double distance = std::fabs((e.x - s.x) * (v.y - s.y) - (e.y - s.y) * (v.x - s.x)) /
+                            std::hypot(e.x - s.x, e.y - s.y);
+    EXPECT_NEAR(distance, 1.6e-6, 1e-9);
+    const Geos geos;
+    Stats stats;
+    EXPECT_EQ(CheckEveryDirection(geos, a, b, stats), "");
+    EXPECT_EQ(stats.overlapping, 4);
 }
 
 } // namespace
