@@ -329,7 +329,7 @@ void RunExport(CKtExportContext& context)
         return;
     }
     // The field and the log show in full the file that is written (".hxm" appended, the
-    // current folder for a name without one, the file a link of the user's names).
+    // current folder for a name without one, the file that a link of the user's own names).
     context.ShowFileName(checked.path);
 
     context.SetBusy(true);
