@@ -22,7 +22,7 @@ std::string ScriptReadFailure(int error)
     switch (error) {
     case EISDIR: return "it is a folder";
     case EINVAL: return "it is not a regular file (a named pipe or a device)";
-    case EFBIG: return "it is larger than 1 MiB";
+    case EFBIG: return "it is larger than " + std::to_string(kLargestScript >> 20) + " MiB";
     default: return std::strerror(error);
     }
 }
