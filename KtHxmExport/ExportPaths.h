@@ -16,3 +16,20 @@ bool IsFolder(const std::string& path);
 bool CreateFolderPath(const std::string& path);
 // The export file name with ".hxm" appended unless it ends so in any case.
 std::string WithArchiveExtension(const std::string& fileName);
+
+// Why no file can ever be written at the name, whatever its folder: its last part is longer than
+// any file system takes (255 bytes), or the whole path is longer than the system takes (4095
+// bytes). Empty when the name may be written. Checked before anything is asked about the name.
+std::string NameLimitRefusal(const std::string& fileName);
+
+// The file that an export to a name writes, as far as it can be told before the run starts.
+struct ExportTarget {
+    std::string path;    // the full path of the file that is created or replaced
+    std::string refusal; // empty, or why no archive can be written there (the text of a box)
+};
+
+// The target of an export to `fileName`, checked once its folder should exist: the path is
+// followed as the archive follows it (a link of the user's own leads to the file it names), the
+// folder exists and can be searched, the name fits the limit of the folder's file system, and
+// the folder takes a new file (the archive is made beside the file and renamed over it).
+ExportTarget CheckExportTarget(const std::string& fileName);

@@ -297,7 +297,10 @@ void RunExport(CKtExportContext& context)
     std::string target;
     ReplacementRefusal why = ReplacementRefusal::None;
     const int resolved = ResolveReplacementTarget(fileName, target, &why);
-    if (const std::string refusal = TargetRefusal(resolved, why, fileName); !refusal.empty()) {
+    std::string refusal = NameLimitRefusal(fileName);
+    if (refusal.empty())
+        refusal = TargetRefusal(resolved, why, fileName);
+    if (!refusal.empty()) {
         context.MessageBox(refusal, MB_OK | MB_ICONSTOP);
         context.FocusFileName();
         return;
@@ -318,11 +321,21 @@ void RunExport(CKtExportContext& context)
         }
     }
 
+    // The rest that can be told of the target is told now, not after the project is walked.
+    const ExportTarget checked = CheckExportTarget(fileName);
+    if (!checked.refusal.empty()) {
+        context.MessageBox(checked.refusal, MB_OK | MB_ICONSTOP);
+        context.FocusFileName();
+        return;
+    }
+    // The field and the log show in full the file that is written (".hxm" appended, the
+    // current folder for a name without one, the file that a link of the user's own names).
+    context.ShowFileName(checked.path);
+
     context.SetBusy(true);
+    context.AddLogLine(FormatText(LoadString(IDS_EXPORT_FILE), checked.path));
     try {
-        // The archive replaces the file that the question named (a name that could not be
-        // resolved, in a folder still to be made say, is written as it stands).
-        ExportRun(context, resolved == 0 ? target : fileName).Run();
+        ExportRun(context, checked.path).Run();
     } catch (const std::bad_alloc&) {
         ReportOutOfMemory(context);
     } catch (const xercesc::OutOfMemoryException&) {

@@ -10,6 +10,8 @@ public:
     // Takes the control contents into the dialog's fields and returns the export file name.
     virtual std::string TakeFileName() = 0;
     virtual void FocusFileName() = 0;
+    // Shows the full path of the file that the run writes in the file-name field.
+    virtual void ShowFileName(const std::string& path) = 0;
     // Whether "Alle 3D-Objekte in der Exportdatei speichern" is checked.
     virtual bool StoreObjectFilesChecked() = 0;
     // A message box of the program (type: MB_* buttons and icon); returns the button (ID*).

@@ -217,6 +217,12 @@ void CKtXmlExportDlg::UpdateProjectState(bool noProject)
     }
 }
 
+void CKtXmlExportDlg::ShowFileName(const std::string& path)
+{
+    m_exportFileName = path;
+    UpdateData(false);
+}
+
 void CKtXmlExportDlg::ConnectToHost()
 {
     AddLogLine(LoadStringResource(IDS_CONNECTING));

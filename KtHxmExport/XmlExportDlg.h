@@ -72,6 +72,7 @@ private:
     void SetProgressTotal(int total) override { m_progressTotal = total; }
     std::string TakeFileName() override;
     void FocusFileName() override;
+    void ShowFileName(const std::string& path) override;
     bool StoreObjectFilesChecked() override;
     int MessageBox(const std::string& text, unsigned type) override;
     void ClearCancel() override { m_cancel = false; }

@@ -6,7 +6,9 @@
 
 int main()
 {
-    // A failure is shown in a window when there is a display (or answered by a script).
-    platform::ui::CurrentFrontEnd();
+    // A failure is shown in a window when there is a display (or answered by a script). A
+    // script that cannot be read starts nothing.
+    if (platform::ui::FrontEndRefused())
+        return 1;
     return StartExporter(platform::win::GetProgramPath());
 }

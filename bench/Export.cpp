@@ -205,6 +205,7 @@ public:
     void SetProgressTotal(int value) override { progressTotal = value; }
     std::string TakeFileName() override { return fileName; }
     void FocusFileName() override {}
+    void ShowFileName(const std::string&) override {}
     bool StoreObjectFilesChecked() override { return false; }
     int MessageBox(const std::string&, unsigned) override { return 6; /* yes: overwrite */ }
     void SetBusy(bool) override {}

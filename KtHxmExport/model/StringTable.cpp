@@ -26,7 +26,13 @@ const std::unordered_map<int, std::string>& OwnTexts()
         {IDS_TARGET_FOREIGN_LINK, "%1 ist ein symbolischer Link eines anderen Benutzers. Ihm wird nicht gefolgt, nichts wird ersetzt."},
         {IDS_TARGET_REPLACED_FILE, "Ersetzt wird die Datei %1."},
         {IDS_TARGET_FOREIGN_FILE, "%1 gehört einem anderen Benutzer und liegt in einem Verzeichnis, in das alle schreiben dürfen. Die Datei wird nicht ersetzt."},
-        {IDS_TARGET_FOLDER_DENIED, "%1: Ein Verzeichnis im Pfad darf nicht gelesen oder durchsucht werden. Nichts wird ersetzt."},
+        {IDS_TARGET_FOLDER_DENIED, "%1: Ein Verzeichnis im Pfad darf nicht durchsucht werden. Nichts wird ersetzt."},
+        {IDS_TARGET_NAME_TOO_LONG, "%1: Der Dateiname ist zu lang (erlaubt sind höchstens %2 Bytes)."},
+        {IDS_TARGET_PATH_TOO_LONG, "Der Pfad der Exportdatei ist zu lang: %1 Bytes (erlaubt sind höchstens %2 Bytes)."},
+        {IDS_TARGET_NO_FOLDER, "%1: Das Verzeichnis existiert nicht. Die Exportdatei kann nicht angelegt werden."},
+        {IDS_TARGET_FOLDER_READ_ONLY, "%1: In dieses Verzeichnis darf keine neue Datei geschrieben werden. Die Exportdatei kann dort nicht angelegt werden."},
+        {IDS_TARGET_NOT_CREATED, "%1: Die Exportdatei kann nicht angelegt werden (%2)."},
+        {IDS_EXPORT_FILE, "Exportdatei: %1"},
     };
     return texts;
 }

@@ -88,6 +88,12 @@ enum StringId : int {
     IDS_TARGET_REPLACED_FILE = 10013,
     IDS_TARGET_FOREIGN_FILE = 10014,
     IDS_TARGET_FOLDER_DENIED = 10015,
+    IDS_TARGET_NAME_TOO_LONG = 10016,
+    IDS_TARGET_PATH_TOO_LONG = 10017,
+    IDS_TARGET_NO_FOLDER = 10018,
+    IDS_TARGET_FOLDER_READ_ONLY = 10019,
+    IDS_TARGET_NOT_CREATED = 10020,
+    IDS_EXPORT_FILE = 10021,
 };
 
 // The text of an id (the string table's, or this port's own); empty for an unknown id.

@@ -269,40 +269,30 @@ TEST_F(ExportRunTest, FolderThatCannotBeCreatedIsReported)
     EXPECT_TRUE(context.busy.empty());
 }
 
-// Every failed save says why in the log, as a failed host call does, and leaves what was there.
+// Every failed save says why in the log, as a failed host call does, and leaves what was there:
+// here the folder of the target goes while the project is walked.
 TEST_F(ExportRunTest, FailedSaveKeepsTheOldFileAndLogsTheCause)
 {
     Serve(BaseProject());
-    struct Case {
-        const char* what;
-        std::string fileName;
-        std::deque<int> answers;
-        const char* reason;
+    const fs::path gone = folder / "weg";
+    fs::create_directories(gone);
+    context.fileName = (gone / "Plan.hxm").string();
+    context.onPump = [&gone](int pump) {
+        if (pump == 16)
+            fs::remove_all(gone);
     };
-    const Case cases[] = {
-        {"missing folder, answered No", (folder / "fehlt" / "Plan.hxm").string(), {IDNO}, "No such file or directory"},
-        {"a name too long", (folder / (std::string(300, 'n') + ".hxm")).string(), {}, "File name too long"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        context.fileName = c.fileName;
-        context.answers = c.answers;
-        context.boxes.clear();
-        context.log.clear();
-        context.busy.clear();
-        RunExport(context);
-        ASSERT_EQ(context.boxes.size(), c.answers.size() + 1);
-        EXPECT_EQ(context.boxes.back().first, "Dateispeicherung ist fehlgeschlagen!");
-        EXPECT_EQ(context.boxes.back().second, MB_OK | MB_ICONSTOP);
-        const std::vector<std::string> tail = LogFrom("Speichere Exportdatei...");
-        ASSERT_EQ(tail.size(), 4u) << context.LogText();
-        EXPECT_EQ(std::vector<std::string>(tail.begin(), tail.begin() + 3),
-                  (std::vector<std::string>{"Speichere Exportdatei...", "", "Dateispeicherung ist fehlgeschlagen!"}));
-        EXPECT_TRUE(tail[3].starts_with("Ursache: ")) << tail[3];
-        EXPECT_NE(tail[3].find(c.reason), std::string::npos) << tail[3];
-        EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
-    }
-    EXPECT_FALSE(fs::exists(folder / "fehlt"));
+    RunExport(context);
+    ASSERT_EQ(context.boxes.size(), 1u);
+    EXPECT_EQ(context.boxes.back().first, "Dateispeicherung ist fehlgeschlagen!");
+    EXPECT_EQ(context.boxes.back().second, MB_OK | MB_ICONSTOP);
+    const std::vector<std::string> tail = LogFrom("Speichere Exportdatei...");
+    ASSERT_EQ(tail.size(), 4u) << context.LogText();
+    EXPECT_EQ(std::vector<std::string>(tail.begin(), tail.begin() + 3),
+              (std::vector<std::string>{"Speichere Exportdatei...", "", "Dateispeicherung ist fehlgeschlagen!"}));
+    EXPECT_TRUE(tail[3].starts_with("Ursache: ")) << tail[3];
+    EXPECT_NE(tail[3].find("No such file or directory"), std::string::npos) << tail[3];
+    EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(fs::exists(gone));
     // Nothing is left beside the targets.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << "out, project.json";
 }
@@ -392,7 +382,7 @@ TEST_F(ExportRunTest, TargetAmongOtherUsersIsRefusedWithTheTrueReason)
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
             _exit(100);
         RunExport(context);
-        const std::string expected = context.fileName + ": Ein Verzeichnis im Pfad darf nicht gelesen oder "
+        const std::string expected = context.fileName + ": Ein Verzeichnis im Pfad darf nicht "
                                                         "durchsucht werden. Nichts wird ersetzt.";
         _exit(context.boxes.size() != 1 ? 1 : context.boxes[0].first != expected ? 2 : !context.busy.empty() ? 3 : 0);
     }
@@ -559,6 +549,7 @@ TEST_F(ExportRunTest, WithoutConnectionTheRunSaysSo)
     context.application = nullptr;
     RunExport(context);
     EXPECT_EQ(context.log, (std::vector<std::string>{
+                               "Exportdatei: " + target.string(),
                                "Es besteht keine Verbindung zu Kelto. Bitte starten sie den Exportfilter erneut."}));
     EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
     EXPECT_FALSE(fs::exists(target));

@@ -187,6 +187,7 @@ public:
     void SetProgressTotal(int total) override { progressTotal = total; }
     std::string TakeFileName() override { return fileName; }
     void FocusFileName() override { fileNameFocused = true; }
+    void ShowFileName(const std::string& path) override { shownFileName = path; }
     bool StoreObjectFilesChecked() override { return storeObjectFiles; }
     int MessageBox(const std::string& text, unsigned type) override
     {
@@ -229,6 +230,7 @@ public:
     std::deque<int> answers;
     std::vector<bool> busy;
     bool fileNameFocused = false;
+    std::string shownFileName;
     int progressPosition = 0;
     int progressTotal = 0;
     int progressResets = 0;

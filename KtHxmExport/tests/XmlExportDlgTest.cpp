@@ -3,6 +3,7 @@
 #include "KtHxmExport/XmlExportDlg.h"
 
 #include "KtHxmExport/ExportPaths.h"
+#include "KtHxmExport/tests/ExportTestSupport.h"
 
 #include "SimulatedHost.h"
 #include "platform/ui/FrontEnd.h"
@@ -11,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -418,4 +424,125 @@ TEST_F(DialogRun, ExportButtonRunsTheExportAndTheCloseBoxCancelsIt)
         EXPECT_EQ(Select("state: ").size(), 0u) << "the dialog closed after the cancelled run";
         EXPECT_FALSE(IsWaitCursorShown());
     }
+}
+
+// A name that no export can write is refused with its reason before the project is walked: a
+// name longer than a file system takes, a path longer than the system takes, a folder that does
+// not exist (answered No to making it) or a file where a folder should be. Nothing is written,
+// the field keeps the name as typed and has the focus.
+TEST_F(DialogRun, NamesThatCannotBeWrittenAreRefusedBeforeTheWalk)
+{
+    ks_test::TempFolder temp("ks-dialog-names");
+    const std::string folder = temp.Path().string();
+    std::ofstream(temp.Path() / "datei") << "x";
+    std::string deep = folder;
+    while (deep.size() < 4200)
+        deep += "/" + std::string(200, 'd');
+    struct Case {
+        std::string name;
+        std::string answers; // script lines for the boxes before the refusal
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {folder + "/" + std::string(300, 'n'), "",
+         folder + "/" + std::string(300, 'n') + ".hxm: Der Dateiname ist zu lang (erlaubt sind höchstens 255 Bytes)."},
+        {folder + "/" + std::string(252, 'n'), "",
+         folder + "/" + std::string(252, 'n') + ".hxm: Der Dateiname ist zu lang (erlaubt sind höchstens 255 Bytes)."},
+        {deep + "/Plan", "",
+         "Der Pfad der Exportdatei ist zu lang: " + std::to_string(deep.size() + 9) +
+             " Bytes (erlaubt sind höchstens 4095 Bytes)."},
+        {folder + "/fehlt/Plan", "answer no\n",
+         folder + "/fehlt/Plan.hxm: Das Verzeichnis existiert nicht. Die Exportdatei kann nicht angelegt werden."},
+        {folder + "/datei/Plan", "answer no\n",
+         folder + "/datei/Plan.hxm: Das Verzeichnis existiert nicht. Die Exportdatei kann nicht angelegt werden."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(folder.size()));
+        transcript.clear();
+        CKtXmlExportDlg fresh;
+        Run("set 1004 " + c.name + "\nclick 1006\n" + c.answers + "state\n", fresh);
+        const Lines boxes = Boxes();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back(), "ok " + c.refusal);
+        EXPECT_EQ(Logs().size(), 4u) << "the run did not start: " << ::testing::PrintToString(Logs());
+        EXPECT_EQ(State(IDC_FILENAME), "enabled visible " + c.name);
+        EXPECT_EQ(fresh.FocusId(), IDC_FILENAME);
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1) << "only datei";
+    }
+}
+
+// The field and the log show in full the file that the export writes: ".hxm" appended, the
+// current folder of a name without one, the file that a link of the user's own names. A name of
+// 255 bytes, as long as a file system takes, is written.
+TEST_F(DialogRun, FieldAndLogShowTheFileThatIsWritten)
+{
+    ks_test::TempFolder temp("ks-dialog-written");
+    const fs::path folder = fs::canonical(temp.Path());
+    std::ofstream(folder / "wirklich.hxm") << "old archive";
+    fs::create_symlink(folder / "wirklich.hxm", folder / "verweis.hxm");
+    const std::string longest = std::string(251, 'n') + ".hxm";
+    struct Case {
+        std::string typed;
+        std::string answers;
+        fs::path written;
+    };
+    const Case cases[] = {
+        {(folder / "Plan.hxm.bak").string(), "", folder / "Plan.hxm.bak.hxm"},
+        {"nofolder", "", folder / "nofolder.hxm"},
+        {"./sub/../Plan", "", folder / "Plan.hxm"},
+        {(folder / "verweis.hxm").string(), "answer yes\n", folder / "wirklich.hxm"},
+        {(folder / longest).string(), "", folder / longest},
+    };
+    fs::create_directory(folder / "sub");
+    exporttest::InFolder inFolder(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        transcript.clear();
+        CKtXmlExportDlg fresh;
+        Run("set 1004 " + c.typed + "\nclick 1006\n" + c.answers + "state\n", fresh);
+        EXPECT_EQ(State(IDC_FILENAME), "enabled visible " + c.written.string());
+        const Lines logs = Logs();
+        EXPECT_NE(std::find(logs.begin(), logs.end(), "Exportdatei: " + c.written.string()), logs.end());
+        EXPECT_EQ(logs.back(), "Datenexport erfolgreich fertiggestellt.");
+        EXPECT_GT(fs::file_size(c.written), 100u) << "an archive";
+    }
+    EXPECT_TRUE(fs::is_symlink(folder / "verweis.hxm"));
+}
+
+// A folder that this user may not write into takes no archive (it is made beside the file):
+// refused before the walk. Checked as the user "nobody" when the tests run as root.
+TEST(ExportTarget, FolderThatTakesNoNewFileIsRefused)
+{
+    ks_test::TempFolder temp("ks-dialog-shut");
+    const fs::path shut = temp.Path() / "geschlossen";
+    fs::create_directory(shut);
+    ASSERT_EQ(chmod(shut.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(temp.Path().c_str(), 0755), 0);
+    const std::string name = (shut / "Plan.hxm").string();
+    const std::string expected = shut.string() + ": In dieses Verzeichnis darf keine neue Datei geschrieben werden. "
+                                                 "Die Exportdatei kann dort nicht angelegt werden.";
+    const auto check = [&] {
+        const ExportTarget checked = CheckExportTarget(name);
+        return checked.refusal == expected && checked.path.empty();
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(check()) << CheckExportTarget(name).refusal;
+        return;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(100);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1: another answer, 100: no user nobody";
+    // The same folder writable again takes the archive.
+    ASSERT_EQ(chmod(shut.c_str(), 0755), 0);
+    const ExportTarget open = CheckExportTarget(name);
+    EXPECT_EQ(open.refusal, "");
+    EXPECT_EQ(open.path, fs::canonical(shut).string() + "/Plan.hxm");
 }

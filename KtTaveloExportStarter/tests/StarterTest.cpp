@@ -34,12 +34,18 @@ fs::path InstallLauncher(const fs::path& folder)
     return launcher;
 }
 
-// Runs the launcher with its standard output in `out` and KT_UI_SCRIPT set to an empty script
-// (a failure box is then printed and answered); returns the exit code.
-int RunLauncher(const fs::path& launcher, const fs::path& out)
+// Runs the launcher with its standard output in `out` and KT_UI_SCRIPT set to `script`, by
+// default an empty script beside `out` (a failure box is then printed and answered); returns the
+// exit code.
+int RunLauncher(const fs::path& launcher, const fs::path& out, fs::path script = {})
 {
-    const win::ProcessStart started = win::StartProcess(
-        "/bin/sh", {"sh", "-c", "KT_UI_SCRIPT=/dev/null exec \"$0\" > \"$1\" 2>&1", launcher.string(), out.string()});
+    if (script.empty()) {
+        script = out.parent_path() / "empty-script.txt";
+        std::ofstream{script};
+    }
+    const win::ProcessStart started =
+        win::StartProcess("/bin/sh", {"sh", "-c", "KT_UI_SCRIPT=\"$2\" exec \"$0\" > \"$1\" 2>&1", launcher.string(),
+                                      out.string(), script.string()});
     EXPECT_TRUE(started) << started.error;
     return started ? ks_test::WaitForExit(started.pid) : -1;
 }
@@ -86,6 +92,23 @@ TEST(Launcher, ProgramWithoutExporterShowsTheBoxAndEndsWithZero)
     const std::string text =
         ExporterNotFoundText((temp.Path() / "Makros mit Blank" / "KtHxmExport" / "KtHxmExport").string());
     EXPECT_EQ(ReadFile(out), "box: ok " + platform::ui::TranscriptText(text) + "\n");
+}
+
+// A script that is no regular file (a named pipe without a writer, a device) is refused with one
+// line, and the launcher ends with 1 without showing a box or starting anything.
+TEST(Launcher, ProgramWithAScriptThatCannotBeReadEndsWithOne)
+{
+    TempFolder temp;
+    const fs::path launcher = InstallLauncher(temp.Path() / "Makros");
+    const fs::path pipe = temp.Path() / "rohr";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& script : {pipe, fs::path("/dev/zero")}) {
+        SCOPED_TRACE(script);
+        const fs::path out = temp.Path() / "out.txt";
+        EXPECT_EQ(RunLauncher(launcher, out, script), 1);
+        EXPECT_EQ(ReadFile(out), "KT_UI_SCRIPT: cannot read the script " + script.string() +
+                                     ": it is not a regular file (a named pipe or a device)\n");
+    }
 }
 
 TEST(Launcher, ProgramStartsTheExporterAndReturnsWithoutWaiting)

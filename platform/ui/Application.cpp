@@ -55,7 +55,8 @@ int CWinApp::DoMessageBox(const std::string& text, unsigned type, unsigned)
 
 int CWinApp::Run()
 {
-    CurrentFrontEnd();
+    if (FrontEndRefused())
+        return 1;
     InitInstance();
     return ExitInstance();
 }

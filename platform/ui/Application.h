@@ -26,7 +26,8 @@ public:
     virtual int DoMessageBox(const std::string& text, unsigned type, unsigned helpId);
 
     // Makes sure the front end is chosen (message boxes before the first dialog reach it), then
-    // runs InitInstance; returns the process exit code (ExitInstance's).
+    // runs InitInstance; returns the process exit code (ExitInstance's). A front end that cannot
+    // be made (FrontEndRefused) ends the program with 1 before InitInstance.
     int Run();
 
     const std::string& AppName() const { return m_appName; }

@@ -56,10 +56,22 @@ ScriptEventHandler& EventHandler()
     return handler;
 }
 
+bool& Refused()
+{
+    static bool refused = false;
+    return refused;
+}
+
 std::unique_ptr<FrontEnd> ChooseFrontEnd()
 {
-    if (const char* script = std::getenv("KT_UI_SCRIPT"); script != nullptr && *script != '\0')
-        return ScriptFrontEnd::FromFile(script);
+    Refused() = false;
+    if (const char* script = std::getenv("KT_UI_SCRIPT"); script != nullptr && *script != '\0') {
+        if (std::unique_ptr<ScriptFrontEnd> scripted = ScriptFrontEnd::FromFile(script))
+            return scripted;
+        // Nothing of the program is meant to run; a box shown all the same takes its default.
+        Refused() = true;
+        return std::make_unique<ScriptFrontEnd>("");
+    }
     const char* display = std::getenv("DISPLAY");
     if (DisplayFactory() != nullptr && display != nullptr && *display != '\0') {
         if (std::unique_ptr<FrontEnd> frontEnd = DisplayFactory()())
@@ -88,8 +100,15 @@ FrontEnd& CurrentFrontEnd()
     return *current;
 }
 
+bool FrontEndRefused()
+{
+    CurrentFrontEnd();
+    return Refused();
+}
+
 std::unique_ptr<FrontEnd> SetFrontEnd(std::unique_ptr<FrontEnd> frontEnd)
 {
+    Refused() = false;
     std::unique_ptr<FrontEnd> previous = std::move(Current());
     Current() = std::move(frontEnd);
     if (Current())

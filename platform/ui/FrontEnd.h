@@ -47,6 +47,10 @@ public:
 // The front end in use, chosen on first use as described above. Choosing it routes every
 // platform::win::MessageBox of the process to it.
 FrontEnd& CurrentFrontEnd();
+// True when the front end that the environment asks for cannot be made: KT_UI_SCRIPT names a
+// file that cannot be read as a script (standard error has said why). A program then shows
+// nothing and ends with 1 (CWinApp::Run does so).
+bool FrontEndRefused();
 // Replaces the front end (tests); returns the one replaced. Routes message boxes to the new one.
 std::unique_ptr<FrontEnd> SetFrontEnd(std::unique_ptr<FrontEnd> frontEnd);
 

@@ -1,16 +1,31 @@
 #include "platform/ui/ScriptFrontEnd.h"
 
+#include "platform/file/RegularFile.h"
 #include "platform/win/MessageBox.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 namespace platform::ui {
 namespace {
 
 using namespace platform::win;
+
+// A script is a list of a person's actions, one a line: a file beyond this is no script.
+constexpr std::uint64_t kLargestScript = std::uint64_t{1} << 20;
+
+std::string ScriptReadFailure(int error)
+{
+    switch (error) {
+    case EISDIR: return "it is a folder";
+    case EINVAL: return "it is not a regular file (a named pipe or a device)";
+    case EFBIG: return "it is larger than " + std::to_string(kLargestScript >> 20) + " MiB";
+    default: return std::strerror(error);
+    }
+}
 
 struct AnswerWord {
     const char* word;
@@ -115,14 +130,13 @@ ScriptFrontEnd::ScriptFrontEnd(std::string_view script, Output output) : m_outpu
 
 std::unique_ptr<ScriptFrontEnd> ScriptFrontEnd::FromFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "KT_UI_SCRIPT: cannot read the script %s\n", path.c_str());
-        return std::make_unique<ScriptFrontEnd>("");
+    std::string text;
+    if (const int error = platform::file::ReadRegularFile(path, text, kLargestScript)) {
+        std::fprintf(stderr, "KT_UI_SCRIPT: cannot read the script %s: %s\n", TranscriptText(path).c_str(),
+                     ScriptReadFailure(error).c_str());
+        return nullptr;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return std::make_unique<ScriptFrontEnd>(text.str());
+    return std::make_unique<ScriptFrontEnd>(text);
 }
 
 void ScriptFrontEnd::Write(const std::string& line)

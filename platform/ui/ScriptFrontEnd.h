@@ -56,8 +56,9 @@ public:
     // The script as text; the output receives every transcript line without its line end
     // (default: standard output, flushed line by line).
     explicit ScriptFrontEnd(std::string_view script, Output output = {});
-    // Reads the script file; a file that cannot be read gives an empty script and a report on
-    // standard error.
+    // Reads the script file: only a regular file of at most 1 MiB (a named pipe, a device or a
+    // folder is refused before a byte is read). Null when it cannot be read, after one line on
+    // standard error that says why.
     static std::unique_ptr<ScriptFrontEnd> FromFile(const std::string& path);
 
     const char* Name() const override { return "script"; }

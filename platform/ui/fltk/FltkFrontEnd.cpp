@@ -138,27 +138,82 @@ void WaitForEvents()
     Fl::wait(0.1);
 }
 
-// The default button: a dark frame around it, and Enter presses it (from anywhere in the
-// dialog, as long as it is enabled and no other widget takes the key).
-class DefaultButton : public Fl_Button {
+bool IsEnterKey(int key)
+{
+    return key == FL_Enter || key == FL_KP_Enter;
+}
+
+// A push button that Enter presses while it has the keyboard focus, as Space does (a person who
+// moves to a button with Tab presses it with either).
+class FocusButton : public Fl_Button {
 public:
     using Fl_Button::Fl_Button;
     int handle(int event) override
     {
-        if (event == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
-            active_r() && visible_r()) {
-            simulate_key_action();
-            do_callback();
+        if (event == FL_KEYBOARD && Fl::focus() == this && IsEnterKey(Fl::event_key()) && active_r()) {
+            Press();
             return 1;
         }
         return Fl_Button::handle(event);
     }
+
+protected:
+    void Press()
+    {
+        simulate_key_action();
+        do_callback();
+    }
+};
+
+// The default button: a dark frame around it, and Enter presses it from anywhere in its window
+// where no other widget takes the key (a focused button presses itself), as long as it is
+// enabled and shown.
+class DefaultButton : public FocusButton {
+public:
+    using FocusButton::FocusButton;
+    int handle(int event) override
+    {
+        if (event == FL_SHORTCUT && IsEnterKey(Fl::event_key()) && active_r() && visible_r()) {
+            Press();
+            return 1;
+        }
+        return FocusButton::handle(event);
+    }
     void draw() override
     {
-        Fl_Button::draw();
+        FocusButton::draw();
         fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
         fl_rect(x(), y(), w(), h());
     }
+};
+
+// A list box that scrolls sideways as well as down, so that every line can be read whole however
+// long it is. It keeps the width of its widest line itself: the browser alone knows only the
+// lines it has drawn, and a long line that scrolled past between two paints would stay cut.
+class ListBoxWidget : public Fl_Hold_Browser {
+public:
+    ListBoxWidget(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h)
+    {
+        textfont(kFont);
+        textsize(kFontSize);
+        has_scrollbar(BOTH_ALWAYS);
+    }
+    void AddLine(const std::string& text)
+    {
+        add(BrowserLine(text).c_str());
+        m_widest = std::max(m_widest, item_width(item_last()));
+    }
+    void ClearLines()
+    {
+        clear();
+        m_widest = 0;
+    }
+
+protected:
+    int full_width() const override { return std::max(Fl_Hold_Browser::full_width(), m_widest); }
+
+private:
+    int m_widest = 0;
 };
 
 class FltkFrontEnd;
@@ -187,7 +242,7 @@ private:
 
     Fl_Widget* MakeWidget(const ControlTemplate& tmpl);
     void Sync(const ControlState& state, Fl_Widget* widget);
-    void SyncList(const ControlState& state, Fl_Hold_Browser* list);
+    void SyncList(const ControlState& state, ListBoxWidget* list);
     void ShowSystemMenu();
     static void PaintLater(void* self);
     static void OnWidget(Fl_Widget* widget, void* self);
@@ -277,13 +332,7 @@ Fl_Widget* DialogWindow::MakeWidget(const ControlTemplate& tmpl)
         check->callback(&DialogWindow::OnWidget, this);
         return check;
     }
-    case ControlKind::ListBox: {
-        auto* list = new Fl_Hold_Browser(x, y, w, h);
-        list->textfont(kFont);
-        list->textsize(kFontSize);
-        list->has_scrollbar(Fl_Browser_::VERTICAL_ALWAYS);
-        return list;
-    }
+    case ControlKind::ListBox: return new ListBoxWidget(x, y, w, h);
     case ControlKind::ProgressBar: {
         auto* progress = new Fl_Progress(x, y, w, h);
         progress->selection_color(fl_rgb_color(40, 140, 60));
@@ -292,7 +341,7 @@ Fl_Widget* DialogWindow::MakeWidget(const ControlTemplate& tmpl)
     case ControlKind::DefPushButton:
     case ControlKind::PushButton: {
         Fl_Button* button = tmpl.kind == ControlKind::DefPushButton ? new DefaultButton(x, y, w, h)
-                                                                    : new Fl_Button(x, y, w, h);
+                                                                    : new FocusButton(x, y, w, h);
         button->copy_label(label.c_str());
         button->callback(&DialogWindow::OnWidget, this);
         return button;
@@ -330,7 +379,7 @@ void DialogWindow::Sync(const ControlState& state, Fl_Widget* widget)
         static_cast<Fl_Check_Button*>(widget)->value(state.check != 0 ? 1 : 0);
         widget->copy_label(EscapeSymbols(state.text).c_str());
         break;
-    case ControlKind::ListBox: SyncList(state, static_cast<Fl_Hold_Browser*>(widget)); break;
+    case ControlKind::ListBox: SyncList(state, static_cast<ListBoxWidget*>(widget)); break;
     case ControlKind::ProgressBar: {
         auto* progress = static_cast<Fl_Progress*>(widget);
         progress->minimum(static_cast<float>(state.rangeLower));
@@ -346,12 +395,12 @@ void DialogWindow::Sync(const ControlState& state, Fl_Widget* widget)
     widget->redraw();
 }
 
-void DialogWindow::SyncList(const ControlState& state, Fl_Hold_Browser* list)
+void DialogWindow::SyncList(const ControlState& state, ListBoxWidget* list)
 {
     if (list->size() != static_cast<int>(state.items.size())) {
-        list->clear();
+        list->ClearLines();
         for (const std::string& item : state.items)
-            list->add(BrowserLine(item).c_str());
+            list->AddLine(item);
     }
     if (state.curSel >= 0) {
         list->select(state.curSel + 1);
@@ -374,8 +423,8 @@ void DialogWindow::ListItemAdded(int id, const std::string& text)
     auto it = m_widgets.find(id);
     if (it == m_widgets.end())
         return;
-    auto* list = static_cast<Fl_Hold_Browser*>(it->second);
-    list->add(BrowserLine(text).c_str());
+    auto* list = static_cast<ListBoxWidget*>(it->second);
+    list->AddLine(text);
     list->bottomline(list->size());
 }
 
@@ -569,11 +618,16 @@ int FltkFrontEnd::ShowMessageBox(const std::string& text, const std::string& cap
     message->labelsize(kFontSize);
     message->copy_label(shown.c_str());
 
-    const int defaultIndex = static_cast<int>((type & MB_DEFMASK) >> 8);
+    // The default button (the first unless the type names another) has the focus; Enter presses
+    // the button with the focus, and the default one where no button has it.
+    const size_t defaultIndex = static_cast<size_t>((type & MB_DEFMASK) >> 8);
+    const size_t focus = defaultIndex < buttons.size() ? defaultIndex : 0;
     int x = (width - buttonsWidth) / 2;
     std::vector<Fl_Button*> widgets;
     for (size_t i = 0; i < buttons.size(); ++i) {
-        auto* button = new Fl_Button(x, height - kMargin - kButtonHeight, kButtonWidth, kButtonHeight, buttons[i].label);
+        const int top = height - kMargin - kButtonHeight;
+        Fl_Button* button = i == focus ? new DefaultButton(x, top, kButtonWidth, kButtonHeight, buttons[i].label)
+                                       : new FocusButton(x, top, kButtonWidth, kButtonHeight, buttons[i].label);
         button->labelfont(kFont);
         button->labelsize(kFontSize);
         widgets.push_back(button);
@@ -608,7 +662,6 @@ int FltkFrontEnd::ShowMessageBox(const std::string& text, const std::string& cap
 
     box.set_modal();
     box.show();
-    const size_t focus = defaultIndex < static_cast<int>(widgets.size()) ? static_cast<size_t>(defaultIndex) : 0;
     widgets[focus]->take_focus();
     while (result == 0 && box.shown())
         WaitForEvents();

@@ -9,8 +9,18 @@
 #include "platform/win/Process.h"
 
 #include <gtest/gtest.h>
+// After GoogleTest: the X headers define macros (None, Bool ...) that its headers use as names.
+#include <FL/Fl.H>
+#include <FL/Fl_Browser_.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/keysym.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +97,178 @@ public:
     std::string text;
 };
 
+// The window that takes the keys now: a message box or dialog that is shown modally.
+Fl_Window* KeyWindow()
+{
+    return Fl::modal() != nullptr ? Fl::modal() : Fl::first_window();
+}
+
+// One key pressed and released in the window on top, through the X server as a keyboard does.
+void SendKey(void* data)
+{
+    Fl_Window* top = KeyWindow();
+    if (top == nullptr || !top->shown())
+        return;
+    XKeyEvent key{};
+    key.display = fl_display;
+    key.window = fl_xid(top);
+    key.root = RootWindow(fl_display, fl_screen);
+    key.subwindow = 0; // none
+    key.time = CurrentTime;
+    key.same_screen = True;
+    key.keycode = XKeysymToKeycode(fl_display, static_cast<KeySym>(reinterpret_cast<uintptr_t>(data)));
+    for (const int type : {KeyPress, KeyRelease}) {
+        key.type = type;
+        XEvent event{};
+        event.xkey = key;
+        XSendEvent(fl_display, key.window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XFlush(fl_display);
+}
+
+// The keys, one after the other, to the window that is on top when each comes (the next box
+// shown: schedule them right before it).
+void PressKeysSoon(const std::vector<KeySym>& keys)
+{
+    double at = 0.05;
+    for (const KeySym key : keys) {
+        Fl::add_timeout(at, &SendKey, reinterpret_cast<void*>(static_cast<uintptr_t>(key)));
+        at += 0.05;
+    }
+}
+
+// When the keys do not end a window, this does (as its close box, then hiding it), so that a
+// failing case fails instead of waiting for ever; the test sees that it had to.
+class KeyGuard {
+public:
+    KeyGuard() { Fl::add_timeout(3.0, &KeyGuard::Fire, this); }
+    ~KeyGuard()
+    {
+        Fl::remove_timeout(&KeyGuard::Fire, this);
+        Fl::remove_timeout(&SendKey);
+    }
+    KeyGuard(const KeyGuard&) = delete;
+    KeyGuard& operator=(const KeyGuard&) = delete;
+    bool Fired() const { return m_fired; }
+
+private:
+    static void Fire(void* self)
+    {
+        auto* guard = static_cast<KeyGuard*>(self);
+        guard->m_fired = true;
+        if (Fl_Window* top = KeyWindow()) {
+            top->do_callback();
+            top->hide();
+        }
+        Fl::repeat_timeout(1.0, &KeyGuard::Fire, self);
+    }
+    bool m_fired = false;
+};
+
+void UseTheDisplay()
+{
+    unsetenv("KT_UI_SCRIPT");
+    SetFrontEnd(nullptr);
+    ASSERT_STREQ(CurrentFrontEnd().Name(), "fltk");
+}
+
+// A dialog as the exporter's: a file-name field with the focus, the default button that asks
+// the exporter's two questions, and a quit button.
+class KeyboardDialog : public CDialog {
+public:
+    static constexpr int kName = 10;
+    static constexpr int kExport = 11;
+
+    KeyboardDialog()
+        : CDialog({"Tastatur",
+                   200,
+                   60,
+                   {
+                       {kName, ControlKind::Edit, 10, 10, 180, 14, "", 0},
+                       {kExport, ControlKind::DefPushButton, 10, 36, 60, 14, "&Exportieren", 0},
+                       {IDOK, ControlKind::PushButton, 130, 36, 60, 14, "&Beenden", 0},
+                   }})
+    {
+    }
+    void OnPaint() override
+    {
+        if (!focused)
+            GotoDlgCtrl(kName);
+        focused = true;
+    }
+    void OnCommand(int id) override
+    {
+        if (id != kExport) {
+            CDialog::OnCommand(id);
+            return;
+        }
+        PressKeysSoon({XK_Return});
+        folderAnswer = win::MessageBox("/tmp ist ein Verzeichnis. Bitte geben Sie den Namen einer Datei an.", "Tavelo",
+                                       win::MB_OK | win::MB_ICONSTOP);
+        PressKeysSoon({XK_Return});
+        overwriteAnswer = win::MessageBox("Die Datei existiert bereits. Wollen Sie sie überschreiben ?", "Tavelo",
+                                          win::MB_YESNO | win::MB_ICONQUESTION);
+        EndDialog(7);
+    }
+
+    bool focused = false;
+    int folderAnswer = 0;
+    int overwriteAnswer = 0;
+};
+
+// A log that gets a line far wider than the list, then so many short ones that the long line
+// has scrolled out of sight before the list is drawn again.
+class LongLineDialog : public CDialog {
+public:
+    static constexpr int kLog = 11;
+
+    LongLineDialog()
+        : CDialog({"Protokoll", 200, 80, {{kLog, ControlKind::ListBox, 10, 10, 180, 60, "", 0}}})
+    {
+    }
+    void OnPaint() override
+    {
+        if (++paints > 1)
+            return;
+        ListAddString(kLog, "kurz");
+        Fl::flush();
+        Fl_Browser_* list = FindList();
+        ASSERT_NE(list, nullptr);
+        scrollsWithShortLines = list->hscrollbar.visible() && ScrollRange(*list) > 0;
+        ListAddString(kLog, longLine);
+        for (int i = 0; i < 30; ++i)
+            ListAddString(kLog, "Zeile " + std::to_string(i));
+        Fl::flush();
+        hscrollbarShown = list->hscrollbar.visible();
+        fl_font(list->textfont(), list->textsize());
+        lineWidth = static_cast<int>(fl_width(longLine.c_str()));
+        reachedWidth = ScrollRange(*list) + list->w();
+        EndDialog(IDOK);
+    }
+    // How far a person can pan the list to the right with its scroll bar, as drawn now.
+    static int ScrollRange(Fl_Browser_& list)
+    {
+        Fl::flush();
+        return static_cast<int>(list.hscrollbar.maximum() - list.hscrollbar.minimum());
+    }
+    Fl_Browser_* FindList() const
+    {
+        Fl_Window* window = Fl::first_window();
+        for (int i = 0; window != nullptr && i < window->children(); ++i) {
+            if (auto* list = dynamic_cast<Fl_Browser_*>(window->child(i)))
+                return list;
+        }
+        return nullptr;
+    }
+
+    const std::string longLine = "Ursache: " + std::string(300, 'n') + ".hxm: File name too long";
+    int paints = 0;
+    bool scrollsWithShortLines = true;
+    bool hscrollbarShown = false;
+    int lineWidth = 0;
+    int reachedWidth = 0;
+};
+
 } // namespace
 
 TEST(FltkFrontEnd, RunsUnderAVirtualDisplay)
@@ -127,4 +309,65 @@ TEST(FltkInner, TheCloseBoxCancelsTheDialog)
     CDialog dialog({"Schließen", 100, 40, {{IDOK, ControlKind::DefPushButton, 25, 12, 50, 14, "OK", 0}}});
     CloseTopWindowSoon();
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+// Message boxes from the keyboard: the default button has the focus and takes Enter (also the
+// keypad's), Tab moves to the next button, whose Enter or Space presses it, and Escape cancels
+// where the box has a cancel button.
+TEST(FltkInner, MessageBoxesAnswerTheKeyboard)
+{
+    UseTheDisplay();
+    struct Case {
+        const char* what;
+        unsigned type;
+        std::vector<KeySym> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {"folder box, Enter", win::MB_OK | win::MB_ICONSTOP, {XK_Return}, win::IDOK},
+        {"overwrite question, Enter", win::MB_YESNO | win::MB_ICONQUESTION, {XK_Return}, win::IDYES},
+        {"overwrite question, keypad Enter", win::MB_YESNO | win::MB_ICONQUESTION, {XK_KP_Enter}, win::IDYES},
+        {"second button as default, Enter", win::MB_YESNO | win::MB_DEFBUTTON2, {XK_Return}, win::IDNO},
+        {"folder question, Enter", win::MB_YESNOCANCEL | win::MB_ICONEXCLAMATION, {XK_Return}, win::IDYES},
+        {"Tab, Enter", win::MB_YESNOCANCEL, {XK_Tab, XK_Return}, win::IDNO},
+        {"Tab, Tab, Space", win::MB_YESNOCANCEL, {XK_Tab, XK_Tab, XK_space}, win::IDCANCEL},
+        {"Escape", win::MB_YESNOCANCEL, {XK_Escape}, win::IDCANCEL},
+        {"Escape on OK only", win::MB_OK, {XK_Escape}, win::IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyGuard guard;
+        PressKeysSoon(c.keys);
+        const int answer = win::MessageBox("Frage", "Tavelo", c.type);
+        EXPECT_FALSE(guard.Fired()) << "the keys did not answer the box";
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+// Enter in the file-name field presses the dialog's default button, and the boxes it opens take
+// Enter as well: the whole way from the keyboard.
+TEST(FltkInner, EnterRunsTheDefaultButtonAndAnswersItsBoxes)
+{
+    UseTheDisplay();
+    KeyboardDialog dialog;
+    KeyGuard guard;
+    PressKeysSoon({XK_Return});
+    EXPECT_EQ(dialog.DoModal(), 7);
+    EXPECT_FALSE(guard.Fired()) << "a key went unanswered";
+    EXPECT_EQ(dialog.FocusId(), KeyboardDialog::kName);
+    EXPECT_EQ(dialog.folderAnswer, win::IDOK);
+    EXPECT_EQ(dialog.overwriteAnswer, win::IDYES);
+}
+
+// A log line wider than the log can be read whole: the list scrolls sideways to its end, also
+// when the line scrolled out of sight before the list was drawn.
+TEST(FltkInner, LogScrollsSidewaysToTheEndOfItsWidestLine)
+{
+    UseTheDisplay();
+    LongLineDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_FALSE(dialog.scrollsWithShortLines);
+    EXPECT_TRUE(dialog.hscrollbarShown);
+    EXPECT_GT(dialog.lineWidth, 1000);
+    EXPECT_GE(dialog.reachedWidth, dialog.lineWidth);
 }

@@ -3,15 +3,23 @@
 #include "platform/ui/FrontEnd.h"
 #include "platform/ui/ScriptFrontEnd.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 using namespace platform::ui;
+namespace fs = std::filesystem;
 namespace win = platform::win;
 
 namespace {
@@ -360,10 +368,88 @@ TEST(ScriptFrontEnd, SaveFileDialogIsAnsweredWithAPath)
     SetFrontEnd(nullptr);
 }
 
-TEST(ScriptFrontEnd, AScriptFileThatCannotBeReadClosesTheDialog)
+// The script is read from a regular file only, and within a bound: a named pipe without a
+// writer, /dev/zero or a folder would keep a program waiting or reading for ever. What cannot be
+// read is refused with one line on standard error that says why, the name kept on that line.
+TEST(ScriptFrontEnd, ScriptIsReadOnlyFromARegularFileWithinABound)
 {
-    SetFrontEnd(ScriptFrontEnd::FromFile("/nonexistent/script.txt"));
-    TestDialog dialog;
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ks_test::TempFolder temp("ks-script");
+    const fs::path script = temp.Path() / "script.txt";
+    std::ofstream(script) << "state\n";
+    const fs::path full = temp.Path() / "voll.txt";
+    std::ofstream(full) << std::string(std::size_t{1} << 20, '#');
+    const fs::path large = temp.Path() / "gross.txt";
+    std::ofstream(large) << std::string((std::size_t{1} << 20) + 1, '#');
+    const fs::path pipe = temp.Path() / "rohr";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path folder = temp.Path() / "ordner";
+    fs::create_directory(folder);
+    const std::string pipeReason = "it is not a regular file (a named pipe or a device)";
+    struct Case {
+        std::string path;
+        const char* reason; // null: the script is read
+    };
+    const Case cases[] = {
+        {script.string(), nullptr},
+        {full.string(), nullptr},
+        {pipe.string(), pipeReason.c_str()},
+        {"/dev/zero", pipeReason.c_str()},
+        {folder.string(), "it is a folder"},
+        {large.string(), "it is larger than 1 MiB"},
+        {(temp.Path() / "zeile\nfehlt").string(), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ::testing::internal::CaptureStderr();
+        const std::unique_ptr<ScriptFrontEnd> frontEnd = ScriptFrontEnd::FromFile(c.path);
+        const std::string error = ::testing::internal::GetCapturedStderr();
+        if (c.reason == nullptr) {
+            ASSERT_NE(frontEnd, nullptr);
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        EXPECT_EQ(frontEnd, nullptr);
+        EXPECT_EQ(error, "KT_UI_SCRIPT: cannot read the script " + TranscriptText(c.path) + ": " + c.reason + "\n");
+    }
+    EXPECT_EQ(ScriptFrontEnd::FromFile(script.string())->RemainingCommands(), 1u);
+}
+
+// A program whose script cannot be read shows nothing and ends with 1; with a script it runs.
+TEST(ScriptFrontEnd, ProgramWhoseScriptCannotBeReadEndsWithOne)
+{
+    class Program : public CWinApp {
+    public:
+        using CWinApp::CWinApp;
+        bool InitInstance() override
+        {
+            ++runs;
+            return false;
+        }
+        int runs = 0;
+    };
+    ks_test::TempFolder temp("ks-script");
+    const fs::path pipe = temp.Path() / "rohr";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path script = temp.Path() / "script.txt";
+    std::ofstream(script) << "state\n";
+    struct Case {
+        std::string script;
+        int exitCode;
+        int runs;
+    };
+    const Case cases[] = {{pipe.string(), 1, 0}, {"/dev/zero", 1, 0}, {script.string(), 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        setenv("KT_UI_SCRIPT", c.script.c_str(), 1);
+        SetFrontEnd(nullptr);
+        Program program("Test");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(program.Run(), c.exitCode);
+        const std::string error = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(program.runs, c.runs);
+        EXPECT_EQ(FrontEndRefused(), c.exitCode != 0);
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), c.exitCode != 0 ? 1 : 0) << error;
+    }
+    unsetenv("KT_UI_SCRIPT");
     SetFrontEnd(nullptr);
 }
