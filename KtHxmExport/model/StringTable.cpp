@@ -27,6 +27,9 @@ const std::unordered_map<int, std::string>& OwnTexts()
         {IDS_TARGET_REPLACED_FILE, "Ersetzt wird die Datei %1."},
         {IDS_TARGET_FOREIGN_FILE, "%1 gehört einem anderen Benutzer und liegt in einem Verzeichnis, in das alle schreiben dürfen. Die Datei wird nicht ersetzt."},
         {IDS_TARGET_FOLDER_DENIED, "%1: Ein Verzeichnis im Pfad darf nicht gelesen oder durchsucht werden. Nichts wird ersetzt."},
+        {IDS_GROUP_CYCLE_SKIPPED, "Übersprungen (Gruppe enthält sich selbst): Einrichtungsobjekt mit der ID %1"},
+        {IDS_GROUP_TOO_DEEP_SKIPPED, "Übersprungen (Gruppe zu tief verschachtelt): Einrichtungsobjekt mit der ID %1 und seine Bestandteile"},
+        {IDS_GROUP_MEMBERS_EXCEEDED, "Die Gruppen der Einrichtungsobjekte enthalten zusammen mehr als %1 Objekte. So große Gruppen kann der Exportfilter nicht ausgeben."},
     };
     return texts;
 }

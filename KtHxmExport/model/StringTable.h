@@ -88,6 +88,9 @@ enum StringId : int {
     IDS_TARGET_REPLACED_FILE = 10013,
     IDS_TARGET_FOREIGN_FILE = 10014,
     IDS_TARGET_FOLDER_DENIED = 10015,
+    IDS_GROUP_CYCLE_SKIPPED = 10030,
+    IDS_GROUP_TOO_DEEP_SKIPPED = 10031,
+    IDS_GROUP_MEMBERS_EXCEEDED = 10032,
 };
 
 // The text of an id (the string table's, or this port's own); empty for an unknown id.
