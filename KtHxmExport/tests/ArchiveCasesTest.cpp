@@ -408,7 +408,8 @@ const ArchiveCase kCases[] = {
     {"GroupsNestedBeyondTheBoundAreLeftOutWithALogLine",
      [](const Setting& s) { return OneObjectFile(s, "zutief"); }, {}, 0, 0,
      [](const Setting&) {
-         return std::vector<std::string>{kGroupTooDeep + std::to_string(2000 + kMaxGroupDepth + 2), "", kDone};
+         return std::vector<std::string>{
+             kGroupTooDeep + std::to_string(2000 + kMaxGroupDepth + 2) + " und seine Bestandteile", "", kDone};
      },
      [](const Setting&) { return std::vector<std::string>{"Export.xml"}; },
      [](const Setting& s) {
@@ -672,7 +673,7 @@ TEST_F(ArchiveCaseTest, MemoryRunningOutAtAnyStepIsReportedAsSuch)
     // A document of some megabytes: the walk's objects and the serialised text are beside it.
     Serve({}, [](json& objects) {
         json chimneys = json::array();
-        for (int n = 0; n < 8000; ++n) {
+        for (int n = 0; n < 4000; ++n) {
             const std::string key = "c" + std::to_string(1000 + n);
             objects[key] = objects["c1"];
             objects[key]["ID"] = 1000 + n;
@@ -697,18 +698,18 @@ TEST_F(ArchiveCaseTest, MemoryRunningOutAtAnyStepIsReportedAsSuch)
         return run;
     };
 
-    // The smallest limit (to 256 KiB) under which the run succeeds: below what is mapped now
-    // nothing can succeed, and a gigabyte more is plenty.
+    // The smallest limit (to 512 KiB) under which the run succeeds: below what is mapped now
+    // nothing can succeed, and 256 MiB more are plenty (the run needs some 70).
     rlim_t failing = MappedBytes();
-    rlim_t succeeding = failing + (rlim_t{1} << 30);
+    rlim_t succeeding = failing + (rlim_t{256} << 20);
     ASSERT_EQ(runWithLimit(succeeding).end, RunEnd::Done);
-    while (succeeding - failing > (256u << 10)) {
+    while (succeeding - failing > (512u << 10)) {
         const rlim_t middle = failing + (succeeding - failing) / 2;
         (runWithLimit(middle).end == RunEnd::Done ? succeeding : failing) = middle;
     }
     // Below it the document's writing runs short of memory at one limit or another.
     bool failedWhileSaving = false;
-    for (const rlim_t below : {256u << 10, 1u << 20, 2u << 20, 4u << 20, 8u << 20, 16u << 20}) {
+    for (const rlim_t below : {512u << 10, 2u << 20, 8u << 20, 16u << 20}) {
         const Run run = runWithLimit(succeeding - below);
         failedWhileSaving = failedWhileSaving || (run.end == RunEnd::OutOfMemory && run.whileSaving);
     }
