@@ -635,6 +635,7 @@ TEST_P(ArchiveCaseTest, Export)
     }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // How a run under a limit of memory ended.
 enum class RunEnd { Done, OutOfMemory, OtherFailure };
 
@@ -659,6 +660,7 @@ rlim_t MappedBytes()
     }
     return 0;
 }
+#endif
 
 // Memory that runs out at any step of the run - the walk, the writing of the document, the
 // archive - ends it with the program's text for a lack of memory (as the run's message or as the
