@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <unordered_set>
 
 using namespace ktexport;
 using platform::zip::CZipArchive;
@@ -24,21 +25,41 @@ IKelto BorrowApplication(COleDispatchDriver* application)
     return kelto;
 }
 
-void AddObjectFiles(IObject3D& object, std::vector<std::string>& files, int depth = 0)
+// The object files in the order first met, each once.
+class ObjectFileList {
+public:
+    explicit ObjectFileList(std::vector<std::string>& files) : m_files(files) {}
+
+    void Add(std::string file)
+    {
+        if (m_seen.insert(file).second)
+            m_files.push_back(std::move(file));
+    }
+
+private:
+    std::vector<std::string>& m_files;
+    std::unordered_set<std::string> m_seen;
+};
+
+// The object file of a 3D object, or of a group's members as the walks take them: a member on
+// the current path (a group that holds itself) and one too deep are left out, as the walks leave
+// them out (they said so in the log already).
+void AddObjectFiles(IObject3D& object, ObjectFileList& files, CKtGroupWalk& walk, int depth = 0)
 {
     if (object.GetGroup()) {
-        if (depth >= kMaxGroupDepth)
-            return;
-        object.GetSubObjects().ForEach(
-            [&files, depth](IObject3D& member) { AddObjectFiles(member, files, depth + 1); });
+        const LONG id = object.GetID();
+        walk.Enter(id);
+        object.GetSubObjects().ForEach([&files, &walk, depth](IObject3D& member) {
+            if (walk.Admit(member.GetID(), depth + 1) == CKtGroupWalk::Verdict::Take)
+                AddObjectFiles(member, files, walk, depth + 1);
+        });
+        walk.Leave(id);
         return;
     }
     IObjectConstructor constructor = object.GetObjectConstructor();
     if (!constructor.IsValid())
         return;
-    std::string file = constructor.GetFileName();
-    if (std::find(files.begin(), files.end(), file) == files.end())
-        files.push_back(std::move(file));
+    files.Add(constructor.GetFileName());
 }
 
 // Calls visit for each window of each wall of each story of each building; collections and
@@ -63,26 +84,27 @@ bool IsMacroWindow(IWindow& window)
     }
 }
 
-// Whether two entry names are equal when case is ignored (ASCII letters, as ZIP readers on
-// Windows compare them).
-bool SameIgnoringCase(std::string_view a, std::string_view b)
+// An entry name with its ASCII letters in lower case: names that ZIP readers on Windows take for
+// the same name are equal in this form.
+std::string FoldedCase(std::string_view name)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
+    std::string folded(name);
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
 }
 
-// The entry names that the macro windows will take, and "Export.xml": the names that no object
-// file may take in any case form (a reader that looks names up without case would otherwise
-// find the object file first). A host that fails leaves the names found so far.
-std::vector<std::string> ReservedEntryNames(COleDispatchDriver* application)
+// The entry names that the macro windows will take, and "Export.xml", in folded case: the names
+// that no object file may take in any case form (a reader that looks names up without case
+// would otherwise find the object file first). A host that fails leaves the names found so far.
+std::unordered_set<std::string> ReservedEntryNames(COleDispatchDriver* application)
 {
-    std::vector<std::string> names = {"Export.xml"};
+    std::unordered_set<std::string> names = {FoldedCase("Export.xml")};
     try {
         IKelto kelto = BorrowApplication(application);
         ForEachWindow(kelto, [&names](IWindow& window) {
             if (IsMacroWindow(window))
-                names.push_back(CKtWindow::MacroEntryName(CKtWindow::MacroName(window.GetID())));
+                names.insert(FoldedCase(CKtWindow::MacroEntryName(CKtWindow::MacroName(window.GetID()))));
         });
     } catch (...) {
     }
@@ -103,11 +125,15 @@ bool ListObjectFiles(COleDispatchDriver* application, std::vector<std::string>& 
         auto buildings = kelto.GetBuildings();
         if (!buildings.IsValid())
             return false;
-        buildings.ForEach([&files](IBuilding& building) {
+        ObjectFileList list(files);
+        CKtGroupWalk walk;
+        buildings.ForEach([&list, &walk](IBuilding& building) {
             auto objects = host::ReadObjectArray<IObject3D>(building.Objects());
             for (IObject3D& object : objects.items)
-                AddObjectFiles(object, files);
+                AddObjectFiles(object, list, walk);
         });
+    } catch (const CKtGroupLimitExceeded&) {
+        throw; // the save ends with its text
     } catch (...) {
         return false;
     }
@@ -124,7 +150,7 @@ void StoreObjectFiles(CKtWalkContext& context, CZipArchive& archive)
     std::vector<std::string> files;
     if (!ListObjectFiles(application, files) || files.empty())
         return;
-    const std::vector<std::string> reserved = ReservedEntryNames(application);
+    const std::unordered_set<std::string> reserved = ReservedEntryNames(application);
     context.AddLogLine({});
     context.AddLogLine(LoadString(IDS_STORE_OBJECT_FILES));
     context.AddLogLine({});
@@ -135,11 +161,8 @@ void StoreObjectFiles(CKtWalkContext& context, CZipArchive& archive)
             context.AddLogLine(FormatText(LoadString(IDS_OBJECT_FILE_SKIPPED), file));
             continue;
         }
-        const bool reservedName = std::any_of(reserved.begin(), reserved.end(), [&entry](const std::string& name) {
-            return SameIgnoringCase(name, entry);
-        });
         // Another path that gives the same name ("/x//a.q3x" and "/x/a.q3x") is left out too.
-        if (reservedName || archive.FindFile(entry) >= 0) {
+        if (reserved.contains(FoldedCase(entry)) || archive.FindFile(entry) >= 0) {
             context.AddLogLine(FormatText(LoadString(IDS_OBJECT_FILE_NAME_TAKEN), file));
             continue;
         }
@@ -152,7 +175,7 @@ void StoreWindowMacros(CKtWalkContext& context, CZipArchive& archive)
     IKelto kelto = BorrowApplication(context.GetApplication());
     if (!kelto.IsValid())
         return;
-    std::vector<std::string> names;
+    std::unordered_set<std::string> names;
     CKtWindow writer(IWindow(), nullptr, nullptr);
     bool complete = true;
     try {

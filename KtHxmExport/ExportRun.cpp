@@ -37,24 +37,44 @@ namespace fs = std::filesystem;
 constexpr std::size_t kDocumentChunkBytes = std::size_t{1} << 20;
 
 // Takes the serialised document into the archive's memory file as the serializer makes it, the
-// control bytes becoming blanks on the way: no other copy of the text is made.
+// control bytes becoming blanks on the way: no other copy of the text is made. A piece that finds
+// no memory stops the serializer, which would tell only that its output failed: the sink keeps
+// that the memory ran out.
 class CleanedDocumentSink final : public XML_DOMByteSink {
 public:
     explicit CleanedDocumentSink(CZipMemFile& file) : m_file(file) {}
 
     bool write(const char* bytes, std::size_t count) override
     {
-        m_file.WriteWith(reinterpret_cast<const unsigned char*>(bytes), count,
-                         [](const unsigned char* from, std::size_t part, unsigned char* to) {
-                             CopyCleaningControlBytes(reinterpret_cast<const char*>(from), part,
-                                                      reinterpret_cast<char*>(to));
-                         });
+        try {
+            m_file.WriteWith(reinterpret_cast<const unsigned char*>(bytes), count,
+                             [](const unsigned char* from, std::size_t part, unsigned char* to) {
+                                 CopyCleaningControlBytes(reinterpret_cast<const char*>(from), part,
+                                                          reinterpret_cast<char*>(to));
+                             });
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
+            return false;
+        }
         return true;
     }
 
+    bool OutOfMemory() const { return m_outOfMemory; }
+
 private:
     CZipMemFile& m_file;
+    bool m_outOfMemory = false;
 };
+
+// Why the archive could not be written, for the log: a lack of memory as the program says it
+// everywhere, else what the failure says.
+std::string SaveFailureCause(const std::exception& error)
+{
+    const auto* archiveError = dynamic_cast<const platform::zip::CZipException*>(&error);
+    if (dynamic_cast<const std::bad_alloc*>(&error) || (archiveError && archiveError->IsOutOfMemory()))
+        return LoadString(IDS_OUT_OF_MEMORY);
+    return error.what();
+}
 
 // While the archive is written, a file that grows beyond the limit of file sizes (ulimit -f) fails
 // the write with EFBIG, which the save reports, instead of ending the process with SIGXFSZ.
@@ -141,6 +161,7 @@ void ExportRun::Run()
         return;
     }
     CKtRunState runState;
+    ReportLeftOutTo(m_context, runState);
     kelto->SetRunState(&runState);
     LogEmpty();
     Log(IDS_START_OUTPUT);
@@ -195,6 +216,10 @@ bool ExportRun::Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document
 {
     CleanedDocumentSink sink(file);
     const int result = utilities.writeDocument(document, sink);
+    if (sink.OutOfMemory()) {
+        failure = LoadString(IDS_OUT_OF_MEMORY);
+        return false;
+    }
     if (result != XML_DOM::NoError || file.GetLength() == 0) {
         failure = "the export document could not be written (document library code " + std::to_string(result) + ")";
         return false;
@@ -228,7 +253,7 @@ void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& docum
         archive.AddNewFile(memoryFile, "Export.xml", CZipArchive::levelDefault, 7, 0x10000);
         archive.Close(0, false);
     } catch (const std::exception& error) {
-        ReportSaveFailure(error.what());
+        ReportSaveFailure(SaveFailureCause(error));
         return;
     } catch (...) {
         ReportSaveFailure("unknown failure");

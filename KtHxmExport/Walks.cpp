@@ -2,6 +2,7 @@
 
 #include "KtHxmExport/model/Kelto.h"
 #include "KtHxmExport/model/MasterObject.h"
+#include "KtHxmExport/model/RunState.h"
 #include "KtHxmExport/model/StringTable.h"
 
 #include <memory>
@@ -18,6 +19,11 @@ std::unique_ptr<CKtKelto> MakeRootObject(COleDispatchDriver* application, XML_DO
 }
 
 using namespace ktexport;
+
+void ReportLeftOutTo(CKtWalkContext& context, CKtRunState& run)
+{
+    run.groups.report = [&context](const std::string& line) { context.AddLogLine(line); };
+}
 
 void AnalyseObject(CKtWalkContext& context, CKtMasterObject* object, CKtProjectStructure& structure)
 {
@@ -98,11 +104,14 @@ void AnalyseProject(CKtWalkContext& context)
         context.AddLogLine(LoadString(IDS_NOT_CONNECTED));
         return;
     }
+    // The group members that the walk leaves out are told by the export walk, which writes.
+    CKtRunState run; // outlives the model tree
     std::unique_ptr<CKtKelto> root = MakeRootObject(application, nullptr, nullptr);
     if (!root) {
         context.AddLogLine(LoadString(IDS_OUT_OF_MEMORY));
         return;
     }
+    root->SetRunState(&run);
     context.AddLogLine({});
     context.AddLogLine(LoadString(IDS_START_ANALYSIS));
     AnalyseObject(context, root.get(), structure);

@@ -34,6 +34,12 @@ protected:
     ~CKtWalkContext() = default;
 };
 
+struct CKtRunState;
+
+// Lets the walk's left-out members of 3D groups (cycles, too deep) be told in the context's log
+// (the export walk does; the analysis leaves them out silently).
+void ReportLeftOutTo(CKtWalkContext& context, CKtRunState& run);
+
 // The root of a walk: null when it cannot be made (no memory).
 std::unique_ptr<CKtKelto> MakeRootObject(COleDispatchDriver* application, XML_DOMDocument* document,
                                          XML_DOMElement* parentElement) noexcept;
@@ -45,7 +51,8 @@ void AnalyseObject(CKtWalkContext& context, CKtMasterObject* object, CKtProjectS
 void ExportObject(CKtWalkContext& context, CKtMasterObject* object);
 
 // The analysis run: counts the project, logs the statistics and sets the progress total. A
-// cancelled run logs "Analyse des Projekts wurde abgebrochen." and keeps the old total.
+// cancelled run logs "Analyse des Projekts wurde abgebrochen." and keeps the old total. A project
+// whose 3D groups hold more members than a walk takes ends it with CKtGroupLimitExceeded.
 void AnalyseProject(CKtWalkContext& context);
 
 // The statistics lines of the counters in the order of the log, the total line last.

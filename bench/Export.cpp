@@ -17,8 +17,15 @@
 // Everything the runs write (project files, archives, registry, runtime and temporary folders) is
 // in the program's private folder, removed when it ends. Skipped when the simulated host is not
 // registered (build the KeltoSim target).
+//
+// BM_WindowMacros/<n>: the archive step's macro entries alone, for a project of n macro windows
+// (texts of 200 bytes), in a child process: the walk over the windows, the entries added and the
+// archive written. Counters: us_per_window (time per window, which must not grow with n),
+// peak_bytes_per_window (the peak resident memory of the step per window) beside
+// text_bytes_per_window.
 #include "KSXML/XML_DOMUtilities.h"
 #include "KtHxmExport/ArchivePassword.h"
+#include "KtHxmExport/ArchiveWriter.h"
 #include "KtHxmExport/ExportRun.h"
 #include "KtHxmExport/model/DocumentText.h"
 #include "hostsim/KeltoSim.h"
@@ -75,6 +82,8 @@ const char* const kEntryName = "Export.xml";
 // The private flags by which the program starts itself as one variant.
 const char* const kExportChildFlag = "--ks-export-child";
 const char* const kFloorChildFlag = "--ks-floor-child";
+const char* const kMacroChildFlag = "--ks-macro-child";
+constexpr int kMacroTextBytes = 200;
 
 // --- measuring -----------------------------------------------------------------------------------
 
@@ -253,6 +262,38 @@ json RunExportChild(const std::string& project, const std::string& archive)
         return {{"error", "the export failed: " + context.lastLine}};
     return {{"seconds", run.wall}, {"cpu_seconds", run.cpu}, {"peak_MiB", run.peakMiB},
             {"calls", calls}, {"objects", context.objects}};
+}
+
+// The macro child: writes the macro entries of the project's windows into an archive.
+json RunMacroChild(const std::string& project, const std::string& archivePath)
+{
+    auto load = Control<decltype(&KeltoSim_LoadProject)>("KeltoSim_LoadProject");
+    if (!load)
+        return {{"skip", "the simulated host is not registered"}};
+    if (load(project.c_str()) != 0)
+        return {{"error", "the generated project was refused"}};
+    Control<decltype(&KeltoSim_SetCallLogging)>("KeltoSim_SetCallLogging")(0);
+    COleDispatchDriver application;
+    application.CreateDispatch(kProgID);
+    if (!application.m_lpDispatch)
+        return {{"error", "the simulated host does not answer"}};
+    BenchContext context;
+    context.application = &application;
+
+    Measure run;
+    {
+        platform::zip::CZipArchive archive;
+        archive.Open(archivePath);
+        StoreWindowMacros(context, archive);
+        archive.Close();
+    }
+    run.Stop();
+    int error = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> written(zip_open(archivePath.c_str(), ZIP_RDONLY, &error),
+                                                            &zip_discard);
+    if (!written)
+        return {{"error", "the archive of the macro entries cannot be read"}};
+    return {{"seconds", run.wall}, {"peak_MiB", run.peakMiB}, {"entries", zip_get_num_entries(written.get(), 0)}};
 }
 
 // --- the floor variant ---------------------------------------------------------------------------
@@ -491,6 +532,8 @@ int RunChild(int argc, char** argv)
     try {
         if (flag == kExportChildFlag && argc == 5)
             result = RunExportChild(argv[2], argv[3]);
+        else if (flag == kMacroChildFlag && argc == 5)
+            result = RunMacroChild(argv[2], argv[3]);
         else if (flag == kFloorChildFlag && argc == 6)
             result = RunFloorChild(argv[2], argv[3], std::string_view(argv[4]) == "check");
         else
@@ -636,11 +679,58 @@ void BM_Export(benchmark::State& state, const Size& size)
     }
 }
 
+// A project of only windows, every one a macro window: one building whose stories have 8 walls
+// of 50 windows each (n a multiple of 400).
+std::string MacroProjectFile(int windows)
+{
+    hostsim::ProjectSize size{};
+    size.buildings = 1;
+    size.storiesPerBuilding = windows / 400;
+    size.wallsPerStory = 8;
+    size.windowsPerWall = 50;
+    size.roomsPerStory = size.doorsPerWall = size.holesPerWall = size.supportsPerStory = size.beamsPerStory = 0;
+    size.virtualWallsPerStory = size.ceilingsPerStory = size.storyOpeningsPerStory = size.roofsPerStory = 0;
+    size.stairCasesPerStory = size.landingsPerStory = size.objects3DPerStory = size.chimneysPerStory = 0;
+    size.linesPerStory = size.shapesPerStory = size.labelsPerStory = size.annotationsPerStory = 0;
+    size.objectConstructors = size.mainTerrain = size.terrains = size.geodeticPoints = size.dwellings = 0;
+    size.macroTextBytes = kMacroTextBytes;
+    const std::string file = (Folder() / ("project-macros-" + std::to_string(windows) + ".json")).string();
+    std::ofstream(file, std::ios::binary) << hostsim::GenerateProject(size);
+    return file;
+}
+
+void BM_WindowMacros(benchmark::State& state)
+{
+    const int windows = static_cast<int>(state.range(0));
+    const std::string project = MacroProjectFile(windows);
+    const std::string archive = (Folder() / "Macros.hxm").string();
+    const std::string resultFile = (Folder() / "result.json").string();
+    for (auto _ : state) {
+        const json result = RunSelf({kMacroChildFlag, project, archive}, resultFile);
+        fs::remove(archive);
+        if (result.contains("skip") || result.contains("error")) {
+            state.SkipWithError(result.value("skip", result.value("error", "")).c_str());
+            break;
+        }
+        if (result["entries"].get<long>() != windows) {
+            state.SkipWithError("the archive does not hold an entry per macro window");
+            break;
+        }
+        const double seconds = result["seconds"];
+        state.SetIterationTime(seconds);
+        state.counters["us_per_window"] = seconds * 1e6 / windows;
+        state.counters["peak_bytes_per_window"] = result["peak_MiB"].get<double>() * 1024.0 * 1024.0 / windows;
+        state.counters["text_bytes_per_window"] = kMacroTextBytes;
+    }
+    fs::remove(project);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (std::string_view(argv[1]) == kExportChildFlag || std::string_view(argv[1]) == kFloorChildFlag))
+    if (argc > 1 && (std::string_view(argv[1]) == kExportChildFlag || std::string_view(argv[1]) == kFloorChildFlag ||
+                     std::string_view(argv[1]) == kMacroChildFlag))
         return RunChild(argc, argv);
     MakePrivateEnvironment();
     benchmark::Initialize(&argc, argv);
@@ -651,6 +741,12 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WindowMacros", BM_WindowMacros)
+        ->Arg(10000)
+        ->Arg(40000)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return g_checkFailed ? 1 : 0;

@@ -1,6 +1,7 @@
 // The archive layer's speed on an export-sized document: about 10 MB of XML-like text zipped
 // with and without the password, beside plain zlib deflate of the same bytes at the same level
-// (the floor the archive layer adds to).
+// (the floor the archive layer adds to); and its speed with many small entries (10,000 and
+// 160,000), whose time per entry (counter us_per_entry) must not grow with their number.
 #include "platform/zip/ZipArchive.h"
 
 #include "BenchFolder.h"
@@ -88,8 +89,34 @@ void BM_ZlibDeflate(benchmark::State& state)
     state.counters["ratio"] = static_cast<double>(size) / static_cast<double>(text.size());
 }
 
+// Adds state.range(0) small entries of a few bytes each (as the macro texts of windows or small
+// object files are) and writes the archive; the time covers adding and writing.
+void BM_ZipManyEntries(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (std::size_t n = 0; n < count; ++n)
+        names.push_back("objekte/gruppe-" + std::to_string(n % 97) + "/objekt-" + std::to_string(n) + ".q3x");
+    CZipMemFile memory(64);
+    const std::string content = "Q3X object";
+    memory.Write(content.data(), content.size());
+    const std::string target = (Folder() / "Many.hxm").string();
+    for (auto _ : state) {
+        CZipArchive archive;
+        archive.Open(target, CZipArchive::zipCreate, 0);
+        for (const std::string& name : names)
+            archive.AddNewFile(memory, name, CZipArchive::levelStore, 7, 0x10000);
+        archive.Close(0, false);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+    state.counters["us_per_entry"] = benchmark::Counter(static_cast<double>(state.iterations() * count) * 1e-6,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
+BENCHMARK(BM_ZipManyEntries)->Arg(10000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ZlibDeflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZipArchive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZipArchiveWithPassword)->Unit(benchmark::kMillisecond);

@@ -33,6 +33,9 @@ const std::unordered_map<int, std::string>& OwnTexts()
         {IDS_TARGET_FOLDER_READ_ONLY, "%1: In dieses Verzeichnis darf keine neue Datei geschrieben werden. Die Exportdatei kann dort nicht angelegt werden."},
         {IDS_TARGET_NOT_CREATED, "%1: Die Exportdatei kann nicht angelegt werden (%2)."},
         {IDS_EXPORT_FILE, "Exportdatei: %1"},
+        {IDS_GROUP_CYCLE_SKIPPED, "Übersprungen (Gruppe enthält sich selbst): Einrichtungsobjekt mit der ID %1"},
+        {IDS_GROUP_TOO_DEEP_SKIPPED, "Übersprungen (Gruppe zu tief verschachtelt): Einrichtungsobjekt mit der ID %1 und seine Bestandteile"},
+        {IDS_GROUP_MEMBERS_EXCEEDED, "Die Gruppen der Einrichtungsobjekte enthalten zusammen mehr als %1 Objekte. So große Gruppen kann der Exportfilter nicht ausgeben."},
     };
     return texts;
 }

@@ -94,6 +94,9 @@ enum StringId : int {
     IDS_TARGET_FOLDER_READ_ONLY = 10019,
     IDS_TARGET_NOT_CREATED = 10020,
     IDS_EXPORT_FILE = 10021,
+    IDS_GROUP_CYCLE_SKIPPED = 10030,
+    IDS_GROUP_TOO_DEEP_SKIPPED = 10031,
+    IDS_GROUP_MEMBERS_EXCEEDED = 10032,
 };
 
 // The text of an id (the string table's, or this port's own); empty for an unknown id.

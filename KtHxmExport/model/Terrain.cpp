@@ -15,10 +15,14 @@ CKtTerrain::CKtTerrain(const ITerrain& terrain, XML_DOMDocument* document, XML_D
 {
 }
 
-// The sub-terrains, nested at most as deep as groups of 3D objects.
+// Sub-terrains nest a level or two in a real project; a host whose terrain holds itself would
+// otherwise recurse without end. Deeper sub-terrains are left out.
+constexpr int kMaxTerrainDepth = 64;
+
+// The sub-terrains, nested at most kMaxTerrainDepth deep.
 void CKtTerrain::CollectChildren(CKtObjectArray& children)
 {
-    if (m_terrain && m_depth < kMaxGroupDepth) {
+    if (m_terrain && m_depth < kMaxTerrainDepth) {
         m_terrain->GetSubTerrains().ForEach([this](ITerrain& sub) {
             AddChild(std::make_unique<CKtTerrain>(sub, GetDocument(), GetOwnElement(), m_depth + 1));
         });

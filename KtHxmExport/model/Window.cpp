@@ -105,7 +105,8 @@ CKtWindow::MacroText CKtWindow::ReadMacroTextOf(IWindow window, std::string& nam
     return MacroText::Read;
 }
 
-CKtWindow::MacroEntry CKtWindow::SaveMacroFile(IWindow window, CZipArchive& archive, std::vector<std::string>& names)
+CKtWindow::MacroEntry CKtWindow::SaveMacroFile(IWindow window, CZipArchive& archive,
+                                                std::unordered_set<std::string>& names)
 {
     if (!window.IsValid())
         return MacroEntry::NotAdded;
@@ -116,17 +117,19 @@ CKtWindow::MacroEntry CKtWindow::SaveMacroFile(IWindow window, CZipArchive& arch
     case MacroText::Unreadable: return MacroEntry::Unreadable;
     case MacroText::Read: break;
     }
-    if (std::find(names.begin(), names.end(), name) != names.end())
+    if (names.contains(name))
         return MacroEntry::NotAdded;
     const std::string entryName = MacroEntryName(name);
     // Every entry name of an archive is unique: a name that another entry took stays with it.
     if (archive.FindFile(entryName) >= 0)
         return MacroEntry::NotAdded;
     std::replace(text.begin(), text.end(), '#', '\n');
-    CZipMemFile file(1024);
+    // The archive keeps the memory file until it is written: one piece of the text's size, so
+    // that a short macro text does not hold a larger block.
+    CZipMemFile file(text.size());
     file.Write(text.data(), text.size());
     archive.AddNewFile(file, entryName, CZipArchive::levelDefault, 7, 0x10000);
-    names.push_back(std::move(name));
+    names.insert(std::move(name));
     return MacroEntry::Added;
 }
 

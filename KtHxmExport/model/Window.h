@@ -7,7 +7,7 @@
 #include "platform/zip/ZipArchive.h"
 
 #include <string>
-#include <vector>
+#include <unordered_set>
 
 class CKtWindow : public CKtWallOpening {
 public:
@@ -43,7 +43,8 @@ public:
     };
     // Adds the window's macro text as "<name>.kfx", every '#' a line feed, unless its name is
     // among the names already written or the archive holds an entry of that name.
-    MacroEntry SaveMacroFile(IWindow window, platform::zip::CZipArchive& archive, std::vector<std::string>& names);
+    MacroEntry SaveMacroFile(IWindow window, platform::zip::CZipArchive& archive,
+                             std::unordered_set<std::string>& names);
 
 private:
     void WriteSegment(const char* referenceName, const char* outsideName, IWallSegment segment);

@@ -1,21 +1,25 @@
 // Projects that try the export archive hard, exported as a user does it: the main dialog driven by
 // the scripted front end, "Alle 3D-Objekte" checked, an old archive at the name. Each case runs in
-// a process of its own, so that the limits it sets (descriptors, file size) apply to it alone;
-// the case's transcript comes back through a pipe. What is checked: the transcript's log lines,
-// the entries of the archive and, where the save fails, the old archive byte for byte.
+// a process of its own, so that the limits it sets (descriptors, file size, address space) apply
+// to it alone; the case's transcript comes back through a pipe. What is checked: the transcript's
+// log lines, the entries of the archive and, where the save fails, the old archive byte for byte.
+#include "KtHxmExport/ArchivePassword.h"
 #include "KtHxmExport/XmlExportApp.h"
 #include "KtHxmExport/XmlExportDlg.h"
+#include "KtHxmExport/model/Object3D.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
 #include "platform/ui/FrontEnd.h"
 #include "platform/ui/ScriptFrontEnd.h"
 #include "platform/win/testing/LockHolder.h"
 #include "platform/win/testing/PrivateEnvironment.h"
+#include "platform/zip/ZipArchive.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,7 +91,55 @@ struct ArchiveCase {
     std::function<std::vector<std::string>(const Setting&)> entries;
     // Further checks after the run.
     std::function<void(const Setting&)> after;
+    // Changes the project after its 3D objects were made ("o<n>" for the n-th file, ID 1000 + n,
+    // listed by the building "b1").
+    std::function<void(json& objects)> shape = {};
+    // In the case's process, before the export.
+    std::function<void(const Setting&)> inChild = {};
+    rlim_t addressSpace = 0; // the limit of the address space (0: as it is)
 };
+
+// Waits until a file changed now gets another change time than `file` shows: the kernel stamps
+// change times from a clock that may stand still for a few milliseconds, and a case that changes
+// the file must see its change in the change time, as any change after that moment does. A probe
+// file beside it is touched until its change time passes the file's.
+void LetTheClockPass(const fs::path& file)
+{
+    struct stat status {};
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    const fs::path probe = file.parent_path() / ".clock-probe";
+    for (;;) {
+        std::ofstream(probe, std::ios::binary | std::ios::trunc) << "tick";
+        struct stat probed {};
+        ASSERT_EQ(stat(probe.c_str(), &probed), 0);
+        if (probed.st_ctim.tv_sec != status.st_ctim.tv_sec || probed.st_ctim.tv_nsec != status.st_ctim.tv_nsec)
+            break;
+    }
+    fs::remove(probe);
+}
+
+// The modification time of a file, to be set back after a change.
+timespec ModificationTime(const fs::path& file)
+{
+    struct stat status {};
+    EXPECT_EQ(stat(file.c_str(), &status), 0);
+    return status.st_mtim;
+}
+
+void SetModificationTime(const fs::path& file, const timespec& modified)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    EXPECT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << std::strerror(errno);
+}
+
+// Writes bytes at an offset of a file in place (its size stays when they fit).
+void WriteInPlace(const fs::path& file, off_t offset, const std::string& bytes)
+{
+    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
 
 // The log lines of a failed save whose cause contains `cause`.
 std::vector<std::string> FailedSave(const std::string& cause)
@@ -114,6 +166,63 @@ std::string ChangedCause(const Setting& s)
 {
     return "cannot read source file '" + (s.folder / "changed.q3x").string() +
            "': it was changed or replaced after it was added";
+}
+
+// The changed file of ChangedAfterTheCheck, ready for a change that keeps its size and sets its
+// modification time back: only its change time tells.
+std::vector<std::string> ChangedLaterKeepingSizeAndTime(const Setting& s, const std::string& content)
+{
+    std::vector<std::string> files = ChangedAfterTheCheck(s, content);
+    LetTheClockPass(s.folder / "changed.q3x");
+    return files;
+}
+
+// 3D groups: "g<n>" with the ID 2000 + n and the given members; the story "s1" and the building
+// "b1" list `top`.
+void AddGroup(json& objects, int n, json members)
+{
+    objects["g" + std::to_string(n)] = {
+        {"interface", "IObject3D"}, {"ID", 2000 + n}, {"Group", true}, {"SubObjects", std::move(members)}};
+}
+
+void ListOnStoryAndBuilding(json& objects, const json& top)
+{
+    objects["s1"]["Objects"] = top;
+    objects["b1"]["Objects"] = top;
+}
+
+// A chain of groups g1 > g2 > ... > g<depth>, whose last holds the 3D object "o0".
+void GroupChain(json& objects, int depth)
+{
+    for (int n = 1; n <= depth; ++n)
+        AddGroup(objects, n, {n < depth ? "g" + std::to_string(n + 1) : std::string("o0")});
+    ListOnStoryAndBuilding(objects, {"g1"});
+}
+
+const std::string kGroupCycle = "Übersprungen (Gruppe enthält sich selbst): Einrichtungsobjekt mit der ID ";
+const std::string kGroupTooDeep = "Übersprungen (Gruppe zu tief verschachtelt): Einrichtungsobjekt mit der ID ";
+
+// The decrypted "Export.xml" of the archive.
+std::string ExportXmlOf(const fs::path& archive)
+{
+    const auto [xml, status] = ReadEntry(archive, "Export.xml", BuildArchivePassword());
+    EXPECT_EQ(status, 0);
+    return xml;
+}
+
+long Occurrences(const std::string& text, const std::string& part)
+{
+    long count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// One object file "<name>.q3x" holding its name.
+std::vector<std::string> OneObjectFile(const Setting& s, const std::string& name)
+{
+    WriteBytes(s.folder / (name + ".q3x"), name);
+    return {(s.folder / (name + ".q3x")).string()};
 }
 
 const fs::path kLockedLeftover = ".ziptmp-4194001-0123abcd";
@@ -222,6 +331,109 @@ const ArchiveCase kCases[] = {
      {}, 0, 64 << 10,
      [](const Setting& s) { return FailedSave("cannot write archive '" + s.target.string() + "': Write error: File too large"); },
      {}, {}},
+    // The file is replaced by a new one of the same size whose modification time is set back:
+    // whether or not the new file got the old inode number, the save fails.
+    {"FileReplacedWithTheSameSizeAndTimeFailsTheSave",
+     [](const Setting& s) { return ChangedLaterKeepingSizeAndTime(s, "old bytes"); },
+     [](const std::string& line, const Setting& s) {
+         WhenMarkerLogged(line, s, [](const fs::path& file) {
+             const timespec modified = ModificationTime(file);
+             fs::remove(file);
+             WriteBytes(file, "new bytes");
+             SetModificationTime(file, modified);
+         });
+     },
+     0, 0, [](const Setting& s) { return FailedSave(ChangedCause(s)); }, {}, {}},
+    // The same file (device and inode stay) rewritten in place, its modification time set back.
+    {"FileRewrittenInPlaceWithItsTimeSetBackFailsTheSave",
+     [](const Setting& s) { return ChangedLaterKeepingSizeAndTime(s, "old bytes"); },
+     [](const std::string& line, const Setting& s) {
+         WhenMarkerLogged(line, s, [](const fs::path& file) {
+             const timespec modified = ModificationTime(file);
+             WriteInPlace(file, 0, "new");
+             SetModificationTime(file, modified);
+         });
+     },
+     0, 0, [](const Setting& s) { return FailedSave(ChangedCause(s)); }, {}, {}},
+    // Written while its entry is read: at its start (read already) and near its end (not read
+    // yet), size and modification time kept. The entry would match neither the old file nor the
+    // new one; the save fails instead.
+    {"FileWrittenWhileItIsReadFailsTheSave",
+     [](const Setting& s) { return ChangedLaterKeepingSizeAndTime(s, RandomBytes(4 << 20)); },
+     {}, 0, 0,
+     [](const Setting& s) {
+         return FailedSave("cannot read source file '" + (s.folder / "changed.q3x").string() +
+                           "': file changed as we read it");
+     },
+     {}, {}, {},
+     [](const Setting& s) {
+         const std::string changed = (s.folder / "changed.q3x").string();
+         platform::zip::testing::SetSourceReadHook([changed, done = false](const std::string& path,
+                                                                            std::uint64_t bytesRead) mutable {
+             if (done || path != changed || bytesRead < (64u << 10))
+                 return;
+             done = true;
+             const timespec modified = ModificationTime(changed);
+             WriteInPlace(changed, 0, std::string(64 << 10, 'n'));
+             WriteInPlace(changed, (4 << 20) - (128 << 10), std::string(64 << 10, 'n'));
+             SetModificationTime(changed, modified);
+         });
+     }},
+    // A group that lists itself twice (and a 3D object): each walk leaves out the group where it
+    // meets itself again, the log names it, and the member's object file is stored once.
+    {"GroupThatListsItselfTwiceIsWalkedOnce",
+     [](const Setting& s) { return OneObjectFile(s, "a"); }, {}, 0, 0,
+     [](const Setting& s) {
+         return std::vector<std::string>{kGroupCycle + "2001", kGroupCycle + "2001", (s.folder / "a.q3x").string(),
+                                         "", kDone};
+     },
+     [](const Setting& s) { return std::vector<std::string>{EntryOf((s.folder / "a.q3x").string()), "Export.xml"}; },
+     [](const Setting& s) { EXPECT_EQ(Occurrences(ExportXmlOf(s.target), "<IObject3D "), 2); },
+     [](json& objects) {
+         AddGroup(objects, 1, {"g1", "g1", "o0"});
+         ListOnStoryAndBuilding(objects, {"g1"});
+     }},
+    // 200 groups nested in a chain: every one is written, and the object file at its end stored.
+    {"ChainOf200NestedGroupsIsWrittenWhole",
+     [](const Setting& s) { return OneObjectFile(s, "tief"); }, {}, 0, 0,
+     [](const Setting& s) { return std::vector<std::string>{(s.folder / "tief.q3x").string(), "", kDone}; },
+     [](const Setting& s) { return std::vector<std::string>{EntryOf((s.folder / "tief.q3x").string()), "Export.xml"}; },
+     [](const Setting& s) {
+         const std::string xml = ExportXmlOf(s.target);
+         EXPECT_EQ(Occurrences(xml, "<IObject3D "), 201);
+     },
+     [](json& objects) { GroupChain(objects, 200); }},
+    // Beyond the bound of nesting the walk leaves the deeper members out and names the first of
+    // them; the object file at the chain's end is not stored.
+    {"GroupsNestedBeyondTheBoundAreLeftOutWithALogLine",
+     [](const Setting& s) { return OneObjectFile(s, "zutief"); }, {}, 0, 0,
+     [](const Setting&) {
+         return std::vector<std::string>{
+             kGroupTooDeep + std::to_string(2000 + kMaxGroupDepth + 2) + " und seine Bestandteile", "", kDone};
+     },
+     [](const Setting&) { return std::vector<std::string>{"Export.xml"}; },
+     [](const Setting& s) {
+         EXPECT_EQ(Occurrences(ExportXmlOf(s.target), "<IObject3D "), kMaxGroupDepth + 1);
+     },
+     [](json& objects) { GroupChain(objects, kMaxGroupDepth + 2); }},
+    // Groups that each hold the next one twice double the members at every level (2^24 at the
+    // end): the walk stops at its bound of members and the run ends saying why.
+    {"GroupsThatDoubleAtEveryLevelEndTheRunWithAMessage",
+     [](const Setting& s) { return OneObjectFile(s, "doppelt"); }, {}, 0, 0,
+     [](const Setting&) {
+         return std::vector<std::string>{"Starte Projektanalyse...", "", "Datenexport wurde abgebrochen.",
+                                         "Ursache: Die Gruppen der Einrichtungsobjekte enthalten zusammen mehr als "
+                                         "5000 Objekte. So große Gruppen kann der Exportfilter nicht ausgeben."};
+     },
+     {}, {},
+     [](json& objects) {
+         for (int n = 1; n <= 24; ++n) {
+             const std::string next = n < 24 ? "g" + std::to_string(n + 1) : std::string("o0");
+             AddGroup(objects, n, {next, next});
+         }
+         ListOnStoryAndBuilding(objects, {"g1"});
+     },
+     [](const Setting&) { CKtGroupWalk::SetMemberLimit(5000); }},
     // A path with a line break cannot forge a line of the transcript.
     {"LineBreakInAPathStaysInItsLine",
      [](const Setting& s) {
@@ -254,7 +466,7 @@ protected:
     }
 
     // The project: one building whose 3D objects name the files.
-    void Serve(const std::vector<std::string>& files)
+    void Serve(const std::vector<std::string>& files, const std::function<void(json&)>& shape = {})
     {
         json project = BaseProject();
         auto& objects = project["objects"];
@@ -266,6 +478,8 @@ protected:
             list.push_back(key);
         }
         objects["b1"]["Objects"] = list;
+        if (shape)
+            shape(objects);
         const fs::path file = m_setting.folder / "project.json";
         std::ofstream(file, std::ios::binary) << project.dump(1);
         ASSERT_EQ(KELTOSIM(KeltoSim_LoadProject)(file.string().c_str()), 0) << KELTOSIM(KeltoSim_LastError)();
@@ -326,6 +540,10 @@ protected:
             limit(RLIMIT_NOFILE, c.openFiles);
         if (c.fileSize != 0)
             limit(RLIMIT_FSIZE, c.fileSize);
+        if (c.inChild)
+            c.inChild(m_setting);
+        if (c.addressSpace != 0)
+            limit(RLIMIT_AS, c.addressSpace);
         const std::string script = "set 1004 " + m_setting.target.string() + "\ncheck 1016 on\nclick 1006\nanswer yes\nclick 1\n";
         const Setting setting = m_setting;
         platform::ui::SetFrontEnd(std::make_unique<platform::ui::ScriptFrontEnd>(
@@ -382,7 +600,7 @@ TEST_P(ArchiveCaseTest, Export)
 {
     const ArchiveCase& c = GetParam();
     const std::vector<std::string> files = c.objectFiles(m_setting);
-    Serve(files);
+    Serve(files, c.shape);
     WriteBytes(m_setting.target, kOldArchive);
     std::optional<LockHolder> holder;
     if (fs::exists(m_setting.folder / kLockedLeftover)) {
@@ -400,7 +618,9 @@ TEST_P(ArchiveCaseTest, Export)
     const std::vector<std::string> boxes = Lines(transcript, "box: ");
     if (!c.entries) {
         EXPECT_EQ(std::count(logs.begin(), logs.end(), kDone), 0) << Joined(transcript);
-        EXPECT_EQ(boxes.back(), "ok " + kSaveFailed);
+        if (InOrder(c.logLines(m_setting), {kSaveFailed})) {
+            EXPECT_EQ(boxes.back(), "ok " + kSaveFailed);
+        }
         EXPECT_EQ(ReadFile(m_setting.target), kOldArchive);
     } else {
         EXPECT_EQ(logs.back(), kDone) << Joined(transcript);
@@ -413,6 +633,90 @@ TEST_P(ArchiveCaseTest, Export)
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(!name.starts_with(".ziptmp-") || entry.path().filename() == kLockedLeftover) << name;
     }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// How a run under a limit of memory ended.
+enum class RunEnd { Done, OutOfMemory, OtherFailure };
+
+RunEnd EndOf(const std::vector<std::string>& logs)
+{
+    const std::string outOfMemory = "Nicht ausreichend Arbeitsspeicher verfügbar.";
+    if (!logs.empty() && logs.back() == kDone)
+        return RunEnd::Done;
+    const bool named = std::any_of(logs.begin(), logs.end(), [&outOfMemory](const std::string& line) {
+        return line == outOfMemory || line == "Ursache: " + outOfMemory;
+    });
+    return named ? RunEnd::OutOfMemory : RunEnd::OtherFailure;
+}
+
+// The address space this process maps now.
+rlim_t MappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    }
+    return 0;
+}
+#endif
+
+// Memory that runs out at any step of the run - the walk, the writing of the document, the
+// archive - ends it with the program's text for a lack of memory (as the run's message or as the
+// cause of the failed save), never as another failure, and the old archive stays. The limits are
+// found here: the smallest limit of the address space under which the export succeeds, then
+// limits below it, where the run fails at its peak of memory, while it writes the document.
+TEST_F(ArchiveCaseTest, MemoryRunningOutAtAnyStepIsReportedAsSuch)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps its shadow memory beyond any limit of the address space";
+#else
+    // A document of some megabytes: the walk's objects and the serialised text are beside it.
+    Serve({}, [](json& objects) {
+        json chimneys = json::array();
+        for (int n = 0; n < 4000; ++n) {
+            const std::string key = "c" + std::to_string(1000 + n);
+            objects[key] = objects["c1"];
+            objects[key]["ID"] = 1000 + n;
+            chimneys.push_back(key);
+        }
+        objects["s1"]["Chimneys"] = chimneys;
+    });
+    ArchiveCase limited{"limited", {}, {}, 0, 0, {}, {}, {}};
+    struct Run {
+        RunEnd end;
+        bool whileSaving; // the failure came after "Speichere Exportdatei..."
+    };
+    const auto runWithLimit = [&](rlim_t bytes) {
+        WriteBytes(m_setting.target, kOldArchive);
+        limited.addressSpace = bytes;
+        const std::vector<std::string> logs = Lines(RunCase(limited), "log: ");
+        const Run run{EndOf(logs), InOrder(logs, {"Speichere Exportdatei..."})};
+        EXPECT_NE(run.end, RunEnd::OtherFailure) << "limit " << bytes << "\n" << Joined(logs);
+        if (run.end != RunEnd::Done) {
+            EXPECT_EQ(ReadFile(m_setting.target), kOldArchive) << "limit " << bytes;
+        }
+        return run;
+    };
+
+    // The smallest limit (to 512 KiB) under which the run succeeds: below what is mapped now
+    // nothing can succeed, and 256 MiB more are plenty (the run needs some 70).
+    rlim_t failing = MappedBytes();
+    rlim_t succeeding = failing + (rlim_t{256} << 20);
+    ASSERT_EQ(runWithLimit(succeeding).end, RunEnd::Done);
+    while (succeeding - failing > (512u << 10)) {
+        const rlim_t middle = failing + (succeeding - failing) / 2;
+        (runWithLimit(middle).end == RunEnd::Done ? succeeding : failing) = middle;
+    }
+    // Below it the document's writing runs short of memory at one limit or another.
+    bool failedWhileSaving = false;
+    for (const rlim_t below : {512u << 10, 2u << 20, 8u << 20, 16u << 20}) {
+        const Run run = runWithLimit(succeeding - below);
+        failedWhileSaving = failedWhileSaving || (run.end == RunEnd::OutOfMemory && run.whileSaving);
+    }
+    EXPECT_TRUE(failedWhileSaving);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, ArchiveCaseTest, ::testing::ValuesIn(kCases),

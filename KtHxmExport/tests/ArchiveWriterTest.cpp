@@ -43,9 +43,11 @@ protected:
     void AddObject(const std::string& key, const std::string& file)
     {
         auto& objects = project["objects"];
-        objects[key] = {{"interface", "IObject3D"}, {"ID", 1}, {"ObjectConstructor", key + "c"}};
+        objects[key] = {{"interface", "IObject3D"}, {"ID", nextObjectId++}, {"ObjectConstructor", key + "c"}};
         objects[key + "c"] = {{"interface", "IObjectConstructor"}, {"FileName", file}};
     }
+
+    int nextObjectId = 1; // every 3D object has an ID of its own, as the host gives them
 
     fs::path WriteObjectFile(const std::string& name)
     {

@@ -561,8 +561,9 @@ TEST_F(StoryContentsTest, LabelingsStandUnderTheirStory)
     EXPECT_EQ(second.back(), "IFont");
 }
 
-// A group that holds itself ends after 64 levels of members instead of recursing without end; a
-// matrix of fewer than 16 values and a bounding box the host does not give are left out.
+// A group that holds itself is written once: where it meets itself again among its members it is
+// left out (a cycle); a matrix of fewer than 16 values and a bounding box the host does not give
+// are left out.
 TEST_F(StoryContentsTest, GroupCyclesEndAndShortMatricesAreLeftOut)
 {
     const json identity = {1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 5.0, 6.0, 7.0, 1.0};
@@ -577,7 +578,7 @@ TEST_F(StoryContentsTest, GroupCyclesEndAndShortMatricesAreLeftOut)
                          {"ModelToWorldTransformation", {{"result", true}, {"out", {{{"values", twelve}}}}}}};
     objects()["s1"]["Objects"] = {"loop"};
     Export();
-    EXPECT_EQ(CountElements(document, "IObject3D"), 65);
+    EXPECT_EQ(CountElements(document, "IObject3D"), 1);
     EXPECT_EQ(CountElements(document, "BoundingBox"), 0);
     EXPECT_EQ(CountElements(document, "ModelToWorldTransformation"), 0);
     const std::string first = Element("ModelToGroupTransformation");

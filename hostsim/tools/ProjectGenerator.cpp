@@ -3,7 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <initializer_list>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,39 @@ std::string Key(const char* kind, int a, int b = -1, int c = -1, int d = -1)
             key += "_" + std::to_string(n);
     return key;
 }
+
+// The project's objects by key, in the order first made. An ordered_json object finds a key by
+// comparing it with every key before it, so a project of n objects took time of the order of n²
+// to make; here a hash of the keys finds each one, and the objects stay in the order made.
+class ObjectTable {
+public:
+    // The object of the key; a new key gets a null value at the end.
+    ordered_json& operator[](const std::string& key)
+    {
+        Container& entries = Entries();
+        const auto [found, added] = m_index.try_emplace(key, entries.size());
+        if (added)
+            entries.emplace_back(key, ordered_json());
+        return entries[found->second].second;
+    }
+
+    // The objects as one JSON object; the table is empty afterwards.
+    ordered_json Take()
+    {
+        m_index.clear();
+        ordered_json objects = std::move(m_objects);
+        m_objects = ordered_json::object();
+        return objects;
+    }
+
+private:
+    // The ordered object's own storage: its pairs in order, appended to without a search.
+    using Container = ordered_json::object_t::Container;
+    Container& Entries() { return m_objects.get_ref<ordered_json::object_t&>(); }
+
+    ordered_json m_objects = ordered_json::object();
+    std::unordered_map<std::string, std::size_t> m_index;
+};
 
 class Generator {
 public:
@@ -72,7 +107,7 @@ public:
                           std::to_string(m_size.beamsPerStory) + " beams and " +
                           std::to_string(m_size.virtualWallsPerStory) + " virtual walls per story; " + OtherKinds();
         root["application"] = "kelto";
-        root["objects"] = std::move(m_objects);
+        root["objects"] = m_objects.Take();
         return root;
     }
 
@@ -436,7 +471,23 @@ private:
             {"Construction", "construction"},
             {"GetPolygons", Result(true, {{"point1", "point2"}, nullptr, 17.5, 11.5})},
         };
+        if (m_size.macroTextBytes > 0) {
+            m_objects[key]["MacroWindow"] = true;
+            m_objects[key]["MacroText"] = {MacroText(key)};
+        }
         return key;
+    }
+
+    // A macro text of the asked length: lines (ended by '#') that name the window.
+    std::string MacroText(const std::string& window) const
+    {
+        const std::string line = "FENSTER " + window + "#Breite=101#Hoehe=138#";
+        std::string text;
+        const auto length = static_cast<std::size_t>(m_size.macroTextBytes);
+        while (text.size() < length)
+            text += line;
+        text.resize(length);
+        return text;
     }
 
     std::string Ceiling(int b, int s, int n)
@@ -742,7 +793,7 @@ private:
     int NextId() { return m_nextId++; }
 
     ProjectSize m_size;
-    ordered_json m_objects = ordered_json::object();
+    ObjectTable m_objects;
     // Of the story being generated: the segments of its outer and inner contour, its first room.
     ordered_json m_outerSegments = json::array();
     ordered_json m_innerSegments = json::array();

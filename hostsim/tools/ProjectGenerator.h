@@ -42,6 +42,7 @@ struct ProjectSize {
     int terrains = 1;
     int geodeticPoints = 3;
     int dwellings = 1;
+    int macroTextBytes = 0; // > 0: every window is a macro window with a text of this length
 };
 
 // The project as JSON text (deterministic: the same size gives the same text).

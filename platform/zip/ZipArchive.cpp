@@ -4,6 +4,7 @@
 #include "platform/file/RegularFile.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -41,6 +42,19 @@ std::string AbsolutePath(std::string_view path)
     std::error_code ignored;
     std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), ignored);
     return absolute.empty() ? std::string(path) : absolute.string();
+}
+
+// Whether libzip failed for want of memory: its own allocations, or zlib's.
+bool IsLibzipOutOfMemory(zip_error_t* error)
+{
+    const int code = zip_error_code_zip(error);
+    return code == ZIP_ER_MEMORY || (code == ZIP_ER_ZLIB && zip_error_code_system(error) == Z_MEM_ERROR);
+}
+
+CZipException LibzipError(zip_error_t* error, const std::string& fileName, const std::string& message)
+{
+    return CZipException(CZipException::Origin::Libzip, zip_error_code_zip(error), fileName, message,
+                         IsLibzipOutOfMemory(error));
 }
 
 CZipException NotARegularFile(const std::string& path)
@@ -118,18 +132,38 @@ std::string FolderOf(const std::string& path)
 
 // What was seen of a file when it was added. Its entry is made from that file only: the name
 // is opened again when the entry is written, and a file that is no longer the same is refused.
+// The change time counts as well: a file rewritten with its modification time set back, or
+// replaced by a new file that got the old inode number, still shows a new change time, which
+// nobody can set back.
 struct CheckedFile {
     std::string path;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec changed{};
 };
+
+CheckedFile DescribeChecked(std::string path, const struct stat& status)
+{
+    return {std::move(path), status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the contents are still those that were checked: size and both times.
+bool IsUnchanged(const CheckedFile& checked, const struct stat& status)
+{
+    return status.st_size == checked.size && SameTime(status.st_mtim, checked.modified) &&
+           SameTime(status.st_ctim, checked.changed);
+}
 
 bool IsSameFile(const CheckedFile& checked, const struct stat& status)
 {
-    return status.st_dev == checked.device && status.st_ino == checked.inode && status.st_size == checked.size &&
-           status.st_mtim.tv_sec == checked.modified.tv_sec && status.st_mtim.tv_nsec == checked.modified.tv_nsec;
+    return status.st_dev == checked.device && status.st_ino == checked.inode && IsUnchanged(checked, status);
 }
 
 // Opens the regular file at path for reading and describes it: 0 or an errno (EISDIR or EINVAL
@@ -143,6 +177,18 @@ int OpenDescribed(const std::string& path, platform::file::FilePtr& stream, stru
         return errno;
     stream = std::move(opened.stream);
     return 0;
+}
+
+testing::SourceReadHook& ReadHook()
+{
+    static testing::SourceReadHook hook;
+    return hook;
+}
+
+void ReportRead(const std::string& path, std::uint64_t bytesRead)
+{
+    if (const testing::SourceReadHook& hook = ReadHook())
+        hook(path, bytesRead);
 }
 
 // The cause a failed open of an added file is reported with: anything but a regular file counts
@@ -223,7 +269,7 @@ private:
     {
         const std::size_t wanted = static_cast<std::size_t>(std::min(length, m_left));
         if (wanted == 0)
-            return 0;
+            return m_left == 0 ? CheckUnchangedAfterRead() : 0;
         const std::size_t count = std::fread(data, 1, wanted, m_stream.get());
         if (count == 0 && std::ferror(m_stream.get())) {
             const int error = errno != 0 ? errno : EIO;
@@ -236,7 +282,24 @@ private:
                             " of the " + std::to_string(m_checked.size) + " bytes it held when it was added");
         }
         m_left -= count;
+        ReportRead(m_checked.path, static_cast<std::uint64_t>(m_checked.size) - m_left);
         return static_cast<zip_int64_t>(count);
+    }
+
+    // The end of the entry: the file, asked through the descriptor that was read, must still be
+    // as it was checked. A file written meanwhile (where it was read already or where it was not)
+    // would be stored torn, matching neither its old nor its new contents.
+    zip_int64_t CheckUnchangedAfterRead()
+    {
+        struct stat status {};
+        if (::fstat(::fileno(m_stream.get()), &status) != 0) {
+            const int error = errno;
+            return Fail(ZIP_ER_READ, error, SourceFailureText(m_checked.path, error));
+        }
+        if (!IsUnchanged(m_checked, status))
+            return Fail(ZIP_ER_CHANGED, ESTALE,
+                        "cannot read source file '" + m_checked.path + "': file changed as we read it");
+        return 0;
     }
 
     zip_int64_t Stat(void* data, zip_uint64_t length)
@@ -356,9 +419,16 @@ struct CZipArchive::Output {
     zip_error_t error;
 };
 
+void testing::SetSourceReadHook(SourceReadHook hook)
+{
+    ReadHook() = std::move(hook);
+}
+
 // ---------------------------------------------------------------------------------------------
-CZipException::CZipException(Origin origin, int cause, std::string fileName, const std::string& message)
-    : std::runtime_error(message), m_origin(origin), m_cause(cause), m_fileName(std::move(fileName))
+CZipException::CZipException(Origin origin, int cause, std::string fileName, const std::string& message,
+                             bool outOfMemory)
+    : std::runtime_error(message), m_origin(origin), m_cause(cause), m_fileName(std::move(fileName)),
+      m_outOfMemory(outOfMemory || (origin == Origin::System && cause == ENOMEM))
 {
 }
 
@@ -463,11 +533,10 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     if (archive == nullptr) {
         if (source != nullptr)
             zip_source_free(source);
-        const int code = zip_error_code_zip(&error);
-        const std::string message = zip_error_strerror(&error);
+        const CZipException failure =
+            LibzipError(&error, target, "cannot create archive '" + target + "': " + zip_error_strerror(&error));
         zip_error_fini(&error);
-        throw CZipException(CZipException::Origin::Libzip, code, target,
-                            "cannot create archive '" + target + "': " + message);
+        throw failure;
     }
     zip_error_fini(&error);
     m_zip = archive;
@@ -545,8 +614,7 @@ void CZipArchive::AddNewFile(std::string_view diskPath, std::string_view entryNa
         throw SystemError(error, path, "cannot read source file");
     }
     stream.reset();
-    CheckedFile checked{path, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
-    auto state = std::make_unique<DiskFileSource>(std::move(checked), m_sourceFailure);
+    auto state = std::make_unique<DiskFileSource>(DescribeChecked(path, status), m_sourceFailure);
     zip_source_t* source = zip_source_function(m_zip, &DiskFileSource::Callback, state.get());
     if (source == nullptr)
         ThrowLibzip("cannot add file '" + path + "'");
@@ -591,10 +659,9 @@ void CZipArchive::AddSource(zip_source_t* source, std::string_view entryName, in
     if (!ok) {
         const std::string message = zip_strerror(m_zip);
         zip_delete(m_zip, entry);
-        throw CZipException(CZipException::Origin::Libzip, zip_error_code_zip(zip_get_error(m_zip)),
-                            m_target, "cannot set up entry '" + name + "': " + message);
+        throw LibzipError(zip_get_error(m_zip), m_target, "cannot set up entry '" + name + "': " + message);
     }
-    m_names.push_back(name);
+    m_names.emplace(name, static_cast<long>(m_names.size()));
     m_newest = std::max(m_newest, mtime);
 }
 
@@ -623,15 +690,14 @@ std::string CZipArchive::EntryNameForPath(std::string_view diskPath, bool fullPa
 
 long CZipArchive::FindFile(std::string_view entryName) const
 {
-    const auto found = std::find(m_names.begin(), m_names.end(), entryName);
-    return found == m_names.end() ? -1 : static_cast<long>(found - m_names.begin());
+    const auto found = m_names.find(std::string(entryName));
+    return found == m_names.end() ? -1 : found->second;
 }
 
 void CZipArchive::ThrowLibzip(const std::string& what) const
 {
     zip_error_t* error = zip_get_error(m_zip);
-    throw CZipException(CZipException::Origin::Libzip, zip_error_code_zip(error), m_target,
-                        what + ": " + zip_error_strerror(error));
+    throw LibzipError(error, m_target, what + ": " + zip_error_strerror(error));
 }
 
 void CZipArchive::ThrowCloseFailure() const

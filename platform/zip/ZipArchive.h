@@ -17,6 +17,8 @@
 #include "platform/win/SignalCleanup.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::file {
@@ -41,18 +44,23 @@ class CZipException : public std::runtime_error {
 public:
     enum class Origin { Usage, System, Libzip };
 
-    CZipException(Origin origin, int cause, std::string fileName, const std::string& message);
+    // outOfMemory: the failure is a lack of memory (always so for the errno ENOMEM).
+    CZipException(Origin origin, int cause, std::string fileName, const std::string& message,
+                  bool outOfMemory = false);
 
     Origin GetOrigin() const noexcept { return m_origin; }
     bool IsLibzipError() const noexcept { return m_origin == Origin::Libzip; }
     int Cause() const noexcept { return m_cause; }
     // The archive or source file the failure concerns (may be empty).
     const std::string& FileName() const noexcept { return m_fileName; }
+    // Whether the operation failed for want of memory (the layer's, libzip's or zlib's).
+    bool IsOutOfMemory() const noexcept { return m_outOfMemory; }
 
 private:
     Origin m_origin;
     int m_cause;
     std::string m_fileName;
+    bool m_outOfMemory;
 };
 
 // A growing block of bytes in memory that an archive entry is made from. The bytes lie in
@@ -157,12 +165,15 @@ public:
                     int smartness = 7, unsigned long bufferSize = 65536);
 
     // Adds the file at diskPath under entryName; the file must be a readable regular file now.
-    // What is seen of it now (device, inode, size, modification time) is recorded and the file
-    // is closed again: the archive holds no descriptor of it until it is written. Close then
-    // opens it again for its entry and stores exactly the size seen here; a file that is no
-    // longer the same (replaced, changed, even by a named pipe) or that ends early fails the
-    // Close, and bytes appended since are not stored. Anything but a regular file (a named pipe,
-    // a device, a folder) counts as missing (Cause() ENOENT) and is never read.
+    // What is seen of it now (device, inode, size, modification and change time) is recorded and
+    // the file is closed again: the archive holds no descriptor of it until it is written. Close
+    // then opens it again for its entry and stores exactly the size seen here; a file that is no
+    // longer the same (replaced, changed, even by a named pipe, also with its modification time
+    // set back) or that ends early fails the Close. After its bytes are read the file is asked
+    // again through the descriptor read: one that changed while it was read (size, modification
+    // or change time) fails the Close as well ("file changed as we read it"), so an entry never
+    // holds a torn mix of old and new bytes. Anything but a regular file (a named pipe, a device,
+    // a folder) counts as missing (Cause() ENOENT) and is never read.
     void AddNewFile(std::string_view diskPath, std::string_view entryName, int level = levelDefault,
                     int smartness = 7, unsigned long bufferSize = 65536);
 
@@ -177,7 +188,8 @@ public:
     // the archive is unpacked into).
     static std::string EntryNameForPath(std::string_view diskPath, bool fullPath = true);
 
-    // The index of the entry with exactly this name (case-sensitive), or -1.
+    // The index of the entry with exactly this name (case-sensitive), or -1; found by a hash of
+    // the names, so adding entries takes the same time per entry however many there are.
     long FindFile(std::string_view entryName) const;
     std::size_t GetCount() const noexcept { return m_names.size(); }
     bool IsClosed() const noexcept { return m_zip == nullptr; }
@@ -213,12 +225,20 @@ private:
     std::unique_ptr<platform::win::CRemoveOnTermination> m_tempOnSignal; // removes it on a signal
     std::unique_ptr<Output> m_output;
     std::string m_password;
-    std::vector<std::string> m_names;
+    std::unordered_map<std::string, long> m_names; // entry name -> index
     // The chunks of the memory files whose bytes libzip reads when the archive is closed.
     std::vector<std::shared_ptr<const CZipMemFile::Chunks>> m_buffers;
     // Shared with the sources of the files added from disk.
     std::shared_ptr<SourceFailure> m_sourceFailure;
     std::time_t m_newest = 0;
 };
+
+namespace testing {
+// For tests that change a file while an archive reads it: called after every piece that an
+// archive reads of a file added from disk, with the file's path and the bytes read of it so far.
+// An empty hook (the default) calls nothing.
+using SourceReadHook = std::function<void(const std::string& path, std::uint64_t bytesRead)>;
+void SetSourceReadHook(SourceReadHook hook);
+} // namespace testing
 
 } // namespace platform::zip

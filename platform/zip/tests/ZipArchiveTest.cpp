@@ -59,6 +59,48 @@ void WriteMem(CZipMemFile& file, std::string_view bytes)
     file.Write(bytes.data(), bytes.size());
 }
 
+// Waits until a change of the file gets another change time than it shows now (the kernel's
+// clock of file times may stand still for some milliseconds): a probe beside it is touched until
+// its change time differs.
+void LetTheClockPass(const fs::path& file)
+{
+    struct stat status {};
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    const fs::path probe = file.parent_path() / ".clock-probe";
+    for (;;) {
+        WriteFile(probe, "tick");
+        struct stat probed {};
+        ASSERT_EQ(stat(probe.c_str(), &probed), 0);
+        if (probed.st_ctim.tv_sec != status.st_ctim.tv_sec || probed.st_ctim.tv_nsec != status.st_ctim.tv_nsec)
+            break;
+    }
+    fs::remove(probe);
+}
+
+timespec ModificationTime(const fs::path& file)
+{
+    struct stat status {};
+    EXPECT_EQ(stat(file.c_str(), &status), 0);
+    return status.st_mtim;
+}
+
+void SetModificationTime(const fs::path& file, const timespec& modified)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    EXPECT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << std::strerror(errno);
+}
+
+// Writes bytes at an offset of the file in place, then sets its modification time back.
+void WriteInPlaceKeepingTime(const fs::path& file, off_t offset, std::string_view bytes)
+{
+    const timespec modified = ModificationTime(file);
+    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    SetModificationTime(file, modified);
+}
+
 // The content of a memory file, read from its chunks.
 std::string Content(const CZipMemFile& file)
 {
@@ -884,10 +926,19 @@ TEST_F(ZipArchiveTest, AnAddedFileThatIsNoLongerTheSameFailsTheArchive)
              const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
              ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
          }},
+        // Only the change time tells these apart: same size, modification time set back.
+        {"rewritten in place, time set back", [&] { WriteInPlaceKeepingTime(source, 0, "4D"); }},
+        {"replaced by a file of the same size and time", [&] {
+             const timespec modified = ModificationTime(source);
+             fs::remove(source);
+             WriteFile(source, "4D object as added");
+             SetModificationTime(source, modified);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(source, "3D object as added");
+        LetTheClockPass(source);
         CZipArchive archive;
         archive.Open(target.string());
         archive.AddNewFile(source.string(), "object.q3x");
@@ -913,6 +964,45 @@ TEST_F(ZipArchiveTest, AnAddedFileThatIsNoLongerTheSameFailsTheArchive)
         EXPECT_EQ(ReadFile(target), "old archive");
         EXPECT_EQ(FolderNames(m_out), std::set<std::string>{"a.hxm"});
         fs::remove(source);
+    }
+}
+
+// A file written while its entry is read - where it was read already, where it was not read yet,
+// or at its end - fails the Close, also when its size and modification time are kept: the entry
+// would hold a mix of old and new bytes. The target stays as it was.
+TEST_F(ZipArchiveTest, AFileChangedWhileItIsReadFailsTheArchive)
+{
+    constexpr std::size_t kSize = 1 << 20;
+    const fs::path source = m_work / "object.q3x";
+    const fs::path target = m_out / "a.hxm";
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"written where it was read", [&] { WriteInPlaceKeepingTime(source, 0, std::string(4096, 'n')); }},
+        {"written where it was not read yet", [&] { WriteInPlaceKeepingTime(source, kSize - 8192, std::string(4096, 'n')); }},
+        {"appended to", [&] { std::ofstream(source, std::ios::binary | std::ios::app) << "more"; }},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        WriteFile(target, "old archive");
+        WriteFile(source, RandomBytes(kSize, 3));
+        LetTheClockPass(source);
+        bool changed = false;
+        platform::zip::testing::SetSourceReadHook([&](const std::string& path, std::uint64_t bytesRead) {
+            if (!changed && path == source.string() && bytesRead >= (64u << 10)) {
+                changed = true;
+                change();
+            }
+        });
+        CZipArchive archive;
+        archive.Open(target.string());
+        archive.AddNewFile(source.string(), "object.q3x", CZipArchive::levelStore);
+        const CZipException e = CaughtFrom([&] { archive.Close(); });
+        platform::zip::testing::SetSourceReadHook({});
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(e.Cause(), ESTALE) << e.what();
+        EXPECT_EQ(e.FileName(), source.string());
+        EXPECT_EQ(std::string(e.what()), "cannot read source file '" + source.string() + "': file changed as we read it");
+        EXPECT_EQ(ReadFile(target), "old archive");
+        EXPECT_EQ(FolderNames(m_out), std::set<std::string>{"a.hxm"});
     }
 }
 
