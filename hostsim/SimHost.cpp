@@ -105,6 +105,13 @@ std::string Host::CallLog() const
     return text;
 }
 
+void Host::Log(std::string line)
+{
+    if (m_log.size() == kLogLines)
+        m_log.pop_front();
+    m_log.push_back(std::move(line));
+}
+
 void Host::ClearLog()
 {
     m_log.clear();

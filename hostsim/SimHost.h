@@ -5,6 +5,7 @@
 #include "hostsim/SimProject.h"
 #include "platform/com/ConnectionPoint.h"
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,11 +45,14 @@ public:
     REFIID EventInterface() const { return m_eventIid; }
     int Fire(const std::string& event); // sinks called; -1 for an unknown event
 
-    // Calls: counted always, logged as text lines while logging is on.
+    // Calls: counted always, logged as text lines while logging is on. The log keeps the last
+    // kLogLines calls only, so that a long walk over a large or hostile project does not make
+    // the host grow with every call.
+    static constexpr std::size_t kLogLines = 100000;
     void CountCall() { ++m_calls; }
     bool Logging() const { return m_logging; }
     void SetLogging(bool on) { m_logging = on; }
-    void Log(std::string line) { m_log.push_back(std::move(line)); }
+    void Log(std::string line);
     long CallCount() const { return m_calls; }
     std::string CallLog() const;
     void ClearLog();
@@ -70,7 +74,7 @@ private:
     platform::com::ComPtr<platform::com::ConnectionPoint> m_events;
     long m_calls = 0;
     bool m_logging = true;
-    std::vector<std::string> m_log;
+    std::deque<std::string> m_log;
     mutable std::mutex m_liveMutex;
     std::unordered_set<SimObjectBase*> m_live;
 };
