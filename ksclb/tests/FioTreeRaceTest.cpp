@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 constexpr int kEntries = 100;
+// The swaps of the other user in the races that swap one name back and forth.
+constexpr int kSwaps = 100000;
 const std::string kSecret = "root's secret";
 
 // Every entry below the folder: its kind, mode and contents.
@@ -118,6 +120,7 @@ void SwapForLink(const std::string& folder, const std::string& name, const std::
 // a folder of the other user's.
 struct Setting {
     TempDir dir;
+    std::string Write(const std::string& name, const std::string& text) const { return dir.Write(name, text); }
     std::string rootOnly;
     std::string secret;
     std::string user;
@@ -150,26 +153,39 @@ std::string MakeUserTree(const std::string& folder)
 
 } // namespace
 
-// fio_RemoveFileAttributes over a tree whose files and folders the other user swaps for links to
-// root's file and folder: root's modes stay as they were.
+// fio_RemoveFileAttributes over a tree whose folders the other user swaps, one after the other,
+// for links to a folder of root's read-only files of the same names and back: root's modes stay
+// as they were.
 TEST(FioTreeRace, ClearingReadOnlyChangesOnlyTheObjectsItLookedAt)
 {
     if (!IsRoot())
         GTEST_SKIP() << "the other user is made by dropping root's rights";
     Setting setting;
-    const auto before = Snapshot(setting.rootOnly);
-    for (int round = 0; round < 3; ++round) {
-        const std::string tree = MakeUserTree(setting.user + "/r" + std::to_string(round));
-        OtherUser other(kEntries, [&](int i) {
-            const int n = kEntries - 1 - i;
-            SwapForLink(tree, "f" + std::to_string(n), setting.secret);
-            SwapForLink(tree, "d" + std::to_string(n), setting.rootOnly + "/folder");
-        });
-        ASSERT_TRUE(other.Started());
-        fio_RemoveFileAttributes(tree.c_str(), 1);
-        EXPECT_EQ(other.Finish(), 0);
-        ASSERT_EQ(Snapshot(setting.rootOnly), before);
+    constexpr int kFolders = 10;
+    const std::string tree = setting.user + "/tree";
+    for (int i = 0; i < 50; ++i) {
+        const std::string file = setting.Write("root-only/folder/f" + std::to_string(i), "root's");
+        ::chmod(file.c_str(), 0400);
+        for (int k = 0; k < kFolders; ++k)
+            WriteFile(tree + "/d" + std::to_string(k) + "/f" + std::to_string(i), "user's");
     }
+    ChownTree(tree);
+    const auto before = Snapshot(setting.rootOnly);
+    OtherUser other(kSwaps, [&](int i) {
+        const std::string name = "d" + std::to_string(i % kFolders);
+        const std::string folder = tree + "/" + name;
+        if ((i / kFolders) % 2 == 0) {
+            SwapForLink(tree, name, setting.rootOnly + "/folder");
+        } else {
+            ::unlink(folder.c_str()); // a folder is not renamed over a link
+            ::rename((folder + ".aside").c_str(), folder.c_str());
+        }
+    });
+    ASSERT_TRUE(other.Started());
+    for (int call = 0; call < 200; ++call)
+        fio_RemoveFileAttributes(tree.c_str(), 1);
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_EQ(Snapshot(setting.rootOnly), before);
 }
 
 // fio_CopyDirectory and the group copy from the other user's tree, into a folder of that
@@ -209,32 +225,40 @@ TEST(FioTreeRace, CopyingATreeNeverFollowsALinkSwappedIn)
     }
 }
 
-// fio_DeleteTempDirectory under a temporary folder the other user can write: the folder on the
-// way is swapped for a link to root's folder, which keeps everything.
+// fio_DeleteTempDirectory under a temporary folder the other user can write: a folder on the
+// way is swapped for a link to root's folder (with the same folders below it) and back while
+// root removes the folders deep below it; root's folder keeps everything.
 TEST(FioTreeRace, RemovingATemporaryFolderStaysInTheTemporaryFolder)
 {
     if (!IsRoot())
         GTEST_SKIP() << "the other user is made by dropping root's rights";
     Setting setting;
-    const std::string temp = setting.user;
-    const auto before = Snapshot(setting.rootOnly);
-    setenv("TMPDIR", temp.c_str(), 1);
-    for (int round = 0; round < 20; ++round) {
-        const std::string parent = temp + "/p" + std::to_string(round);
-        WriteFile(parent + "/folder/kept", "user's");
-        ChownTree(parent);
-        OtherUser other(50, [&](int i) {
-            if (i % 2 == 0)
-                SwapForLink(temp, "p" + std::to_string(round), setting.rootOnly);
-            else
-                ::rename((parent + ".aside").c_str(), parent.c_str());
-        });
-        ASSERT_TRUE(other.Started());
-        fio_DeleteTempDirectory((parent + "/folder").c_str());
-        EXPECT_EQ(other.Finish(), 0);
-        ASSERT_EQ(Snapshot(setting.rootOnly), before);
+    constexpr int kFolders = 200;
+    std::string deep;
+    for (int level = 0; level < 40; ++level)
+        deep += "/x";
+    const std::string parent = setting.user + "/p";
+    for (int i = 0; i < kFolders; ++i) {
+        WriteFile(parent + deep + "/folder" + std::to_string(i) + "/kept", "user's");
+        WriteFile(setting.rootOnly + deep + "/folder" + std::to_string(i) + "/kept", "root's");
     }
+    ChownTree(setting.user);
+    const auto before = Snapshot(setting.rootOnly);
+    setenv("TMPDIR", setting.user.c_str(), 1);
+    OtherUser other(kSwaps, [&](int i) {
+        if (i % 2 == 0) {
+            SwapForLink(setting.user, "p", setting.rootOnly);
+        } else {
+            ::unlink(parent.c_str()); // a folder is not renamed over a link
+            ::rename((parent + ".aside").c_str(), parent.c_str());
+        }
+    });
+    ASSERT_TRUE(other.Started());
+    for (int i = 0; i < kFolders; ++i)
+        fio_DeleteTempDirectory((parent + deep + "/folder" + std::to_string(i)).c_str());
+    EXPECT_EQ(other.Finish(), 0);
     unsetenv("TMPDIR");
+    EXPECT_EQ(Snapshot(setting.rootOnly), before);
 }
 
 // A move to another file system of a file in a folder that the other user swaps for a link to
