@@ -515,14 +515,9 @@ public:
     int Leave();
 
 private:
-    struct Made {
-        dev_t device;
-        ino_t inode;
-        mode_t mode;
-    };
     FileDescriptor m_current;
-    std::vector<Made> m_made; // the folders above and including the current one, below the top
-    std::vector<std::pair<dev_t, ino_t>> m_above;
+    std::vector<mode_t> m_modes; // the final modes of the made folders down to the current one
+    std::vector<std::pair<dev_t, ino_t>> m_above; // the folder above each of them
 };
 
 int TargetFolders::Make(const std::string& name, mode_t finalMode)
@@ -530,12 +525,11 @@ int TargetFolders::Make(const std::string& name, mode_t finalMode)
     FileDescriptor sub;
     if (const int error = MakePrivateFolder(m_current.Get(), name, sub))
         return error;
-    struct stat made {};
     struct stat here {};
-    if (::fstat(sub.Get(), &made) != 0 || ::fstat(m_current.Get(), &here) != 0)
+    if (::fstat(m_current.Get(), &here) != 0)
         return errno;
     m_above.emplace_back(here.st_dev, here.st_ino);
-    m_made.push_back({made.st_dev, made.st_ino, finalMode});
+    m_modes.push_back(finalMode);
     m_current = std::move(sub);
     return 0;
 }
@@ -551,10 +545,10 @@ int TargetFolders::Leave()
     if (status.st_dev != m_above.back().first || status.st_ino != m_above.back().second)
         return ESTALE;
     // Its final mode only now: a folder without write permission takes its contents first.
-    const int error = SetMode(m_current.Get(), m_made.back().mode);
+    const int error = SetMode(m_current.Get(), m_modes.back());
     m_current = std::move(up);
     m_above.pop_back();
-    m_made.pop_back();
+    m_modes.pop_back();
     return error;
 }
 
