@@ -26,7 +26,8 @@ KSCLB_API int fio_exist(const char* folder, const char* name);
 KSCLB_API int fio_ispath(const char* path);
 /* Deletes a file: 0, -1. */
 KSCLB_API int fio_purge(const char* folder, const char* name);
-/* Copies a file over the target (target name NULL: the same name): 0 or errno. */
+/* Copies a file over the target (target name NULL: the same name), with the source's permission
+ * bits and holes: 0 or errno. */
 KSCLB_API int fio_copy(const char* folder, const char* name, const char* target_folder,
                        const char* target_name);
 /* Creates a folder with all missing parents: 0 when it was created, -1 otherwise (also when it
@@ -131,7 +132,8 @@ KSCLB_API int fio_CopyDirectory(const char* target, const char* source);
 KSCLB_API int fio_RemoveFileAttributes(const char* path, unsigned long bits);
 /* A new folder "ks_XXXXXX" (0700) in the temporary folder; 1, 0. */
 KSCLB_API int fio_CreateTempDirectory(char* out, int size);
-/* Deletes a folder that lies below the temporary folder (after resolving links); 1, 0. */
+/* Deletes a folder that lies below the temporary folder (its path begins with the temporary
+ * folder's, as named or with its links resolved), walked from the temporary folder; 1, 0. */
 KSCLB_API int fio_DeleteTempDirectory(const char* folder);
 KSCLB_API double fio_getdiskfree(const char* root);
 KSCLB_API int fio_GetFolderInfo(const char* folder, int recursive, unsigned long long* bytes,

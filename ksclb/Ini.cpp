@@ -101,7 +101,7 @@ public:
     // held); a missing file is empty when `missingIsEmpty`.
     bool Load(const std::string& path, bool missingIsEmpty = false)
     {
-        switch (ksclb::ReadRegularFile(path, m_content)) {
+        switch (ksclb::ReadTextFileWhole(path, m_content)) {
         case ksclb::FileRead::Done:
             return true;
         case ksclb::FileRead::Missing:

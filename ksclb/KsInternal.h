@@ -66,7 +66,7 @@ void CopyCut(char* buffer, size_t size, std::string_view text);
 // memory, is refused as well. Missing: the name names nothing.
 enum class FileRead { Done, Missing, Refused };
 constexpr size_t kLargestTextFile = 64u * 1024 * 1024;
-FileRead ReadRegularFile(const std::string& path, std::string& content, size_t limit = kLargestTextFile);
+FileRead ReadTextFileWhole(const std::string& path, std::string& content, size_t limit = kLargestTextFile);
 
 // What the layers below the configuration need of ks.ksini: reports (the log switch and the
 // log's folder), strings ([System] DosToWin) and ini files (the file of a call without a name).

@@ -198,7 +198,7 @@ bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& ou
 {
     out.name = name;
     std::string content;
-    if (ksclb::ReadRegularFile(h.Path(), content) != ksclb::FileRead::Done)
+    if (ksclb::ReadTextFileWhole(h.Path(), content) != ksclb::FileRead::Done)
         return false;
     bool inside = name.empty();
     bool found = inside;
@@ -407,7 +407,7 @@ MINI_HANDLE Open(const char* folder, const char* file, int flags)
     if (path.empty())
         return nullptr; // folder and name together are longer than a path may be
     std::string content;
-    switch (ksclb::ReadRegularFile(path, content)) {
+    switch (ksclb::ReadTextFileWhole(path, content)) {
     case ksclb::FileRead::Done:
         Load(*h, content);
         return h.release();
