@@ -97,7 +97,7 @@ struct FileReplaceOptions {
     // contents, and a group that cannot be kept costs the group's permissions); only for files
     // that cannot be held in memory twice.
     bool inPlaceFallback = true;
-    // Read no more: every sibling is locked from its creation.
+    // No longer read: every sibling is locked from its creation (kept for callers that set it).
     bool lockSibling = true;
     // The new contents are flushed to the disk before they replace an existing file, so that a
     // crash leaves the old file or the new one whole. Bulk copies into new trees may skip it
