@@ -1,14 +1,17 @@
 // Ini files of 10,000 lines: reading the last key and writing a key in the middle with the
-// ini_ functions, beside a plain std::ifstream scan and a plain copy of the same file.
+// ini_ functions, beside a plain std::ifstream scan and a plain copy of the same file; and 1,000
+// writes of a small ini file beside a plain write-and-rename loop.
 #include "ksclb/Ini.h"
 
 #include "BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -117,6 +120,65 @@ void BM_IfstreamCopyFile(benchmark::State& state)
     std::filesystem::remove(copy);
 }
 BENCHMARK(BM_IfstreamCopyFile);
+
+// The cost of replacing a small ini file: 1,000 ini_write_string calls, each a whole rewrite,
+// beside a plain loop that writes the same bytes into a new file and renames it over the old one
+// (no sync) the same number of times.
+constexpr int kWrites = 1000;
+
+class SmallIniFile {
+public:
+    SmallIniFile()
+    {
+        m_path = (m_folder.Path() / "small.ini").string();
+        std::ofstream out(m_path);
+        out << "[Settings]\nName=bench\nCount=0\nPath=/opt/ks\n\n[Window]\nLeft=10\nTop=20";
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    BenchFolder m_folder{"bench_ini_small"};
+    std::string m_path;
+};
+
+void BM_IniWriteSmallFile1000(benchmark::State& state)
+{
+    const SmallIniFile file;
+    for (auto _ : state) {
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string value = std::to_string(i);
+            if (ini_write_string(file.Path().c_str(), "Settings", "Count", value.c_str()) != 0) {
+                state.SkipWithError("write failed");
+                return;
+            }
+        }
+    }
+}
+BENCHMARK(BM_IniWriteSmallFile1000)->Unit(benchmark::kMillisecond);
+
+void BM_PlainWriteRenameSmallFile1000(benchmark::State& state)
+{
+    const SmallIniFile file;
+    std::string text;
+    {
+        std::ifstream in(file.Path());
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string temporary = file.Path() + ".new";
+    for (auto _ : state) {
+        for (int i = 0; i < kWrites; ++i) {
+            {
+                std::ofstream out(temporary, std::ios::trunc);
+                out << text;
+            }
+            if (std::rename(temporary.c_str(), file.Path().c_str()) != 0) {
+                state.SkipWithError("rename failed");
+                return;
+            }
+        }
+    }
+}
+BENCHMARK(BM_PlainWriteRenameSmallFile1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

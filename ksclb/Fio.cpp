@@ -174,10 +174,16 @@ int Lock(FioHandle* h, short type, bool test)
     return 0;
 }
 
-// Opens a file to write (kWrite: emptied) or to append to, as a stream of the given mode.
+// Opens a file that the handle may write: to write (kWrite: created or emptied), to append to
+// (created when missing), or, with update, an existing one to read and write; as a stream of the
+// given mode.
 FILE* OpenForWriting(const std::string& path, int kind, bool update, const std::string& mode)
 {
-    const int flags = (update ? O_RDWR : O_WRONLY) | (kind == kWrite ? O_TRUNC : O_APPEND);
+    int flags = update ? O_RDWR : O_WRONLY;
+    if (kind == kWrite)
+        flags |= O_CREAT | O_TRUNC;
+    else if (kind == kAppend)
+        flags |= O_CREAT | O_APPEND;
     const int fd = platform::file::OpenFileForWriting(path, flags);
     if (fd < 0)
         return nullptr;
@@ -204,9 +210,11 @@ FIO_HANDLE fio_open(const char* folder, const char* name, int flags)
     mode += "be";
     auto handle = std::make_unique<FioHandle>();
     // A file to read must be a regular file: a pipe would block, a device might never end.
-    // One to write as well, and a link on the way is followed only by the suite's link rule.
-    handle->file = kind == kRead ? platform::file::OpenRegularFile(path, (flags & kUpdate) != 0).stream.release()
-                                 : OpenForWriting(path, kind, (flags & kUpdate) != 0, mode);
+    // One that may be written as well (update included), and a link on the way is followed only
+    // by the suite's link rule.
+    const bool update = (flags & kUpdate) != 0;
+    handle->file = kind == kRead && !update ? platform::file::OpenRegularFile(path).stream.release()
+                                            : OpenForWriting(path, kind, update, mode);
     if (handle->file == nullptr)
         return nullptr;
     handle->flags = flags;

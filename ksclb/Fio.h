@@ -46,9 +46,11 @@ typedef struct FioHandle FioHandle;
 typedef FioHandle* FIO_HANDLE;
 
 /* Only a regular file is opened, and opening never waits: a pipe, a folder or a device gives NULL.
- * To write or append (flags 2, 4), a symbolic link on the way is followed only when the file
- * replacement would follow it (one of this user's or root's, or of a sticky folder's owner), and
- * another user's file in a sticky folder that everybody may write is not opened. */
+ * In every mode that can write - write and append (2, 4) and every update mode (with 8: 9, 10,
+ * 12, 41) - a symbolic link on the way is followed only when the file replacement would follow it
+ * (one of this user's or root's, or of a sticky folder's owner), and another user's file in a
+ * sticky folder that everybody may write is not opened. A file that writing or appending creates
+ * is made by that open: one that another user puts at the name meanwhile is never written. */
 KSCLB_API FIO_HANDLE fio_open(const char* folder, const char* name, int flags);
 KSCLB_API int fio_close(FIO_HANDLE h);
 /* Numbers as 8 (double), 4 (float, long) and 2 (short) bytes. long and double swap their bytes

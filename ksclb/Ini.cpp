@@ -240,6 +240,9 @@ private:
 int ReplaceFile(const std::string& file, const std::string& text)
 {
     platform::file::CFileReplacement replacement(file);
+    // A file that this user may not write is refused with that reason, as a copy over it would be.
+    if (replacement.Error() == EACCES && replacement.Refusal() == platform::file::ReplacementRefusal::None)
+        return EACCES;
     if (replacement.Error() != 0)
         return -1;
     int error = replacement.Write(text);

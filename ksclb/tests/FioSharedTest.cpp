@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace ksclb::test;
 
@@ -159,4 +160,46 @@ TEST(FioShared, WritersOpenOnlyRegularFilesAndTrustedLinks)
     if (!foreign)
         GTEST_SKIP() << "another user's link needs root (lchown)";
     EXPECT_EQ(ReadFile(victim), "root's own");
+}
+
+// Every mode that can write takes the link rule, the update modes (read 9, write 10, append 12,
+// read with a header 41) as well: another user's link in a shared folder is refused, whatever
+// file it names; an own link is followed. Reading and updating open only a file that exists.
+TEST(FioShared, UpdateModesTakeTheLinkRule)
+{
+    TempDir dir;
+    const std::string victim = dir.Write("victim", "root's own");
+    const std::string shared = dir.MakeDir("shared");
+    ::chmod(dir.Path().c_str(), 0755);
+    ::chmod(shared.c_str(), 01777);
+    ASSERT_EQ(::symlink(victim.c_str(), (shared + "/out.dat").c_str()), 0);
+    const bool foreign = IsRoot() && ::lchown((shared + "/out.dat").c_str(), kNobody, kNobody) == 0;
+    const std::string mine = dir.Write("mine", "1.1  @ksINTEL   mine");
+    ASSERT_EQ(::symlink(mine.c_str(), dir.File("own-link").c_str()), 0);
+    struct Case {
+        std::string name;
+        int flags;
+        bool opens;
+    };
+    std::vector<Case> cases;
+    for (const int flags : {9, 10, 12, 41}) {
+        cases.push_back({"own-link", flags, true});
+        cases.push_back({"missing" + std::to_string(flags), flags, flags == 10 || flags == 12});
+        if (foreign)
+            cases.push_back({"shared/out.dat", flags, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.flags));
+        FIO_HANDLE h = fio_open(dir.Path().c_str(), c.name.c_str(), c.flags);
+        EXPECT_EQ(h != nullptr, c.opens);
+        if (h != nullptr) {
+            EXPECT_EQ(fio_seek(h, 0, 2), 0);
+            EXPECT_EQ(fio_putstring(h, "OWNED", 0), 0);
+            EXPECT_EQ(fio_close(h), 0);
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.File("own-link")));
+    EXPECT_EQ(ReadFile(victim), "root's own");
+    if (!foreign)
+        GTEST_SKIP() << "another user's link needs root (lchown)";
 }

@@ -174,27 +174,27 @@ TEST(IniRewrite, PermissionsAndLinksAreKept)
 
 namespace {
 
-// In a folder that the user may not write, no rewrite can begin.
+// A file that the user may not write (another user's 0644 file, in a folder that takes no new
+// file either): no rewrite changes it, each is refused with EACCES.
 int RewriteInLockedFolder(const std::string& file)
 {
     const int results[] = {ini_write_string(file.c_str(), "A", "k", "2"), ini_delete_entry(file.c_str(), "A", "k"),
                            ini_delete_section(file.c_str(), "A"), ini_rename_section(file.c_str(), "A", "B"),
                            ini_rename_entry(file.c_str(), "A", "k", "j")};
     for (int result : results) {
-        if (result != -1)
+        if (result != EACCES)
             return 10;
     }
     return ReadFile(file) == "[A]\nk=1\n" ? 0 : 11;
 }
 
-// In a sticky folder the user may create files but not replace another user's file.
+// In a sticky folder the user may not replace another user's file, but may write it where its
+// permissions allow: it is written in place and stays the other user's.
 int RewriteOverOtherUsersFile(const std::string& file)
 {
-    const int write = ini_write_string(file.c_str(), "A", "k", "2");
-    const int remove = ini_delete_entry(file.c_str(), "A", "k");
-    if (write != EACCES || remove != EACCES)
+    if (ini_write_string(file.c_str(), "A", "k", "2") != 0)
         return 20;
-    return ReadFile(file) == "[A]\nk=1\n" ? 0 : 21;
+    return ReadFile(file).find("k=2") != std::string::npos ? 0 : 21;
 }
 
 } // namespace
@@ -205,7 +205,7 @@ TEST(IniRewrite, FailedWritesAreReportedAndChangeNothing)
     const std::string locked = dir.MakeDir("locked");
     const std::string file = dir.Write("locked/test.ini", "[A]\nk=1\n");
     ::chmod(dir.Path().c_str(), 0755);
-    ::chmod(file.c_str(), 0644);
+    ::chmod(file.c_str(), IsRoot() ? 0644 : 0444);
     ::chmod(locked.c_str(), 0555);
     EXPECT_EQ(RunAsOtherUser(RewriteInLockedFolder, file), 0);
     ::chmod(locked.c_str(), 0755);
@@ -217,6 +217,9 @@ TEST(IniRewrite, FailedWritesAreReportedAndChangeNothing)
     const std::string other = dir.Write("sticky/test.ini", "[A]\nk=1\n");
     ::chmod(other.c_str(), 0666);
     EXPECT_EQ(RunAsOtherUser(RewriteOverOtherUsersFile, other), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat(other.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), std::filesystem::directory_iterator()), 1);
 }
 

@@ -325,12 +325,13 @@ TEST(Mini, SectionsNotLoadedComeFromTheFile)
 
 TEST(Mini, AFailedWriteLeavesTheOldFile)
 {
-    // The folder takes no new file for a user other than root: the check runs as "nobody".
+    // Neither the folder nor the file may be written by a user other than root: the check runs as
+    // "nobody".
     TempDir dir;
     dir.Write("locked/o.ini", "[S]\nk=old\n");
     ::chmod(dir.Path().c_str(), 0755);
     ::chmod(dir.File("locked").c_str(), 0555);
-    ::chmod(dir.File("locked/o.ini").c_str(), 0666);
+    ::chmod(dir.File("locked/o.ini").c_str(), IsRoot() ? 0644 : 0444);
     const int result = RunAsOtherUser(
         [](const std::string& folder) {
             MINI_HANDLE h = mini_open(folder.c_str(), "o.ini", 0);

@@ -1,17 +1,20 @@
 #include "platform/file/FileReplace.h"
 #include "platform/file/Descriptor.h"
+#include "platform/file/ExtendedAttributes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <new>
-#include <optional>
 #include <random>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,29 +108,25 @@ struct Place {
 struct Resolved {
     Place place;
     bool exists = false;
+    bool throughLink = false; // the last part was a link that was followed
     struct stat status {};
 };
 
 // Walks the path part by part on descriptors (see the header): 0 and `out` set, or an errno.
 class Walk {
 public:
-    // replaceLink: a link at the end of the path that names nothing is the place itself (it is
-    // replaced); otherwise the place is the name it points to (a file is created there).
-    explicit Walk(bool replaceLink) : m_replaceLink(replaceLink) {}
     int Run(const std::string& path, Resolved& out, ReplacementRefusal& why);
 
 private:
     int Start(bool absolute);
     int Step(const std::string& part, bool last, Resolved& out, ReplacementRefusal& why, bool& done);
-    int FollowLink(const FileDescriptor& link, const struct stat& status, const std::string& part,
-                   bool last, ReplacementRefusal& why);
+    int FollowLink(const FileDescriptor& link, const struct stat& status, bool last, ReplacementRefusal& why);
 
     FileDescriptor m_folder;
     std::string m_folderPath = "/";
     std::deque<std::string> m_parts;
-    std::optional<Place> m_endLink; // the link at the end of the path: replaced if it names nothing
     int m_links = 0;
-    bool m_replaceLink;
+    bool m_throughLink = false; // a link at the end of the path was followed
 };
 
 int Walk::Start(bool absolute)
@@ -145,8 +144,7 @@ int Walk::Start(bool absolute)
     return m_folder.Get() < 0 ? errno : 0;
 }
 
-int Walk::FollowLink(const FileDescriptor& link, const struct stat& status, const std::string& part,
-                     bool last, ReplacementRefusal& why)
+int Walk::FollowLink(const FileDescriptor& link, const struct stat& status, bool last, ReplacementRefusal& why)
 {
     struct stat folder {};
     if (::fstat(m_folder.Get(), &folder) != 0)
@@ -161,12 +159,8 @@ int Walk::FollowLink(const FileDescriptor& link, const struct stat& status, cons
     const std::string text = ReadLink(link.Get(), error);
     if (error != 0)
         return error;
-    if (last && !m_endLink) {
-        FileDescriptor held(::fcntl(m_folder.Get(), F_DUPFD_CLOEXEC, 0));
-        if (held.Get() < 0)
-            return errno;
-        m_endLink = Place{std::move(held), m_folderPath, part};
-    }
+    if (last)
+        m_throughLink = true;
     if (!text.empty() && text.front() == '/') {
         const int restart = Start(true);
         if (restart != 0)
@@ -194,8 +188,9 @@ int Walk::Step(const std::string& part, bool last, Resolved& out, ReplacementRef
             return errno;
         if (!last)
             return ENOENT; // the folder it would go into does not exist
-        out.place = m_endLink && m_replaceLink ? std::move(*m_endLink) : Place{std::move(m_folder), m_folderPath, part};
+        out.place = Place{std::move(m_folder), m_folderPath, part};
         out.exists = false;
+        out.throughLink = m_throughLink;
         done = true;
         return 0;
     }
@@ -203,7 +198,7 @@ int Walk::Step(const std::string& part, bool last, Resolved& out, ReplacementRef
     if (::fstat(item.Get(), &status) != 0)
         return errno;
     if (S_ISLNK(status.st_mode))
-        return FollowLink(item, status, part, last, why);
+        return FollowLink(item, status, last, why);
     if (!last) {
         if (!S_ISDIR(status.st_mode))
             return ENOTDIR;
@@ -224,6 +219,7 @@ int Walk::Step(const std::string& part, bool last, Resolved& out, ReplacementRef
     }
     out.place = Place{std::move(m_folder), m_folderPath, part};
     out.exists = true;
+    out.throughLink = m_throughLink;
     out.status = status;
     done = true;
     return 0;
@@ -252,9 +248,9 @@ int Walk::Run(const std::string& path, Resolved& out, ReplacementRefusal& why)
     return EISDIR;
 }
 
-int Resolve(const std::string& path, Resolved& out, ReplacementRefusal& why, bool replaceLink = true)
+int Resolve(const std::string& path, Resolved& out, ReplacementRefusal& why)
 {
-    Walk walk(replaceLink);
+    Walk walk;
     const int error = walk.Run(path, out, why);
     if (error != EACCES)
         why = ReplacementRefusal::None;
@@ -280,23 +276,66 @@ std::string DefaultPrefix(const std::string& name)
     return "." + name.substr(0, keep) + ".ks_";
 }
 
-// Flushes a regular file to the disk; devices and pipes have nothing to flush.
-int Flush(int fd)
+// The process's umask, read without changing it (umask(2) can only be read by setting it, which
+// would race with other threads that create files).
+mode_t CurrentUmask()
 {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return errno;
-    if (S_ISREG(status.st_mode) && ::fsync(fd) != 0)
-        return errno;
-    return 0;
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    if (status == nullptr)
+        return mask;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "Umask: %o", &mask) == 1)
+            break;
+    }
+    std::fclose(status);
+    return static_cast<mode_t>(mask & 0777);
 }
 
-// Flushes a folder's entries (a rename in it) to the disk, where the file system can.
-void FlushFolder(int folder)
+// Whether `name` is `prefix` followed by the 8 hex digits of a sibling's random part.
+bool IsSiblingName(std::string_view name, std::string_view prefix)
 {
-    FileDescriptor fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() >= 0)
-        ::fsync(fd.Get());
+    if (name.size() != prefix.size() + 8 || name.substr(0, prefix.size()) != prefix)
+        return false;
+    const std::string_view random = name.substr(prefix.size());
+    return std::all_of(random.begin(), random.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes the sibling `name` when it is provably abandoned: a regular file (never a link) that
+// nobody holds locked, removed only while the name still leads to the file that was locked.
+// Every sibling is locked by its writer from its creation on, and the kernel drops the lock with
+// the writer's last descriptor however the writer ends.
+void RemoveIfAbandoned(int folder, const char* name)
+{
+    FileDescriptor fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd.Get(), &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+        ::unlinkat(folder, name, 0);
+}
+
+// Removes the abandoned siblings of the name form `prefix` + 8 hex digits from the folder.
+void RemoveAbandonedSiblings(int folder, const std::string& prefix)
+{
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (IsSiblingName(entry->d_name, prefix))
+            RemoveIfAbandoned(::dirfd(dir), entry->d_name);
+    }
+    ::closedir(dir);
 }
 
 // Repeats a transfer of `size` bytes until all are done, again after an interrupting signal:
@@ -346,14 +385,14 @@ int MakeRoom(int fd, std::size_t size)
     return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINTR ? 0 : errno;
 }
 
-// Makes `bytes` the contents of the open file: 0 or an errno.
-int Overwrite(int fd, std::string_view bytes)
+// Makes `bytes` the contents of the open file (flushed to the disk with `sync`): 0 or an errno.
+int Overwrite(int fd, std::string_view bytes, bool sync)
 {
     if (const int error = WriteAllAt(fd, bytes, 0))
         return error;
     if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
         return errno;
-    return ::fsync(fd) == 0 ? 0 : errno;
+    return !sync || ::fsync(fd) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -399,14 +438,47 @@ int OpenFoundFile(int folder, const std::string& name, int flags, int mode, cons
     return 0;
 }
 
-// Opens the resolved file as OpenFileForWriting says: 0 and `opened` set, or an errno.
-int OpenResolved(const Resolved& resolved, int flags, int mode, FileDescriptor& opened)
+constexpr int kWriteFlags = O_WRONLY | O_RDWR | O_APPEND | O_TRUNC | O_CREAT | O_EXCL;
+// A name that changes between the walk and the open is walked again this many times at most.
+constexpr int kOpenAttempts = 8;
+
+int CheckWriteFlags(int flags)
 {
-    const int access = flags & (O_WRONLY | O_RDWR | O_APPEND);
+    const int access = flags & O_ACCMODE;
+    if ((flags & ~kWriteFlags) != 0 || (access != O_WRONLY && access != O_RDWR))
+        return EINVAL;
+    return (flags & O_EXCL) != 0 && (flags & O_CREAT) == 0 ? EINVAL : 0;
+}
+
+// Opens the resolved file as OpenFileForWriting says: 0 and `opened` set, or an errno.
+// `again`: the name changed since the walk (a file appeared, or the file found is gone or
+// another), so the path is to be walked again.
+int OpenResolved(const Resolved& resolved, int flags, int mode, FileDescriptor& opened, bool& again)
+{
+    const int access = flags & (O_ACCMODE | O_APPEND);
+    const bool exclusive = (flags & O_EXCL) != 0;
+    again = false;
     FileDescriptor fd;
     struct stat status {};
-    if (const int error = OpenFoundFile(resolved.place.folder.Get(), resolved.place.name, access | O_CREAT, mode,
-                                        resolved.exists ? &resolved.status : nullptr, fd, status))
+    int error = 0;
+    if (resolved.exists) {
+        if (exclusive)
+            return EEXIST;
+        error = OpenFoundFile(resolved.place.folder.Get(), resolved.place.name, access, 0, &resolved.status, fd,
+                              status);
+        again = error == ENOENT || error == ESTALE;
+    } else {
+        if ((flags & O_CREAT) == 0)
+            return ENOENT;
+        if (exclusive && resolved.throughLink)
+            return EEXIST;
+        // Created by this call or not opened at all: a file planted since the walk is never
+        // written.
+        error = OpenFoundFile(resolved.place.folder.Get(), resolved.place.name, access | O_CREAT | O_EXCL, mode,
+                              nullptr, fd, status);
+        again = error == EEXIST && !exclusive;
+    }
+    if (error != 0)
         return error;
     const int current = ::fcntl(fd.Get(), F_GETFL);
     if (current < 0 || ::fcntl(fd.Get(), F_SETFL, current & ~O_NONBLOCK) != 0)
@@ -421,14 +493,19 @@ int OpenResolved(const Resolved& resolved, int flags, int mode, FileDescriptor& 
 
 int OpenFileForWriting(const std::string& path, int flags, int mode, ReplacementRefusal* why)
 {
-    Resolved resolved;
     ReplacementRefusal refusal = ReplacementRefusal::None;
-    int error = Resolve(path, resolved, refusal, false);
+    FileDescriptor opened;
+    int error = CheckWriteFlags(flags);
+    bool again = error == 0;
+    for (int attempt = 0; again && attempt < kOpenAttempts; ++attempt) {
+        Resolved resolved;
+        error = Resolve(path, resolved, refusal);
+        again = false;
+        if (error == 0)
+            error = OpenResolved(resolved, flags, mode, opened, again);
+    }
     if (why != nullptr)
         *why = refusal;
-    FileDescriptor opened;
-    if (error == 0)
-        error = OpenResolved(resolved, flags, mode, opened);
     if (error == 0)
         return opened.Release();
     errno = error;
@@ -436,7 +513,7 @@ int OpenFileForWriting(const std::string& path, int flags, int mode, Replacement
 }
 
 CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOptions& options)
-    : m_strict(options.inPlaceFallback)
+    : m_strict(options.inPlaceFallback), m_sync(options.sync)
 {
     Resolved resolved;
     m_error = Resolve(path, resolved, m_refusal);
@@ -446,106 +523,134 @@ CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOpt
     }
     m_target = Join(resolved.place.folderPath, resolved.place.name);
     m_name = resolved.place.name;
-    m_folder = resolved.place.folder.Release();
+    m_folder = std::move(resolved.place.folder);
     m_exists = resolved.exists;
     if (m_exists) {
-        const struct stat& status = resolved.status;
-        m_uid = status.st_uid;
-        m_gid = status.st_gid;
-        m_mode = static_cast<int>(status.st_mode & 07777);
-        m_device = status.st_dev;
-        m_inode = status.st_ino;
-        // A new file would cut further hard links and could not keep another user's ownership.
-        if (options.inPlaceFallback && (status.st_nlink > 1 || status.st_uid != ::geteuid())) {
-            m_inPlace = true;
+        if ((m_error = CheckWritable(resolved.status)) != 0)
+            return;
+        m_mode = static_cast<int>(resolved.status.st_mode & 07777);
+        // A new file would cut the further names of the file.
+        if (m_strict && resolved.status.st_nlink > 1) {
+            m_error = BeginInPlace();
             return;
         }
     } else {
-        m_mode = options.newFileMode;
+        m_mode = options.newFileMode >= 0 ? (options.newFileMode & 07777) : static_cast<int>(0666 & ~CurrentUmask());
     }
-    m_error = MakeSibling(options.siblingPrefix.empty() ? DefaultPrefix(m_name) : options.siblingPrefix,
-                          options.lockSibling);
+    const std::string prefix = options.siblingPrefix.empty() ? DefaultPrefix(m_name) : options.siblingPrefix;
+    if (options.removeLeftovers)
+        RemoveAbandonedSiblings(m_folder.Get(), prefix);
+    m_error = MakeSibling(prefix);
     if (m_error == 0)
         m_sibling = Join(resolved.place.folderPath, m_siblingName);
-    if (m_error != 0 && options.inPlaceFallback && m_exists) {
-        m_error = 0;
-        m_inPlace = true;
-    }
+    else if (m_strict && m_exists)
+        m_error = BeginInPlace(); // a folder that takes no new file, an identity a new file cannot have
 }
 
 CFileReplacement::~CFileReplacement()
 {
     Abandon();
-    if (m_folder >= 0)
-        ::close(m_folder);
 }
 
-int CFileReplacement::MakeSibling(const std::string& prefix, bool lock)
+// Opens the old file for writing, as a writer that copied over it would: a file that this user
+// may not write is refused unchanged (EACCES). The descriptor stays for reading the attributes.
+int CFileReplacement::CheckWritable(const struct stat& found)
 {
+    struct stat status {};
+    const int error = OpenFoundFile(m_folder.Get(), m_name, O_WRONLY, 0, &found, m_old, status);
+    return error == EPERM ? EACCES : error;
+}
+
+// The new contents are gathered in a file in memory until Commit writes them into the file.
+int CFileReplacement::BeginInPlace()
+{
+    m_inPlace = true;
+    m_fd.Reset(::memfd_create("ks-in-place", MFD_CLOEXEC));
+    return m_fd.Get() < 0 ? errno : 0;
+}
+
+// Creates a new sibling, owner-only, and registers it for removal when a signal ends the process
+// (signals are held between the two, so that no sibling is left unregistered).
+int CFileReplacement::CreateSibling(const std::string& prefix, FileDescriptor& fd, std::string& name)
+{
+    platform::win::CHoldTerminationSignals held;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = prefix + RandomPart();
-        FileDescriptor fd(::openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        name = prefix + RandomPart();
+        fd.Reset(::openat(m_folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.Get() < 0 && errno == EEXIST)
             continue;
         if (fd.Get() < 0)
             return errno;
-        if (lock) {
-            struct stat status {};
-            if (::flock(fd.Get(), LOCK_EX) != 0 || ::fstat(fd.Get(), &status) != 0) {
-                const int error = errno;
-                ::unlinkat(m_folder, name.c_str(), 0);
-                return error;
-            }
-            if (status.st_nlink == 0)
-                continue; // a cleaner took it before the lock: make another
-        }
-        if (const int error = TakeOver(fd.Get())) {
-            ::unlinkat(m_folder, name.c_str(), 0);
-            return error;
-        }
-        m_siblingName = std::move(name);
-        m_fd = fd.Release();
+        m_onSignal = std::make_unique<platform::win::CRemoveOnTermination>(m_folder.Get(), name);
         return 0;
     }
     return EEXIST;
 }
 
-// Gives the sibling the old file's owner (where allowed), group and permissions, or the mode
-// asked for a new file. Ownership first: a change of owner clears the set-id bits.
-int CFileReplacement::TakeOver(int fd) const
+int CFileReplacement::MakeSibling(const std::string& prefix)
 {
-    if (m_exists && ::fchown(fd, m_uid, m_gid) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), m_gid) != 0 && m_strict)
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        FileDescriptor fd;
+        std::string name;
+        if (const int error = CreateSibling(prefix, fd, name))
+            return error;
+        // Locked before a byte is written: a cleaner of leftovers removes only what it can lock.
+        struct stat status {};
+        int error = ::flock(fd.Get(), LOCK_EX) != 0 || ::fstat(fd.Get(), &status) != 0 ? errno : 0;
+        if (error == 0 && status.st_nlink == 0) {
+            Unregister(); // a cleaner took it before the lock: make another
+            continue;
+        }
+        if (error == 0)
+            error = KeepIdentity(fd.Get());
+        if (error != 0) {
+            ::unlinkat(m_folder.Get(), name.c_str(), 0);
+            Unregister();
+            return error;
+        }
+        m_siblingName = std::move(name);
+        m_fd = std::move(fd);
+        return 0;
+    }
+    return EEXIST;
+}
+
+// Gives the sibling what the old file is: its owner and group, its ACL and its user and trusted
+// extended attributes. Where that fails the file is written in place; without that fallback the
+// sibling goes on without it, and a group that cannot be kept (or an ACL, which its group bits
+// would stand for) costs the group permissions instead of giving them to another group.
+int CFileReplacement::KeepIdentity(int fd)
+{
+    if (!m_exists)
+        return 0;
+    struct stat old {};
+    if (::fstat(m_old.Get(), &old) != 0)
         return errno;
-    if (m_mode >= 0 && ::fchmod(fd, static_cast<mode_t>(m_mode)) != 0)
-        return errno;
-    return 0;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        if (m_strict)
+            return errno;
+        if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+            m_mode &= ~070;
+    }
+    if (const int error = CopyExtendedAttributes(m_old.Get(), fd)) {
+        if (m_strict)
+            return error;
+        m_mode &= ~070;
+    }
+    // An ACL sets the mode's group bits (its mask): owner-only again until the contents are whole.
+    return ::fchmod(fd, 0600) == 0 ? 0 : errno;
 }
 
 int CFileReplacement::Write(std::string_view bytes)
 {
     if (m_error != 0)
         return m_error;
-    if (m_inPlace) {
-        try {
-            m_contents.append(bytes);
-        } catch (const std::bad_alloc&) {
-            return ENOMEM;
-        }
-        return 0;
-    }
-    if (m_fd < 0)
+    if (m_fd.Get() < 0)
         return EINVAL; // committed or abandoned already
-    return WriteAll(m_fd, bytes);
-}
-
-int CFileReplacement::CloseSibling() noexcept
-{
-    if (m_fd < 0)
-        return 0;
-    const int result = ::close(m_fd);
-    m_fd = -1;
-    return result == 0 ? 0 : errno;
+    const int error = WriteAll(m_fd.Get(), bytes);
+    if (error != 0 && m_writeError == 0)
+        m_writeError = error; // the contents are not whole: Commit fails with it
+    return error;
 }
 
 // Whether the sibling's name still leads to the file that this replacement created.
@@ -553,8 +658,8 @@ bool CFileReplacement::SiblingIsOurs() const
 {
     struct stat written {};
     struct stat named {};
-    return m_fd >= 0 && ::fstat(m_fd, &written) == 0 &&
-           ::fstatat(m_folder, m_siblingName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return m_fd.Get() >= 0 && ::fstat(m_fd.Get(), &written) == 0 &&
+           ::fstatat(m_folder.Get(), m_siblingName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            named.st_dev == written.st_dev && named.st_ino == written.st_ino;
 }
 
@@ -563,70 +668,87 @@ bool CFileReplacement::SiblingIsOurs() const
 // first byte is written, and the old contents go back on any failure.
 int CFileReplacement::CommitInPlace()
 {
-    m_inPlace = false;
-    const std::string contents = std::move(m_contents);
-    m_contents.clear();
-    struct stat found {};
-    found.st_dev = static_cast<dev_t>(m_device);
-    found.st_ino = static_cast<ino_t>(m_inode);
-    FileDescriptor fd;
-    struct stat status {};
-    if (const int error = OpenFoundFile(m_folder, m_name, O_RDWR, 0, &found, fd, status))
-        return error;
+    const FileDescriptor gathered(m_fd.Release());
+    struct stat size {};
+    if (::fstat(gathered.Get(), &size) != 0)
+        return errno;
+    std::string contents;
     std::string old;
+    FileDescriptor fd;
+    struct stat found {};
+    struct stat status {};
+    if (::fstat(m_old.Get(), &found) != 0)
+        return errno;
+    if (const int error = OpenFoundFile(m_folder.Get(), m_name, O_RDWR, 0, &found, fd, status))
+        return error;
     try {
+        contents.resize(static_cast<std::size_t>(size.st_size));
         old.resize(static_cast<std::size_t>(status.st_size));
     } catch (const std::bad_alloc&) {
         return ENOMEM;
     }
+    if (const int error = ReadAllAt(gathered.Get(), contents))
+        return error;
     if (const int error = ReadAllAt(fd.Get(), old))
         return error;
     if (const int error = MakeRoom(fd.Get(), std::max(contents.size(), old.size())))
         return error;
-    const int error = Overwrite(fd.Get(), contents);
+    const int error = Overwrite(fd.Get(), contents, m_sync);
     if (error == 0)
         return fd.Close();
-    Overwrite(fd.Get(), old);
+    Overwrite(fd.Get(), old, true);
     return error;
+}
+
+// Widens the sibling to its final permissions now that its contents are whole, flushes it where
+// it replaces a file, and renames it over the file.
+int CFileReplacement::CommitSibling()
+{
+    int error = ::fchmod(m_fd.Get(), static_cast<mode_t>(m_mode)) == 0 ? 0 : errno;
+    if (error == 0 && m_exists && m_sync && ::fsync(m_fd.Get()) != 0)
+        error = errno;
+    if (error == 0 && !SiblingIsOurs()) {
+        m_siblingName.clear(); // another file (or none) under its name: not ours to remove
+        error = ESTALE;
+    }
+    if (error == 0 && ::renameat(m_folder.Get(), m_siblingName.c_str(), m_folder.Get(), m_name.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        Abandon();
+        return error;
+    }
+    Unregister();
+    m_fd.Reset(-1); // flushed already where it mattered: a late error of close has nothing to report
+    m_sibling.clear();
+    m_siblingName.clear();
+    return 0;
 }
 
 int CFileReplacement::Commit()
 {
     if (m_error != 0)
         return m_error;
-    if (m_inPlace)
-        return CommitInPlace();
-    if (m_fd < 0)
+    if (m_fd.Get() < 0)
         return EINVAL; // committed or abandoned already
-    // The attributes again: a caller that wrote through the descriptor may have changed them.
-    int error = TakeOver(m_fd);
-    if (error == 0)
-        error = Flush(m_fd);
-    if (error == 0 && !SiblingIsOurs()) {
-        m_siblingName.clear(); // another file (or none) under its name: not ours to remove
-        error = ESTALE;
-    }
-    if (error == 0 && ::renameat(m_folder, m_siblingName.c_str(), m_folder, m_name.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
+    if (m_writeError != 0) {
         Abandon();
-        return error;
+        return m_writeError;
     }
-    CloseSibling(); // flushed already: a late error of close has nothing left to report
-    FlushFolder(m_folder);
-    m_sibling.clear();
-    m_siblingName.clear();
-    return 0;
+    return m_inPlace ? CommitInPlace() : CommitSibling();
+}
+
+void CFileReplacement::Unregister() noexcept
+{
+    m_onSignal.reset();
 }
 
 void CFileReplacement::Abandon() noexcept
 {
     // Removed only while its name leads to it: what another process put in its place stays.
-    if (!m_siblingName.empty() && (m_fd < 0 || SiblingIsOurs()))
-        ::unlinkat(m_folder, m_siblingName.c_str(), 0);
-    CloseSibling();
-    m_inPlace = false;
-    std::string().swap(m_contents);
+    if (!m_siblingName.empty() && SiblingIsOurs())
+        ::unlinkat(m_folder.Get(), m_siblingName.c_str(), 0);
+    Unregister();
+    m_fd.Reset(-1);
     m_sibling.clear();
     m_siblingName.clear();
 }

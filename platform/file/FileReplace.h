@@ -1,35 +1,67 @@
 #pragma once
-// Replacing a file as a whole: the new contents go into a sibling in the file's folder, which is
-// flushed to the disk, takes the old file's permissions and group (and its owner where this user
-// may give it) and then takes the file's place in one rename. A reader sees the old file or the
-// new one, never half of one; a failure at any step leaves the old file as it was and no sibling
-// behind.
+// Writing a file as a whole, and opening one to write it, among other users.
 //
 // The path is walked once, part by part, on descriptors: the file's folder is held open from
-// then on, the sibling is created in it (never a file that was there, never through a link) and
-// renamed within it. A folder or link that another user renames or swaps meanwhile does not move
-// the work elsewhere, and any path that could be created can be replaced, however long.
+// then on, and everything that follows is done relative to it. A folder or link that another
+// user renames or swaps meanwhile does not move the work elsewhere, and any path that could be
+// created can be written, however long.
 //
-// A symbolic link on the way is followed only when it can be trusted: it belongs to the user who
-// runs the program or to root, or it stands in a sticky folder and belongs to that folder's owner
-// (the rule of the kernel's protected_symlinks). The file it names is then replaced and the link
-// stays. Any other link is refused (EACCES) and nothing changes: a link that another user placed
-// in a shared folder such as /tmp never makes this program write the file the link names.
-// Likewise a file of another user in a sticky folder that everybody may write (such as /tmp),
-// unless the folder is that user's (the rule of the kernel's protected_regular): it is neither
-// replaced nor written (EACCES), so that a file planted there never becomes this program's
-// output under the planter's ownership.
-// A file in the way that is not a regular file - a folder (EISDIR), a named pipe, a device or a
-// socket (EINVAL) - is refused as well and never replaced or written.
+// A symbolic link on the way (also the last part) is followed only when it can be trusted: it
+// belongs to the user who runs the program or to root, or it stands in a sticky folder and
+// belongs to that folder's owner (the rule of the kernel's protected_symlinks). The file it names
+// is then written and the link stays, also when that file does not exist yet (it is created
+// where the link points, as open(2) does). Any other link is refused (EACCES) and nothing
+// changes. Likewise a file of another user in a sticky folder that everybody may write (such as
+// /tmp), unless the folder is that user's (the rule of the kernel's protected_regular): it is
+// neither replaced nor written (EACCES). A file in the way that is not a regular file - a folder
+// (EISDIR), a named pipe, a device or a socket (EINVAL) - is never written or replaced.
+//
+// Which entry point does what with the last part of the path:
+//
+//   entry point                   | existing regular file          | no file                    | refused
+//   ------------------------------+--------------------------------+----------------------------+-----------------------------
+//   CFileReplacement,             | replaced or written in place   | created (sibling renamed   | foreign link or file,
+//   ReplaceFileAtomically         | (policy below); refused when   | to the name; through a     | not a regular file, a
+//                                 | this user may not open it for  | trusted link that names    | file this user may not
+//                                 | writing (EACCES)               | nothing: the file it names)| write (EACCES)
+//   OpenFileForWriting            | opened (O_TRUNC empties it;    | created only with O_CREAT, | as above; O_EXCL: an
+//                                 | O_CREAT|O_EXCL: EEXIST)        | with O_EXCL, by this call  | existing file or any link
+//                                 |                                | (a file planted meanwhile  | at the end (EEXIST);
+//                                 |                                | is never written)          | unknown flags (EINVAL)
+//   OpenRegularFile (read)        | opened, links followed freely  | ENOENT                     | not a regular file
+//   OpenRegularFile (update)      | opened by OpenFileForWriting's rules without O_CREAT            |
+//
+// The policy of replacing a file. A file is replaced by a new one - a sibling in its folder,
+// renamed over it when it is whole - only where the new file is what the old one was: the old
+// file has no other name (one link), this user may create files in its folder, and the sibling
+// gets the old file's owner and group, its permissions, its ACL and its user and trusted
+// extended attributes. Otherwise the old file is written in place: the new contents are gathered
+// first, the room for them is checked (the file size limit, and the disk space reserved where
+// the file system can), and the old contents are read and put back on any failure while the
+// file is written. A file that this user may not read back is not written in place (EACCES):
+// its old contents could not be restored. Every writer of the suite goes by this policy.
+//
+// A sibling is created owner-only (0600) and locked (flock LOCK_EX) before a byte is written,
+// and takes its final permissions only when its contents are whole; it is removed when the
+// process is ended by a signal (see platform/win/SignalCleanup.h) and on every failure. Siblings
+// that a killed writer left behind are removed by a later replacement in that folder, only while
+// nobody holds them locked. The contents are flushed to the disk before they replace an existing
+// file; a new file is not flushed.
+#include "platform/file/Descriptor.h"
+#include "platform/win/SignalCleanup.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace platform::file {
 
 // Writes all bytes to the descriptor, again after an interrupting signal: 0 or an errno.
 int WriteAll(int fd, std::string_view bytes);
 
-// Why a replacement was refused with EACCES.
+// Why a replacement was refused with EACCES. None with EACCES: the file itself may not be opened
+// for writing by this user (a read-only file), or the system refused a step.
 enum class ReplacementRefusal {
     None,
     ForeignLink,   // a symbolic link that may not be followed
@@ -43,42 +75,42 @@ enum class ReplacementRefusal {
 int ResolveReplacementTarget(const std::string& path, std::string& target,
                              ReplacementRefusal* why = nullptr);
 
-// Opens the file that replacing `path` would replace, by the same rules, to write it in place:
-// created when it does not exist (mode less the umask; where a link that may be followed points
-// to nothing, the file it names is created), never through a link at its end that came after the
-// check, without waiting, and only when it is a regular file. `flags`: O_WRONLY or O_RDWR, with O_APPEND and
-// O_TRUNC as needed (the file is emptied only once it is known to be a regular file). The
-// descriptor (close-on-exec, blocking), or -1 with errno set as ResolveReplacementTarget says.
+// Opens the file at `path` by the rules and the table above, without waiting, and only when it
+// is a regular file. `flags`: O_WRONLY or O_RDWR, with any of O_APPEND, O_TRUNC (the file is
+// emptied only once it is known to be the regular file that was found), O_CREAT and O_EXCL;
+// any other flag is refused (EINVAL). A file is created with `mode` less the umask. The
+// descriptor (close-on-exec, blocking), or -1 with errno set as ResolveReplacementTarget says
+// (and EEXIST, ENOENT as open(2) gives them).
 int OpenFileForWriting(const std::string& path, int flags, int mode = 0666,
                        ReplacementRefusal* why = nullptr);
 
 struct FileReplaceOptions {
-    // The start of the sibling's name in the file's folder; a random part follows it. Empty:
-    // "." + the file's name + ".ks_", a hidden file beside it (the name shortened so that the
-    // sibling's name fits wherever the file's name fits).
+    // The start of the sibling's name in the file's folder; a random part of 8 hex digits
+    // follows it. Empty: "." + the file's name + ".ks_", a hidden file beside it (the name
+    // shortened so that the sibling's name fits wherever the file's name fits).
     std::string siblingPrefix;
     // The permissions of a file that did not exist yet; negative: those of any new file (0666
     // less the umask).
     int newFileMode = -1;
-    // Where a new file could not stand for the old one - a file with further hard links, a file
-    // of another user or a group this user cannot give, a folder that takes no new file - the
-    // regular file is written in place instead of being refused. The new contents are complete
-    // before the file is touched; the room for them is checked first (the file size limit, and
-    // the disk space reserved where the file system can), and on any failure while it is written
-    // the old contents are put back. A file that this user may not read back is not written in
-    // place (EACCES): its old contents could not be restored. A file that is not a regular file
-    // is refused with or without this option.
-    bool inPlaceFallback = false;
-    // The sibling is locked (flock LOCK_EX) as soon as it exists, before a byte is written: a
-    // cleaner of leftover siblings removes only those it can lock itself. A sibling removed
-    // between its creation and the lock is made again.
-    bool lockSibling = false;
+    // The policy above: where a new file could not stand for the old one, the old file is written
+    // in place. False: such a file is replaced all the same (its further names keep the old
+    // contents, and a group that cannot be kept costs the group's permissions); only for files
+    // that cannot be held in memory twice.
+    bool inPlaceFallback = true;
+    // No longer read: every sibling is locked from its creation (kept for callers that set it).
+    bool lockSibling = true;
+    // The new contents are flushed to the disk before they replace an existing file, so that a
+    // crash leaves the old file or the new one whole. Bulk copies into new trees may skip it
+    // and flush once at their end.
+    bool sync = true;
+    // Before the sibling is made, siblings of this name form that nobody writes any more (their
+    // writer was killed) are removed from the folder. Bulk copies into new trees may skip it.
+    bool removeLeftovers = true;
 };
 
-// A sibling that is to take a file's place. It is created new (never a file that was there) and
-// written only through the one descriptor that created it: the new contents may come in any
-// number of Write calls, or through Descriptor(). Without Commit() the sibling is removed again.
-// In place (inPlaceFallback), the contents are gathered and written into the file on Commit.
+// A file being written as a whole, by the policy above. The new contents may come in any number
+// of Write calls, or through Descriptor(); Commit() makes them the file's contents. Without
+// Commit() the file stays as it was and the sibling is removed.
 class CFileReplacement {
 public:
     explicit CFileReplacement(const std::string& path, const FileReplaceOptions& options = {});
@@ -86,57 +118,62 @@ public:
     CFileReplacement(const CFileReplacement&) = delete;
     CFileReplacement& operator=(const CFileReplacement&) = delete;
 
-    // 0 when the sibling exists (or the file is written in place), otherwise the errno of the
-    // step that failed.
+    // 0 when the new contents can be written, otherwise the errno of the step that failed.
     int Error() const { return m_error; }
     // Why Error() is EACCES.
     ReplacementRefusal Refusal() const { return m_refusal; }
+    // Whether the file is written in place (the policy above).
+    bool InPlace() const { return m_inPlace; }
     // The sibling's path; "" when Error() is set or the file is written in place.
     const std::string& SiblingPath() const { return m_sibling; }
-    // The sibling's name in its folder, and the folder's descriptor (O_PATH, owned here): for
-    // work relative to the folder, such as removing the sibling from a signal handler.
+    // The sibling's name in its folder ("" in place), and the folder's descriptor (O_PATH, owned
+    // here): for work relative to the folder.
     const std::string& SiblingName() const { return m_siblingName; }
-    int FolderDescriptor() const { return m_folder; }
-    // The sibling's descriptor, open for writing (the caller does not close it); -1 when Error()
-    // is set or the file is written in place.
-    int Descriptor() const { return m_fd; }
-    // The file that is replaced: ResolveReplacementTarget's answer for the given path.
+    int FolderDescriptor() const { return m_folder.Get(); }
+    // Where the new contents go, open for writing (the caller does not close it): the sibling,
+    // or in place a file in memory that Commit() copies into the file. -1 when Error() is set or
+    // after Commit() or Abandon().
+    int Descriptor() const { return m_fd.Get(); }
+    // The file that is written: ResolveReplacementTarget's answer for the given path.
     const std::string& TargetPath() const { return m_target; }
 
     // Appends to the new contents: 0 or an errno.
     int Write(std::string_view bytes);
-    // Flushes the sibling and renames it over the file: 0 or an errno (the sibling is then
-    // removed and the old file stays). A sibling whose name no longer leads to the file written
-    // here (removed or replaced meanwhile) is not renamed: ESTALE.
+    // Makes the new contents the file's: 0 or an errno (the old file then stays as it was; after
+    // a Write that failed, that Write's errno).
+    // A sibling whose name no longer leads to the file written here (removed or replaced
+    // meanwhile) is not renamed: ESTALE.
     int Commit();
-    // Removes the sibling; the old file stays.
+    // Drops the new contents and removes the sibling; the old file stays.
     void Abandon() noexcept;
 
 private:
-    int MakeSibling(const std::string& prefix, bool lock);
-    int TakeOver(int fd) const;
-    int CloseSibling() noexcept;
+    int CheckWritable(const struct stat& found);
+    int BeginInPlace();
+    int MakeSibling(const std::string& prefix);
+    int CreateSibling(const std::string& prefix, FileDescriptor& fd, std::string& name);
+    int KeepIdentity(int fd);
     bool SiblingIsOurs() const;
     int CommitInPlace();
+    int CommitSibling();
+    void Unregister() noexcept;
 
     std::string m_target;
     std::string m_name;        // the file's name in its folder
     std::string m_sibling;
     std::string m_siblingName;
-    int m_folder = -1;         // the file's folder (O_PATH)
+    FileDescriptor m_folder;   // the file's folder (O_PATH)
+    FileDescriptor m_old;      // the old file, open for writing (its attributes are read there)
+    FileDescriptor m_fd;       // where the new contents go
     int m_error = 0;
+    int m_writeError = 0;      // the first Write that failed
     ReplacementRefusal m_refusal = ReplacementRefusal::None;
-    // What the sibling takes over from the old file (or the mode of a new one; -1: none).
-    bool m_exists = false;
-    unsigned m_uid = 0;
-    unsigned m_gid = 0;
-    int m_mode = -1;
-    unsigned long long m_device = 0; // the old file, as it was found
-    unsigned long long m_inode = 0;
-    bool m_strict = false; // a group that cannot be kept is an error (in-place callers)
+    bool m_exists = false;     // an old file was found
+    bool m_strict = true;      // a file that a new one cannot stand for is written in place
+    bool m_sync = true;
     bool m_inPlace = false;
-    int m_fd = -1;           // the sibling, open for writing
-    std::string m_contents;  // in place: the new contents until Commit
+    int m_mode = 0;            // the permissions that the file gets
+    std::unique_ptr<platform::win::CRemoveOnTermination> m_onSignal;
 };
 
 // Makes `bytes` the contents of the file at `path` as described above: 0 or an errno. EPERM and

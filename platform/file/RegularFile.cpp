@@ -1,4 +1,6 @@
 #include "platform/file/RegularFile.h"
+#include "platform/file/Descriptor.h"
+#include "platform/file/FileReplace.h"
 
 #include <cerrno>
 #include <new>
@@ -27,31 +29,50 @@ RegularFile Failed(int error)
 
 } // namespace
 
-RegularFile OpenRegularFile(const std::string& path, bool update)
+namespace {
+
+// Opens the file to read: only a regular file, never waiting. 0 and `fd` set, or an errno.
+int OpenToRead(const std::string& path, FileDescriptor& fd)
 {
     // Looked at before it is opened, since opening some devices already does something; looked
     // at again through the descriptor, since the name may have been replaced in between.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
-        return Failed(errno);
+        return errno;
     if (const int error = KindError(status))
+        return error;
+    fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.Get() < 0)
+        return errno;
+    if (::fstat(fd.Get(), &status) != 0)
+        return errno;
+    if (const int error = KindError(status))
+        return error;
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    return flags >= 0 && ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) == 0 ? 0 : errno;
+}
+
+// Opens the existing file to read and write it, by the rules of every writer (FileReplace.h).
+int OpenToUpdate(const std::string& path, FileDescriptor& fd)
+{
+    fd.Reset(OpenFileForWriting(path, O_RDWR));
+    return fd.Get() < 0 ? errno : 0;
+}
+
+} // namespace
+
+RegularFile OpenRegularFile(const std::string& path, bool update)
+{
+    FileDescriptor fd;
+    if (const int error = update ? OpenToUpdate(path, fd) : OpenToRead(path, fd))
         return Failed(error);
-    const int fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    struct stat status {};
+    if (::fstat(fd.Get(), &status) != 0)
         return Failed(errno);
-    int error = ::fstat(fd, &status) != 0 ? errno : KindError(status);
-    if (error == 0) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-            error = errno;
-    }
-    std::FILE* stream = error == 0 ? ::fdopen(fd, update ? "r+" : "r") : nullptr;
-    if (!stream) {
-        if (error == 0)
-            error = errno;
-        ::close(fd);
-        return Failed(error);
-    }
+    std::FILE* stream = ::fdopen(fd.Get(), update ? "r+" : "r");
+    if (stream == nullptr)
+        return Failed(errno);
+    fd.Release(); // the stream owns it now
     RegularFile result;
     result.stream.reset(stream);
     result.size = static_cast<long long>(status.st_size);

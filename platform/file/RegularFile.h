@@ -23,7 +23,8 @@ struct RegularFile {
 };
 
 // Opens the file at `path` (symbolic links followed) for reading, when it is a regular file;
-// `update` opens it for reading and writing ("r+").
+// `update` opens an existing file for reading and writing ("r+") by the rules of every writer
+// (OpenFileForWriting of FileReplace.h: a link of another user is refused).
 RegularFile OpenRegularFile(const std::string& path, bool update = false);
 
 // Reads the regular file at `path` whole into `content`; 0 on success, else the errno of the

@@ -183,6 +183,45 @@ TEST(FileReplaceRace, AFolderSwappedForALinkNeverLeadsTheReplacementOutside)
     EXPECT_EQ(Snapshot(setting.rootFolder), before);
 }
 
+// A file that the other user plants between the walk that finds no file and the open that
+// creates one is never written: in a shared sticky folder, every file opened to write is root's
+// own, made by that open.
+TEST(FileReplaceRace, AFilePlantedBeforeTheOpenIsNeverWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the other user is made by dropping root's rights";
+    ks_test::TempFolder temp("ks-replace-race");
+    ::chmod(temp.Path().c_str(), 0755);
+    const fs::path shared = temp.Path() / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path name = shared / "out.dat";
+    OtherUser other(20000, [&](int) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name.c_str());
+        }
+    });
+    ASSERT_TRUE(other.Started());
+    int written = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int fd = platform::file::OpenFileForWriting(name.string(), O_WRONLY | O_CREAT | O_TRUNC);
+        if (fd < 0) {
+            EXPECT_TRUE(errno == EACCES || errno == EEXIST || errno == ESTALE || errno == ENOENT) << errno;
+            continue;
+        }
+        struct stat status {};
+        ASSERT_EQ(::fstat(fd, &status), 0);
+        EXPECT_EQ(status.st_uid, 0u) << "round " << i << ": another user's file opened to write";
+        ::close(fd);
+        ::unlink(name.c_str());
+        ++written;
+    }
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_GT(written, 0);
+}
+
 // Another user's file in a folder that everybody may write and that keeps others' files (mode
 // 1777) is neither replaced nor written in place; a file of the folder's owner, or in a folder
 // without the sticky bit, is.

@@ -48,8 +48,14 @@ struct stat Status(const fs::path& path)
 
 FileReplaceOptions WithFallback()
 {
+    return FileReplaceOptions{};
+}
+
+// Replaced by a new file even where that cannot keep what the file is.
+FileReplaceOptions WithoutFallback()
+{
     FileReplaceOptions options;
-    options.inPlaceFallback = true;
+    options.inPlaceFallback = false;
     return options;
 }
 
@@ -94,13 +100,14 @@ TEST(FileReplace, ALinkIsFollowedAndStays)
     }
     EXPECT_EQ(Entries(temp.Path()), 2u);
 
-    // A link that names nothing is itself replaced.
+    // A link that names nothing stays as well: the file it names is created, as open(2) and
+    // OpenFileForWriting do.
     const fs::path dangling = temp.Path() / "dangling.txt";
     fs::create_symlink(temp.Path() / "nothing.txt", dangling);
     ASSERT_EQ(ReplaceFileAtomically(dangling.string(), "new"), 0);
-    EXPECT_FALSE(fs::is_symlink(dangling));
-    EXPECT_FALSE(fs::exists(temp.Path() / "nothing.txt"));
-    EXPECT_EQ(ks_test::ReadFile(dangling), "new");
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(ks_test::ReadFile(temp.Path() / "nothing.txt"), "new");
+    EXPECT_EQ(Entries(temp.Path()), 4u);
 }
 
 // A link is followed only when its owner is this user, root, or the owner of the sticky folder
@@ -249,8 +256,8 @@ TEST(FileReplace, HardLinksAreKeptOnlyInPlace)
     EXPECT_EQ(ks_test::ReadFile(other), "in place");
     EXPECT_EQ(Status(file).st_ino, Status(other).st_ino);
 
-    // A replacement is a new file: the other name keeps the old contents.
-    ASSERT_EQ(ReplaceFileAtomically(file.string(), "replaced"), 0);
+    // A replacement without the fallback is a new file: the other name keeps the old contents.
+    ASSERT_EQ(ReplaceFileAtomically(file.string(), "replaced", WithoutFallback()), 0);
     EXPECT_EQ(ks_test::ReadFile(file), "replaced");
     EXPECT_EQ(ks_test::ReadFile(other), "in place");
 }
@@ -263,25 +270,21 @@ TEST(FileReplace, OwnerAndGroupAreKeptWhereAllowed)
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     if (::chown(file.c_str(), ::geteuid(), 65534) != 0)
         GTEST_SKIP() << "cannot give the file another group";
-    ASSERT_EQ(ReplaceFileAtomically(file.string(), "new"), 0);
+    ASSERT_EQ(ReplaceFileAtomically(file.string(), "new", WithoutFallback()), 0);
     EXPECT_EQ(Status(file).st_gid, 65534u);
     EXPECT_EQ(Status(file).st_mode & 07777, 0666u);
 
-    // Another user's file: replaced by one of the same owner where this user may give it,
-    // written in place (same file, same owner) with the fallback.
+    // Another user's file: replaced by one of the same owner where this user may give it
+    // (root), else written in place (same file, same owner).
     if (::chown(file.c_str(), 65534, 65534) != 0)
         GTEST_SKIP() << "cannot give the file to the user nobody";
     const ino_t before = Status(file).st_ino;
-    ASSERT_EQ(ReplaceFileAtomically(file.string(), "in place", WithFallback()), 0);
-    EXPECT_EQ(Status(file).st_ino, before);
+    ASSERT_EQ(ReplaceFileAtomically(file.string(), "kept"), 0);
+    EXPECT_EQ(Status(file).st_ino != before, ::geteuid() == 0);
     EXPECT_EQ(Status(file).st_uid, 65534u);
-    EXPECT_EQ(ks_test::ReadFile(file), "in place");
-    if (::geteuid() == 0) {
-        ASSERT_EQ(ReplaceFileAtomically(file.string(), "replaced"), 0);
-        EXPECT_NE(Status(file).st_ino, before);
-        EXPECT_EQ(Status(file).st_uid, 65534u);
-        EXPECT_EQ(Status(file).st_gid, 65534u);
-    }
+    EXPECT_EQ(Status(file).st_gid, 65534u);
+    EXPECT_EQ(Status(file).st_mode & 07777, 0666u);
+    EXPECT_EQ(ks_test::ReadFile(file), "kept");
 }
 
 TEST(FileReplace, FailuresLeaveTheOldFileAndNoSibling)
@@ -289,7 +292,7 @@ TEST(FileReplace, FailuresLeaveTheOldFileAndNoSibling)
     ks_test::TempFolder temp("ks-replace");
     // No folder for the sibling: nothing is made, in place neither.
     const fs::path missing = temp.Path() / "missing" / "a.txt";
-    EXPECT_EQ(ReplaceFileAtomically(missing.string(), "x"), ENOENT);
+    EXPECT_EQ(ReplaceFileAtomically(missing.string(), "x", WithoutFallback()), ENOENT);
     EXPECT_EQ(ReplaceFileAtomically(missing.string(), "x", WithFallback()), ENOENT);
     EXPECT_EQ(ReplaceFileAtomically("", "x"), ENOENT);
 
@@ -309,7 +312,7 @@ TEST(FileReplace, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWithTheFallback)
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(temp.Path().c_str(), 0555), 0);
     auto check = [&]() -> int {
-        if (ReplaceFileAtomically(file.string(), "new") != EACCES ||
+        if (ReplaceFileAtomically(file.string(), "new", WithoutFallback()) != EACCES ||
             ks_test::ReadFile(file) != "old")
             return 1;
         if (ReplaceFileAtomically(file.string(), "new", WithFallback()) != 0 ||
@@ -343,7 +346,7 @@ TEST(FileReplace, ASiblingTakesTheFilesPlaceOnlyOnCommit)
         ASSERT_EQ(replacement.Error(), 0);
         EXPECT_EQ(fs::path(replacement.SiblingPath()).parent_path(), temp.Path());
         EXPECT_EQ(fs::path(replacement.SiblingPath()).filename().string().rfind(".ziptmp-", 0), 0u);
-        EXPECT_EQ(Status(replacement.SiblingPath()).st_mode & 07777, 0640u);
+        EXPECT_EQ(Status(replacement.SiblingPath()).st_mode & 07777, 0600u); // owner-only until whole
         EXPECT_GE(replacement.Descriptor(), 0);
         EXPECT_EQ(Entries(temp.Path()), 2u);
     }
@@ -380,17 +383,17 @@ TEST(FileReplace, ContentsWrittenInManyCallsAreKeptWhole)
         FileReplaceOptions options;
         bool inPlace;
     };
-    FileReplaceOptions locked;
-    locked.lockSibling = true;
+    const FileReplaceOptions locked;
     const Case cases[] = {
         {"new file", temp.Path() / "new.txt", {}, false},
-        {"locked sibling", temp.Path() / "locked.txt", locked, false},
         {"in place", hardLinked, WithFallback(), true},
+        {"hard links cut", hardLinked, WithoutFallback(), false},
     };
     for (const Case& c : cases) {
         CFileReplacement replacement(c.file.string(), c.options);
         ASSERT_EQ(replacement.Error(), 0) << c.what;
-        EXPECT_EQ(replacement.Descriptor() < 0, c.inPlace) << c.what;
+        EXPECT_EQ(replacement.InPlace(), c.inPlace) << c.what;
+        EXPECT_GE(replacement.Descriptor(), 0) << c.what; // a real descriptor in every mode
         for (std::size_t done = 0; done < expected.size(); done += 4096)
             ASSERT_EQ(replacement.Write(std::string_view(expected).substr(done, 4096)), 0) << c.what;
         ASSERT_EQ(replacement.Commit(), 0) << c.what;
@@ -399,18 +402,24 @@ TEST(FileReplace, ContentsWrittenInManyCallsAreKeptWhole)
     }
     EXPECT_EQ(ks_test::ReadFile(temp.Path() / "other-name.txt"), expected);
 
-    // Through the descriptor, then by Write: both parts stay.
-    CFileReplacement replacement((temp.Path() / "mixed.txt").string(), locked);
-    ASSERT_EQ(replacement.Error(), 0);
-    ASSERT_EQ(platform::file::WriteAll(replacement.Descriptor(), "first "), 0);
-    {
-        const int other = ::open(replacement.SiblingPath().c_str(), O_RDONLY | O_CLOEXEC);
-        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0); // locked by the replacement
-        ::close(other);
+    // Through the descriptor, then by Write: both parts stay, replaced and in place.
+    const fs::path linkedAgain = temp.Path() / "linked-again.txt";
+    WriteText(linkedAgain, "old");
+    fs::create_hard_link(linkedAgain, temp.Path() / "linked-again-2.txt");
+    for (const fs::path& file : {temp.Path() / "mixed.txt", linkedAgain}) {
+        SCOPED_TRACE(file.string());
+        CFileReplacement replacement(file.string(), locked);
+        ASSERT_EQ(replacement.Error(), 0);
+        ASSERT_EQ(platform::file::WriteAll(replacement.Descriptor(), "first "), 0);
+        if (!replacement.InPlace()) {
+            const int other = ::open(replacement.SiblingPath().c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0); // locked by the replacement
+            ::close(other);
+        }
+        ASSERT_EQ(replacement.Write("second"), 0);
+        ASSERT_EQ(replacement.Commit(), 0);
+        EXPECT_EQ(ks_test::ReadFile(file), "first second");
     }
-    ASSERT_EQ(replacement.Write("second"), 0);
-    ASSERT_EQ(replacement.Commit(), 0);
-    EXPECT_EQ(ks_test::ReadFile(temp.Path() / "mixed.txt"), "first second");
 }
 
 // In place, a write that cannot complete - the file size limit, a full file system - fails before

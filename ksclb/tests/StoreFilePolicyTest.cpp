@@ -1,0 +1,179 @@
+// How the stores of the suite write their files where others share them: ini (ini_write_string),
+// mini (mini_open, mini_write_string, mini_close), env (CKSEnv::WriteFile) and the registry store
+// (RegSetString). Each keeps what the file is - its other names, its owner and group - writes a
+// file in a folder that takes no new file, and refuses a file its writer may not write.
+#include "ksclb/KSEnv.h"
+#include "ksclb/ksclb.h"
+
+#include "TestSupport.h"
+
+#include "platform/win/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ksclb::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+constexpr const char* kSuiteKey = "Software\\ks Orvel Software GmbH\\ks Tessal\\2013";
+
+struct Store {
+    const char* name;
+    const char* fileName;
+    std::string contents; // a file of the store that holds the value "old"
+    // Writes the value "new" into the store at the path: 0, or the writer's failure (ini: its
+    // status; the others 1).
+    std::function<int(const std::string&)> write;
+    int refused; // the failure of a refused write
+};
+
+int WriteIni(const std::string& path)
+{
+    return ini_write_string(path.c_str(), "s", "k", "new");
+}
+
+int WriteMini(const std::string& path)
+{
+    MINI_HANDLE h = mini_open(nullptr, path.c_str(), 0);
+    if (h == nullptr || mini_write_string(h, "s", "k", "new") != 0)
+        return 2;
+    return mini_close(&h) == 1 ? 0 : 1;
+}
+
+int WriteEnv(const std::string& path)
+{
+    KS::CKSEnv* env = KS::CKSEnv::CreateEnv(0, nullptr);
+    const bool written = env->SetString("s", "k", "new") == KS::KSENV_OK && env->WriteFile(path.c_str(), true);
+    KS::CKSEnv::DestroyEnv(env, false);
+    return written ? 0 : 1;
+}
+
+int WriteRegistry(const std::string& path)
+{
+    ::setenv("KS_REGISTRY_FILE", path.c_str(), 1);
+    const bool written = platform::win::RegSetString(platform::win::RegistryRoot::ClassesRoot, kSuiteKey, "k", "new");
+    ::unsetenv("KS_REGISTRY_FILE");
+    return written ? 0 : 1;
+}
+
+const Store kStores[] = {
+    {"ini", "ks.ksini", "[s]\nk=old", WriteIni, EACCES},
+    {"mini", "ks.ksini", "[s]\nk=old", WriteMini, 1},
+    {"env", "data.env", "[s]\n  k =old\n", WriteEnv, 1},
+    {"registry", "registry.reg",
+     "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\Software\\ks Orvel Software GmbH\\ks Tessal\\2013]\r\n"
+     "\"k\"=\"old\"\r\n",
+     WriteRegistry, 1},
+};
+
+// Runs the write as the user nobody (group nogroup) when this test runs as root, else as this
+// user: the writer's result, or 100 when the rights could not be dropped.
+int WriteAs(bool other, const Store& store, const std::string& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (other && (::setgroups(0, nullptr) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
+                      ::setresuid(kNobody, kNobody, kNobody) != 0))
+            ::_exit(100);
+        ::_exit(store.write(path));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct stat Status(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+bool HoldsNew(const std::string& path)
+{
+    return ReadFile(path).find("new") != std::string::npos;
+}
+
+struct Situation {
+    const char* what;
+    bool needsRoot;       // files of other users, a writer that is another user
+    mode_t folderMode;    // the folder, root's
+    uid_t fileOwner;      // root: 0
+    gid_t fileGroup;
+    mode_t fileMode;
+    bool hardLink;        // the file has a second name
+    bool written;         // else refused unchanged
+};
+
+const Situation kSituations[] = {
+    // A group-writable file in root's folder that takes no new file, written by a group member.
+    {"shared installation", true, 0755, 0, kNogroup, 0664, false, true},
+    // Both names see the new value.
+    {"hard links", true, 0777, kNobody, kNogroup, 0644, true, true},
+    // root's file in a folder that everybody may write keeps its owner and group.
+    {"owner kept", true, 0777, 0, kNogroup, 0664, false, true},
+    // The writer's own read-only file.
+    {"read-only target", false, 0777, kNobody, kNogroup, 0444, false, false},
+};
+
+TEST(StoreFilePolicy, EveryStoreKeepsWhatTheFileIs)
+{
+    const bool root = IsRoot();
+    for (const Situation& s : kSituations) {
+        if (s.needsRoot && !root) {
+            std::printf("skipped (needs root): %s\n", s.what);
+            continue;
+        }
+        for (const Store& store : kStores) {
+            SCOPED_TRACE(std::string(s.what) + ", " + store.name);
+            TempDir dir;
+            ::chmod(dir.Path().c_str(), 0755);
+            const std::string folder = dir.MakeDir("folder");
+            ::chmod(folder.c_str(), s.folderMode);
+            const std::string file = folder + "/" + store.fileName;
+            const std::string second = dir.File("second-name");
+            WriteFile(file, store.contents);
+            if (root) {
+                ASSERT_EQ(::chown(file.c_str(), s.fileOwner, s.fileGroup), 0);
+            }
+            ASSERT_EQ(::chmod(file.c_str(), s.fileMode), 0);
+            if (s.hardLink)
+                fs::create_hard_link(file, second);
+            const struct stat before = Status(file);
+
+            const int result = WriteAs(root, store, file);
+            const struct stat after = Status(file);
+            if (s.written) {
+                EXPECT_EQ(result, 0);
+                EXPECT_TRUE(HoldsNew(file)) << ReadFile(file);
+            } else {
+                EXPECT_EQ(result, store.refused);
+                EXPECT_EQ(ReadFile(file), store.contents);
+            }
+            if (s.hardLink) {
+                EXPECT_TRUE(HoldsNew(second)) << ReadFile(second);
+            }
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+                << "nothing left beside the file";
+        }
+    }
+}
+
+} // namespace
