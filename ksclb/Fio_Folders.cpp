@@ -9,6 +9,7 @@
 #include "ksclb/Ks.h"
 #include "ksclb/KsInternal.h"
 #include "platform/file/Descriptor.h"
+#include "platform/file/FileReplace.h"
 #include "platform/file/FileTree.h"
 
 #include <algorithm>
@@ -229,20 +230,25 @@ int fio_copy(const char* folder, const char* name, const char* target_folder, co
     std::string from, to;
     if (const int error = SourceAndTarget(folder, name, target_folder, target_name, from, to))
         return error;
-    // Links at either end are followed by the link rule: the file a link names is copied, and
-    // the file a link names is the one replaced.
-    Found source, target;
+    // A link at the source is followed by the link rule: the file it names is copied. The target
+    // is written as every file the suite writes as a whole: by the replacement's link rule and
+    // policy (a file that a new one cannot stand for is written in place, a read-only one is
+    // refused), taking the source's permissions.
+    Found source;
     if (const int error = Find(from, source, true))
         return error;
-    if (const int error = Find(to, target, true))
-        return error;
+    FileDescriptor input;
     struct stat info {};
-    if (!Exists(source, info))
-        return errno;
-    if (S_ISDIR(info.st_mode))
-        return EISDIR;
-    return file::CopyEntryAt(source.folder.Get(), source.name, target.folder.Get(), target.name,
-                             file::CopyPlacement::Replace, false);
+    if (const int error = file::OpenRegularFileAt(source.folder.Get(), source.name, input, info))
+        return error;
+    file::FileReplaceOptions options;
+    options.mode = static_cast<int>(info.st_mode & 07777);
+    file::CFileReplacement replacement(to, options);
+    if (const int error = replacement.Error())
+        return error;
+    if (const int error = file::CopyFileData(input.Get(), replacement.Descriptor(), info.st_size))
+        return error;
+    return replacement.Commit();
 }
 
 int fio_CreatePath(const char* path)

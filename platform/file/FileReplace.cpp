@@ -1,5 +1,6 @@
 #include "platform/file/FileReplace.h"
 #include "platform/file/Descriptor.h"
+#include "platform/file/FileTree.h"
 #include "platform/file/ExtendedAttributes.h"
 
 #include <algorithm>
@@ -59,43 +60,12 @@ void DropLastPart(std::string& folder)
     folder.erase(slash == 0 ? 1 : slash);
 }
 
-// Whether a link that `link` describes, standing in the folder that `folder` describes, may be
-// followed.
-bool MayFollow(const struct stat& link, const struct stat& folder)
-{
-    if (link.st_uid == ::geteuid() || link.st_uid == 0)
-        return true;
-    return (folder.st_mode & S_ISVTX) != 0 && folder.st_uid == link.st_uid;
-}
-
 // Whether a file that `file` describes, standing in the folder that `folder` describes, is
 // another user's in a folder that everybody may write and nobody may clear of others' files.
 bool IsProtected(const struct stat& file, const struct stat& folder)
 {
     return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 &&
            file.st_uid != ::geteuid() && file.st_uid != folder.st_uid;
-}
-
-// The text of the link that the descriptor (O_PATH) holds.
-std::string ReadLink(int link, int& error)
-{
-    std::string text(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlinkat(link, "", text.data(), text.size());
-        if (n < 0) {
-            error = errno;
-            return {};
-        }
-        if (static_cast<std::size_t>(n) < text.size()) {
-            text.resize(static_cast<std::size_t>(n));
-            return text;
-        }
-        if (text.size() >= 65536) {
-            error = ENAMETOOLONG;
-            return {};
-        }
-        text.resize(text.size() * 2);
-    }
 }
 
 // A name in an open folder.
@@ -149,15 +119,14 @@ int Walk::FollowLink(const FileDescriptor& link, const struct stat& status, bool
     struct stat folder {};
     if (::fstat(m_folder.Get(), &folder) != 0)
         return errno;
-    if (!MayFollow(status, folder)) {
+    if (!LinkMayBeFollowed(status, folder)) {
         why = ReplacementRefusal::ForeignLink;
         return EACCES;
     }
     if (++m_links > kMaxLinks)
         return ELOOP;
-    int error = 0;
-    const std::string text = ReadLink(link.Get(), error);
-    if (error != 0)
+    std::string text;
+    if (const int error = ReadLinkText(link.Get(), text))
         return error;
     if (last)
         m_throughLink = true;
@@ -513,7 +482,7 @@ int OpenFileForWriting(const std::string& path, int flags, int mode, Replacement
 }
 
 CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOptions& options)
-    : m_strict(options.inPlaceFallback), m_sync(options.sync)
+    : m_strict(options.inPlaceFallback), m_sync(options.sync), m_setMode(options.mode >= 0)
 {
     Resolved resolved;
     m_error = Resolve(path, resolved, m_refusal);
@@ -528,7 +497,7 @@ CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOpt
     if (m_exists) {
         if ((m_error = CheckWritable(resolved.status)) != 0)
             return;
-        m_mode = static_cast<int>(resolved.status.st_mode & 07777);
+        m_mode = static_cast<int>((m_setMode ? options.mode : resolved.status.st_mode) & 07777);
         // A new file would cut the further names of the file.
         if (m_strict && resolved.status.st_nlink > 1) {
             m_error = BeginInPlace();
@@ -537,6 +506,8 @@ CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOpt
     } else {
         m_mode = options.newFileMode >= 0 ? (options.newFileMode & 07777) : static_cast<int>(0666 & ~CurrentUmask());
     }
+    if (m_setMode)
+        m_mode = options.mode & 07777;
     const std::string prefix = options.siblingPrefix.empty() ? DefaultPrefix(m_name) : options.siblingPrefix;
     if (options.removeLeftovers)
         RemoveAbandonedSiblings(m_folder.Get(), prefix);
@@ -694,8 +665,12 @@ int CFileReplacement::CommitInPlace()
     if (const int error = MakeRoom(fd.Get(), std::max(contents.size(), old.size())))
         return error;
     const int error = Overwrite(fd.Get(), contents, m_sync);
-    if (error == 0)
+    if (error == 0) {
+        // The file keeps its owner; its permissions change only where this user may set them.
+        if (m_setMode)
+            (void)::fchmod(fd.Get(), static_cast<mode_t>(m_mode));
         return fd.Close();
+    }
     Overwrite(fd.Get(), old, true);
     return error;
 }

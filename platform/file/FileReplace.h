@@ -92,6 +92,10 @@ struct FileReplaceOptions {
     // The permissions of a file that did not exist yet; negative: those of any new file (0666
     // less the umask).
     int newFileMode = -1;
+    // The permissions the file takes, also where it replaces one (a copy takes its source's);
+    // negative: the old file's, or those of a new file as above. A file written in place takes
+    // them where this user may set them, and otherwise keeps its own.
+    int mode = -1;
     // The policy above: where a new file could not stand for the old one, the old file is written
     // in place. False: such a file is replaced all the same (its further names keep the old
     // contents, and a group that cannot be kept costs the group's permissions); only for files
@@ -173,6 +177,7 @@ private:
     bool m_sync = true;
     bool m_inPlace = false;
     int m_mode = 0;            // the permissions that the file gets
+    bool m_setMode = false;    // the caller named them (FileReplaceOptions::mode)
     std::unique_ptr<platform::win::CRemoveOnTermination> m_onSignal;
 };
 

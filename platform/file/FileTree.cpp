@@ -42,24 +42,6 @@ std::deque<std::string> Parts(std::string_view path)
     return parts;
 }
 
-// The text of the link that the descriptor (O_PATH) holds.
-int ReadLinkText(int link, std::string& text)
-{
-    text.assign(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlinkat(link, "", text.data(), text.size());
-        if (n < 0)
-            return errno;
-        if (static_cast<std::size_t>(n) < text.size()) {
-            text.resize(static_cast<std::size_t>(n));
-            return 0;
-        }
-        if (text.size() >= 65536)
-            return ENAMETOOLONG;
-        text.resize(text.size() * 2);
-    }
-}
-
 // Walks folder by folder on descriptors (O_PATH), following only the links the rule allows and,
 // when asked, making each missing folder.
 class FolderWalk {
@@ -753,6 +735,23 @@ bool LinkMayBeFollowed(const struct stat& link, const struct stat& folder)
     if (link.st_uid == ::geteuid() || link.st_uid == 0)
         return true;
     return (folder.st_mode & S_ISVTX) != 0 && folder.st_uid == link.st_uid;
+}
+
+int ReadLinkText(int link, std::string& text)
+{
+    text.assign(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(link, "", text.data(), text.size());
+        if (n < 0)
+            return errno;
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
+            return 0;
+        }
+        if (text.size() >= 65536)
+            return ENAMETOOLONG;
+        text.resize(text.size() * 2);
+    }
 }
 
 int OpenFolder(const std::string& path, FileDescriptor& folder)

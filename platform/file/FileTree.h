@@ -41,6 +41,10 @@ namespace platform::file {
 // that folder's owner.
 bool LinkMayBeFollowed(const struct stat& link, const struct stat& folder);
 
+// The text of the link that the descriptor `link` (O_PATH) holds: 0 and `text` set, or an errno
+// (ENAMETOOLONG beyond 64 KiB).
+int ReadLinkText(int link, std::string& text);
+
 // Opens the folder at `path` to read it (O_RDONLY | O_DIRECTORY): 0 or an errno.
 int OpenFolder(const std::string& path, FileDescriptor& folder);
 
