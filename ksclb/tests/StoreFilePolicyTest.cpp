@@ -1,6 +1,6 @@
 // How the stores of the suite write their files where others share them: ini (ini_write_string),
 // mini (mini_open, mini_write_string, mini_close), env (CKSEnv::WriteFile) and the registry store
-// (RegSetString). Each keeps what the file is - its other names, its owner and group - writes a
+// (RegSetString), and a copy over the file (fio_copy). Each keeps what the file is - its other names, its owner and group - writes a
 // file in a folder that takes no new file, and refuses a file its writer may not write.
 #include "ksclb/KSEnv.h"
 #include "ksclb/ksclb.h"
@@ -70,6 +70,14 @@ int WriteRegistry(const std::string& path)
     return written ? 0 : 1;
 }
 
+// The source of the copies lies beside the folder of the file: "new", readable by everybody.
+int WriteCopy(const std::string& path)
+{
+    const fs::path target(path);
+    const std::string source = (target.parent_path().parent_path() / "copy-source").string();
+    return fio_copy(nullptr, source.c_str(), target.parent_path().c_str(), target.filename().c_str());
+}
+
 const Store kStores[] = {
     {"ini", "ks.ksini", "[s]\nk=old", WriteIni, EACCES},
     {"mini", "ks.ksini", "[s]\nk=old", WriteMini, 1},
@@ -78,6 +86,7 @@ const Store kStores[] = {
      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\Software\\ks Orvel Software GmbH\\ks Tessal\\2013]\r\n"
      "\"k\"=\"old\"\r\n",
      WriteRegistry, 1},
+    {"copy", "data.bin", "old", WriteCopy, EACCES},
 };
 
 // Runs the write as the user nobody (group nogroup) when this test runs as root, else as this
@@ -142,6 +151,9 @@ TEST(StoreFilePolicy, EveryStoreKeepsWhatTheFileIs)
             SCOPED_TRACE(std::string(s.what) + ", " + store.name);
             TempDir dir;
             ::chmod(dir.Path().c_str(), 0755);
+            const std::string source = dir.File("copy-source");
+            WriteFile(source, "new");
+            ::chmod(source.c_str(), 0644);
             const std::string folder = dir.MakeDir("folder");
             ::chmod(folder.c_str(), s.folderMode);
             const std::string file = folder + "/" + store.fileName;
