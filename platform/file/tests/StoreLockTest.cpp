@@ -42,7 +42,7 @@ TEST(StoreLock, LocksRegularFilesAndTheCreationOfMissingOnes)
         {"regular file", file, 0, true, 0, "[s]\nk=1\n"},
         {"link to it", link, 0, true, 0, "[s]\nk=1\n"},
         {"missing file", temp.Path() / "new.ini", 0, false, ENOENT, ""},
-        {"missing folder", temp.Path() / "none" / "new.ini", 0, false, ENOENT, ""},
+        {"missing folder", temp.Path() / "none" / "new.ini", ENOENT, false, ENOENT, ""},
         {"folder", temp.Path(), EISDIR, false, ENOENT, ""},
         {"named pipe", pipe, EINVAL, false, ENOENT, ""},
         {"device", "/dev/null", EINVAL, false, ENOENT, ""},
