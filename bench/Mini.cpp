@@ -1,6 +1,10 @@
 // A cached ini file of 10,000 entries (100 sections of 100 keys): mini_open, reading every key,
 // writing one and mini_close, beside a plain std::ifstream scan of the file plus a plain write of
 // the same file. The goal: the cached file costs at most three times the plain scan and write.
+// New sections: 5,000 / 10,000 / 20,000 sections written into a new file's cache (the cost of a
+// section should not grow with the sections before it), and new sections written into the cache
+// of a file of 100,000 sections (a section that the unchanged file does not hold is not looked
+// for in it again).
 #include "ksclb/Mini.h"
 
 #include "BenchFolder.h"
@@ -105,8 +109,79 @@ void BM_PlainScanAndWrite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSections * kKeysPerSection);
 }
 
+std::string SectionName(int n)
+{
+    return "New" + std::to_string(n);
+}
+
+void BM_MiniNewSections(benchmark::State& state)
+{
+    const BenchFolder folder("bench_mini_new");
+    const std::string path = (folder.Path() / "new.ini").string();
+    const int sections = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        MINI_HANDLE h = mini_open(nullptr, path.c_str(), 0);
+        if (h == nullptr) {
+            state.SkipWithError("not opened");
+            break;
+        }
+        for (int s = 0; s < sections; ++s) {
+            if (mini_write_string(h, SectionName(s).c_str(), "Key", "value") != 0)
+                state.SkipWithError("not written");
+        }
+        mini_close_ex(&h);
+    }
+    state.SetItemsProcessed(state.iterations() * sections);
+}
+
+// A file of 100,000 sections of one key each.
+class LargeIniFile {
+public:
+    static constexpr int kSections = 100000;
+    LargeIniFile()
+    {
+        m_path = (m_folder.Path() / "large.ini").string();
+        std::ofstream out(m_path);
+        for (int s = 0; s < kSections; ++s)
+            out << (s == 0 ? "" : "\n\n") << "[Section" << s << "]\nKey=value of section " << s;
+    }
+    LargeIniFile(const LargeIniFile&) = delete;
+    LargeIniFile& operator=(const LargeIniFile&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    BenchFolder m_folder{"bench_mini_large"};
+    std::string m_path;
+};
+
+void BM_MiniNewSectionsIntoLargeFile(benchmark::State& state)
+{
+    static const LargeIniFile file;
+    constexpr int kNew = 100;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MINI_HANDLE h = mini_open(nullptr, file.Path().c_str(), 0);
+        state.ResumeTiming();
+        if (h == nullptr) {
+            state.SkipWithError("not opened");
+            break;
+        }
+        for (int s = 0; s < kNew; ++s) {
+            if (mini_write_string(h, SectionName(s).c_str(), "Key", "value") != 0)
+                state.SkipWithError("not written");
+        }
+        state.PauseTiming();
+        mini_close_ex(&h);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kNew);
+}
+
 } // namespace
 
+BENCHMARK(BM_MiniNewSections)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MiniNewSectionsIntoLargeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MiniOpenReadAllWriteOneClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanAndWrite)->Unit(benchmark::kMillisecond);
 

@@ -2,10 +2,12 @@
 #include "ksclb/Ini.h"
 
 #include "ksclb/Fio.h"
+#include "ksclb/IniList.h"
 #include "ksclb/Ks.h"
 #include "ksclb/KsInternal.h"
 #include "ksclb/Str.h"
 #include "platform/file/FileReplace.h"
+#include "platform/file/StoreLock.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -111,7 +113,16 @@ public:
         }
     }
 
+    // The file as it stands under the writer's lock; false as Load.
+    bool Load(const platform::file::CStoreLock& lock, bool missingIsEmpty = false)
+    {
+        if (!lock.Exists())
+            return missingIsEmpty;
+        return lock.Read(m_content, ksclb::kLargestTextFile) == 0;
+    }
+
     size_t Size() const { return m_content.size(); }
+    bool EndsWithLineFeed() const { return !m_content.empty() && m_content.back() == '\n'; }
 
     bool Next(Line& line)
     {
@@ -216,7 +227,14 @@ public:
         m_text += rest;
     }
     void Reserve(size_t bytes) { m_text.reserve(bytes); }
-    const std::string& Text() const { return m_text; }
+    // The old file ended with a line feed: so does the new one.
+    void EndLike(const IniText& old) { m_finalLineFeed = old.EndsWithLineFeed(); }
+    const std::string& Text()
+    {
+        if (m_finalLineFeed && !m_text.empty() && m_text.back() != '\n')
+            m_text += '\n';
+        return m_text;
+    }
 
 private:
     void HeaderLine(std::string_view name, bool emptyLineBefore)
@@ -233,6 +251,7 @@ private:
     std::string& m_text = m_buffer.Text();
     bool m_headerWritten = false;
     bool m_entryWritten = false;
+    bool m_finalLineFeed = false;
 };
 
 // Writes the text beside the file and puts it in the file's place in one step, keeping the
@@ -250,6 +269,13 @@ int ReplaceFile(const std::string& file, const std::string& text)
         error = replacement.Commit();
     // 1 is a status of its own ("section not found"); a refused permission is reported as such.
     return error == EPERM ? EACCES : error;
+}
+
+// The status of a rewrite whose file could not be locked: a file that the replacement's rules
+// refuse (another user's file or link) as that refusal, any other as a file not opened.
+int LockFailure(const platform::file::CStoreLock& lock)
+{
+    return lock.Refusal() != platform::file::ReplacementRefusal::None ? EACCES : -1;
 }
 
 void ReportMalformed()
@@ -304,7 +330,7 @@ void KeepBodyLine(const Line& line, Output& out)
 
 // The status of an operation, unless the file could not be written. A text larger than the
 // readers take is not written (EFBIG): the file would be lost to every later call.
-int Finish(const std::string& path, const Output& out, int status)
+int Finish(const std::string& path, Output& out, int status)
 {
     if (out.Text().size() > ksclb::kLargestTextFile)
         return EFBIG;
@@ -318,12 +344,16 @@ int ChangeEntry(const char* file, const std::string& section, const char* key, c
 {
     if (Empty(file))
         return -1;
+    const platform::file::CStoreLock lock(file);
+    if (lock.Error() != 0)
+        return LockFailure(lock);
     IniText text;
-    if (!text.Load(file))
+    if (!text.Load(lock))
         return -1;
     if (key == nullptr)
         return 3;
     Output out;
+    out.EndLike(text);
     out.Reserve(text.Size() + (newKey != nullptr ? newKey->size() : 0));
     Line line;
     if (!CopyToSection(text, section, out, line))
@@ -421,18 +451,6 @@ int ReadList(const char* file, const char* section, const char* key, T* values, 
     return ksclb::SplitList(text, values, count, convert);
 }
 
-template <class T>
-int WriteList(const char* file, const char* section, const char* key, const T* values, int count,
-              const char* format)
-{
-    if (values == nullptr && count > 0)
-        return 3;
-    std::string text;
-    if (!ksclb::JoinList(values, count, format, text))
-        return 3;
-    return ini_write_string(file, section, key, text.c_str());
-}
-
 } // namespace
 
 namespace ksclb {
@@ -492,8 +510,9 @@ bool IniKeyWritable(std::string_view key)
 
 bool IniValueWritable(std::string_view value)
 {
-    // The value ends the line, and the reader trims the line's end.
-    return !HoldsLineBreak(value) && (value.empty() || !ControlOrBlank(value.back()));
+    // The value ends the line, and the reader trims the line's end (a CR there too, also one
+    // before the line feed). A CR inside the value ends no line.
+    return value.find('\n') == std::string_view::npos && (value.empty() || !ControlOrBlank(value.back()));
 }
 
 } // namespace ksclb
@@ -583,10 +602,14 @@ int WriteString(const char* file, const char* section, const char* key, const ch
     const std::string entryKey(ksclb::IniKeyAsRead(key));
     if (!ksclb::IniSectionWritable(name) || !ksclb::IniKeyWritable(key) || !ksclb::IniValueWritable(newValue))
         return -1;
+    const platform::file::CStoreLock lock(path);
+    if (lock.Error() != 0)
+        return LockFailure(lock);
     IniText text;
-    if (!text.Load(path, true))
+    if (!text.Load(lock, true))
         return -1;
     Output out;
+    out.EndLike(text);
     out.Reserve(text.Size() + entryKey.size() + newValue.size() + name.size() + 8);
     Line line;
     if (!CopyToSection(text, name, out, line)) {
@@ -633,13 +656,15 @@ int ini_write_double(const char* file, const char* section, const char* key, dou
 
 int ini_write_longs(const char* file, const char* section, const char* key, const long* values, int count)
 {
-    return WriteList(file, section, key, values, count, "%ld,");
+    return ksclb::WriteList(values, count, "%ld,",
+                            [&](const char* text) { return ini_write_string(file, section, key, text); });
 }
 
 int ini_write_doubles(const char* file, const char* section, const char* key, const double* values,
                       int count)
 {
-    return WriteList(file, section, key, values, count, "%lg,");
+    return ksclb::WriteList(values, count, "%lg,",
+                            [&](const char* text) { return ini_write_string(file, section, key, text); });
 }
 
 int ini_rw_string(int write, const char* file, const char* section, const char* key, char* buffer,
@@ -693,11 +718,15 @@ int DeleteSection(const char* file, const char* section)
 {
     if (Empty(file))
         return -1;
+    const platform::file::CStoreLock lock(file);
+    if (lock.Error() != 0)
+        return LockFailure(lock);
     IniText text;
-    if (!text.Load(file))
+    if (!text.Load(lock))
         return -1;
     const std::string name = section != nullptr ? section : "";
     Output out;
+    out.EndLike(text);
     out.Reserve(text.Size());
     Line line;
     if (!CopyToSection(text, name, out, line))
@@ -723,11 +752,15 @@ int RenameSection(const char* file, const char* old_name, const char* new_name)
         return -1;
     if (Empty(file))
         return -1;
+    const platform::file::CStoreLock lock(file);
+    if (lock.Error() != 0)
+        return LockFailure(lock);
     IniText text;
-    if (!text.Load(file))
+    if (!text.Load(lock))
         return -1;
     const std::string oldName(TrimBlanks(old_name != nullptr ? old_name : ""));
     Output out;
+    out.EndLike(text);
     out.Reserve(text.Size() + newName.size() + 4);
     Line line;
     if (!CopyToSection(text, oldName, out, line))

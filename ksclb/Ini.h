@@ -15,9 +15,14 @@
  * Lines are read and written whole, however long. The writers and renames write a section name
  * without the blanks at its ends and a key without the blanks and control characters before it
  * and the blanks behind it, as the readers find them: " S " is the section "S". They refuse with
- * -1, changing nothing, a section name, key or value that holds a line break, a section name
- * with ']', a key with '=' or one that starts like a header or a comment ('[', ';'), and a value
- * that ends in a blank or a control character (the readers cut those from the line's end). */
+ * -1, changing nothing, a section name or key that holds a line break, a value that holds a
+ * line feed, a section name with ']', a key with '=' or one that starts like a header or a
+ * comment ('[', ';'), and a value that ends in a blank or a control character (the readers cut
+ * those from the line's end); a CR inside a value is written. A rewritten file ends with a line
+ * feed when the old one did.
+ *
+ * A writer holds the file locked from its read until the new contents stand in the file
+ * (platform/file/StoreLock.h): concurrent writers of one file lose no update. */
 #include "ksclb/KsApi.h"
 
 KSCLB_API int ini_read_string(const char* file, const char* section, const char* key, char* buffer,

@@ -191,9 +191,20 @@ char CodeOf(unsigned char byte)
     }
 }
 
+// The tab, which the env text cuts from the end of a value like a blank, is escaped as the last
+// byte of a value; only version 3 of the form knows its code, so that a reader of versions 1
+// and 2 refuses such a value instead of reading another byte.
+constexpr unsigned char kTab = 0x09;
+constexpr char kTabCode = 't';
+constexpr int kVersionOfTab = 3;
+
 // Code letter -> byte; false for an unknown code of that version.
 bool ByteOf(char code, int version, unsigned char& byte)
 {
+    if (code == kTabCode && version >= kVersionOfTab) {
+        byte = kTab;
+        return true;
+    }
     for (int b = 0; b < 256; ++b) {
         const char c = CodeOf(static_cast<unsigned char>(b));
         if (c != 0 && c == code && !(version == 1 && c == 'A')) {
@@ -255,11 +266,12 @@ size_t BinaryRoom(size_t len) { return 2 * len + 11; }
 
 size_t EncodeBinary(const char* data, size_t len, char* out)
 {
+    const bool tabAtEnd = len > 0 && static_cast<unsigned char>(data[len - 1]) == kTab;
     char* p = out;
-    *p++ = '2';
+    *p++ = tabAtEnd ? static_cast<char>('0' + kVersionOfTab) : '2';
     *p++ = static_cast<char>(kBinaryMark);
     for (size_t i = 0; i < len; ++i) {
-        const char code = CodeOf(static_cast<unsigned char>(data[i]));
+        const char code = tabAtEnd && i == len - 1 ? kTabCode : CodeOf(static_cast<unsigned char>(data[i]));
         if (code != 0) {
             *p++ = '_';
             *p++ = code;
@@ -288,7 +300,7 @@ EKSEnvError DecodeBinary(const char* text, long* len, char* buf)
         *len = static_cast<long>(n);
         return KSENV_OK;
     }
-    if (version != 1 && version != 2) {
+    if (version < 1 || version > kVersionOfTab) {
         ks_message("Incorrect version of ENV_BIN", nullptr, nullptr, kSource, __LINE__);
         return KSENV_FAILED;
     }

@@ -25,7 +25,8 @@ std::string FormatFloat(float value);
 std::string FormatLongs(long count, const long* values);
 std::string FormatDoubles(long count, const double* values);
 
-// The binary form of len bytes into out (room BinaryRoom(len)); returns the text length.
+// The binary form of len bytes into out (room BinaryRoom(len)); returns the text length. The
+// form is version 2, or version 3 (which adds the code of a tab) for bytes that end in a tab.
 size_t BinaryRoom(size_t len);
 size_t EncodeBinary(const char* data, size_t len, char* out);
 // Decodes a value into buf; *len is the room in and the byte count out.

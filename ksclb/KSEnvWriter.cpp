@@ -8,6 +8,7 @@
 #include "ksclb/KsInternal.h"
 
 #include "platform/file/FileReplace.h"
+#include "platform/file/StoreLock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -287,8 +288,10 @@ bool CKSEnv::WriteFile(const char* path, bool wrap) const
         SetLastError(KSENV_FAILED);
         return false;
     }
-    // The file is replaced only when every write and the close succeeded.
-    if (platform::file::ReplaceFileAtomically(path, writer.Text()) != 0) {
+    // The file is replaced only when every write and the close succeeded, and not in the middle
+    // of another writer's change of it.
+    const platform::file::CStoreLock lock(path);
+    if (lock.Error() != 0 || platform::file::ReplaceFileAtomically(path, writer.Text()) != 0) {
         ks_error("Can't open to write:", path, nullptr, kSource, __LINE__);
         return false;
     }

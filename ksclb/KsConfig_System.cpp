@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -23,14 +24,24 @@ using namespace ksclb::config;
 
 namespace {
 
-std::string Trimmed(const char* text, size_t limit)
+constexpr size_t kUserNameLength = 511;
+
+std::string_view CutEnd(std::string_view text)
 {
-    std::string value(text != nullptr ? text : "");
-    const size_t first = value.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    value = value.substr(first, value.find_last_not_of(' ') - first + 1);
-    return value.substr(0, limit);
+    // The ini reader cuts blanks and control characters from the end of the line.
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// The user name as it is kept and as [System] User gives it back: without blanks before it,
+// without blanks or control characters behind it, at most 511 characters.
+std::string UserName(const char* text)
+{
+    std::string_view name(text != nullptr ? text : "");
+    const size_t first = name.find_first_not_of(' ');
+    name.remove_prefix(first == std::string_view::npos ? name.size() : first);
+    return std::string(CutEnd(CutEnd(name).substr(0, kUserNameLength)));
 }
 
 } // namespace
@@ -73,7 +84,7 @@ const char* ks_GetUserName(void)
     int length = sizeof value;
     if (ini_read_string(nullptr, "System", "User", value, &length) != 0)
         value[0] = '\0';
-    std::string name = Trimmed(value, 511);
+    std::string name = UserName(value);
     if (name.empty())
         name = platform::win::GetUserName().substr(0, 511);
     ksclb::CopyCut(k.userName, sizeof k.userName, name);
@@ -84,8 +95,11 @@ void ks_SetUserName(const char* name)
 {
     if (name == nullptr)
         return;
-    if (ini_write_string(nullptr, "System", "User", name) == 0)
-        ksclb::CopyCut(K().userName, sizeof K().userName, Trimmed(name, 511));
+    // Written as the reader will find it; an empty name removes the override, and the next
+    // ks_GetUserName gives the system's name again.
+    const std::string stored = UserName(name);
+    if (ini_write_string(nullptr, "System", "User", stored.c_str()) == 0)
+        ksclb::CopyCut(K().userName, sizeof K().userName, stored);
 }
 
 const char* ks_GetUserLogin(void)

@@ -3,11 +3,13 @@
 
 #include "ksclb/Fio.h"
 #include "ksclb/Ini.h"
+#include "ksclb/IniList.h"
 #include "ksclb/Ks.h"
 #include "ksclb/KsConfig.h"
 #include "ksclb/KsInternal.h"
 #include "ksclb/Str.h"
 #include "platform/file/FileReplace.h"
+#include "platform/file/StoreLock.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +62,32 @@ struct MiniSection {
     void KeysChanged() { indexed = false; }
 };
 
+// The file as a handle last read it: which file it was and the hashes of its section names
+// (a name whose hash is there may be in the file). A section that the unchanged file does not
+// hold is not looked for in it again.
+struct FileView {
+    bool known = false;
+    struct stat version {};
+    std::unordered_set<size_t> names;
+
+    bool MayHold(std::string_view name) const { return names.count(std::hash<std::string_view>{}(name)) != 0; }
+    void Note(std::string_view name) { names.insert(std::hash<std::string_view>{}(name)); }
+};
+
+// The file's version before it is read, so that a change while it is read shows as a new
+// version the next time: false when it cannot be had.
+bool VersionOf(const std::string& path, struct stat& version)
+{
+    return ::stat(path.c_str(), &version) == 0;
+}
+
+bool SameVersion(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 } // namespace
 
 struct MiniHandle {
@@ -71,6 +101,7 @@ struct MiniHandle {
     // The size of the file the cache makes, at most a few bytes over: kept as the cache changes,
     // so that a write that would make a file too large for the loader is refused by itself.
     size_t bytes = 0;
+    FileView file;
 
     std::string Path() const
     {
@@ -154,8 +185,10 @@ void ReportMalformed(const MiniHandle& h)
              kSource, __LINE__);
 }
 
-void Load(MiniHandle& h, std::string_view content)
+// Loads the whole file, read at `version` (none: `known` false).
+void Load(MiniHandle& h, std::string_view content, bool known, const struct stat& version)
 {
+    h.file = FileView{known, version, {}};
     h.sectionsIndexed = false;
     h.sections.push_front(MiniSection{});
     MiniSection* current = &h.sections.front();
@@ -167,6 +200,7 @@ void Load(MiniHandle& h, std::string_view content)
                          kSource, __LINE__);
                 current = nullptr; // its lines are skipped
             } else {
+                h.file.Note(line.name);
                 h.sectionsIndexed = false;
                 MiniSection section;
                 section.name = line.name;
@@ -197,35 +231,49 @@ void Load(MiniHandle& h, std::string_view content)
 bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& out)
 {
     out.name = name;
-    std::string content;
-    if (ksclb::ReadTextFileWhole(h.Path(), content) != ksclb::FileRead::Done)
+    const std::string path = h.Path();
+    struct stat version {};
+    const bool known = VersionOf(path, version);
+    if (known && h.file.known && SameVersion(version, h.file.version) && !name.empty() && !h.file.MayHold(name))
         return false;
+    std::string content;
+    if (ksclb::ReadTextFileWhole(path, content) != ksclb::FileRead::Done)
+        return false;
+    h.file = FileView{known, version, {}};
     bool inside = name.empty();
     bool found = inside;
+    bool done = false;
     ForEachLine(content, [&](const ksclb::IniLine& line) {
-        if (line.kind == ksclb::IniLineKind::Header) {
-            if (inside)
-                return false;
-            inside = found = line.name == name;
-        } else if (inside && line.kind == ksclb::IniLineKind::Entry) {
-            out.Append(std::string(line.name), std::string(line.value));
+        if (line.kind != ksclb::IniLineKind::Header) {
+            if (inside && line.kind == ksclb::IniLineKind::Entry)
+                out.Append(std::string(line.name), std::string(line.value));
+            return true;
         }
+        h.file.Note(line.name);
+        done = done || inside;
+        inside = !done && line.name == name;
+        found = found || inside;
         return true;
     });
     return found;
 }
 
 // The unnamed section goes to the front of the list, any other to the end.
+// The section index is kept: the section is new, no other has its name.
 MiniSection& AddSection(MiniHandle& h, MiniSection&& section)
 {
-    h.sectionsIndexed = false;
     h.bytes += SectionBytes(section);
+    MiniSection* added = nullptr;
     if (section.name.empty()) {
         h.sections.push_front(std::move(section));
-        return h.sections.front();
+        added = &h.sections.front();
+    } else {
+        h.sections.push_back(std::move(section));
+        added = &h.sections.back();
     }
-    h.sections.push_back(std::move(section));
-    return h.sections.back();
+    if (h.sectionsIndexed)
+        h.sectionIndex.emplace(added->name, added);
+    return *added;
 }
 
 // The loaded section, else the one from the file, else a new one. The unnamed section goes to
@@ -338,18 +386,6 @@ int ReadList(MINI_HANDLE h, const char* section, const char* key, T* values, int
     return ksclb::SplitList(text, values, count, convert);
 }
 
-template <class T>
-int WriteList(MINI_HANDLE h, const char* section, const char* key, const T* values, int count,
-              const char* format)
-{
-    if (values == nullptr && count > 0)
-        return 3;
-    std::string text;
-    if (!ksclb::JoinList(values, count, format, text))
-        return 3;
-    return mini_write_string(h, section, key, text.c_str());
-}
-
 // The checks of the deletions and renames: -1, 2, 4, or 0 to go on.
 int ChangeAllowed(MINI_HANDLE h, const char* first, const char* second = "")
 {
@@ -406,10 +442,12 @@ MINI_HANDLE Open(const char* folder, const char* file, int flags)
     const std::string path = h->Path();
     if (path.empty())
         return nullptr; // folder and name together are longer than a path may be
+    struct stat version {};
+    const bool known = VersionOf(path, version);
     std::string content;
     switch (ksclb::ReadTextFileWhole(path, content)) {
     case ksclb::FileRead::Done:
-        Load(*h, content);
+        Load(*h, content, known, version);
         return h.release();
     case ksclb::FileRead::Missing:
         break;
@@ -460,6 +498,10 @@ int mini_update_file(MINI_HANDLE h)
     // A file larger than the loader takes is not written: it could never be opened again.
     const std::string text = Serialize(*h);
     if (text.size() > ksclb::kLargestTextFile)
+        return 0;
+    // Not in the middle of another writer's change of the file.
+    const platform::file::CStoreLock lock(path);
+    if (lock.Error() != 0)
         return 0;
     return platform::file::ReplaceFileAtomically(path, text) == 0 ? 1 : 0;
 }
@@ -622,12 +664,14 @@ int mini_write_double(MINI_HANDLE h, const char* section, const char* key, doubl
 
 int mini_write_longs(MINI_HANDLE h, const char* section, const char* key, const long* values, int count)
 {
-    return WriteList(h, section, key, values, count, "%ld,");
+    return ksclb::WriteList(values, count, "%ld,",
+                            [&](const char* text) { return mini_write_string(h, section, key, text); });
 }
 
 int mini_write_doubles(MINI_HANDLE h, const char* section, const char* key, const double* values, int count)
 {
-    return WriteList(h, section, key, values, count, "%lg,");
+    return ksclb::WriteList(values, count, "%lg,",
+                            [&](const char* text) { return mini_write_string(h, section, key, text); });
 }
 
 int mini_write_path(MINI_HANDLE h, const char* section, const char* key, const char* path)

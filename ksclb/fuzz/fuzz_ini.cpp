@@ -105,13 +105,14 @@ bool UsableName(std::string_view name, bool section)
     });
 }
 
-// A text that a line cannot hold as it is: a line break anywhere, ']' in a section name, '=' in
-// a key, a key that would start a header or a comment.
+// A text that a line cannot hold as it is: a line break in a name, a line feed in a value (a CR
+// inside a value ends no line), ']' in a section name, '=' in a key, a key that would start a
+// header or a comment.
 bool MakesOtherLines(std::string_view section, std::string_view key, std::string_view value)
 {
     const auto lineBreak = [](std::string_view text) { return text.find_first_of("\r\n") != text.npos; };
     const std::string_view trimmedKey = TrimControls(key);
-    return lineBreak(section) || lineBreak(key) || lineBreak(value) || section.find(']') != section.npos ||
+    return lineBreak(section) || lineBreak(key) || value.find('\n') != value.npos || section.find(']') != section.npos ||
            key.find('=') != key.npos || trimmedKey.starts_with('[') || trimmedKey.starts_with(';');
 }
 
@@ -143,7 +144,8 @@ bool UsableValue(std::string_view value)
 {
     if (CutByTheReader(value))
         return false;
-    return std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
+    return std::none_of(value.begin(), value.end(),
+                        [](char c) { return (static_cast<unsigned char>(c) < 32 && c != '\r') || c == 127; });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,4 +297,68 @@ TEST(EnvFunctions, TextAndMissingHandles)
     EXPECT_EQ(env_close(nullptr, 1), 0);
     EXPECT_EQ(env_delete(nullptr, "s", nullptr), -10);
     EXPECT_EQ(env_check(nullptr, "s", nullptr, 1), -10);
+}
+
+namespace {
+
+// Every byte alone, at the start and at the end of a value, and random blobs of a fixed seed.
+std::vector<std::string> Blobs()
+{
+    std::vector<std::string> blobs;
+    for (int b = 0; b < 256; ++b) {
+        const std::string c(1, static_cast<char>(b));
+        blobs.push_back(c);
+        blobs.push_back(c + "xy");
+        blobs.push_back("xy" + c);
+    }
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> length(0, 300);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < 2000; ++i) {
+        std::string blob(static_cast<size_t>(length(random)), '\0');
+        for (char& c : blob)
+            c = static_cast<char>(byte(random));
+        blobs.push_back(blob);
+    }
+    return blobs;
+}
+
+void ExpectBlobs(KS_ENV env, const std::vector<std::string>& blobs, const char* how)
+{
+    std::vector<char> buffer(1000);
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        long length = static_cast<long>(buffer.size());
+        ASSERT_EQ(env_get_bin(env, "s", ("v" + std::to_string(i)).c_str(), 1, buffer.data(), &length), 0)
+            << how << " " << i;
+        EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(length)), blobs[i]) << how << " " << i;
+    }
+}
+
+} // namespace
+
+TEST(EnvFunctions, BinaryValuesReadBackThroughTextsAndFiles)
+{
+    const std::vector<std::string> blobs = Blobs();
+    Handle env;
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        ASSERT_EQ(env_put_bin(env, "s", ("v" + std::to_string(i)).c_str(), blobs[i].data(),
+                              static_cast<long>(blobs[i].size())),
+                  0)
+            << i;
+    }
+    ksclb::test::TempDir dir;
+    const std::string file = dir.File("blobs.env");
+    for (int wrap : {0, 1}) {
+        char* text = env_write_to_string_ex(env, wrap);
+        ASSERT_NE(text, nullptr) << wrap;
+        Handle fromText;
+        EXPECT_EQ(env_read_from_string_ex(text, fromText, 2), 0) << wrap;
+        env_free_string(text);
+        ExpectBlobs(fromText, blobs, wrap != 0 ? "wrapped text" : "text");
+
+        ASSERT_EQ(env_write_file_ex(file.c_str(), env, wrap), 1) << wrap;
+        Handle fromFile;
+        EXPECT_EQ(env_read_file_ex(file.c_str(), fromFile, 2), 0) << wrap;
+        ExpectBlobs(fromFile, blobs, wrap != 0 ? "wrapped file" : "file");
+    }
 }

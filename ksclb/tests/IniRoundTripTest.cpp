@@ -79,12 +79,14 @@ std::vector<Row> LongLines()
 }
 
 // Whether a line of the file can hold the row's texts as they are read back: no text holds a
-// line break, a section name no ']', a key no '=' and it does not start like a header or a
-// comment; a value does not end in a blank or control character, which the reader cuts.
+// line break (a value may hold a CR inside), a section name no ']', a key no '=' and it does not
+// start like a header or a comment; a value does not end in a blank or control character, which
+// the reader cuts.
 bool LineHolds(const Row& row)
 {
     const auto hasBreak = [](const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; };
-    if (hasBreak(row.section) || hasBreak(row.key) || hasBreak(row.value))
+    // A CR inside a value ends no line; one at its end is a control character at the end.
+    if (hasBreak(row.section) || hasBreak(row.key) || row.value.find('\n') != std::string::npos)
         return false;
     if (row.section.find(']') != std::string::npos || row.key.find('=') != std::string::npos)
         return false;
@@ -126,13 +128,13 @@ const char* const kFile = "; kept\n"
 
 // The file as the ini writer leaves it: a new section at the end, a new key behind the last
 // entry of [s], the value of k in its place; the lines before the section rewritten, the rest as
-// it stood.
+// it stood, and the line feed of the last line kept.
 std::string IniWritten(const Row& row)
 {
     const std::string before = "; kept\n[a]\nk=1\n\n[s]\n";
     switch (row.field) {
     case Field::Section:
-        return before + "k=old\nz=2\n\n[b]\nk=3\n\n[" + SectionAsFound(row.section) + "]\nk=v";
+        return before + "k=old\nz=2\n\n[b]\nk=3\n\n[" + SectionAsFound(row.section) + "]\nk=v\n";
     case Field::Key:
         return before + "k=old\nz=2\n" + KeyAsFound(row.key) + "=v\n\n[b]\nk=3\n";
     case Field::Value:
@@ -291,17 +293,17 @@ TEST(IniRoundTrip, NamesAreWrittenAsTheReaderFindsThem)
     for (const char* section : {"s ", " s", "  s  "})
         EXPECT_EQ(ini_write_string(file.c_str(), section, " \tk ", "2"), 0) << section;
     EXPECT_EQ(ini_write_string(file.c_str(), "  ", "top", "t"), 0); // the unnamed section
-    EXPECT_EQ(ReadFile(file), "top=t\n\n[s]\nk=2");
+    EXPECT_EQ(ReadFile(file), "top=t\n\n[s]\nk=2\n");
     // A value whose end the reader would cut is refused, the file kept.
-    for (const char* value : {"x ", "x\t", "\x01", " "}) {
+    for (const char* value : {"x ", "x\t", "\x01", " ", "x\r"}) {
         EXPECT_EQ(ini_write_string(file.c_str(), "s", "k", value), -1);
-        EXPECT_EQ(ReadFile(file), "top=t\n\n[s]\nk=2");
+        EXPECT_EQ(ReadFile(file), "top=t\n\n[s]\nk=2\n");
     }
     // A rename writes the new name whole (no cut at a buffer's size) as the reader finds it.
     const std::string longName(300, 'n');
     EXPECT_EQ(ini_rename_entry(file.c_str(), "s", "k", ("\t" + longName + " ").c_str()), 0);
     EXPECT_EQ(ini_rename_section(file.c_str(), "s", (" " + longName).c_str()), 0);
-    EXPECT_EQ(ReadFile(file), "top=t\n\n[" + longName + "]\n" + longName + "=2");
+    EXPECT_EQ(ReadFile(file), "top=t\n\n[" + longName + "]\n" + longName + "=2\n");
     EXPECT_EQ(ini_rename_entry(file.c_str(), longName.c_str(), longName.c_str(), " \x01 "), 5);
     // A number is written whole.
     EXPECT_EQ(ini_write_double(file.c_str(), "d", "big", 1e300), 0);

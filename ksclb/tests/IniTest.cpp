@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "platform/win/DebugOutput.h"
+#include "platform/win/testing/ConcurrentProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -87,22 +88,30 @@ TEST(IniRewrite, GoldenLayouts)
         {"rename an entry", kBase, [](const char* f) { return ini_rename_entry(f, "B", "b2", "  nb2  "); }, 0,
          nullptr},
         {"malformed lines in the section are dropped", "[A]\nbad line\nk=1\n",
-         [](const char* f) { return ini_write_string(f, "A", "k", "2"); }, 0, "[A]\nk=2"},
+         [](const char* f) { return ini_write_string(f, "A", "k", "2"); }, 0, "[A]\nk=2\n"},
         {"CRLF input", "[A]\r\nk=1\r\n\r\n[B]\r\nm=2\r\n",
          [](const char* f) { return ini_write_string(f, "A", "n", "3"); }, 0, "[A]\nk=1\nn=3\n\n[B]\nm=2\n"},
         {"CRLF rest of the file", "[A]\r\nk=1\r\n[B]\r\nm=2\r\n",
          [](const char* f) { return ini_write_string(f, "A", "k", "9"); }, 0, "[A]\nk=9\n[B]\nm=2\n"},
+        {"the last line keeps its line feed", "[A]\r\nk=1\r\n",
+         [](const char* f) { return ini_write_string(f, "A", "n", "3"); }, 0, "[A]\nk=1\nn=3\n"},
+        {"a last line without a line feed", "[A]\nk=1",
+         [](const char* f) { return ini_write_string(f, "A", "n", "3"); }, 0, "[A]\nk=1\nn=3"},
+        {"the last entry deleted", "[A]\nj=0\nk=1\n", [](const char* f) { return ini_delete_entry(f, "A", "k"); },
+         0, "[A]\nj=0\n"},
+        {"the only section deleted", "[A]\nk=1\n", [](const char* f) { return ini_delete_section(f, "A"); }, 0,
+         ""},
     };
     const std::string expected[] = {
         upToB + "b1=x\n; indented comment\nb2=y\nb3=new\n\n[C]\nc1=z\n",
         upToB + "b1=X\n  ; indented comment\nb2=y\n\n[C]\nc1=z\n",
-        upToB + "b1=x\n; indented comment\nb2=y\n\n[C]\nc1=z\n\n[D]\nd=1",
-        upToB + "b1=x\n; indented comment\nb2=y\n\n[C]\nc1=z\nc2=w",
+        upToB + "b1=x\n; indented comment\nb2=y\n\n[C]\nc1=z\n\n[D]\nd=1\n",
+        upToB + "b1=x\n; indented comment\nb2=y\n\n[C]\nc1=z\nc2=w\n",
         "; top comment\na0=0\n\n[A]\na1=1\n\na2 = two \n[B]\nb1=x\n  ; indented comment\nb2=y\n\n[C]\nc1=z\n",
         "",
         upToB + "b1=x\n; indented comment\n\n[C]\nc1=z\n",
         upToB + "b1=x\n; indented comment\nb2=y\n[C]\nc1=z\n",
-        upToB + "b1=x\n; indented comment\nb2=y\n\n[C]\nc1=z",
+        upToB + "b1=x\n; indented comment\nb2=y\n\n[C]\nc1=z\n",
         "; top comment\n[A]\na1=1\na2 = two\n\n[C]\nc1=z\n",
         "",
         "",
@@ -110,6 +119,10 @@ TEST(IniRewrite, GoldenLayouts)
         "; top comment\n[A]\na1=1\na2 = two\n\n[BB]\nb1=x\n  ; indented comment\nb2=y\n\n[C]\nc1=z\n",
         "",
         upToB + "b1=x\n; indented comment\nnb2=y\n\n[C]\nc1=z\n",
+        "",
+        "",
+        "",
+        "",
         "",
         "",
         "",
@@ -153,7 +166,7 @@ TEST(IniRewrite, MalformedLinesAreReported)
     DebugOutputCapture capture;
     EXPECT_EQ(ini_delete_entry(file.c_str(), "A", "k"), 0);
     EXPECT_NE(capture.Text().find("Incorrect entry's format. '=' is not found."), std::string::npos);
-    EXPECT_EQ(ReadFile(file), "[A]");
+    EXPECT_EQ(ReadFile(file), "[A]\n");
 }
 
 TEST(IniRewrite, PermissionsAndLinksAreKept)
@@ -164,7 +177,7 @@ TEST(IniRewrite, PermissionsAndLinksAreKept)
     const std::string link = dir.File("link.ini");
     ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
     EXPECT_EQ(ini_write_string(link.c_str(), "A", "k", "2"), 0);
-    EXPECT_EQ(ReadFile(file), "[A]\nk=2");
+    EXPECT_EQ(ReadFile(file), "[A]\nk=2\n");
     struct stat info {};
     ASSERT_EQ(::lstat(link.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -230,7 +243,6 @@ TEST(IniRewrite, TextsThatWouldMakeOtherLinesAreRefused)
     struct Case { const char* section; const char* key; const char* value; };
     const Case cases[] = {
         {"s", "k", "v\n[evil]\nx=1"},
-        {"s", "k", "v\r[evil]"},
         {"s", "k=x\ny", "v"},
         {"s", "k=x", "v"},
         {"s", "k\r", "v"},
@@ -252,12 +264,16 @@ TEST(IniRewrite, TextsThatWouldMakeOtherLinesAreRefused)
     EXPECT_EQ(ini_rename_section(file.c_str(), "s", "s]\n[evil"), -1);
     EXPECT_EQ(ini_rename_section(file.c_str(), "s", "a]b"), -1);
     EXPECT_EQ(ReadFile(file), original);
-    // '=', ';' and brackets inside a value are text.
-    EXPECT_EQ(ini_write_string(file.c_str(), "s", "k", "a = b ; [c]"), 0);
-    char buffer[32];
-    int length = sizeof buffer;
-    EXPECT_EQ(ini_read_string(file.c_str(), "s", "k", buffer, &length), 0);
-    EXPECT_STREQ(buffer, "a = b ; [c]");
+    // '=', ';' and brackets inside a value are text, and so is a CR that no line feed follows.
+    for (const char* value : {"a = b ; [c]", "v\r[evil]", "a\r\rb"}) {
+        EXPECT_EQ(ini_write_string(file.c_str(), "s", "k", value), 0) << value;
+        char buffer[32];
+        int length = sizeof buffer;
+        EXPECT_EQ(ini_read_string(file.c_str(), "s", "k", buffer, &length), 0) << value;
+        EXPECT_STREQ(buffer, value);
+        length = sizeof buffer;
+        EXPECT_EQ(ini_read_string(file.c_str(), "t", "x", buffer, &length), 0) << value; // the next section stays
+    }
 }
 
 TEST(IniRead, FilesThatAreNoRegularFilesAreRefusedWithoutLoadingThem)
@@ -370,7 +386,7 @@ TEST(IniRead, LongLinesAreReadWhole)
     const std::string phantom(3000 - (2047 - 5), 'v');
     EXPECT_EQ(ini_read_string(file.c_str(), "S", phantom.c_str(), buffer.data(), &length), 2);
     EXPECT_EQ(ini_write_string(file.c_str(), "S", "next", "2"), 0);
-    EXPECT_EQ(ReadFile(file), "[S]\nlong=" + value + "=x\nnext=2");
+    EXPECT_EQ(ReadFile(file), "[S]\nlong=" + value + "=x\nnext=2\n");
 }
 
 TEST(IniRead, NumbersAndLists)
@@ -498,4 +514,34 @@ TEST(IniRead, BeepSettingsFromKsKsini)
     ini_get_beep_settings(settings);
     // A pair read in part keeps the rest as it was.
     EXPECT_EQ(std::vector<long>(settings, settings + 6), (std::vector<long>{1, 2, 3, 700, 1, 0}));
+}
+
+TEST(IniRewrite, ConcurrentWritersLoseNoUpdate)
+{
+    // Writers in processes of their own change their own keys of one section, the file made by
+    // the first of them: each finds its last value before it writes the next, and every value
+    // written is in the file at the end.
+    constexpr int kWriters = 4;
+    constexpr long kRounds = 200;
+    TempDir dir;
+    const std::string file = dir.File("shared.ini");
+    const bool passed = platform::win::testing::RunInProcesses(kWriters, [&](int writer) {
+        const std::string key = "k" + std::to_string(writer);
+        for (long round = 1; round <= kRounds; ++round) {
+            long last = 0;
+            const int status = ini_read_long(file.c_str(), "s", key.c_str(), &last);
+            if (round == 1 ? status == 0 : status != 0 || last != round - 1)
+                return false;
+            if (ini_write_long(file.c_str(), "s", key.c_str(), round) != 0)
+                return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(passed);
+    for (int writer = 0; writer < kWriters; ++writer) {
+        long value = 0;
+        EXPECT_EQ(ini_read_long(file.c_str(), "s", ("k" + std::to_string(writer)).c_str(), &value), 0) << writer;
+        EXPECT_EQ(value, kRounds) << writer;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }

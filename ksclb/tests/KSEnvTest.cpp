@@ -387,7 +387,9 @@ TEST(KSEnvConvert, Binary)
         {"2\xD0" "a_A", 8, KSENV_OK, "a\x1A"},
         {"2\xD0" "a_", 8, KSENV_OK, std::string("a\0", 2)},  // a final '_'
         {"2\xD0" "a_q", 8, KSENV_OK, std::string("a\0", 2)},
-        {"3\xD0" "a", 8, KSENV_FAILED, ""},
+        {"3\xD0" "a_t", 8, KSENV_OK, "a\t"},               // version 3 adds the tab
+        {"2\xD0" "a_t", 8, KSENV_OK, std::string("a\0", 2)}, // which version 2 does not know
+        {"4\xD0" "a", 8, KSENV_FAILED, ""},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(e.SetString(c.text), KSENV_OK);
@@ -398,6 +400,22 @@ TEST(KSEnvConvert, Binary)
         }
     }
     EXPECT_EQ(e.SetBinary(static_cast<unsigned long>(-1L), bytes), KSENV_FAILED);
+
+    // A tab at the end, which the text would cut, is escaped (version 3); anywhere else, and in
+    // every other value, the form is version 2 as before.
+    const struct {
+        std::string bytes;
+        std::string text;
+    } forms[] = {
+        {"a\t", "3\xD0" "a_t"},
+        {"\t\t", "3\xD0" "\t_t"},
+        {"\ta", "2\xD0" "\ta"},
+        {"a ", "2\xD0" "a_p"},
+    };
+    for (const auto& form : forms) {
+        ASSERT_EQ(e.SetBinary(form.bytes.size(), form.bytes.data()), KSENV_OK);
+        EXPECT_EQ(std::string(e.GetString()), form.text);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -333,13 +333,45 @@ TEST(KsConfig, UserNameFromTheIniOrTheSystem)
             return env;
         }());
         EXPECT_TRUE(child.Passed()) << child.output;
-        EXPECT_NE(ReadFile(unnamed.IniPath()).find("User= Set Name"), std::string::npos);
+        EXPECT_NE(ReadFile(unnamed.IniPath()).find("User=Set Name"), std::string::npos);
         return;
     }
     EXPECT_STREQ(ks_GetUserName(), std::getenv("KSCLB_EXPECT_USER"));
     EXPECT_STREQ(ks_GetUserLogin(), platform::win::GetUserLogin().c_str());
     ks_SetUserName(" Set Name");
     EXPECT_STREQ(ks_GetUserName(), "Set Name");
+}
+
+TEST(KsConfig, SetUserNameWritesWhatTheReaderFinds)
+{
+    if (!InChild()) {
+        SuiteSetup setup("[System]\nUser=Old\n");
+        const ChildResult child = setup.Run();
+        EXPECT_TRUE(child.Passed()) << child.output;
+        return;
+    }
+    // found: the name that ks_GetUserName gives and [System] User holds; null: the override is
+    // removed (an empty value) and the system's name is given again.
+    struct Case { const char* name; const char* found; };
+    const Case cases[] = {
+        {" Set Name", "Set Name"}, {"Trailing ", "Trailing"}, {"Tab\t \t", "Tab"},
+        {"  ", nullptr},           {"Again", "Again"},        {"", nullptr},
+    };
+    const std::string system = platform::win::GetUserName();
+    EXPECT_STREQ(ks_GetUserName(), "Old");
+    for (const Case& c : cases) {
+        ks_SetUserName(c.name);
+        EXPECT_EQ(ks_GetUserName(), std::string(c.found != nullptr ? c.found : system.c_str())) << c.name;
+        char value[512] = {};
+        int length = sizeof value;
+        EXPECT_EQ(ini_read_string(nullptr, "System", "User", value, &length), 0) << c.name;
+        EXPECT_STREQ(value, c.found != nullptr ? c.found : "") << c.name;
+    }
+    // A name longer than the reader takes is kept as the reader finds it: its first 511
+    // characters, without the blanks that the cut leaves at the end.
+    const std::string longName = std::string(510, 'n') + " tail";
+    ks_SetUserName(longName.c_str());
+    EXPECT_EQ(ks_GetUserName(), std::string(510, 'n'));
 }
 
 TEST(KsConfig, WindowsVersionCodes)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -240,7 +242,7 @@ TEST(Mini, TextsThatWouldMakeOtherLinesAreRefused)
     struct Case { const char* section; const char* key; const char* value; };
     const Case cases[] = {
         {"s", "k", "v\n[evil]\nx=1"},
-        {"s", "k", "v\r[evil]"},
+        {"s", "k", "v\r"},
         {"s", "k=x\ny", "v"},
         {"s", "k=x", "v"},
         {"s", "[evil]", "v"},
@@ -321,6 +323,32 @@ TEST(Mini, SectionsNotLoadedComeFromTheFile)
     EXPECT_EQ(mini_rename_entry(h, "C", "none", "n"), 2);
     EXPECT_EQ(mini_close(&h), 1);
     EXPECT_EQ(dir.Read("f.ini"), "[C]\nzz=3\nw=4");
+}
+
+TEST(Mini, SectionsTheFileGainsAfterTheOpenAreFound)
+{
+    // A section that the file does not hold is not looked for in it again while the file stays
+    // as it was; once another writer changes the file, it is.
+    TempDir dir;
+    const std::string file = dir.Write("f.ini", "[A]\nx=1\n");
+    MINI_HANDLE h = mini_open(dir.Path().c_str(), "f.ini", 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_STREQ(mini_get_string(h, "B", "y", nullptr, nullptr), "");
+    ASSERT_EQ(ini_write_string(file.c_str(), "B", "y", "2"), 0); // a new file in its place
+    EXPECT_STREQ(mini_get_string(h, "B", "y", nullptr, nullptr), "2");
+    EXPECT_EQ(mini_write_string(h, "C", "w", "3"), 0);
+    EXPECT_EQ(mini_unload_one_section(h, "C"), 0);
+    {
+        std::ofstream out(file, std::ios::app); // the same file, written in place
+        out << "\n[C]\nz=4\n";
+    }
+    EXPECT_EQ(mini_write_string(h, "C", "w", "5"), 0);
+    EXPECT_STREQ(mini_get_string(h, "C", "z", nullptr, nullptr), "4");
+    // A section that the unchanged file holds is loaded from it after its unload.
+    EXPECT_EQ(mini_unload_one_section(h, "A"), 0);
+    EXPECT_STREQ(mini_get_string(h, "A", "x", nullptr, nullptr), "1");
+    EXPECT_EQ(mini_close(&h), 1);
+    EXPECT_EQ(dir.Read("f.ini"), "[B]\ny=2\n\n[C]\nz=4\nw=5\n\n[A]\nx=1");
 }
 
 TEST(Mini, AFailedWriteLeavesTheOldFile)

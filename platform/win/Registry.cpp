@@ -2,6 +2,7 @@
 
 #include "platform/file/FileReplace.h"
 #include "platform/file/RegularFile.h"
+#include "platform/file/StoreLock.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -190,22 +191,47 @@ constexpr std::size_t kMaxStoreBytes = 16u << 20;
 
 enum class Load { Read, Missing, Refused };
 
-// The lines of the store in `file`: Missing (an empty store) when there is no such file,
-// Refused when it cannot be read, is not a regular file, is far too large or does not fit in
-// memory.
-Load LoadStore(const std::string& file, Store& store)
+Load Parse(int readError, const std::string& text, Store& store)
 {
     store.clear();
+    if (readError != 0)
+        return readError == ENOENT ? Load::Missing : Load::Refused;
     try {
-        std::string text;
-        if (const int error = platform::file::ReadRegularFile(file, text, kMaxStoreBytes))
-            return error == ENOENT ? Load::Missing : Load::Refused;
         store = ParseStore(text);
         return Load::Read;
     } catch (const std::bad_alloc&) {
         store.clear();
         return Load::Refused;
     }
+}
+
+// The lines of the store in `file`: Missing (an empty store) when there is no such file,
+// Refused when it cannot be read, is not a regular file, is far too large or does not fit in
+// memory.
+Load LoadStore(const std::string& file, Store& store)
+{
+    std::string text;
+    const int error = platform::file::ReadRegularFile(file, text, kMaxStoreBytes);
+    return Parse(error, text, store);
+}
+
+// The same of the store that a writer has locked.
+Load LoadStore(const platform::file::CStoreLock& lock, Store& store)
+{
+    if (lock.Error() != 0)
+        return Load::Refused;
+    std::string text;
+    const int error = lock.Read(text, kMaxStoreBytes);
+    return Parse(error, text, store);
+}
+
+// Makes the folders of a new store, so that its creation can be locked in its folder.
+void MakeFolders(const std::string& file)
+{
+    std::error_code ec;
+    const fs::path target(file);
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path(), ec);
 }
 
 // Whether the store's lines can hold the text: a line break would end a line and start another
@@ -309,10 +335,6 @@ bool SaveStore(const std::string& file, const Store& store)
         text += line.text;
     if (text.size() > kMaxStoreBytes)
         return false; // the store could not be read again
-    std::error_code ec;
-    const fs::path target(file);
-    if (target.has_parent_path())
-        fs::create_directories(target.parent_path(), ec);
     // A sibling that replaces the store in one step: a reader never sees half a file. A new
     // store may be read by everyone; a replaced one keeps its permissions.
     platform::file::FileReplaceOptions options;
@@ -384,8 +406,11 @@ bool RegSetString(RegistryRoot root, std::string_view subKey, std::string_view n
         return false;
     const std::string file = RegistryFiles().front();
     try {
+        MakeFolders(file);
+        // Locked from the read to the write: another writer's value is never lost.
+        const platform::file::CStoreLock lock(file);
         Store store;
-        if (LoadStore(file, store) == Load::Refused)
+        if (LoadStore(lock, store) == Load::Refused)
             return false; // never written over a store that could not be read
         SetValue(store, KeyPath(root, subKey), name, value);
         return SaveStore(file, store);
@@ -398,8 +423,9 @@ bool RegDeleteValue(RegistryRoot root, std::string_view subKey, std::string_view
 {
     const std::string file = RegistryFiles().front();
     try {
+        const platform::file::CStoreLock lock(file);
         Store store;
-        if (LoadStore(file, store) != Load::Read)
+        if (LoadStore(lock, store) != Load::Read)
             return false;
         const std::string key = CanonicalKey(KeyPath(root, subKey));
         const size_t removed = std::erase_if(store, [&](const StoreLine& line) {

@@ -1,4 +1,5 @@
 #include "platform/win/Registry.h"
+#include "platform/win/testing/ConcurrentProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,30 @@ TEST_F(RegistryFile, MissingOrUnwritableStore)
     Write("");
     setenv("KS_REGISTRY_FILE", (m_file / "inner.reg").c_str(), 1);
     EXPECT_FALSE(RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, "ks.ini", "x"));
+}
+
+TEST_F(RegistryFile, ConcurrentWritersLoseNoValue)
+{
+    // Writers in processes of their own set their own values of one key, the store made by the
+    // first of them: each finds its last value before it sets the next, and every value set is
+    // in the store at the end.
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 200;
+    const auto name = [](int writer) { return "Value" + std::to_string(writer); };
+    const bool passed = platform::win::testing::RunInProcesses(kWriters, [&](int writer) {
+        for (int round = 1; round <= kRounds; ++round) {
+            const std::optional<std::string> last = RegQueryString(RegistryRoot::ClassesRoot, kSuiteKey, name(writer));
+            if (round == 1 ? last.has_value() : last != std::to_string(round - 1))
+                return false;
+            if (!RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, name(writer), std::to_string(round)))
+                return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(passed);
+    for (int writer = 0; writer < kWriters; ++writer)
+        EXPECT_EQ(RegQueryString(RegistryRoot::ClassesRoot, kSuiteKey, name(writer)), std::to_string(kRounds));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
 }
 
 // A line break or a zero byte would let a key, name or value start lines of its own: refused,

@@ -1,0 +1,94 @@
+#include "platform/file/StoreLock.h"
+
+#include "platform/file/FileReplace.h"
+#include "platform/win/tests/ProcessTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::file::CStoreLock;
+
+TEST(StoreLock, LocksRegularFilesAndTheCreationOfMissingOnes)
+{
+    ks_test::TempFolder temp("ks-storelock");
+    const fs::path file = temp.Path() / "store.ini";
+    std::ofstream(file, std::ios::binary) << "[s]\nk=1\n";
+    const fs::path readOnly = temp.Path() / "read-only.ini";
+    std::ofstream(readOnly, std::ios::binary) << "x";
+    ::chmod(readOnly.c_str(), 0444);
+    const fs::path pipe = temp.Path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path link = temp.Path() / "link.ini";
+    fs::create_symlink(file, link);
+
+    struct Case {
+        const char* name;
+        fs::path path;
+        int error;
+        bool exists;
+        int read; // the result of Read
+        const char* content;
+    } cases[] = {
+        {"regular file", file, 0, true, 0, "[s]\nk=1\n"},
+        {"link to it", link, 0, true, 0, "[s]\nk=1\n"},
+        {"missing file", temp.Path() / "new.ini", 0, false, ENOENT, ""},
+        {"missing folder", temp.Path() / "none" / "new.ini", ENOENT, false, ENOENT, ""},
+        {"folder", temp.Path(), EISDIR, false, ENOENT, ""},
+        {"named pipe", pipe, EINVAL, false, ENOENT, ""},
+        {"device", "/dev/null", EINVAL, false, ENOENT, ""},
+    };
+    for (const Case& c : cases) {
+        const CStoreLock lock(c.path.string());
+        EXPECT_EQ(lock.Error(), c.error) << c.name;
+        EXPECT_EQ(lock.Exists(), c.exists) << c.name;
+        std::string content = "old";
+        EXPECT_EQ(lock.Read(content, 1024), c.read) << c.name;
+        EXPECT_EQ(content, c.content) << c.name;
+    }
+    const CStoreLock lock(file.string());
+    std::string content;
+    EXPECT_EQ(lock.Read(content, 5), EFBIG);
+    EXPECT_EQ(content, "");
+    if (::geteuid() != 0) { // root may write any file
+        EXPECT_EQ(CStoreLock(readOnly.string()).Error(), EACCES);
+    }
+}
+
+TEST(StoreLock, ThreadsThatChangeOneFileLoseNoChange)
+{
+    // Two threads count in one file, each by reading it under the lock and putting a new file
+    // in its place, so that each waits on a file that the other has replaced meanwhile.
+    constexpr int kRounds = 200;
+    ks_test::TempFolder temp("ks-storelock");
+    const std::string file = (temp.Path() / "count").string();
+    const auto count = [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            const CStoreLock lock(file);
+            std::string text;
+            if (lock.Error() != 0 || (lock.Read(text, 100) != 0 && lock.Exists()))
+                return;
+            const int value = text.empty() ? 0 : std::stoi(text);
+            if (platform::file::ReplaceFileAtomically(file, std::to_string(value + 1)) != 0)
+                return;
+        }
+    };
+    std::thread other(count);
+    count();
+    other.join();
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, std::to_string(2 * kRounds));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1);
+}
+
+} // namespace
