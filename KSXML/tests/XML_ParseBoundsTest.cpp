@@ -2,6 +2,7 @@
 // document can neither grow without end nor nest without end.
 #include "KSXML/XML_FlatInterface.h"
 #include "KSXML/XML_Limits.h"
+#include "KSXML/testing/XML_TestBounds.h"
 #include "KSXML/tests/XML_TestSupport.h"
 
 #include <fcntl.h>
