@@ -58,7 +58,7 @@ namespace XML_Guard {
 inline constexpr std::size_t MaxElementDepth = 2048;
 inline constexpr std::size_t MaxEntityNesting = 64;
 inline constexpr std::size_t MaxAttributes = 10000;
-inline constexpr std::uint64_t MaxDistinctNames = 131072;
+inline constexpr std::uint64_t MaxDistinctNames = 100000;
 inline constexpr std::uint64_t MaxNamespaceBindings = 1024;
 inline constexpr std::uint64_t TextPerInputByte = 10;
 inline constexpr std::uint64_t ExpansionsPerInputByte = 4;

@@ -84,6 +84,11 @@ public:
         if (m_transcoder)
             refuseUnencodable(text, length);
     }
+    void checkEncodable(const XMLCh* name)
+    {
+        if (m_transcoder)
+            refuseUnencodable(name, xercesc::XMLString::stringLen(name));
+    }
     // Records an internal entity and the entities its value refers to; refuses when a chain of
     // references would nest deeper than the bound (a cycle counts as endless).
     void declareEntity(const XMLCh* name, const XMLCh* value, bool parameter);
@@ -252,6 +257,7 @@ public:
         // the number of attributes.
         m_guard.enterElement(attrCount);
         countElement(&elemDecl);
+        m_guard.checkEncodable(elemDecl.getFullName());
         for (XMLSize_t i = 0; i < attrCount; ++i) {
             const xercesc::XMLAttr* attribute = attrList.elementAt(i);
             const XMLCh* value = attribute->getValue();
@@ -259,6 +265,7 @@ public:
             m_guard.addText(length);
             m_guard.checkWritable(value, length);
             countAttribute(attribute->getQName());
+            m_guard.checkEncodable(attribute->getQName());
         }
         // An empty element's end comes through endElement from the base.
         Parser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
