@@ -2,6 +2,7 @@
 // document can neither grow without end nor nest without end.
 #include "KSXML/XML_FlatInterface.h"
 #include "KSXML/XML_Limits.h"
+#include "KSXML/XML_XercesGuard.h"
 #include "KSXML/testing/XML_TestBounds.h"
 #include "KSXML/tests/XML_TestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -724,4 +726,29 @@ TEST(XmlParseBounds, BothFileReadersReportAFileThatCannotBeRead)
         const std::string variant = testing::internal::GetCapturedStdout();
         EXPECT_EQ(variant, "Exception message is: \n" + words + "\n") << path;
     }
+}
+
+// The guards of parses chain through the process: one that ends out of order, or on another
+// thread than its own, would leave the chain broken, and ends the process with a report.
+TEST(XmlParseBoundsDeathTest, GuardsEndInReverseOrderOnTheirThread)
+{
+    EXPECT_DEATH(
+        {
+            auto first = std::make_unique<XML_Guard::ParseGuard>(10);
+            const XML_Guard::ParseGuard second(10);
+            first.reset();
+        },
+        "parse guards end in the reverse order of their making");
+    EXPECT_DEATH(
+        {
+            auto guard = std::make_unique<XML_Guard::ParseGuard>(10);
+            std::thread([&] { guard.reset(); }).join();
+        },
+        "on the thread that made them");
+    // In order, on one thread: nothing to report.
+    auto first = std::make_unique<XML_Guard::ParseGuard>(10);
+    {
+        const XML_Guard::ParseGuard second(10);
+    }
+    first.reset();
 }
