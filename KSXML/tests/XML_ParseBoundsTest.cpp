@@ -598,16 +598,22 @@ TEST(XmlParseBounds, NamesAndNamespaceDeclarationsAreBounded)
         const char* name;
         std::string text;
         bool parses;
+        // Documents of a hundred thousand names take seconds on each path: they go through
+        // the two parsers (the paths of the utilities object share one), not every path.
+        bool everyPath;
     } cases[] = {
-        {"as many distinct names as the bound", DistinctNames(names), true},
-        {"more distinct element names than the bound", DistinctNames(names + 1), false},
-        {"as many namespace declarations in scope as the bound", NamespaceBindings(bindings / 4, 4), true},
-        {"more namespace declarations in scope than the bound", NamespaceBindings(bindings / 4 + 1, 4), false},
+        {"as many distinct names as the bound", DistinctNames(names), true, false},
+        {"more distinct element names than the bound", DistinctNames(names + 1), false, false},
+        {"as many namespace declarations in scope as the bound", NamespaceBindings(bindings / 4, 4), true, true},
+        {"more namespace declarations in scope than the bound", NamespaceBindings(bindings / 4 + 1, 4), false, true},
         {"many namespace declarations, never too many at once",
-         "<r ok=\"1\">" + Repeated(NamespaceBindings(bindings / 2, 1), 8) + "</r>", true},
+         "<r ok=\"1\">" + Repeated(NamespaceBindings(bindings / 2, 1), 8) + "</r>", true, true},
     };
     for (const ParsePath& path : Paths) {
         for (const Case& c : cases) {
+            const std::string name = path.name;
+            if (!c.everyPath && name != "parseText" && name != "load-and-save readDocument")
+                continue;
             TempFolder folder;
             bool parses = false;
             const std::string report = Quietly([&] { parses = path.parses(c.text, folder); });
