@@ -2,12 +2,11 @@
 
 #include "KSXML/XML_XercesDOM.h"
 #include "KSXML/XML_XercesGuard.h"
+#include "KSXML/XML_XercesInput.h"
 #include "KSXML/XML_XercesString.h"
 #include "KSXML/XML_XercesWrite.h"
 #include "platform/file/FileReplace.h"
-#include "platform/file/RegularFile.h"
 
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -72,61 +71,6 @@ private:
     bool m_failed = false;
 };
 
-// The local file that path names: a file path, or a "file:" URI. Any other URI names nothing
-// that is read: documents come from local files only, never over the network.
-bool LocalPath(const std::string& path, std::string& file)
-{
-    const std::size_t colon = path.find(':');
-    const bool uri = colon != std::string::npos && colon > 0 && path.compare(colon, 3, "://") == 0 &&
-                     std::isalpha(static_cast<unsigned char>(path[0])) &&
-                     path.find_first_not_of(
-                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") >= colon;
-    if (!uri) {
-        file = path;
-        return true;
-    }
-    std::string scheme = path.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    std::string rest = path.substr(colon + 3);
-    if (rest.compare(0, 9, "localhost") == 0)
-        rest.erase(0, 9);
-    if (scheme != "file" || rest.empty() || rest[0] != '/')
-        return false;
-    file.clear();
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
-            file += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            file += rest[i];
-        }
-    }
-    return true;
-}
-
-// The bytes of the regular local file that path names, below 4 GiB; false, with the reason
-// reported, when there is none or it cannot be read.
-bool ReadLocalFile(const char* path, std::string& text)
-{
-    std::string file;
-    if (!LocalPath(path, file)) {
-        ReportMessage(std::string(path) + ": only local files are read");
-        return false;
-    }
-    const int error = platform::file::ReadRegularFile(file, text, XML_Guard::LargestReadableFile);
-    if (error == 0)
-        return true;
-    if (error == EFBIG)
-        ReportMessage(file + ": files of 4 GiB or more are not read");
-    else if (error == EINVAL)
-        ReportMessage(file + ": not a file");
-    else
-        ReportMessage(file + ": " + std::strerror(error));
-    return false;
-}
-
 DOMImplementationLS* LoadAndSave()
 {
     return DOMImplementationRegistry::getDOMImplementation(u"LS");
@@ -155,26 +99,26 @@ XML_DOMDocument XML_DOMUtilSchema::readDocument(const char* path)
         init();
     if (getErrorStatus() != XML_DOM::NoError || !path)
         return XML_DOMDocument();
-    std::string text;
-    if (!ReadLocalFile(path, text))
+    const XML_Input::OpenedFile file = XML_Input::OpenFile(path, true);
+    if (!file.source) {
+        ReportMessage(file.failure);
         return XML_DOMDocument();
+    }
     try {
         // The same bounds as every parse of the library (see XML_XercesGuard.h): nothing
         // external is opened, and the document cannot grow without end.
-        XML_Guard::ParseGuard guard(text.size());
+        XML_Guard::ParseGuard guard(file.source->size());
         XML_Guard::GuardedLSParser parser(guard);
         DOMConfiguration* configuration = parser.getDomConfig();
         SetIfAccepted(configuration, XMLUni::fgDOMValidate, true);
         SetIfAccepted(configuration, XMLUni::fgDOMNamespaces, true);
         SetIfAccepted(configuration, XMLUni::fgDOMDatatypeNormalization, true);
-        XML_Guard::Configure(parser, guard);
         FatalErrorReporter reporter;
         configuration->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(&reporter));
         // The document outlives the parser: it is released with its last handle.
         configuration->setParameter(XMLUni::fgXercesUserAdoptsDOMDocument, true);
-        const XML_XercesString systemId(path);
-        Wrapper4InputSource input(new MemBufInputSource(reinterpret_cast<const XMLByte*>(text.data()),
-                                                        text.size(), systemId.get(), false));
+        // The file is read as the parse goes.
+        Wrapper4InputSource input(file.source.get(), false);
         DOMDocument* parsed = parser.parse(&input);
         XML_DOMDocument document = parsed ? XML_XercesHandles::MakeDocument(parsed) : XML_DOMDocument();
         if (guard.refused()) {
@@ -183,6 +127,10 @@ XML_DOMDocument XML_DOMUtilSchema::readDocument(const char* path)
         }
         if (reporter.failed())
             return XML_DOMDocument();
+        if (file.source->grew()) {
+            ReportMessage(std::string(path) + ": " + XML_Input::ChangedWhileRead);
+            return XML_DOMDocument();
+        }
         return document;
     } catch (const XMLException& e) {
         ReportException(e.getMessage());

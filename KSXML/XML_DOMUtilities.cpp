@@ -2,12 +2,12 @@
 
 #include "KSXML/XML_XercesDOM.h"
 #include "KSXML/XML_XercesGuard.h"
+#include "KSXML/XML_XercesInput.h"
 #include "KSXML/XML_XercesString.h"
 #include "KSXML/XML_XercesWrite.h"
 #include "ksStandard/KSString.h"
 #include "platform/file/FileReplace.h"
 #include "platform/win/MessageBox.h"
-#include "platform/file/RegularFile.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
@@ -74,21 +74,6 @@ std::string ProgramName()
 {
     const char* name = program_invocation_short_name;
     return name && *name ? name : "KSXML";
-}
-
-// The bytes of a file whose size is below 4 GiB; false when it cannot be read or is too large.
-// Only a regular file is read: a device or a pipe has no length, and reading one might block or
-// never end (it counts as a file that cannot be read and is not opened).
-bool ReadFileText(const char* path, std::string& text)
-{
-    const int error = platform::file::ReadRegularFile(path, text, XML_Guard::LargestReadableFile);
-    if (error == 0)
-        return true;
-    if (error == EFBIG)
-        std::cerr << path << ": files of 4 GiB or more are not read" << std::endl;
-    else if (error == ENOMEM)
-        std::cerr << path << ": there is no memory to read the file" << std::endl;
-    return false;
 }
 
 void ReportUnwritable(const std::string& path, int error)
@@ -179,18 +164,15 @@ void XML_XercesDOMUtilities::parseDocument(std::istream& in, XML_DOMDocument& ou
 
 namespace {
 
-// Parses all length bytes, NUL bytes included (a file in UTF-16 holds them); systemId names the
-// input in reports.
-XML_DOMDocument ParseBytes(const char* text, std::size_t length, const char* systemId)
+// Parses the input within the guard's bounds (see XML_XercesGuard.h): the guard keeps a
+// document from reading local files or the network, and from growing without end. file is the
+// input when it is a file; systemId names the input in reports.
+XML_DOMDocument ParseInput(const InputSource& source, std::uint64_t size, const char* systemId,
+                           const XML_Input::FileSource* file)
 {
-    const XML_XercesString id(systemId);
-    MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), length, id.get(), false);
-    // Input may come from anywhere: the guard's bounds keep a document from reading local files
-    // or the network, and from growing without end (see XML_XercesGuard.h).
-    XML_Guard::ParseGuard guard(length);
+    XML_Guard::ParseGuard guard(size);
     XML_XercesDOMTreeErrorReporter reporter;
     XML_Guard::GuardedDOMParser parser(guard);
-    XML_Guard::Configure(parser, guard);
     parser.setDoNamespaces(false);
     parser.setCreateEntityReferenceNodes(false);
     parser.setIncludeIgnorableWhitespace(false);
@@ -218,6 +200,10 @@ XML_DOMDocument ParseBytes(const char* text, std::size_t length, const char* sys
     }
     if (parser.getErrorCount() != 0 || reporter.sawErrors())
         return XML_DOMDocument();
+    if (file && file->grew()) {
+        std::cerr << systemId << ": " << XML_Input::ChangedWhileRead << std::endl;
+        return XML_DOMDocument();
+    }
     DOMDocument* document = parser.adoptDocument();
     if (!document)
         return XML_DOMDocument();
@@ -239,15 +225,24 @@ void XML_DOMUtilities::parseText(const char* text, std::size_t length, XML_DOMDo
     // The text ends at its first NUL character, and never beyond the characters given.
     if (const void* nul = std::memchr(text, '\0', length))
         length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
-    out = ParseBytes(text, length, systemId ? systemId : "");
+    const char* name = systemId ? systemId : "";
+    const XML_XercesString id(name);
+    // Parsed where it lies: the text is held once.
+    const std::unique_ptr<InputSource> source = XML_Input::MemorySource(text, length, id.get());
+    out = ParseInput(*source, length, name, nullptr);
 }
 
 void XML_XercesDOMUtilities::readDocument(const char* path, XML_DOMDocument& out)
 {
     if (!path)
         return;
-    std::string text;
-    if (!ReadFileText(path, text) || text.empty())
+    const XML_Input::OpenedFile file = XML_Input::OpenFile(path, false);
+    if (!file.source) {
+        std::cerr << file.failure << std::endl;
+        return;
+    }
+    // An empty file leaves out as it was.
+    if (file.source->size() == 0)
         return;
     if (getErrorStatus() != XML_DOM::NoError)
         init();
@@ -255,8 +250,9 @@ void XML_XercesDOMUtilities::readDocument(const char* path, XML_DOMDocument& out
         out = XML_DOMDocument();
         return;
     }
-    // A file is its bytes, all of them: the document this library wrote in UTF-16 reads back.
-    out = ParseBytes(text.data(), text.size(), path);
+    // A file is its bytes, all of them (the document this library wrote in UTF-16 reads back),
+    // read as the parse goes.
+    out = ParseInput(*file.source, file.source->size(), path, file.source.get());
 }
 
 void XML_XercesDOMUtilities::createDocument(const char* rootName, XML_DOMDocument& out)

@@ -67,9 +67,12 @@ public:
     // The two operations below are no slots of the object: every derived object has them as
     // they are, over the library's own parser and serializer.
 
-    // Parses length bytes of text (up to a NUL character); systemId names the input in reports.
-    // out receives the document, or a handle without document (status 1) when the text does not
-    // parse (reported on the standard error stream).
+    // Parses length bytes of text (up to a NUL character) where they lie: text must stay as it
+    // is until the call returns. systemId names the input in reports. out receives the document,
+    // or a handle without document (status 1) when the text does not parse (reported on the
+    // standard error stream). Every parse of the library (this one, parseDocument, readDocument,
+    // the flat interface, the load-and-save variant) runs within the bounds of XML_Limits.h and
+    // on one thread at a time: no two parses may run on two threads at once.
     void parseText(const char* text, std::size_t length, XML_DOMDocument& out, const char* systemId = "");
     // Serialises the document as the stream form of the library's own object does, giving the
     // bytes to sink as the serializer makes them: 0, 5 for a handle without document, 1000 when

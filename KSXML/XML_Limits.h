@@ -25,16 +25,31 @@
 //     near it; deeper trees would make recursive operations of the parser library such as a
 //     deep cloneNode exhaust the stack), and elements with more than MaxAttributes attributes
 //     (the parser library's attribute map takes time in the square of their number);
-//   - refuses a parse whose memory grows beyond MemoryBound(input size) bytes
-//     (BytesPerTextUnit per unit of the text bound), counted as it grows: an attribute value
-//     of expanded entities, or a default of the DTD, is given up before it is built whole;
-//   - refuses a document of XML 1.1 that holds a character that no document can be written
-//     with (the control characters that XML 1.1 only allows as references), so that every
-//     document that parses can be written again.
+//   - refuses more than MaxDistinctNames distinct names of elements and attributes (the parser
+//     library looks names up in tables of a fixed size, so that their time grows with the
+//     square of their number), and more than MaxNamespaceBindings namespace declarations in
+//     scope at once (each name of an element or attribute is looked up through all of them);
+//   - refuses a parse whose memory grows beyond MemoryBound(input size) bytes, counted as it
+//     grows: BytesPerTextUnit per unit of the text bound, or BytesPerInputByte per byte of
+//     input, whichever is more (the first holds the text that entities expand to, the second
+//     the nodes of a dense document without entities, with room above the parser library's
+//     own cost of them on every path). An attribute value of expanded entities, or a default
+//     of the DTD, is given up before it is built whole;
+//   - refuses a document that holds a character that no document can be written with (the
+//     control characters that XML 1.1 only allows as references, an unpaired surrogate), in
+//     its content or in the values of its DTD, and, in a document whose encoding is not one of
+//     Unicode, a character of a name, comment, processing instruction or CDATA section that
+//     the encoding does not have (those cannot be written as references): every document that
+//     parses can be written again.
 //
 // A document beyond a bound is refused while it is parsed, with the parse's usual report (the
 // standard error stream, or the standard output stream for the load-and-save variant), which
-// names the bound, and no document. Files are read only when they are regular files below 4 GiB.
+// names the bound, and no document. Files are read only when they are regular files below 4 GiB;
+// they are read piece by piece as the parse goes, and text from memory is parsed where it lies,
+// so the input is never held twice.
+//
+// Parses serve one thread at a time: the bounds of a parse are held through process-wide state,
+// so no two parses of this library (on any of its paths) may run on two threads at once.
 #include <cstddef>
 #include <cstdint>
 
@@ -43,16 +58,19 @@ namespace XML_Guard {
 inline constexpr std::size_t MaxElementDepth = 2048;
 inline constexpr std::size_t MaxEntityNesting = 64;
 inline constexpr std::size_t MaxAttributes = 10000;
+inline constexpr std::uint64_t MaxDistinctNames = 100000;
+inline constexpr std::uint64_t MaxNamespaceBindings = 1024;
 inline constexpr std::uint64_t TextPerInputByte = 10;
 inline constexpr std::uint64_t ExpansionsPerInputByte = 4;
 inline constexpr std::uint64_t MinExpansionBound = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t MinTextBound = std::uint64_t{16} << 20; // 16 Mi code units
 inline constexpr std::uint64_t BytesPerTextUnit = 8;
+inline constexpr std::uint64_t BytesPerInputByte = 160;
 // Files of 4 GiB or more are not read.
 inline constexpr std::uint64_t LargestReadableFile = 0xFFFFFFFFu;
 
-// The bounds in force: MaxElementDepth and MinTextBound, or both divided by the divisor of
-// ScaleBoundsForTesting (which divides the expansion bound as well).
+// The bounds in force: MaxElementDepth and MinTextBound, or both divided by the divisor that
+// tests and fuzz harnesses set (which divides the expansion bound as well).
 std::size_t DepthBound();
 std::uint64_t TextFloor();
 // The most text a document of inputBytes bytes may expand to, in UTF-16 code units.
@@ -61,13 +79,5 @@ std::uint64_t TextBound(std::uint64_t inputBytes);
 std::uint64_t ExpansionBound(std::uint64_t inputBytes);
 // The most memory the parser may hold while it parses a document of inputBytes bytes.
 std::uint64_t MemoryBound(std::uint64_t inputBytes);
-
-// For tests and fuzz harnesses only, never for documents of users: divides the depth bound, the
-// text floor and the expansion bound by divisor (1 restores them), so that documents near every
-// bound are small and quick to parse, also under the sanitizers. Bounds that would fall below a
-// few units stay there.
-void ScaleBoundsForTesting(unsigned divisor);
-// The divisor of the XML fuzz harnesses: a depth bound of 16 and a text floor of 128 Ki units.
-inline constexpr unsigned FuzzHarnessScale = 128;
 
 } // namespace XML_Guard

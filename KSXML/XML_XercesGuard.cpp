@@ -10,9 +10,14 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/TransService.hpp>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -22,14 +27,14 @@ using namespace xercesc;
 
 namespace XML_Guard {
 
+unsigned BoundsDivisor = 1;
+
 namespace {
 
 // The guard of the parse under way; null between parses.
 ParseGuard* g_current = nullptr;
 // The serial number of the latest guard.
 std::uint64_t g_serial = 0;
-// The divisor of ScaleBoundsForTesting.
-unsigned g_scale = 1;
 
 // Below this size an allocation is one of the parser library's small objects; from it on, the
 // buffer of a text that grows or a block of the document's own heap. A large allocation beyond
@@ -125,12 +130,12 @@ std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b)
 
 std::size_t DepthBound()
 {
-    return std::max<std::size_t>(MaxElementDepth / g_scale, 8);
+    return std::max<std::size_t>(MaxElementDepth / BoundsDivisor, 8);
 }
 
 std::uint64_t TextFloor()
 {
-    return std::max<std::uint64_t>(MinTextBound / g_scale, 4096);
+    return std::max<std::uint64_t>(MinTextBound / BoundsDivisor, 4096);
 }
 
 std::uint64_t TextBound(std::uint64_t inputBytes)
@@ -143,7 +148,7 @@ std::uint64_t ExpansionBound(std::uint64_t inputBytes)
     // Each expansion sets up a reader of its own, which costs far more than a character,
     // above all under the sanitizers: the scaled-down bounds scale this one down by the square.
     const std::uint64_t bound = std::max(SaturatingProduct(inputBytes, ExpansionsPerInputByte), MinExpansionBound);
-    return std::max<std::uint64_t>(bound / g_scale / g_scale, 16);
+    return std::max<std::uint64_t>(bound / BoundsDivisor / BoundsDivisor, 16);
 }
 
 std::uint64_t MemoryBound(std::uint64_t inputBytes)
@@ -151,17 +156,15 @@ std::uint64_t MemoryBound(std::uint64_t inputBytes)
     // The parser itself needs some MiB whatever the document (each entity nested in another
     // holds a reader of its own): a scaled-down text floor leaves it that much.
     constexpr std::uint64_t ParserBase = std::uint64_t{12} << 20;
-    return std::max(SaturatingProduct(TextBound(inputBytes), BytesPerTextUnit), ParserBase);
-}
-
-void ScaleBoundsForTesting(unsigned divisor)
-{
-    g_scale = std::max(divisor, 1u);
+    const std::uint64_t text = SaturatingProduct(TextBound(inputBytes), BytesPerTextUnit);
+    const std::uint64_t nodes = SaturatingProduct(inputBytes, BytesPerInputByte);
+    return std::max({text, nodes, ParserBase});
 }
 
 ParseGuard::ParseGuard(std::uint64_t inputBytes)
     : m_textBound(TextBound(inputBytes)), m_memoryBound(MemoryBound(inputBytes)),
-      m_expansionBound(ExpansionBound(inputBytes)), m_serial(++g_serial), m_previous(g_current)
+      m_expansionBound(ExpansionBound(inputBytes)), m_serial(++g_serial), m_previous(g_current),
+      m_thread(std::this_thread::get_id())
 {
     // The parser library's own count stays just above the guard's, which counts everywhere and
     // names the bound in its report.
@@ -172,6 +175,13 @@ ParseGuard::ParseGuard(std::uint64_t inputBytes)
 
 ParseGuard::~ParseGuard()
 {
+    if (g_current != this || m_thread != std::this_thread::get_id()) {
+        // The chain of guards is broken: the memory of later parses would be held against a
+        // guard that no longer exists.
+        std::fputs("KSXML: parse guards end in the reverse order of their making, on the thread that made them\n",
+                   stderr);
+        std::abort();
+    }
     g_current = m_previous;
 }
 
@@ -210,12 +220,31 @@ void ParseGuard::enterElement(std::size_t attributes)
         refuse("elements nest deeper than " + std::to_string(DepthBound()) + " levels");
     if (attributes > MaxAttributes)
         refuse("an element has more than " + std::to_string(MaxAttributes) + " attributes");
+    m_elementBindings.push_back(0);
 }
 
 void ParseGuard::leaveElement()
 {
     if (m_depth > 0)
         --m_depth;
+    if (!m_elementBindings.empty()) {
+        m_bindings -= m_elementBindings.back();
+        m_elementBindings.pop_back();
+    }
+}
+
+void ParseGuard::addName()
+{
+    if (++m_names > MaxDistinctNames)
+        refuse("the document has more than " + std::to_string(MaxDistinctNames) +
+               " distinct names of elements and attributes");
+}
+
+void ParseGuard::addNamespaceBinding()
+{
+    ++m_elementBindings.back();
+    if (++m_bindings > MaxNamespaceBindings)
+        refuse("more than " + std::to_string(MaxNamespaceBindings) + " namespace declarations are in scope at once");
 }
 
 void ParseGuard::declareVersion(const XMLCh* version)
@@ -223,14 +252,67 @@ void ParseGuard::declareVersion(const XMLCh* version)
     m_xml11 = version && XMLString::equals(version, u"1.1");
 }
 
+namespace {
+
+std::string CodePoint(const XMLCh* text, std::size_t length, std::size_t at)
+{
+    unsigned code = text[at];
+    if (code >= 0xD800 && code <= 0xDBFF && at + 1 < length && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF)
+        code = 0x10000 + ((code - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", code);
+    return name;
+}
+
+bool IsUnicodeEncoding(const XMLCh* encoding)
+{
+    static const char16_t* const unicode[] = {u"UTF-8", u"UTF8", u"UTF-16", u"UTF-16LE", u"UTF-16BE", u"UTF16",
+                                              u"UCS-4", u"UCS-4LE", u"UCS-4BE", u"ISO-10646-UCS-4",
+                                              u"ISO-10646-UCS-2", u"UCS-2", u"UTF-32", u"UTF-32LE", u"UTF-32BE"};
+    for (const char16_t* name : unicode)
+        if (XMLString::compareIString(encoding, name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void ParseGuard::refuseUnwritable(const XMLCh* text, std::size_t length)
 {
-    const std::size_t at = XML_Text::FirstUnwritable(text, length, true);
+    const std::size_t at = XML_Text::FirstUnwritable(text, length, m_xml11);
     if (at == length)
         return;
-    char code[16];
-    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(text[at]));
-    refuse(std::string("the document holds the character U+") + code + ", which cannot be written");
+    refuse("the document holds the character " + CodePoint(text, length, at) + ", which cannot be written");
+}
+
+void ParseGuard::declareEncoding(const XMLCh* encoding)
+{
+    m_transcoder.reset();
+    if (!encoding || !*encoding || IsUnicodeEncoding(encoding))
+        return;
+    XMLTransService::Codes result = XMLTransService::Ok;
+    m_transcoder.reset(XMLPlatformUtils::fgTransService->makeNewTranscoderFor(encoding, result, 1024,
+                                                                               memoryManager()));
+    if (result != XMLTransService::Ok)
+        m_transcoder.reset();
+}
+
+void ParseGuard::refuseUnencodable(const XMLCh* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned code = text[i];
+        const bool pair = code >= 0xD800 && code <= 0xDBFF && i + 1 < length;
+        if (pair)
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        if (!m_transcoder->canTranscodeTo(code)) {
+            XMLCh name[64];
+            XMLString::copyNString(name, m_transcoder->getEncodingName(), 63);
+            refuse("the document holds the character " + CodePoint(text, length, i) + ", which its encoding " +
+                   XML_Text::ToUtf8(name) + " cannot write in markup");
+        }
+        if (pair)
+            ++i;
+    }
 }
 
 void ParseGuard::allocate(std::uint64_t bytes)
@@ -335,6 +417,169 @@ InputSource* ParseGuard::resolve(const XMLResourceIdentifier* resource) const
     if (!systemId || m_externalSubset.empty() || m_externalSubset != systemId)
         return nullptr;
     return new MemBufInputSource(nothing, 0, systemId, false);
+}
+
+// --- the internal subset as it reads back ---
+
+namespace {
+
+void AppendReference(std::u16string& text, unsigned code)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "&#x%X;", code);
+    text.append(digits, digits + std::strlen(digits));
+}
+
+// Whether a character of a literal is written as a reference: markup of the literal (its
+// quotation mark, the references of an entity value, '<' in an attribute value), characters
+// that a parser reads otherwise (line ends and blanks of an attribute value, which are
+// normalised), and everything beyond ASCII, which every encoding can write as a reference.
+bool Escaped(XMLCh c, bool entityValue)
+{
+    if (c == u'"' || c == u'&' || c >= 0x7F)
+        return true;
+    if (entityValue)
+        return c == u'%' || c == u'\r';
+    return c == u'<' || c < 0x20;
+}
+
+} // namespace
+
+void SubsetText::literal(const XMLCh* value, bool entityValue)
+{
+    m_text += u'"';
+    for (const XMLCh* c = value; *c; ++c) {
+        if (!Escaped(*c, entityValue)) {
+            m_text += *c;
+            continue;
+        }
+        unsigned code = *c;
+        if (code >= 0xD800 && code <= 0xDBFF && c[1] >= 0xDC00 && c[1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (c[1] - 0xDC00);
+            ++c;
+        }
+        AppendReference(m_text, code);
+    }
+    m_text += u'"';
+}
+
+void SubsetText::externalId(const XMLCh* publicId, const XMLCh* systemId)
+{
+    const bool hasPublic = publicId && *publicId;
+    if (hasPublic) {
+        // A public identifier holds no quotation mark.
+        m_text += u" PUBLIC \"";
+        m_text += publicId;
+        m_text += u'"';
+    } else {
+        m_text += u" SYSTEM";
+    }
+    if (hasPublic && (!systemId || !*systemId))
+        return;
+    // A system identifier has no references: it is quoted with the mark it does not hold.
+    const XMLCh quote = systemId && XMLString::indexOf(systemId, u'"') >= 0 ? u'\'' : u'"';
+    m_text += u' ';
+    m_text += quote;
+    m_text += systemId ? systemId : u"";
+    m_text += quote;
+}
+
+void SubsetText::entity(const DTDEntityDecl& entity, bool parameter)
+{
+    m_text += parameter ? u"<!ENTITY % " : u"<!ENTITY ";
+    m_text += entity.getName();
+    if (entity.isExternal()) {
+        externalId(entity.getPublicId(), entity.getSystemId());
+        if (const XMLCh* notation = entity.getNotationName(); notation && *notation) {
+            m_text += u" NDATA ";
+            m_text += notation;
+        }
+    } else {
+        m_text += u' ';
+        literal(entity.getValue() ? entity.getValue() : u"", true);
+    }
+    m_text += u'>';
+}
+
+void SubsetText::startAttributes(const XMLCh* element)
+{
+    m_text += u"<!ATTLIST ";
+    m_text += element;
+}
+
+void SubsetText::attribute(const DTDAttDef& definition)
+{
+    static const std::pair<XMLAttDef::AttTypes, const char16_t*> types[] = {
+        {XMLAttDef::CData, u" CDATA"},       {XMLAttDef::ID, u" ID"},
+        {XMLAttDef::IDRef, u" IDREF"},       {XMLAttDef::IDRefs, u" IDREFS"},
+        {XMLAttDef::Entity, u" ENTITY"},     {XMLAttDef::Entities, u" ENTITIES"},
+        {XMLAttDef::NmToken, u" NMTOKEN"},   {XMLAttDef::NmTokens, u" NMTOKENS"},
+        {XMLAttDef::Notation, u" NOTATION"}, {XMLAttDef::Enumeration, u""},
+    };
+    m_text += u' ';
+    m_text += definition.getFullName();
+    for (const auto& [type, name] : types)
+        if (definition.getType() == type)
+            m_text += name;
+    if (definition.getType() == XMLAttDef::Notation || definition.getType() == XMLAttDef::Enumeration) {
+        // The values, separated by blanks, as a list.
+        m_text += u" (";
+        for (const XMLCh* c = definition.getEnumeration(); c && *c; ++c)
+            m_text += *c == u' ' ? u'|' : *c;
+        m_text += u')';
+    }
+    switch (definition.getDefaultType()) {
+    case XMLAttDef::Required:
+        m_text += u" #REQUIRED";
+        return;
+    case XMLAttDef::Implied:
+        m_text += u" #IMPLIED";
+        return;
+    case XMLAttDef::Fixed:
+        m_text += u" #FIXED";
+        break;
+    default:
+        break;
+    }
+    m_text += u' ';
+    literal(definition.getValue() ? definition.getValue() : u"", false);
+}
+
+void SubsetText::element(const DTDElementDecl& element)
+{
+    m_text += u"<!ELEMENT ";
+    m_text += element.getFullName();
+    if (const XMLCh* model = element.getFormattedContentModel()) {
+        m_text += u' ';
+        m_text += model;
+    }
+    m_text += u'>';
+}
+
+void SubsetText::notation(const XMLNotationDecl& notation)
+{
+    m_text += u"<!NOTATION ";
+    m_text += notation.getName();
+    externalId(notation.getPublicId(), notation.getSystemId());
+    m_text += u'>';
+}
+
+void SubsetText::comment(const XMLCh* comment)
+{
+    m_text += u"<!--";
+    m_text += comment;
+    m_text += u"-->";
+}
+
+void SubsetText::instruction(const XMLCh* target, const XMLCh* data)
+{
+    m_text += u"<?";
+    m_text += target;
+    if (data && *data) {
+        m_text += u' ';
+        m_text += data;
+    }
+    m_text += u"?>";
 }
 
 void Configure(XercesDOMParser& parser, ParseGuard& guard)

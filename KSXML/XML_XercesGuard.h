@@ -16,14 +16,25 @@
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/framework/XMLNotationDecl.hpp>
+#include <xercesc/validators/DTD/DTDAttDef.hpp>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace XML_Guard {
+
+// The divisor of the bounds that scale (1 for every document of users). Only the static library
+// for tests sets it; it is not exported from the shared library.
+extern unsigned BoundsDivisor __attribute__((visibility("hidden")));
 
 // Where and why a parse was refused.
 struct Refusal {
@@ -33,7 +44,9 @@ struct Refusal {
 };
 
 // The counts of one parse against its bounds. While it is alive, the parser's allocations are
-// held against its allocation bound (one parse at a time, as the library serves one thread).
+// held against its allocation bound. Guards chain through one process-wide pointer to the guard
+// in force: they serve one thread, and end in the reverse order of their making (a guard that
+// ends out of order, or on another thread, ends the process: the chain would be broken).
 class ParseGuard {
 public:
     explicit ParseGuard(std::uint64_t inputBytes);
@@ -52,14 +65,29 @@ public:
     void addText(std::uint64_t units);
     void enterElement(std::size_t attributes);
     void leaveElement();
+    // Counts a name of an element or attribute that the parser has not seen before in this
+    // parse, and a namespace declaration that comes into scope with the element entered last.
+    void addName();
+    void addNamespaceBinding();
     // Notes the version of the document (from its XML declaration): in XML 1.1, control
     // characters may come in as references, and no document can be written with them.
     void declareVersion(const XMLCh* version);
     // Refuses text that no document can be written with (see XML_Text::Writable).
-    void checkWritable(const XMLCh* text, std::size_t length)
+    void checkWritable(const XMLCh* text, std::size_t length) { refuseUnwritable(text, length); }
+    // Notes the encoding in which the document was read: a writer writes it in that encoding
+    // again, so a name, comment, instruction or CDATA section (which cannot hold references)
+    // must hold only characters that the encoding has.
+    void declareEncoding(const XMLCh* encoding);
+    // Refuses markup text that the document's encoding cannot write (see declareEncoding).
+    void checkEncodable(const XMLCh* text, std::size_t length)
     {
-        if (m_xml11)
-            refuseUnwritable(text, length);
+        if (m_transcoder)
+            refuseUnencodable(text, length);
+    }
+    void checkEncodable(const XMLCh* name)
+    {
+        if (m_transcoder)
+            refuseUnencodable(name, xercesc::XMLString::stringLen(name));
     }
     // Records an internal entity and the entities its value refers to; refuses when a chain of
     // references would nest deeper than the bound (a cycle counts as endless).
@@ -83,6 +111,7 @@ public:
 private:
     [[noreturn]] void refuse(const std::string& reason);
     void refuseUnwritable(const XMLCh* text, std::size_t length);
+    void refuseUnencodable(const XMLCh* text, std::size_t length);
     [[noreturn]] void refuseMemory();
     [[noreturn]] void refuseExpansions();
     void checkMemory()
@@ -116,16 +145,52 @@ private:
     bool m_xml11 = false;
     std::uint64_t m_serial;
     std::size_t m_depth = 0;
+    std::uint64_t m_names = 0;
+    // The namespace declarations in scope: their number, and how many each open element made.
+    std::uint64_t m_bindings = 0;
+    std::vector<std::uint32_t> m_elementBindings;
+    std::unique_ptr<xercesc::XMLTranscoder> m_transcoder; // null for the encodings of Unicode
     std::unordered_map<std::u16string, Entity> m_entities;
     const xercesc::XMLScanner* m_scanner = nullptr;
     std::u16string m_externalSubset;
     xercesc::SecurityManager m_security;
     Refusal m_refusal;
     ParseGuard* m_previous;
+    std::thread::id m_thread;
+};
+
+// Sets the bounds on a DOM parser: no external DTD, no external entity, no schema, the
+// expansion limit.
+void Configure(xercesc::XercesDOMParser& parser, ParseGuard& guard);
+// The same through the load-and-save configuration.
+void Configure(xercesc::DOMLSParser& parser, ParseGuard& guard);
+
+// Builds the text of a document's internal DTD subset as the grammar reads it back: every value
+// in quotes escaped as its literal needs, parameter entities declared as such. The parser
+// library's own text holds the values as they were expanded (a value with a quotation mark or a
+// percent sign in it does not read again).
+class SubsetText {
+public:
+    void entity(const xercesc::DTDEntityDecl& entity, bool parameter);
+    void startAttributes(const XMLCh* element);
+    void attribute(const xercesc::DTDAttDef& definition);
+    void endAttributes() { m_text += u'>'; }
+    void element(const xercesc::DTDElementDecl& element);
+    void notation(const xercesc::XMLNotationDecl& notation);
+    void comment(const XMLCh* comment);
+    void instruction(const XMLCh* target, const XMLCh* data);
+    const XMLCh* text() const { return m_text.c_str(); }
+
+private:
+    void externalId(const XMLCh* publicId, const XMLCh* systemId);
+    void literal(const XMLCh* value, bool entityValue);
+
+    std::u16string m_text;
 };
 
 // A parser of the parser library (XercesDOMParser or DOMLSParserImpl) whose document events
-// are counted by a guard. It leaves external entities and DTDs unopened.
+// are counted by a guard, configured with the guard's bounds when it is made. It leaves
+// external entities and DTDs unopened. The guard must outlive the parser.
 template <class Parser>
 class GuardedParser final : public Parser {
 public:
@@ -135,12 +200,15 @@ public:
         // Every external entity comes through resolveEntity below (the parser itself asks only
         // an entity resolver that a caller installs).
         this->getScanner()->setEntityHandler(this);
+        Configure(static_cast<Parser&>(*this), guard);
     }
 
     void docCharacters(const XMLCh* const chars, const XMLSize_t length, const bool cdataSection) override
     {
         m_guard.addText(length);
         m_guard.checkWritable(chars, length);
+        if (cdataSection)
+            m_guard.checkEncodable(chars, length);
         Parser::docCharacters(chars, length, cdataSection);
     }
 
@@ -151,14 +219,18 @@ public:
         const std::size_t length = xercesc::XMLString::stringLen(comment);
         m_guard.addText(length);
         m_guard.checkWritable(comment, length);
+        m_guard.checkEncodable(comment, length);
         Parser::docComment(comment);
     }
 
     void docPI(const XMLCh* const target, const XMLCh* const data) override
     {
         const std::size_t length = xercesc::XMLString::stringLen(data);
-        m_guard.addText(xercesc::XMLString::stringLen(target) + length);
+        const std::size_t targetLength = xercesc::XMLString::stringLen(target);
+        m_guard.addText(targetLength + length);
         m_guard.checkWritable(data, length);
+        m_guard.checkEncodable(target, targetLength);
+        m_guard.checkEncodable(data, length);
         Parser::docPI(target, data);
     }
 
@@ -172,6 +244,8 @@ public:
                  const XMLCh* const actualEncStr) override
     {
         m_guard.declareVersion(versionStr);
+        // The writers write the document in the encoding it declares.
+        m_guard.declareEncoding(encodingStr && *encodingStr ? encodingStr : actualEncStr);
         Parser::XMLDecl(versionStr, encodingStr, standaloneStr, actualEncStr);
     }
 
@@ -182,11 +256,16 @@ public:
         // Before the base builds the element: its attribute map takes time in the square of
         // the number of attributes.
         m_guard.enterElement(attrCount);
+        countElement(&elemDecl);
+        m_guard.checkEncodable(elemDecl.getFullName());
         for (XMLSize_t i = 0; i < attrCount; ++i) {
-            const XMLCh* value = attrList.elementAt(i)->getValue();
+            const xercesc::XMLAttr* attribute = attrList.elementAt(i);
+            const XMLCh* value = attribute->getValue();
             const std::size_t length = xercesc::XMLString::stringLen(value);
             m_guard.addText(length);
             m_guard.checkWritable(value, length);
+            countAttribute(attribute->getQName());
+            m_guard.checkEncodable(attribute->getQName());
         }
         // An empty element's end comes through endElement from the base.
         Parser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
@@ -201,9 +280,81 @@ public:
 
     void entityDecl(const xercesc::DTDEntityDecl& entityDecl, const bool isPEDecl, const bool isIgnored) override
     {
-        if (!isIgnored && !entityDecl.isExternal())
-            m_guard.declareEntity(entityDecl.getName(), entityDecl.getValue(), isPEDecl);
+        if (!isIgnored && !entityDecl.isExternal()) {
+            const XMLCh* value = entityDecl.getValue();
+            m_guard.declareEntity(entityDecl.getName(), value, isPEDecl);
+            m_guard.checkWritable(value, xercesc::XMLString::stringLen(value));
+        }
         Parser::entityDecl(entityDecl, isPEDecl, isIgnored);
+        // Only the first declaration binds; a later one is left out of the written subset.
+        if (!isIgnored && inInternalSubset())
+            m_subset.entity(entityDecl, isPEDecl);
+    }
+
+    // The internal subset as written again (see SubsetText): each declaration of it as well.
+    void attDef(const xercesc::DTDElementDecl& elemDecl, const xercesc::DTDAttDef& attDef, const bool ignoring) override
+    {
+        if (const XMLCh* value = attDef.getValue())
+            m_guard.checkWritable(value, xercesc::XMLString::stringLen(value));
+        Parser::attDef(elemDecl, attDef, ignoring);
+        if (inInternalSubset())
+            m_subset.attribute(attDef);
+    }
+
+    void startAttList(const xercesc::DTDElementDecl& elemDecl) override
+    {
+        Parser::startAttList(elemDecl);
+        if (inInternalSubset())
+            m_subset.startAttributes(elemDecl.getFullName());
+    }
+
+    void endAttList(const xercesc::DTDElementDecl& elemDecl) override
+    {
+        if (inInternalSubset())
+            m_subset.endAttributes();
+        Parser::endAttList(elemDecl);
+    }
+
+    void elementDecl(const xercesc::DTDElementDecl& decl, const bool isIgnored) override
+    {
+        Parser::elementDecl(decl, isIgnored);
+        if (inInternalSubset())
+            m_subset.element(decl);
+    }
+
+    void notationDecl(const xercesc::XMLNotationDecl& notDecl, const bool isIgnored) override
+    {
+        Parser::notationDecl(notDecl, isIgnored);
+        if (inInternalSubset())
+            m_subset.notation(notDecl);
+    }
+
+    void doctypeComment(const XMLCh* const comment) override
+    {
+        Parser::doctypeComment(comment);
+        if (inInternalSubset() && comment)
+            m_subset.comment(comment);
+    }
+
+    void doctypePI(const XMLCh* const target, const XMLCh* const data) override
+    {
+        Parser::doctypePI(target, data);
+        if (inInternalSubset())
+            m_subset.instruction(target, data);
+    }
+
+    void startIntSubset() override
+    {
+        Parser::startIntSubset();
+        m_inInternalSubset = true;
+    }
+
+    // The base gives the document type the text it gathered: this one in its place.
+    void endIntSubset() override
+    {
+        this->fInternalSubset.set(m_subset.text());
+        Parser::endIntSubset();
+        m_inInternalSubset = false;
     }
 
     void doctypeDecl(const xercesc::DTDElementDecl& elemDecl, const XMLCh* const publicId,
@@ -219,16 +370,32 @@ public:
     }
 
 private:
+    bool inInternalSubset() const { return m_inInternalSubset; }
+
+    // The parser library keeps each name once: an element's declaration is made the first time
+    // its name comes, an attribute's name is counted here.
+    void countElement(const void* declaration)
+    {
+        if (m_elements.insert(declaration).second)
+            m_guard.addName();
+    }
+
+    void countAttribute(const XMLCh* name)
+    {
+        if (m_attributes.emplace(name).second)
+            m_guard.addName();
+        if (xercesc::XMLString::startsWith(name, u"xmlns") && (name[5] == 0 || name[5] == u':'))
+            m_guard.addNamespaceBinding();
+    }
+
     ParseGuard& m_guard;
+    SubsetText m_subset;
+    bool m_inInternalSubset = false;
+    std::unordered_set<const void*> m_elements;
+    std::unordered_set<std::u16string> m_attributes;
 };
 
 using GuardedDOMParser = GuardedParser<xercesc::XercesDOMParser>;
 using GuardedLSParser = GuardedParser<xercesc::DOMLSParserImpl>;
-
-// Sets the bounds on a DOM parser: no external DTD, no external entity, no schema, the
-// expansion limit.
-void Configure(xercesc::XercesDOMParser& parser, ParseGuard& guard);
-// The same through the load-and-save configuration.
-void Configure(xercesc::DOMLSParser& parser, ParseGuard& guard);
 
 } // namespace XML_Guard

@@ -4,10 +4,13 @@
 // plain variant converts its UTF-8 texts with one Xerces UTF-8 transcoder made once, the
 // fastest way Xerces offers; the handle layer converts its own way.
 //
-// Reading: a document of about 300 MB in the export's form (objects with an attribute and four
-// text properties, indented) read from a file by the utilities object, within the bounds of its
-// parse guard, beside the same file parsed by a plain Xerces-C DOM parser with the same settings.
-// Each parse runs in a child process, so that its peak memory is its own ("peak_MB").
+// Reading: documents read from a file by the utilities object, within the bounds of its parse
+// guard, beside the same file parsed from disk by a plain Xerces-C DOM parser with the same
+// settings: about 300 MB in the export's form (objects with an attribute and four text
+// properties, indented: "flat"), one text node of 200 MB ("text"), 300 MB of whitespace between
+// two elements ("whitespace"), and documents of many distinct element names (which the guard
+// bounds: 100,000 parse, 1,000,000 are refused at the bound). Each parse runs in a child
+// process, so that its peak memory is its own ("peak_MB"); the time is the wall time.
 #include "BenchFolder.h"
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
@@ -19,7 +22,6 @@
 #include <unistd.h>
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -213,17 +215,34 @@ void BM_BuildAndWrite_PlainXerces(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(size);
 }
 
-// --- reading a large document ---
+// --- reading large documents ---
 
 constexpr std::size_t LargeDocumentBytes = std::size_t{300} << 20;
 
-// The large document, written once per program run.
-const std::string& LargeDocument()
+bench::BenchFolder& Folder()
 {
     static bench::BenchFolder folder("bench_Xml");
-    static const std::string path = [] {
-        const std::string file = (folder.Path() / "large.xml").string();
-        std::ofstream out(file, std::ios::binary);
+    return folder;
+}
+
+// A document written once per program run by write into the file.
+std::string MakeDocument(const char* name, const std::function<void(std::ostream&)>& write)
+{
+    const std::string file = (Folder().Path() / name).string();
+    std::ofstream out(file, std::ios::binary);
+    write(out);
+    return file;
+}
+
+void WriteRepeated(std::ostream& out, const std::string& piece, std::size_t bytes)
+{
+    for (std::size_t written = 0; written < bytes; written += piece.size())
+        out << piece;
+}
+
+const std::string& FlatDocument()
+{
+    static const std::string path = MakeDocument("flat.xml", [](std::ostream& out) {
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<KeltoDataExchange>\n";
         std::size_t written = 0;
         std::string object;
@@ -239,10 +258,59 @@ const std::string& LargeDocument()
             written += object.size();
         }
         out << "</KeltoDataExchange>\n";
-        return file;
-    }();
+    });
     return path;
 }
+
+const std::string& TextDocument()
+{
+    static const std::string path = MakeDocument("text.xml", [](std::ostream& out) {
+        out << "<r><t>";
+        WriteRepeated(out, std::string(4095, 'x') + "\n", std::size_t{200} << 20);
+        out << "</t></r>";
+    });
+    return path;
+}
+
+const std::string& WhitespaceDocument()
+{
+    static const std::string path = MakeDocument("whitespace.xml", [](std::ostream& out) {
+        out << "<r><a/>";
+        WriteRepeated(out, std::string(4095, ' ') + "\n", LargeDocumentBytes);
+        out << "<a/></r>";
+    });
+    return path;
+}
+
+std::string NamesDocument(std::size_t names)
+{
+    return MakeDocument(("names-" + std::to_string(names) + ".xml").c_str(), [names](std::ostream& out) {
+        out << "<r>";
+        for (std::size_t i = 1; i < names; ++i)
+            out << "<n" << i << "/>";
+        out << "</r>";
+    });
+}
+
+const std::string& Document(int kind)
+{
+    static const std::string names100k = NamesDocument(100000);
+    static const std::string names1m = NamesDocument(1000000);
+    switch (kind) {
+    case 0:
+        return FlatDocument();
+    case 1:
+        return TextDocument();
+    case 2:
+        return WhitespaceDocument();
+    case 3:
+        return names100k;
+    default:
+        return names1m;
+    }
+}
+
+const char* const KindNames[] = {"flat", "text", "whitespace", "names_100000", "names_1000000"};
 
 // Runs work in a child process; the child's peak memory in MiB, or -1 when it failed.
 double InChild(const std::function<bool()>& work)
@@ -257,44 +325,42 @@ double InChild(const std::function<bool()>& work)
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss counts KiB
 }
 
-std::string FileBytes(const std::string& path)
+void BM_Read_Handles(benchmark::State& state)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void BM_ReadLarge_Handles(benchmark::State& state)
-{
-    const std::string& path = LargeDocument();
+    const int kind = static_cast<int>(state.range(0));
+    const std::string& path = Document(kind);
+    // The document of a million names is refused at the bound of distinct names.
+    const bool expected = kind != 4;
     double peak = 0;
     for (auto _ : state) {
         peak = InChild([&] {
             XML_DOMDocument document;
             XML_DOMUtilities::getUtilities(0)->readDocument(path.c_str(), document);
-            return !document.isNull();
+            return document.isNull() != expected;
         });
     }
+    state.SetLabel(KindNames[kind]);
     state.counters["peak_MB"] = peak;
 }
 
-void BM_ReadLarge_PlainXerces(benchmark::State& state)
+void BM_Read_PlainXerces(benchmark::State& state)
 {
-    const std::string& path = LargeDocument();
+    const int kind = static_cast<int>(state.range(0));
+    const std::string& path = Document(kind);
     double peak = 0;
     for (auto _ : state) {
         peak = InChild([&] {
             XMLPlatformUtils::Initialize();
             bool parsed = false;
             {
-                const std::string text = FileBytes(path);
-                MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), u"large", false);
                 XercesDOMParser parser;
                 parser.setValidationScheme(XercesDOMParser::Val_Never);
                 parser.setDoNamespaces(false);
                 parser.setLoadExternalDTD(false);
                 parser.setCreateEntityReferenceNodes(false);
                 parser.setIncludeIgnorableWhitespace(false);
-                parser.parse(source);
+                // From the file on disk, as a program that parses a file does.
+                parser.parse(path.c_str());
                 DOMDocument* document = parser.adoptDocument();
                 parsed = document != nullptr && parser.getErrorCount() == 0;
                 if (document)
@@ -304,13 +370,15 @@ void BM_ReadLarge_PlainXerces(benchmark::State& state)
             return parsed;
         });
     }
+    state.SetLabel(KindNames[kind]);
     state.counters["peak_MB"] = peak;
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadLarge_PlainXerces)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadLarge_Handles)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Arguments: 0 flat, 1 text, 2 whitespace, 3 100,000 names, 4 1,000,000 names (handles only).
+BENCHMARK(BM_Read_PlainXerces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Read_Handles)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Build_PlainXerces)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Build_Handles)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BuildAndWrite_PlainXerces)->Unit(benchmark::kMillisecond)->Iterations(3);

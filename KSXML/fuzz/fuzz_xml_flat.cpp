@@ -10,6 +10,7 @@
 // scale, so that inputs near every bound are small.
 #include "KSXML/XML_FlatInterface.h"
 #include "KSXML/XML_Limits.h"
+#include "KSXML/testing/XML_TestBounds.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
 #include "KSXML/XML_Limits.h"
+#include "KSXML/testing/XML_TestBounds.h"
 #include "fuzz/FuzzSupport.h"
 #include "ksStandard/KSString.h"
 

@@ -2,6 +2,8 @@
 // document can neither grow without end nor nest without end.
 #include "KSXML/XML_FlatInterface.h"
 #include "KSXML/XML_Limits.h"
+#include "KSXML/XML_XercesGuard.h"
+#include "KSXML/testing/XML_TestBounds.h"
 #include "KSXML/tests/XML_TestSupport.h"
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -516,4 +519,242 @@ TEST(XmlParseBounds, TheLoadAndSaveVariantReadsOnlyLocalRegularFiles)
         }
     }
     EXPECT_EQ(server.connections(), 0);
+}
+
+// Every path takes the same documents: a dense document without DTD or entities (two nodes in
+// five bytes) is within the memory bound of each. Under the scaled bounds the text floor is
+// small, so the bound of this document comes from its size as it does at full size (the
+// load-and-save path, which costs the most, then needs 50 of the 80 MB in force).
+TEST(XmlParseBounds, EveryPathParsesADenseDocument)
+{
+    const ScaledBounds scaled(64);
+    const std::string text = "<r ok=\"1\">" + Repeated("<a/>x", std::size_t{1} << 17) + "</r>";
+    for (const ParsePath& path : Paths) {
+        TempFolder folder;
+        bool parses = false;
+        const std::string report = Quietly([&] { parses = path.parses(text, folder); });
+        EXPECT_TRUE(parses) << path.name << "\n" << report.substr(0, 2000);
+    }
+}
+
+namespace {
+
+// count distinct names: a root with its attribute and elements of other names.
+std::string DistinctNames(std::size_t count)
+{
+    std::string text = "<r ok=\"1\">";
+    for (std::size_t i = 2; i < count; ++i)
+        text += "<n" + std::to_string(i) + "/>";
+    return text + "</r>";
+}
+
+std::string DistinctAttributeNames(std::size_t count)
+{
+    std::string text = "<r ok=\"1\"><e";
+    for (std::size_t i = 2; i < count; ++i) {
+        text += " a" + std::to_string(i) + "=\"\"";
+        if (i % 5000 == 0)
+            text += "/><e";
+    }
+    return text + "/></r>";
+}
+
+std::string NamespaceBindings(std::size_t perLevel, std::size_t levels)
+{
+    std::string text = "<r ok=\"1\">";
+    for (std::size_t level = 0; level < levels; ++level) {
+        text += "<e";
+        for (std::size_t i = 0; i < perLevel; ++i)
+            text += " xmlns:p" + std::to_string(i) + "=\"u" + std::to_string(level) + "\"";
+        text += ">";
+    }
+    for (std::size_t level = 0; level < levels; ++level)
+        text += "</e>";
+    return text + "</r>";
+}
+
+// An UTF-16 document (little-endian, with its byte order mark) of the ASCII text, with the high
+// surrogate `high` where '#' stands and the low surrogate U+DE00 where '$' stands.
+std::string Utf16(const std::string& text, char16_t high = 0xD83D)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        const char16_t u = c == '#' ? high : c == '$' ? char16_t{0xDE00} : static_cast<char16_t>(c);
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Names and namespace declarations are bounded like the rest: the parser library's tables of
+// them take time in the square of their number.
+TEST(XmlParseBounds, NamesAndNamespaceDeclarationsAreBounded)
+{
+    const std::size_t names = XML_Guard::MaxDistinctNames;
+    const std::size_t bindings = XML_Guard::MaxNamespaceBindings;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+        // Documents of a hundred thousand names take seconds on each path: they go through
+        // the two parsers (the paths of the utilities object share one), not every path.
+        bool everyPath;
+    } cases[] = {
+        {"as many distinct names as the bound", DistinctNames(names), true, false},
+        {"more distinct element names than the bound", DistinctNames(names + 1), false, false},
+        {"as many namespace declarations in scope as the bound", NamespaceBindings(bindings / 4, 4), true, true},
+        {"more namespace declarations in scope than the bound", NamespaceBindings(bindings / 4 + 1, 4), false, true},
+        {"many namespace declarations, never too many at once",
+         "<r ok=\"1\">" + Repeated(NamespaceBindings(bindings / 2, 1), 8) + "</r>", true, true},
+    };
+    for (const ParsePath& path : Paths) {
+        for (const Case& c : cases) {
+            const std::string name = path.name;
+            if (!c.everyPath && name != "parseText" && name != "load-and-save readDocument")
+                continue;
+            TempFolder folder;
+            bool parses = false;
+            const std::string report = Quietly([&] { parses = path.parses(c.text, folder); });
+            EXPECT_EQ(parses, c.parses) << path.name << ": " << c.name << "\n" << report.substr(0, 2000);
+        }
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(Parse(DistinctAttributeNames(names + 1)).isNull());
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("Message: the document has more than 100000 distinct names of elements and attributes"),
+              std::string::npos)
+        << report;
+}
+
+// What the writers cannot write is refused at the parse, on every path: characters that no
+// document holds (a control character of XML 1.1 in a value of the DTD, an unpaired surrogate),
+// and in a document of an encoding beyond Unicode, a character of markup that its encoding lacks.
+TEST(XmlParseBounds, EveryPathRefusesWhatCannotBeWritten)
+{
+    const std::string ascii = "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>";
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {"XML 1.1, a control character in an entity value",
+         "<?xml version=\"1.1\"?><!DOCTYPE e [<!ENTITY c \"&#x1;\">]><e ok=\"1\"/>", false},
+        {"XML 1.1, a control character in an attribute default",
+         "<?xml version=\"1.1\"?><!DOCTYPE e [<!ATTLIST e d CDATA \"&#x1;\">]><e ok=\"1\"/>", false},
+        {"XML 1.1, U+0080 in an entity value as a reference",
+         "<?xml version=\"1.1\"?><!DOCTYPE e [<!ENTITY c \"a&#x80;\">]><e ok=\"1\"/>", false},
+        {"XML 1.1, an entity value without control characters",
+         "<?xml version=\"1.1\"?><!DOCTYPE e [<!ENTITY c \"a&#x9;b\">]><e ok=\"1\">&c;</e>", true},
+        {"US-ASCII, a name from an entity beyond the encoding",
+         ascii + "<!DOCTYPE e [<!ENTITY n \"<a&#xE4;/>\">]><e ok=\"1\">&n;</e>", false},
+        {"US-ASCII, an attribute name from an entity beyond the encoding",
+         ascii + "<!DOCTYPE e [<!ENTITY n \"<a b&#xE4;='1'/>\">]><e ok=\"1\">&n;</e>", false},
+        {"US-ASCII, a comment from an entity beyond the encoding",
+         ascii + "<!DOCTYPE e [<!ENTITY n \"<!--&#xE4;-->\">]><e ok=\"1\">&n;</e>", false},
+        {"US-ASCII, an instruction from an entity beyond the encoding",
+         ascii + "<!DOCTYPE e [<!ENTITY n \"<?pi &#xE4;?>\">]><e ok=\"1\">&n;</e>", false},
+        {"US-ASCII, CDATA from an entity beyond the encoding",
+         ascii + "<!DOCTYPE e [<!ENTITY n \"<![CDATA[&#xE4;]]>\">]><e ok=\"1\">&n;</e>", false},
+        {"US-ASCII, text and attributes beyond the encoding (written as references)",
+         ascii + "<!DOCTYPE e [<!ENTITY n \"&#xE4;\">]><e ok=\"1\" a=\"&#xE4;\">&n;&#x20AC;</e>", true},
+        {"ISO-8859-1, a name from an entity beyond the encoding",
+         latin1 + "<!DOCTYPE e [<!ENTITY n \"<a&#x20AC;/>\">]><e ok=\"1\">&n;</e>", false},
+        {"ISO-8859-1, a comment from an entity beyond the encoding",
+         latin1 + "<!DOCTYPE e [<!ENTITY n \"<!--&#x20AC;-->\">]><e ok=\"1\">&n;</e>", false},
+        {"ISO-8859-1, an instruction from an entity beyond the encoding",
+         latin1 + "<!DOCTYPE e [<!ENTITY n \"<?pi &#x20AC;?>\">]><e ok=\"1\">&n;</e>", false},
+        {"ISO-8859-1, CDATA from an entity beyond the encoding",
+         latin1 + "<!DOCTYPE e [<!ENTITY n \"<![CDATA[&#x20AC;]]>\">]><e ok=\"1\">&n;</e>", false},
+        {"ISO-8859-1, markup within the encoding",
+         latin1 + "<!DOCTYPE e [<!ENTITY n \"<a&#xE4; b&#xE4;='1'/><!--&#xE4;--><?pi &#xE4;?><a><![CDATA[&#xE4;]]></a>\">]>"
+                  "<e ok=\"1\">&n;&#x20AC;</e>",
+         true},
+    };
+    for (const ParsePath& path : Paths) {
+        for (const Case& c : cases) {
+            TempFolder folder;
+            bool parses = false;
+            const std::string report = Quietly([&] { parses = path.parses(c.text, folder); });
+            EXPECT_EQ(parses, c.parses) << path.name << ": " << c.name << "\n" << report.substr(0, 2000);
+        }
+    }
+}
+
+// UTF-16 files (text from memory ends at its first NUL, so only the paths of files read them).
+TEST(XmlParseBounds, TheFilePathsRefuseUnpairedSurrogatesOfUtf16)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool parses;
+    } cases[] = {
+        {"pairs of surrogates", Utf16("<e ok=\"1\" a=\"x#$\"><?pi x#$?><!--#$-->#$</e>"), true},
+        {"a high surrogate at the end of an attribute value", Utf16("<e ok=\"1\" a=\"x#\"/>", 0xD800), false},
+        {"a high surrogate at the end of instruction data", Utf16("<e ok=\"1\"><?pi x#?></e>", 0xDBFF), false},
+        {"a high surrogate at the end of a comment", Utf16("<e ok=\"1\"><!--x#--></e>"), false},
+    };
+    for (const ParsePath& path : Paths) {
+        if (std::string(path.name).find("readDocument") == std::string::npos)
+            continue;
+        for (const Case& c : cases) {
+            TempFolder folder;
+            bool parses = false;
+            const std::string report = Quietly([&] { parses = path.parses(c.bytes, folder); });
+            EXPECT_EQ(parses, c.parses) << path.name << ": " << c.name << "\n" << report.substr(0, 2000);
+        }
+    }
+}
+
+// Both paths that read a named file report why they cannot, in the same words (the utilities
+// object on the standard error stream, the load-and-save variant on the standard output).
+TEST(XmlParseBounds, BothFileReadersReportAFileThatCannotBeRead)
+{
+    TempFolder folder;
+    const std::string missing = folder.file("missing.xml");
+    const std::string cases[][2] = {
+        {missing, missing + ": No such file or directory"},
+        {folder.path().string(), folder.path().string() + ": not a file"},
+        {"/dev/zero", "/dev/zero: not a file"},
+    };
+    for (const auto& [path, words] : cases) {
+        XML_DOMDocument untouched = Create("Kept");
+        testing::internal::CaptureStderr();
+        Utilities().readDocument(path.c_str(), untouched);
+        const std::string utilities = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(utilities, words + "\n") << path;
+        EXPECT_EQ(NameOf(untouched.getDocumentElement()), "Kept") << path;
+        Schema schema;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(schema.readDocument(path.c_str()).isNull()) << path;
+        const std::string variant = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(variant, "Exception message is: \n" + words + "\n") << path;
+    }
+}
+
+// The guards of parses chain through the process: one that ends out of order, or on another
+// thread than its own, would leave the chain broken, and ends the process with a report.
+TEST(XmlParseBoundsDeathTest, GuardsEndInReverseOrderOnTheirThread)
+{
+    EXPECT_DEATH(
+        {
+            auto first = std::make_unique<XML_Guard::ParseGuard>(10);
+            const XML_Guard::ParseGuard second(10);
+            first.reset();
+        },
+        "parse guards end in the reverse order of their making");
+    EXPECT_DEATH(
+        {
+            auto guard = std::make_unique<XML_Guard::ParseGuard>(10);
+            std::thread([&] { guard.reset(); }).join();
+        },
+        "on the thread that made them");
+    // In order, on one thread: nothing to report.
+    auto first = std::make_unique<XML_Guard::ParseGuard>(10);
+    {
+        const XML_Guard::ParseGuard second(10);
+    }
+    first.reset();
 }

@@ -1,0 +1,135 @@
+#include "KSXML/XML_XercesInput.h"
+
+#include "KSXML/XML_Limits.h"
+#include "KSXML/XML_XercesString.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+using namespace xercesc;
+
+namespace XML_Input {
+
+namespace {
+
+// Reads a file's bytes up to the size it had when it was opened.
+class FileStream final : public BinInputStream {
+public:
+    FileStream(std::FILE* file, const FileSource& source) : m_file(file), m_source(source) {}
+
+    XMLFilePos curPos() const override { return m_position; }
+
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override
+    {
+        const std::uint64_t left = m_source.size() - m_position;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(maxToRead, left));
+        const std::size_t got = wanted == 0 ? 0 : std::fread(toFill, 1, wanted, m_file);
+        m_position += got;
+        if (m_position == m_source.size() && !m_checkedEnd) {
+            m_checkedEnd = true;
+            if (std::fgetc(m_file) != EOF)
+                m_source.noteGrowth();
+        }
+        return got;
+    }
+
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    std::FILE* m_file;
+    const FileSource& m_source;
+    std::uint64_t m_position = 0;
+    bool m_checkedEnd = false;
+};
+
+// The local file that path names: a file path, or a "file:" URI. Any other URI names nothing
+// that is read: documents come from local files only, never over the network.
+bool LocalPath(const std::string& path, std::string& file)
+{
+    const std::size_t colon = path.find(':');
+    const bool uri = colon != std::string::npos && colon > 0 && path.compare(colon, 3, "://") == 0 &&
+                     std::isalpha(static_cast<unsigned char>(path[0])) &&
+                     path.find_first_not_of(
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") >= colon;
+    if (!uri) {
+        file = path;
+        return true;
+    }
+    std::string scheme = path.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string rest = path.substr(colon + 3);
+    if (rest.compare(0, 9, "localhost") == 0)
+        rest.erase(0, 9);
+    if (scheme != "file" || rest.empty() || rest[0] != '/')
+        return false;
+    file.clear();
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            file += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            file += rest[i];
+        }
+    }
+    return true;
+}
+
+std::string Failure(const std::string& file, int error)
+{
+    if (error == EFBIG)
+        return file + ": files of 4 GiB or more are not read";
+    if (error == EISDIR || error == EINVAL)
+        return file + ": not a file";
+    return file + ": " + std::strerror(error);
+}
+
+} // namespace
+
+FileSource::FileSource(platform::file::FilePtr file, std::uint64_t size, const XMLCh* systemId)
+    : m_file(std::move(file)), m_size(size)
+{
+    setSystemId(systemId);
+}
+
+BinInputStream* FileSource::makeStream() const
+{
+    return new (getMemoryManager()) FileStream(m_file.get(), *this);
+}
+
+OpenedFile OpenFile(const char* path, bool uri)
+{
+    OpenedFile opened;
+    std::string file = path;
+    if (uri && !LocalPath(path, file)) {
+        opened.failure = std::string(path) + ": only local files are read";
+        return opened;
+    }
+    platform::file::RegularFile regular = platform::file::OpenRegularFile(file);
+    if (!regular.stream) {
+        opened.failure = Failure(file, regular.error);
+        return opened;
+    }
+    const auto size = static_cast<std::uint64_t>(regular.size);
+    if (size > XML_Guard::LargestReadableFile) {
+        opened.failure = Failure(file, EFBIG);
+        return opened;
+    }
+    const XML_XercesString systemId(path);
+    opened.source = std::make_unique<FileSource>(std::move(regular.stream), size, systemId.get());
+    return opened;
+}
+
+std::unique_ptr<InputSource> MemorySource(const char* text, std::size_t length, const XMLCh* systemId)
+{
+    auto source = std::make_unique<MemBufInputSource>(reinterpret_cast<const XMLByte*>(text), length, systemId, false);
+    source->setCopyBufToStream(false);
+    return source;
+}
+
+} // namespace XML_Input

@@ -1,0 +1,208 @@
+// Every document that parses is written by both writers and parses again to the same content:
+// above all documents with an internal DTD subset, whose values are written back escaped as
+// their literals need.
+#include "KSXML/XML_XercesDOM.h"
+#include "KSXML/XML_XercesString.h"
+#include "KSXML/tests/XML_TestSupport.h"
+
+#include <xercesc/dom/DOM.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace xmltest;
+using namespace xercesc;
+
+namespace {
+
+std::string Utf8(const XMLCh* text)
+{
+    return XML_Text::ToUtf8(text);
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The content of a node as a reader sees it: element names, all attributes (defaults of the DTD
+// included), texts with their entities expanded (the serializer indents, so the blanks at the
+// ends of a text do not count), comments and instructions.
+void Dump(const DOMNode* node, std::string& out, std::string& text);
+
+void FlushText(std::string& out, std::string& text)
+{
+    const std::string trimmed = Trimmed(text);
+    if (!trimmed.empty())
+        out += "[" + trimmed + "]";
+    text.clear();
+}
+
+void DumpChildren(const DOMNode* node, std::string& out, std::string& text)
+{
+    for (const DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling())
+        Dump(child, out, text);
+}
+
+void Dump(const DOMNode* node, std::string& out, std::string& text)
+{
+    switch (node->getNodeType()) {
+    case DOMNode::TEXT_NODE:
+    case DOMNode::CDATA_SECTION_NODE:
+        text += Utf8(node->getNodeValue());
+        return;
+    case DOMNode::ENTITY_REFERENCE_NODE:
+        DumpChildren(node, out, text);
+        return;
+    case DOMNode::ELEMENT_NODE: {
+        FlushText(out, text);
+        out += "<" + Utf8(node->getNodeName());
+        std::map<std::string, std::string> attributes;
+        const DOMNamedNodeMap* map = node->getAttributes();
+        for (XMLSize_t i = 0; map && i < map->getLength(); ++i)
+            attributes[Utf8(map->item(i)->getNodeName())] = Utf8(map->item(i)->getNodeValue());
+        for (const auto& [name, value] : attributes)
+            out += " " + name + "=\"" + value + "\"";
+        out += ">";
+        DumpChildren(node, out, text);
+        FlushText(out, text);
+        out += "</>";
+        return;
+    }
+    case DOMNode::COMMENT_NODE:
+        FlushText(out, text);
+        out += "<!--" + Utf8(node->getNodeValue()) + "-->";
+        return;
+    case DOMNode::PROCESSING_INSTRUCTION_NODE:
+        FlushText(out, text);
+        out += "<?" + Utf8(node->getNodeName()) + " " + Utf8(node->getNodeValue()) + "?>";
+        return;
+    default:
+        DumpChildren(node, out, text);
+        return;
+    }
+}
+
+std::string Content(const XML_DOMDocument& document)
+{
+    const DOMNode* node = XML_XercesDOMNode::XercesNodeOf(document);
+    if (!node)
+        return "(no document)";
+    std::string out;
+    std::string text;
+    DumpChildren(node, out, text);
+    FlushText(out, text);
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A reader: the bytes of a document in, a document out.
+struct Reader {
+    const char* name;
+    std::function<XML_DOMDocument(const std::string& bytes, const TempFolder& folder)> read;
+};
+
+const Reader Readers[] = {
+    {"parseText", [](const std::string& bytes, const TempFolder&) { return Parse(bytes); }},
+    {"load-and-save readDocument",
+     [](const std::string& bytes, const TempFolder& folder) {
+         const std::string file = folder.file("in.xml");
+         WriteFile(file, bytes);
+         Schema schema;
+         return schema.readDocument(file.c_str());
+     }},
+};
+
+// A writer: a document in, its bytes out (empty when it failed).
+struct Writer {
+    const char* name;
+    std::function<std::string(XML_DOMDocument& document, const TempFolder& folder)> write;
+};
+
+const Writer Writers[] = {
+    {"utilities writeDocument",
+     [](XML_DOMDocument& document, const TempFolder&) {
+         std::ostringstream out;
+         return Utilities().writeDocument(document, out, 0, 0) == XML_DOM::NoError ? out.str() : std::string();
+     }},
+    {"load-and-save writeDocument",
+     [](XML_DOMDocument& document, const TempFolder& folder) {
+         const std::string file = folder.file("out.xml");
+         Schema schema;
+         return schema.writeDocument(document, file.c_str(), 0, 0) == XML_DOM::NoError ? ReadFile(file)
+                                                                                      : std::string();
+     }},
+};
+
+} // namespace
+
+TEST(XmlWriteBack, DocumentsWithAnInternalSubsetReadBackAsTheyWere)
+{
+    const std::string documents[] = {
+        "<!DOCTYPE r [<!ENTITY q \"say &#34;hi&#34;\">]><r>&q;</r>",
+        "<!DOCTYPE r [<!ENTITY e \"50&#37;\">]><r>&e;</r>",
+        "<!DOCTYPE r [<!ENTITY s 'it&#39;s \"so\"'>]><r>&s;</r>",
+        "<!DOCTYPE r [<!ENTITY a \"A\"><!ENTITY b \"[&a;] &amp; &#38;#60;\">]><r>&b;</r>",
+        "<!DOCTYPE r [<!ENTITY m \"<b x='1'>bold</b> &lt; more\">]><r>&m;</r>",
+        "<!DOCTYPE r [<!ENTITY u \"&#xE4;&#x1F600;&#9;&#13;\">]><r>(&u;)</r>",
+        "<!DOCTYPE r [<!ATTLIST r a CDATA \"x&#34;y\">]><r/>",
+        "<!DOCTYPE r [<!ATTLIST r a CDATA \"&lt;b&gt;\" c CDATA 'it&apos;s' d CDATA \"1&amp;2%\">]><r/>",
+        "<!DOCTYPE r [<!ATTLIST r a CDATA \"x&#9;y&#10;z&#13;\">]><r/>",
+        "<!DOCTYPE r [<!ENTITY e \"&lt;\"><!ATTLIST r a CDATA \"&e;&#xE4;\">]><r/>",
+        "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY g 'from p &#38;#37;'>\"> %p;]><r>&g;</r>",
+        "<!DOCTYPE r [<!ENTITY % n \"<!ENTITY n 'general'>\"> %n;]><r>&n;</r>",
+        "<!DOCTYPE r [<!ELEMENT r (#PCDATA|b)*><!ELEMENT b EMPTY><!-- a note --><?pi some data?>"
+        "<!ATTLIST b k (one|two) \"two\" f CDATA #FIXED \"fixed\" i CDATA #IMPLIED>]><r><b/>text<b k=\"one\"/></r>",
+        "<!DOCTYPE r [<!NOTATION png SYSTEM \"image/png\"><!NOTATION gif PUBLIC \"-//gif\">"
+        "<!ENTITY pic SYSTEM \"pic.png\" NDATA png><!ATTLIST r t NOTATION (png|gif) \"png\" e ENTITY \"pic\">]><r/>",
+        "<!DOCTYPE r [<!ENTITY x SYSTEM 'say\"so.xml'><!ENTITY y PUBLIC \"-//y\" \"y.xml\"><!ENTITY z \"z\">]><r>&z;</r>",
+        "<?xml version=\"1.1\"?><!DOCTYPE r [<!ENTITY q \"&#34;&#37;&#38;#38;\"><!ATTLIST r a CDATA \"&lt;&#34;\">]><r>&q;</r>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!DOCTYPE r [<!ENTITY e \"&#x20AC; &#xE4;\">"
+        "<!ATTLIST r a CDATA \"&#x20AC;\">]><r>&e;</r>",
+        "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><!DOCTYPE r [<!ENTITY e \"&#xE4;\">]><r a=\"&e;\">&e;</r>",
+    };
+    for (const std::string& original : documents) {
+        for (const Reader& reader : Readers) {
+            for (const Writer& writer : Writers) {
+                TempFolder folder;
+                std::string report;
+                std::string written;
+                std::string before;
+                std::string after;
+                testing::internal::CaptureStdout();
+                testing::internal::CaptureStderr();
+                {
+                    XML_DOMDocument document = reader.read(original, folder);
+                    before = Content(document);
+                    if (!document.isNull())
+                        written = writer.write(document, folder);
+                    if (!written.empty())
+                        after = Content(reader.read(written, folder));
+                }
+                report = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+                const std::string where = std::string(reader.name) + ", " + writer.name + ": " + original;
+                EXPECT_NE(before, "(no document)") << where << "\n" << report;
+                EXPECT_FALSE(written.empty()) << where << "\n" << report;
+                EXPECT_EQ(after, before) << where << "\nwritten: " << written << "\n" << report;
+            }
+        }
+    }
+}
