@@ -272,10 +272,13 @@ int ReplaceFile(const std::string& file, const std::string& text)
 }
 
 // The status of a rewrite whose file could not be locked: a file that the replacement's rules
-// refuse (another user's file or link) as that refusal, any other as a file not opened.
+// refuse (another user's file or link) or that this user may not write as a refused permission,
+// any other as a file not opened.
 int LockFailure(const platform::file::CStoreLock& lock)
 {
-    return lock.Refusal() != platform::file::ReplacementRefusal::None ? EACCES : -1;
+    const int error = lock.Error();
+    const bool refused = lock.Refusal() != platform::file::ReplacementRefusal::None || error == EACCES || error == EPERM;
+    return refused ? EACCES : -1;
 }
 
 void ReportMalformed()
