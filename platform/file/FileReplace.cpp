@@ -24,6 +24,23 @@
 
 namespace platform::file {
 
+// Removes the sibling `name` when it is provably abandoned: a regular file (never a link) that
+// nobody holds locked, removed only while the name still leads to the file that was locked.
+// Every sibling is locked by its writer from its creation on, and the kernel drops the lock with
+// the writer's last descriptor however the writer ends.
+void RemoveIfAbandoned(int folder, const char* name)
+{
+    FileDescriptor fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd.Get(), &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+        ::unlinkat(folder, name, 0);
+}
+
 namespace {
 
 // At most this many links are followed on the way to a file (the kernel's own bound).
@@ -272,22 +289,6 @@ bool IsSiblingName(std::string_view name, std::string_view prefix)
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Removes the sibling `name` when it is provably abandoned: a regular file (never a link) that
-// nobody holds locked, removed only while the name still leads to the file that was locked.
-// Every sibling is locked by its writer from its creation on, and the kernel drops the lock with
-// the writer's last descriptor however the writer ends.
-void RemoveIfAbandoned(int folder, const char* name)
-{
-    FileDescriptor fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.Get() < 0)
-        return;
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(fd.Get(), &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino)
-        ::unlinkat(folder, name, 0);
-}
 
 // Removes the abandoned siblings of the name form `prefix` + 8 hex digits from the folder.
 void RemoveAbandonedSiblings(int folder, const std::string& prefix)

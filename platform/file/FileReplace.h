@@ -57,6 +57,12 @@
 
 namespace platform::file {
 
+// Removes the file `name` of `folder` when it is provably abandoned: a regular file (never a
+// link) that nobody holds locked (flock), removed only while the name still leads to the file
+// that was locked. Writers lock their siblings from creation on, and the kernel drops the lock
+// with the writer's last descriptor however the writer ends.
+void RemoveIfAbandoned(int folder, const char* name);
+
 // Writes all bytes to the descriptor, again after an interrupting signal: 0 or an errno.
 int WriteAll(int fd, std::string_view bytes);
 

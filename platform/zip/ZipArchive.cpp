@@ -87,29 +87,10 @@ bool IsTempFileName(std::string_view name)
     return std::all_of(id.begin(), id.end(), isDigit) && std::all_of(random.begin(), random.end(), isHex);
 }
 
-// Removes the temporary file when it is provably abandoned: a regular file (never a link) that
-// nobody holds locked. Every archive holds its temporary file locked from its creation until it
-// is renamed or removed, and the kernel drops the lock with the last descriptor of a process that
-// ends in any way. The process id in the name proves nothing: the writer may run in another pid
-// namespace or on another machine that shares the folder.
-void RemoveIfAbandoned(int dirFd, const char* name)
-{
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat opened {};
-    struct stat named {};
-    // The lock is taken on the file that was opened; the name is removed only while it still
-    // names that file.
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino)
-        ::unlinkat(dirFd, name, 0);
-    ::close(fd); // drops the lock
-}
-
 // Removes the temporary archive files in the folder that no archive writes any more (a process
-// ended by SIGKILL, or a machine that went down, leaves them). Nothing else is touched.
+// ended by SIGKILL, or a machine that went down, leaves them), by their locks: the process id in
+// a name proves nothing, since its writer may run in another pid namespace or on another machine
+// that shares the folder. Nothing else is touched.
 void RemoveLeftovers(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
@@ -118,7 +99,7 @@ void RemoveLeftovers(const std::string& folder)
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         if (IsTempFileName(entry->d_name))
-            RemoveIfAbandoned(dirFd, entry->d_name);
+            platform::file::RemoveIfAbandoned(dirFd, entry->d_name);
     }
     ::closedir(dir);
 }
@@ -509,16 +490,8 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     // only tells a person whose it is.
     platform::file::FileReplaceOptions options;
     options.siblingPrefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
-    options.lockSibling = true; // a cleaner of leftovers removes only files it can lock
-    std::unique_ptr<platform::file::CFileReplacement> replacement;
-    std::unique_ptr<platform::win::CRemoveOnTermination> onSignal;
-    {
-        platform::win::CHoldTerminationSignals held; // no file between its creation and its registration
-        replacement = std::make_unique<platform::file::CFileReplacement>(target, options);
-        if (replacement->Error() == 0)
-            onSignal = std::make_unique<platform::win::CRemoveOnTermination>(replacement->FolderDescriptor(),
-                                                                             replacement->SiblingName());
-    }
+    // The replacement removes its file when a signal ends the program.
+    auto replacement = std::make_unique<platform::file::CFileReplacement>(target, options);
     if (replacement->Error() != 0)
         throw SystemError(replacement->Error(), target, "cannot create a file beside the archive");
     // Written through the replacement's own descriptor, never opened again by name.
@@ -542,7 +515,6 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     m_zip = archive;
     m_target = std::move(target);
     m_replacement = std::move(replacement);
-    m_tempOnSignal = std::move(onSignal);
     m_output = std::move(output);
     m_password.clear();
     m_names.clear();
@@ -768,7 +740,6 @@ void CZipArchive::Abandon() noexcept
     }
     m_output.reset();
     m_replacement.reset(); // a replacement not committed removes its file
-    m_tempOnSignal.reset();
     std::fill(m_password.begin(), m_password.end(), '\0');
     m_password.clear();
     m_names.clear();

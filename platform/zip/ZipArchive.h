@@ -14,7 +14,6 @@
 // platform::file::CFileReplacement: a link of another user is not followed, and a target that is
 // not a regular file is refused. Every failure raises CZipException; nothing reports failure
 // through a return value.
-#include "platform/win/SignalCleanup.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -222,7 +221,6 @@ private:
     ::zip* m_zip = nullptr;
     std::string m_target;
     std::unique_ptr<platform::file::CFileReplacement> m_replacement; // the file being written
-    std::unique_ptr<platform::win::CRemoveOnTermination> m_tempOnSignal; // removes it on a signal
     std::unique_ptr<Output> m_output;
     std::string m_password;
     std::unordered_map<std::string, long> m_names; // entry name -> index
