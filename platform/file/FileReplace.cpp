@@ -367,6 +367,11 @@ int Overwrite(int fd, std::string_view bytes, bool sync)
 
 } // namespace
 
+std::string SiblingName(const std::string& name)
+{
+    return DefaultPrefix(name) + RandomPart();
+}
+
 int WriteAll(int fd, std::string_view bytes)
 {
     return TransferAll(bytes.size(), 0, [&](std::size_t done) {

@@ -57,6 +57,11 @@
 
 namespace platform::file {
 
+// A name for a new private sibling of the file `name` in its folder: "." + name + ".ks_" and 8
+// random hex digits, the name cut (at the start of a UTF-8 character) so that the whole fits
+// wherever the name fits.
+std::string SiblingName(const std::string& name);
+
 // Removes the file `name` of `folder` when it is provably abandoned: a regular file (never a
 // link) that nobody holds locked (flock), removed only while the name still leads to the file
 // that was locked. Writers lock their siblings from creation on, and the kernel drops the lock

@@ -1,4 +1,5 @@
 #include "platform/file/FileTree.h"
+#include "platform/file/FileReplace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -194,25 +195,6 @@ int Readable(FileDescriptor& walked, FileDescriptor& folder)
 
 // ------------------------------------------------------------------------------------------
 // Entries and siblings
-
-std::string RandomPart()
-{
-    static thread_local std::mt19937 random(std::random_device{}());
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(random()));
-    return text;
-}
-
-// A hidden name beside `name` for a private sibling: "." + name + ".ks_" + 8 hex digits, the name
-// cut (at the start of a UTF-8 character) so that the whole fits where the name fits.
-std::string SiblingName(const std::string& name)
-{
-    constexpr std::size_t kRoom = NAME_MAX - 1 - 4 - 8;
-    std::size_t keep = std::min(name.size(), kRoom);
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    return "." + name.substr(0, keep) + ".ks_" + RandomPart();
-}
 
 struct Entry {
     std::string name;
