@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,8 +123,9 @@ void BM_IfstreamCopyFile(benchmark::State& state)
 BENCHMARK(BM_IfstreamCopyFile);
 
 // The cost of replacing a small ini file: 1,000 ini_write_string calls, each a whole rewrite,
-// beside a plain loop that writes the same bytes into a new file and renames it over the old one
-// (no sync) the same number of times.
+// beside plain loops that write the same bytes into a new file and rename it over the old one the
+// same number of times: without a sync, and with the one sync that keeps the old file safe from a
+// crash (the file flushed before it replaces the old one), which every ini write makes.
 constexpr int kWrites = 1000;
 
 class SmallIniFile {
@@ -156,7 +158,9 @@ void BM_IniWriteSmallFile1000(benchmark::State& state)
 }
 BENCHMARK(BM_IniWriteSmallFile1000)->Unit(benchmark::kMillisecond);
 
-void BM_PlainWriteRenameSmallFile1000(benchmark::State& state)
+// Writes the text into a new file beside the ini file and renames it over the file, kWrites times;
+// `sync`: the new file is flushed to the disk before the rename.
+void PlainWriteRename(benchmark::State& state, bool sync)
 {
     const SmallIniFile file;
     std::string text;
@@ -167,18 +171,24 @@ void BM_PlainWriteRenameSmallFile1000(benchmark::State& state)
     const std::string temporary = file.Path() + ".new";
     for (auto _ : state) {
         for (int i = 0; i < kWrites; ++i) {
-            {
-                std::ofstream out(temporary, std::ios::trunc);
-                out << text;
-            }
-            if (std::rename(temporary.c_str(), file.Path().c_str()) != 0) {
-                state.SkipWithError("rename failed");
+            const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                                 (!sync || ::fsync(fd) == 0);
+            if (fd >= 0)
+                ::close(fd);
+            if (!written || std::rename(temporary.c_str(), file.Path().c_str()) != 0) {
+                state.SkipWithError("write or rename failed");
                 return;
             }
         }
     }
 }
+
+void BM_PlainWriteRenameSmallFile1000(benchmark::State& state) { PlainWriteRename(state, false); }
 BENCHMARK(BM_PlainWriteRenameSmallFile1000)->Unit(benchmark::kMillisecond);
+
+void BM_PlainWriteSyncRenameSmallFile1000(benchmark::State& state) { PlainWriteRename(state, true); }
+BENCHMARK(BM_PlainWriteSyncRenameSmallFile1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
