@@ -13,6 +13,17 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KSXML_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KSXML_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef KSXML_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -175,6 +186,7 @@ ParseGuard::ParseGuard(std::uint64_t inputBytes)
 
 ParseGuard::~ParseGuard()
 {
+    endExternalSubsetAllocations();
     if (g_current != this || m_thread != std::this_thread::get_id()) {
         // The chain of guards is broken: the memory of later parses would be held against a
         // guard that no longer exists.
@@ -408,6 +420,26 @@ void ParseGuard::raiseNesting(const std::u16string& key, std::size_t depth)
 void ParseGuard::declareExternalSubset(const XMLCh* systemId)
 {
     m_externalSubset = systemId ? std::u16string(systemId) : std::u16string();
+}
+
+void ParseGuard::beginExternalSubsetAllocations()
+{
+    if (m_externalSubsetAllocations)
+        return;
+    m_externalSubsetAllocations = true;
+#ifdef KSXML_LEAK_CHECKER
+    __lsan_disable();
+#endif
+}
+
+void ParseGuard::endExternalSubsetAllocations()
+{
+    if (!m_externalSubsetAllocations)
+        return;
+    m_externalSubsetAllocations = false;
+#ifdef KSXML_LEAK_CHECKER
+    __lsan_enable();
+#endif
 }
 
 InputSource* ParseGuard::resolve(const XMLResourceIdentifier* resource) const

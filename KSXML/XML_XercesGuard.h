@@ -100,6 +100,14 @@ public:
 
     // Remembers the system identifier of the document's external DTD subset.
     void declareExternalSubset(const XMLCh* systemId);
+    // The parser library, as Debian builds it, never frees the pseudo entity that it makes for
+    // the external DTD subset when a validating parser has been given that subset (it keeps it
+    // so that nothing can use it after it is freed). Under the leak checker of the sanitizer
+    // builds, what the parser library allocates from the answer to its question for the subset
+    // until the root element begins is not counted as a leak; everything else of the parse,
+    // the answer itself included, is. Without the sanitizer both do nothing.
+    void beginExternalSubsetAllocations();
+    void endExternalSubsetAllocations();
     // Nothing external is opened. The external DTD subset, which a validating parser asks for
     // whatever it is told, reads as empty, so that the document reads as it does without
     // validation; any other external entity gets nothing, which fails the parse.
@@ -153,6 +161,7 @@ private:
     std::unordered_map<std::u16string, Entity> m_entities;
     const xercesc::XMLScanner* m_scanner = nullptr;
     std::u16string m_externalSubset;
+    bool m_externalSubsetAllocations = false;
     xercesc::SecurityManager m_security;
     Refusal m_refusal;
     ParseGuard* m_previous;
@@ -253,6 +262,7 @@ public:
                       const XMLCh* const elemPrefix, const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
                       const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override
     {
+        m_guard.endExternalSubsetAllocations();
         // Before the base builds the element: its attribute map takes time in the square of
         // the number of attributes.
         m_guard.enterElement(attrCount);
@@ -366,7 +376,10 @@ public:
 
     xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override
     {
-        return m_guard.resolve(resource);
+        xercesc::InputSource* answer = m_guard.resolve(resource);
+        if (answer)
+            m_guard.beginExternalSubsetAllocations(); // only the external subset gets an answer
+        return answer;
     }
 
 private:
