@@ -51,19 +51,8 @@ constexpr int kPathFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 // The parts of a path in order; empty parts and "." are left out.
 void AppendParts(std::string_view path, std::deque<std::string>& parts, bool atFront)
 {
-    std::vector<std::string> found;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view part = path.substr(start, end - start);
-        if (!part.empty() && part != ".")
-            found.emplace_back(part);
-        start = end + 1;
-    }
-    if (atFront)
-        parts.insert(parts.begin(), found.begin(), found.end());
-    else
-        parts.insert(parts.end(), found.begin(), found.end());
+    const std::deque<std::string> found = PathParts(path);
+    parts.insert(atFront ? parts.begin() : parts.end(), found.begin(), found.end());
 }
 
 std::string Join(const std::string& folder, const std::string& name)

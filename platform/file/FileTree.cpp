@@ -28,21 +28,6 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | 
 // ------------------------------------------------------------------------------------------
 // Walking a path
 
-// The parts of a path in order; empty parts and "." are left out.
-std::deque<std::string> Parts(std::string_view path)
-{
-    std::deque<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view part = path.substr(start, end - start);
-        if (!part.empty() && part != ".")
-            parts.emplace_back(part);
-        start = end + 1;
-    }
-    return parts;
-}
-
 // Walks folder by folder on descriptors (O_PATH), following only the links the rule allows and,
 // when asked, making each missing folder.
 class FolderWalk {
@@ -97,7 +82,7 @@ int FolderWalk::Follow(const FileDescriptor& link, const struct stat& status)
         if (const int error = Start(true))
             return error;
     }
-    std::deque<std::string> more = Parts(text);
+    std::deque<std::string> more = PathParts(text);
     m_parts.insert(m_parts.begin(), more.begin(), more.end());
     return 0;
 }
@@ -712,6 +697,20 @@ int AddOwnerWriteBelow(TreeWalk& walk)
 
 } // namespace
 
+std::deque<std::string> PathParts(std::string_view path)
+{
+    std::deque<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            parts.emplace_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
 bool LinkMayBeFollowed(const struct stat& link, const struct stat& folder)
 {
     if (link.st_uid == ::geteuid() || link.st_uid == 0)
@@ -739,14 +738,14 @@ int ReadLinkText(int link, std::string& text)
 int OpenFolder(const std::string& path, FileDescriptor& folder)
 {
     FolderWalk walk(false);
-    if (const int error = walk.Run(path, Parts(path)))
+    if (const int error = walk.Run(path, PathParts(path)))
         return error;
     return Readable(walk.Folder(), folder);
 }
 
 int OpenParentFolder(const std::string& path, FileDescriptor& folder, std::string& name, bool followLast, int base)
 {
-    std::deque<std::string> parts = Parts(path);
+    std::deque<std::string> parts = PathParts(path);
     if (parts.empty() || path.back() == '/' || parts.back() == "..")
         return EINVAL;
     const std::size_t slash = path.rfind('/');
@@ -770,7 +769,7 @@ int OpenParentFolder(const std::string& path, FileDescriptor& folder, std::strin
 int CreateFolderPath(const std::string& path, mode_t mode)
 {
     FolderWalk walk(true, mode);
-    if (const int error = walk.Run(path, Parts(path)))
+    if (const int error = walk.Run(path, PathParts(path)))
         return error;
     return walk.MadeLast() ? 0 : EEXIST;
 }

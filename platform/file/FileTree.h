@@ -31,7 +31,9 @@
 #include "platform/file/Descriptor.h"
 
 #include <fcntl.h>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace platform::file {
@@ -39,6 +41,9 @@ namespace platform::file {
 // Whether a link that `link` describes, standing in the folder that `folder` describes, may be
 // followed: it belongs to this user or to root, or it stands in a sticky folder and belongs to
 // that folder's owner.
+// The parts of a path in order; empty parts and "." are left out.
+std::deque<std::string> PathParts(std::string_view path);
+
 bool LinkMayBeFollowed(const struct stat& link, const struct stat& folder);
 
 // The text of the link that the descriptor `link` (O_PATH) holds: 0 and `text` set, or an errno
