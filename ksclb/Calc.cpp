@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -72,6 +73,22 @@ const char* MessageOf(int type)
     case 17: return "Negative Wurzel";
     default: return "";
     }
+}
+
+// The number of decimals that a "(.digits)" suffix asks for: the digits' value, leading zeros and
+// all. A value beyond what any text could hold saturates (it is refused when formatted).
+long DecimalsOf(std::string_view digits)
+{
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string_view::npos)
+        return 0;
+    digits.remove_prefix(first);
+    if (digits.size() > 9)
+        return LONG_MAX;
+    long value = 0;
+    for (const char c : digits)
+        value = value * 10 + (c - '0');
+    return value;
 }
 
 } // namespace
@@ -495,7 +512,7 @@ bool CKSCalculatorImpl::CalculateStringExpression(const char* text, char* output
             const std::string digits = part.substr(open + 2, part.size() - open - 3);
             if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
                 automatic = false;
-                decimals = digits.size() > 9 ? LONG_MAX : std::stol(digits);
+                decimals = DecimalsOf(digits);
                 part.resize(open);
             }
         }

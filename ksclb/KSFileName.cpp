@@ -3,6 +3,7 @@
 #include "ksclb/KSFileName.h"
 
 #include "ksclb/Fio.h"
+#include "ksclb/FioInternal.h"
 #include "ksclb/Ks.h"
 #include "ksclb/KsInternal.h"
 #include "ksclb/Str.h"
@@ -42,13 +43,12 @@ struct Parts {
 
 Parts SplitParts(std::string_view text)
 {
+    // The parts as they stand: a name too long for its field is refused by the checks, never cut
+    // into a valid one.
+    const ksclb::fio::SplitPath split = ksclb::fio::Split(text);
     Parts parts;
-    char folder[256] = {};
-    char file[256] = {};
-    const std::string copy(text.substr(0, 259));
-    fio_divide(copy.c_str(), nullptr, folder, file);
-    parts.dir = folder;
-    parts.name = file;
+    parts.dir = split.folder;
+    parts.name = split.name;
     const size_t point = parts.name.rfind('.');
     if (point != std::string::npos && point > 0) {
         parts.ext = parts.name.substr(point + 1);
@@ -56,6 +56,14 @@ Parts SplitParts(std::string_view text)
         parts.hasExt = true;
     }
     return parts;
+}
+
+// Stores text cut to the field; true when it had to be cut.
+template <size_t N>
+bool StoreCut(char (&field)[N], std::string_view text)
+{
+    ksclb::CopyCut(field, N, text);
+    return text.size() >= N;
 }
 
 } // namespace
@@ -86,6 +94,7 @@ void CKSFileName::Init()
     m_fileName[0] = m_dirWithDrive[0] = m_lastDir[0] = '\0';
     m_pathOutdated = true;
     m_nameSet = m_extSet = m_dirSet = m_driveSet = false;
+    m_nameCut = m_extCut = false;
 }
 
 bool CKSFileName::TerminateDir(char* dir)
@@ -188,6 +197,7 @@ bool CKSFileName::SetFileName(const char* text, bool splitExt)
     m_nameSet = !Empty(text);
     if (Empty(text)) {
         m_name[0] = '\0';
+        m_nameCut = false;
         return true;
     }
     Parts parts = SplitParts(text);
@@ -200,7 +210,7 @@ bool CKSFileName::SetFileName(const char* text, bool splitExt)
         parts.hasExt = false;
     }
     ok = FileNameValid(parts.name.c_str()) && ok;
-    ksclb::CopyCut(m_name, sizeof m_name, parts.name);
+    m_nameCut = StoreCut(m_name, parts.name);
     if (parts.hasExt)
         ok = SetExt(parts.ext.c_str()) && ok;
     if (!parts.dir.empty())
@@ -214,13 +224,14 @@ bool CKSFileName::SetExt(const char* ext)
     m_extSet = !Empty(ext);
     if (Empty(ext)) {
         m_ext[0] = '\0';
+        m_extCut = false;
         return true;
     }
     const bool ok = ExtValid(ext);
     std::string_view text = View(ext);
     if (text.front() == '.')
         text.remove_prefix(1);
-    ksclb::CopyCut(m_ext, sizeof m_ext, text);
+    m_extCut = StoreCut(m_ext, text);
     return ok;
 }
 

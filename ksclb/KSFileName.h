@@ -56,8 +56,9 @@ public:
     bool SetTemporaryFileName();
     static CKSFileName GetTemporaryFileName();
 
-    bool FileNameValid() const { return FileNameValid(m_name); }
-    bool ExtValid() const { return ExtValid(m_ext); }
+    // A name or extension longer than its field was stored cut, and stays invalid.
+    bool FileNameValid() const { return !m_nameCut && FileNameValid(m_name); }
+    bool ExtValid() const { return !m_extCut && ExtValid(m_ext); }
     bool DirValid() const { return DirValid(m_dir); }
     bool DriveValid() const { return DriveValid(m_drive); }
     bool PathValid() { return PathValid(GetPath()); }
@@ -91,6 +92,8 @@ private:
     bool m_extSet;
     bool m_dirSet;
     bool m_driveSet;
+    bool m_nameCut;
+    bool m_extCut;
 };
 
 typedef CKSFileName* KS_FILE_HANDLE;

@@ -169,14 +169,53 @@ TEST(KSFileName, PathValidity)
     for (const Case& c : cases)
         EXPECT_EQ(ksFilePathValid(c.path), c.valid) << c.path;
     EXPECT_EQ(ksFilePathValid(nullptr), 0);
-    EXPECT_EQ(ksFilePathValid(("/" + std::string(258, 'a')).c_str()), 1);
-    EXPECT_EQ(ksFilePathValid(("/" + std::string(259, 'a')).c_str()), 0);
+    // A name or extension is checked as it stands: one character too long is invalid, never cut.
+    struct LengthCase { std::string path; int valid; };
+    const LengthCase byLength[] = {
+        {"/" + std::string(255, 'a'), 1},
+        {"/" + std::string(256, 'a'), 0},
+        {"/" + std::string(258, 'a'), 0},
+        {"/" + std::string(259, 'a'), 0},
+        {"/abc/" + std::string(254, 'a'), 1},
+        {"/" + std::string(250, 'a') + ".txt", 1},
+        {"/a." + std::string(255, 'e'), 1},
+        {"/a." + std::string(256, 'e'), 0},
+    };
+    for (const LengthCase& c : byLength)
+        EXPECT_EQ(ksFilePathValid(c.path.c_str()), c.valid) << c.path.size();
     EXPECT_EQ(ksFileNameValid("a;"), 0);
     EXPECT_EQ(ksFileExtValid(".txt"), 1);
     EXPECT_EQ(ksFileExtValid("."), 0);
     EXPECT_EQ(ksFileDirValid("/a/b"), 1);
     EXPECT_EQ(ksFileDriveValid("C:"), 1);
     EXPECT_EQ(ksFileDriveValid("C"), 0);
+}
+
+TEST(KSFileName, LongNamesAreRefusedNotCut)
+{
+    struct Case { std::string text; bool valid; KS_FILE_NAME_ERROR error; };
+    const Case cases[] = {
+        {std::string(255, 'n'), true, KS_FILE_NAME_OK},
+        {std::string(256, 'n'), false, KS_FILE_NAME_INVALID_NAME},
+        {std::string(259, 'n'), false, KS_FILE_NAME_INVALID_NAME},
+        {"/p/" + std::string(256, 'n') + ".txt", false, KS_FILE_NAME_INVALID_NAME},
+        {"a." + std::string(256, 'e'), false, KS_FILE_NAME_INVALID_EXT},
+    };
+    for (const Case& c : cases) {
+        KS_FILE_HANDLE handle = ksFileCreateFileHandle(nullptr, nullptr, "/p", nullptr);
+        ASSERT_NE(handle, nullptr);
+        DebugOutputCapture capture;
+        EXPECT_EQ(ksFileSetFileName(handle, c.text.c_str()), c.valid ? 1 : 0) << c.text.size();
+        EXPECT_EQ(ksFileGetError(handle), c.error) << c.text.size();
+        ksFileFreeFileHandle(handle);
+    }
+    // Two names that differ only past 255 characters are not taken for one file.
+    KS_FILE_HANDLE handle = ksFileCreateFileHandle(nullptr, nullptr, "/p", nullptr);
+    EXPECT_EQ(ksFileSetFileName(handle, (std::string(255, 'n') + "x").c_str()), 0);
+    EXPECT_EQ(ksFileGetError(handle), KS_FILE_NAME_INVALID_NAME);
+    EXPECT_EQ(ksFileSetFileName(handle, std::string(255, 'n').c_str()), 1);
+    EXPECT_EQ(ksFileGetError(handle), KS_FILE_NAME_OK);
+    ksFileFreeFileHandle(handle);
 }
 
 TEST(KSFileName, Handles)

@@ -345,6 +345,11 @@ TEST(Calculator, StringExpressions)
         {"abcdef", 6, false, ""},
         {"abcde", 6, true, "abcde"},
         {"[!1(.999999999999)]", 64, false, ""},
+        // The digits' value counts, not how many there are.
+        {"[!1(.0000000002)]", 64, true, "1.00"},
+        {"[!1(.0000000000)]", 64, true, "1"},
+        {"[!1/4(.00000000000000000003)]", 64, true, "0.250"},
+        {"[!1(.000000000999999999999)]", 64, false, ""},
         {"[!1e300(.5)]", 64, false, ""},
         {std::string(1024, 'a'), 2000, false, ""},
     };
