@@ -7,11 +7,24 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace KS {
 namespace {
 constexpr const char* kSource = "KSEnvDataElement";
 } // namespace
+
+std::string envdetail::JoinTexts(long count, const char** texts)
+{
+    std::string joined;
+    for (long i = 0; i < count; ++i) {
+        if (i > 0)
+            joined += ',';
+        if (texts[i] != nullptr)
+            joined += texts[i];
+    }
+    return joined;
+}
 
 CKSEnvDataElement::CKSEnvDataElement(const char* name, const char* text) : CKSEnvElement(name)
 {
@@ -208,6 +221,8 @@ EKSEnvError CKSEnvDataElement::SetString(const char* text)
 {
     if (text == nullptr)
         return KSENV_FAILED;
+    if (!envdetail::ValueFits(text))
+        return KSENV_SYNTAX;
     const size_t n = std::strlen(text);
     if (text >= m_value && m_value != nullptr && text < m_value + m_room) {
         // A text out of this value's own buffer: copy it first.
@@ -245,13 +260,9 @@ EKSEnvError CKSEnvDataElement::SetStrings(long count, const char** texts)
 {
     if (count < 1 || texts == nullptr)
         return KSENV_FAILED;
-    std::string joined;
-    for (long i = 0; i < count; ++i) {
-        if (i > 0)
-            joined += ',';
-        if (texts[i] != nullptr)
-            joined += texts[i];
-    }
+    const std::string joined = envdetail::JoinTexts(count, texts);
+    if (!envdetail::ValueFits(joined))
+        return KSENV_SYNTAX;
     char* buffer = GetBuffer(joined.size() + 1);
     if (buffer == nullptr) {
         ks_error("Out of memory", nullptr, nullptr, kSource, __LINE__);

@@ -40,5 +40,13 @@ int Depth(const CKSEnvElement* element);
 
 constexpr long kMaxPlaceholders = 100000;
 
+// Whether a value reads back as itself from env text: no blank at either end, no escape of the
+// format standing in it, and no '{' first (that reads as a block). Setters refuse any other
+// value, so that a store they accepted can always be written.
+bool ValueFits(std::string_view value);
+
+// The value that `SetStrings` stores: the texts joined with ',' (a missing text is empty).
+std::string JoinTexts(long count, const char** texts);
+
 } // namespace envdetail
 } // namespace KS

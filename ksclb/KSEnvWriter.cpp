@@ -58,13 +58,6 @@ bool SectionNameFits(std::string_view name)
     return TextFits(name) && name.find(']') == std::string_view::npos;
 }
 
-// A value whose first character is '{' reads as a block. A backslash at its end is written
-// doubled and comes back single; one followed by blanks is a trailing blank already.
-bool ValueFits(std::string_view value)
-{
-    return TextFits(value) && (value.empty() || value.front() != '{');
-}
-
 // Where a node is, for the report of one that cannot be written: "[section] a@b@2".
 std::string Address(const CKSEnvElement& node, char delimiter)
 {
@@ -85,6 +78,13 @@ std::string Address(const CKSEnvElement& node, char delimiter)
 }
 
 } // namespace
+
+// A value whose first character is '{' reads as a block. A backslash at its end is written
+// doubled and comes back single; one followed by blanks is a trailing blank already.
+bool envdetail::ValueFits(std::string_view value)
+{
+    return TextFits(value) && (value.empty() || value.front() != '{');
+}
 
 class CKSEnvWriter {
 public:
@@ -193,7 +193,7 @@ private:
         const CKSEnvDataElement* data = node.ToEnvDataElement();
         const bool section = node.ToEnvSection() != nullptr;
         const bool nameFits = section ? SectionNameFits(node.GetName()) : NameFits(node.GetName(), m_wrap);
-        if (!nameFits || (data != nullptr && data->GetString() != nullptr && !ValueFits(data->GetString()))) {
+        if (!nameFits || (data != nullptr && data->GetString() != nullptr && !envdetail::ValueFits(data->GetString()))) {
             ks_error("Can not be written as env text:", Address(node, m_delimiter).c_str(), nullptr, kSource,
                      __LINE__);
             return false;

@@ -148,6 +148,9 @@ EKSEnvError CKSEnv::SetDouble(const char* section, const char* path, double valu
 
 EKSEnvError CKSEnv::SetString(const char* section, const char* path, const char* value)
 {
+    // Refused before the path is made: a refused value adds no element either.
+    if (value != nullptr && !envdetail::ValueFits(value))
+        return KSENV_SYNTAX;
     CKSEnvDataElement* data = GetOrCreateEnvDataElement(section, path);
     return data != nullptr ? data->SetString(value) : GetLastError();
 }
@@ -180,6 +183,8 @@ EKSEnvError CKSEnv::SetStrings(const char* section, const char* path, long count
 {
     if (count < 1 || texts == nullptr)
         return SetLastError(KSENV_FAILED);
+    if (!envdetail::ValueFits(envdetail::JoinTexts(count, texts)))
+        return SetLastError(KSENV_SYNTAX);
     CKSEnvDataElement* data = GetOrCreateEnvDataElement(section, path);
     return data != nullptr ? SetLastError(data->SetStrings(count, texts)) : GetLastError();
 }

@@ -1,6 +1,7 @@
 // The env store: tree, paths, values, default chain, sub-environments and the text format.
 #include "ksclb/Env.h"
 #include "ksclb/KSEnv.h"
+#include "ksclb/KSEnvDataConvert.h"
 
 #include "TestSupport.h"
 
@@ -273,8 +274,16 @@ TEST(KSEnvConvert, Longs)
         {"99999999999", KSENV_OK, INT32_MAX}, {"-99999999999999999999999", KSENV_OK, INT32_MIN},
     };
     for (const Case& c : cases) {
-        CKSEnvDataElement e("k", c.text);
         long v = 0;
+        EXPECT_EQ(KS::envconvert::ParseLong(c.text, v), c.result) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+        // A value stores only what env text carries back: no blanks around it.
+        CKSEnvDataElement e("k", static_cast<const char*>(nullptr));
+        const bool blanksAround = std::strchr(" \t", c.text[0]) != nullptr && c.text[0] != '\0';
+        ASSERT_EQ(e.SetString(c.text), blanksAround ? KSENV_SYNTAX : KSENV_OK) << c.text;
+        if (blanksAround)
+            continue;
+        v = 0;
         EXPECT_EQ(e.GetLong(v), c.result) << c.text;
         EXPECT_EQ(v, c.value) << c.text;
     }
@@ -984,9 +993,10 @@ namespace {
 // the name.
 bool BuildAround(CKSEnv& env, const std::string* section, const std::string* name, const std::string* value)
 {
+    // False where the store refuses a name or a value.
     const auto put = [](CKSEnvBlock& block, const std::string& n, const std::string& v) {
-        auto* e = new CKSEnvDataElement(n.c_str(), v.c_str());
-        if (e->GetName() == nullptr) {
+        auto* e = new CKSEnvDataElement(n.c_str(), static_cast<const char*>(nullptr));
+        if (e->GetName() == nullptr || e->SetString(v.c_str()) != KSENV_OK) {
             delete e;
             return false;
         }
@@ -1064,18 +1074,25 @@ TEST(KSEnvText, EveryByteAnywhereReadsBackOrIsRefused)
                                              : place == Place::Middle ? std::string("a") + c + "b"
                                                                       : std::string("ab") + c;
                     EnvPtr env = NewEnv();
-                    if (!BuildAround(*env, field == Field::Section ? &text : nullptr,
-                                     field == Field::Name ? &text : nullptr, field == Field::Value ? &text : nullptr))
-                        continue; // a name the store refuses (']' in a section, '=' in a name)
                     const std::string label = "byte " + std::to_string(b) + " field " +
                                               std::to_string(static_cast<int>(field)) + " place " +
                                               std::to_string(static_cast<int>(place)) + " wrap " +
                                               std::to_string(wrap);
+                    const bool uncarried = Uncarried(field, place, static_cast<unsigned char>(b), wrap);
+                    const bool built =
+                        BuildAround(*env, field == Field::Section ? &text : nullptr,
+                                    field == Field::Name ? &text : nullptr, field == Field::Value ? &text : nullptr);
+                    // A value that env text cannot carry is refused where it is set; names the
+                    // store refuses (']' in a section, '=' in a name) are skipped.
+                    if (field == Field::Value) {
+                        EXPECT_EQ(!built, uncarried) << label;
+                    }
+                    if (!built)
+                        continue;
                     // Through a file, too, for the characters of the format and the ends of the
                     // byte ranges (files are slower; the text is the same).
                     const bool viaFile = std::strchr(" \t[]{}=;\\<>\n\r\x01\x7F\x80\xFF", b) != nullptr;
-                    ExpectBackOrRefused(*env, wrap, Uncarried(field, place, static_cast<unsigned char>(b), wrap),
-                                        dir, label, viaFile);
+                    ExpectBackOrRefused(*env, wrap, uncarried, dir, label, viaFile);
                 }
             }
         }
@@ -1124,9 +1141,16 @@ TEST(KSEnvText, LongLinesAndEscapeLikeTextsReadBackOrAreRefused)
     for (const Case& c : cases) {
         for (const bool wrap : {true, false}) {
             EnvPtr env = NewEnv();
-            ASSERT_TRUE(BuildAround(*env, c.field == Field::Section ? &c.text : nullptr,
-                                    c.field == Field::Name ? &c.text : nullptr,
-                                    c.field == Field::Value ? &c.text : nullptr));
+            const bool built = BuildAround(*env, c.field == Field::Section ? &c.text : nullptr,
+                                           c.field == Field::Name ? &c.text : nullptr,
+                                           c.field == Field::Value ? &c.text : nullptr);
+            // Values are refused where they are set, names where they are written.
+            if (c.field == Field::Value) {
+                EXPECT_EQ(!built, c.refused) << c.text.substr(0, 40);
+                if (!built)
+                    continue;
+            }
+            ASSERT_TRUE(built);
             ExpectBackOrRefused(*env, wrap, c.refused, dir,
                                 c.text.substr(0, 40) + " (" + std::to_string(c.text.size()) + ") wrap " +
                                     std::to_string(wrap),
@@ -1163,16 +1187,52 @@ TEST(KSEnvText, BlockNamesFollowTheRulesOfNames)
 TEST(KSEnvText, WriterNamesTheElementItRefuses)
 {
     EnvPtr env = NewEnv();
-    ASSERT_EQ(env->SetString("s", "a/b/2", "{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}"), KSENV_OK);
+    ASSERT_EQ(env->SetString("s", "a/b/2", "1"), KSENV_OK);
+    ASSERT_EQ(env->SetString("s", "a/b/2/}c", "1"), KSENV_OK);
     DebugOutputCapture capture;
     EXPECT_EQ(Written(*env, true), "<none>");
-    EXPECT_NE(capture.Text().find("[s] a/b/2"), std::string::npos) << capture.Text();
-    // The same in a block of its own is written and comes back.
+    EXPECT_NE(capture.Text().find("[s] a/b/2/}c"), std::string::npos) << capture.Text();
+    // A value that would read back as a block is refused where it is set, and adds nothing.
     ASSERT_EQ(env->Delete("s", "a"), KSENV_OK);
+    const std::string before = Dump(*env);
+    EXPECT_EQ(env->SetString("s", "a/b/2", "{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}"), KSENV_SYNTAX);
+    EXPECT_EQ(Dump(*env), before);
+    // The same after another character is written and comes back.
     ASSERT_EQ(env->SetString("s", "id", "x{1B4E28BA}"), KSENV_OK);
     EnvPtr back = NewEnv();
     ASSERT_EQ(back->ReadString(Written(*env, true).c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK);
     EXPECT_EQ(Dump(*back), Dump(*env));
+}
+
+TEST(KSEnvText, ValuesTheWriterCannotCarryAreRefusedWhereTheyAreSet)
+{
+    // Every setter of a text value refuses what env text would not bring back, so one such
+    // value never costs the writing of the whole store.
+    const char* uncarried[] = {"Meier ", " Meier", "Meier\t", "{x}", "a<<\\n>>b", "<<\\r>>"};
+    TempDir dir;
+    for (const char* value : uncarried) {
+        EnvPtr env = NewEnv();
+        ASSERT_EQ(env->SetString("s", "name", "Meier"), KSENV_OK);
+        const std::string before = Dump(*env);
+        EXPECT_EQ(env->SetString("s", "name", value), KSENV_SYNTAX) << value;
+        EXPECT_EQ(env->SetString("s", "new/leaf", value), KSENV_SYNTAX) << value;
+        const char* pair[] = {value, "b"};
+        const char* pairBack[] = {"a", value};
+        EXPECT_EQ(env->SetStrings("s", "list", 2, value[0] == '{' || value[0] == ' ' ? pair : pairBack),
+                  KSENV_SYNTAX)
+            << value;
+        EXPECT_EQ(Dump(*env), before) << value;
+        CKSEnvDataElement element("k", "kept");
+        EXPECT_EQ(element.SetString(value), KSENV_SYNTAX) << value;
+        EXPECT_STREQ(element.GetString(), "kept") << value;
+        // The store that was accepted is written and reads back.
+        ASSERT_EQ(env->SetString("s", "other", "x y"), KSENV_OK);
+        const std::string path = dir.Write("env.txt", "");
+        ASSERT_TRUE(env->WriteFile(path.c_str(), true)) << value;
+        EnvPtr back = NewEnv();
+        ASSERT_EQ(back->ReadFile(path.c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK);
+        EXPECT_EQ(Dump(*back), Dump(*env)) << value;
+    }
 }
 
 TEST(KSEnvText, FilesAreWrittenOnlyWithinTheBoundOfTheirReader)
