@@ -323,11 +323,16 @@ CKSString CKSNum2Str::FixedText(double v, int places) const
     const auto done = std::to_chars(digits, buffer + sizeof buffer, std::fabs(v), std::chars_format::fixed, places);
     if (done.ec != std::errc())
         return CKSString();
-    size_t length = static_cast<size_t>(done.ptr - digits);
-    if (m_nullenLoeschen)
-        length = DropTrailingZeros(digits, length);
+    const size_t length = static_cast<size_t>(done.ptr - digits);
     const char sign = std::signbit(v) ? '-' : (m_plus ? '+' : '\0');
-    return Signed(sign, digits, length);
+    CKSString text = Signed(sign, digits, length);
+    if (!m_nullenLoeschen)
+        return text;
+    // As printf pads to the net width before the zeros are dropped: 2.5 with three places in
+    // eight zero-filled columns is 0002.5.
+    const size_t kept = DropTrailingZeros(text, static_cast<size_t>(text.GetLength()));
+    return kept == static_cast<size_t>(text.GetLength()) ? text
+                                                         : CKSString(static_cast<const char*>(text), static_cast<long>(kept));
 }
 
 // The sign, the zero fill up to the net width, then the digits.

@@ -96,6 +96,19 @@ TEST(KSNum2Str, DecimalFormFillAndZeroOutput)
     CheckRows(3, {
         {"drop zeros", [](F& f) { f.SetNachkommanullenLoeschen(true); }, Dbl(2.5), "2.5"},
         {"drop point", [](F& f) { f.SetNachkommanullenLoeschen(true); }, Dbl(2.0), "2"},
+        // Zero fill comes first, as printf pads, and the zeros are dropped from its text.
+        {"fill then drop", [](F& f) { f.SetNachkommanullenLoeschen(true); f.SetGesamtbreite(8); f.SetAuffuellung(F::eNULLEN); },
+         Dbl(2.5), "0002.5"},
+        {"fill then drop negative", [](F& f) { f.SetNachkommanullenLoeschen(true); f.SetGesamtbreite(8); f.SetAuffuellung(F::eNULLEN); },
+         Dbl(-2.5), "-002.5"},
+    });
+    CheckRows(2, {
+        {"fill then drop point", [](F& f) { f.SetNachkommanullenLoeschen(true); f.SetGesamtbreite(10); f.SetAuffuellung(F::eNULLEN); },
+         Dbl(2.0), "0000002"},
+    });
+    CheckRows(6, {
+        {"fill then drop zero", [](F& f) { f.SetNachkommanullenLoeschen(true); f.SetGesamtbreite(8); f.SetAuffuellung(F::eNULLEN); },
+         Dbl(0.0), "0"},
     });
     CheckRows(-2, {
         {"neg places double", nullptr, Dbl(1234.0), "1200"},
@@ -326,6 +339,16 @@ TEST(KSNum2StrDifferential, DecimalFormAgreesWithPrintfAndToChars)
         if (ShowsZero(droppedReference) && droppedReference[0] == '-')
             droppedReference.erase(0, 1);
         ASSERT_EQ(S(dropped(v)), droppedReference) << v << " places " << p;
+
+        CKSNum2Str filledDropped(p);
+        filledDropped.SetGesamtbreite(12);
+        filledDropped.SetAuffuellung(CKSNum2Str::eNULLEN);
+        filledDropped.SetEinpassung(CKSNum2Str::eNICHT_EINPASSEN);
+        filledDropped.SetNachkommanullenLoeschen(true);
+        std::string filledDroppedReference = DropZeros(Printf("%012.*f", p, v));
+        if (ShowsZero(filledDroppedReference) && filledDroppedReference[0] == '-')
+            filledDroppedReference.erase(0, 1);
+        ASSERT_EQ(S(filledDropped(v)), filledDroppedReference) << v << " places " << p;
     }
     EXPECT_GT(checked, 10000);
 }
