@@ -50,3 +50,23 @@ function(ks_add_test_suite name)
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+# ks_use_test_locale(<test program>): the program's tests may set a locale with a decimal comma
+# (de_DE.UTF-8, found through LOCPATH=KS_TEST_LOCALES), to check that numbers ignore the process
+# locale. The machines have no locales installed: the build makes this one from the Debian
+# locale sources into its own folder, once for every program that uses it.
+function(ks_use_test_locale target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(test_locales ${CMAKE_BINARY_DIR}/locale)
+  if(NOT TARGET ks_test_locale)
+    find_program(KS_LOCALEDEF localedef REQUIRED)
+    add_custom_command(OUTPUT ${test_locales}/de_DE.UTF-8/LC_NUMERIC
+      COMMAND ${KS_LOCALEDEF} -c -i de_DE -f UTF-8 ${test_locales}/de_DE.UTF-8
+      COMMENT "Making the test locale de_DE.UTF-8")
+    add_custom_target(ks_test_locale DEPENDS ${test_locales}/de_DE.UTF-8/LC_NUMERIC)
+  endif()
+  add_dependencies(${target} ks_test_locale)
+  target_compile_definitions(${target} PRIVATE KS_TEST_LOCALES="${test_locales}")
+endfunction()

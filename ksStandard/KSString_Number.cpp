@@ -4,6 +4,7 @@
 
 #include "ksStandard/KSException.h"
 #include "platform/text/Hex.h"
+#include "platform/text/Locale.h"
 
 #include <clocale>
 #include <cmath>
@@ -146,8 +147,7 @@ bool ReadDouble(const char* text, double& result)
     if (trimmed.empty() || !IsDecimalNumber(trimmed))
         return false;
     // Read with the "C" locale's '.', whatever locale the process may have set.
-    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const double value = strtod_l(trimmed.c_str(), nullptr, classic);
+    const double value = strtod_l(trimmed.c_str(), nullptr, platform::text::ClassicLocale());
     if (std::isinf(value))
         return false;  // beyond the range of double
     result = value;

@@ -1,6 +1,8 @@
 // Small helpers shared by the library's sources.
 #include "ksclb/KsInternal.h"
 
+#include "platform/text/Locale.h"
+
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -53,8 +55,7 @@ const ConfigurationAccess& Configuration()
 
 locale_t CLocale()
 {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
+    return platform::text::ClassicLocale();
 }
 
 std::string FormatV(const char* format, va_list args)

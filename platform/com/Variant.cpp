@@ -4,10 +4,11 @@
 #include "platform/com/Interfaces.h"
 #include "platform/com/OleException.h"
 #include "platform/com/SafeArray.h"
+#include "platform/text/Locale.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -16,13 +17,57 @@ namespace {
 
 bool IsInterface(VARTYPE vt) { return vt == VT_DISPATCH || vt == VT_UNKNOWN; }
 
-// A scalar read from a variant: an exact integer where the source is one, else a double.
+// A scalar read from a variant: an exact integer where the source is one (a VT_UI8 above
+// INT64_MAX is kept unsigned), else a double.
 struct Number {
-    bool integral = true;
-    int64_t i = 0;
-    double d = 0;
-    double AsDouble() const { return integral ? static_cast<double>(i) : d; }
+    enum Kind { Signed, Unsigned, Real };
+    Kind kind = Signed;
+    int64_t i = 0;   // Signed
+    uint64_t u = 0;  // Unsigned: a value above INT64_MAX
+    double d = 0;    // Real
+    // A Real read from a text of digits beyond every 64-bit integer: its double is rounded, so
+    // it converts to no integer type.
+    bool beyondIntegers = false;
+
+    double AsDouble() const
+    {
+        return kind == Signed ? static_cast<double>(i) : kind == Unsigned ? static_cast<double>(u) : d;
+    }
+    bool IsZero() const { return kind == Signed ? i == 0 : kind == Unsigned ? false : d == 0.0; }
 };
+
+void SetInteger(Number& n, uint64_t value)
+{
+    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        n.kind = Number::Unsigned;
+        n.u = value;
+    } else {
+        n.i = static_cast<int64_t>(value);
+    }
+}
+
+// Reads a text of digits as an exact integer: 1 read, 0 not a text of digits, -1 digits beyond
+// every 64-bit integer.
+int ParseInteger(const std::string& s, Number& n)
+{
+    errno = 0;
+    char* stop = nullptr;
+    const long long integer = std::strtoll(s.c_str(), &stop, 10);
+    if (stop == s.c_str() || *stop != 0)
+        return 0;
+    if (errno == 0) {
+        n.i = integer;
+        return 1;
+    }
+    if (s[0] == '-')
+        return -1;
+    errno = 0;
+    const unsigned long long positive = std::strtoull(s.c_str(), &stop, 10);
+    if (errno != 0)
+        return -1;
+    SetInteger(n, positive);
+    return 1;
+}
 
 HRESULT ParseNumber(BSTR text, Number& n)
 {
@@ -40,22 +85,20 @@ HRESULT ParseNumber(BSTR text, Number& n)
         n.i = 0;
         return S_OK;
     }
-    // strtod and strtoll read '.' as the decimal point: nothing here calls setlocale.
+    const int integer = ParseInteger(s, n);
+    if (integer > 0)
+        return S_OK;
+    // Read with '.', whatever locale the process has set.
     errno = 0;
     char* stop = nullptr;
-    long long integer = std::strtoll(s.c_str(), &stop, 10);
-    if (*stop == 0 && errno == 0) {
-        n.i = integer;
-        return S_OK;
-    }
-    errno = 0;
-    double value = std::strtod(s.c_str(), &stop);
+    double value = strtod_l(s.c_str(), &stop, platform::text::ClassicLocale());
     if (*stop != 0)
         return DISP_E_TYPEMISMATCH;
     if (errno == ERANGE || !std::isfinite(value))
         return DISP_E_OVERFLOW;
-    n.integral = false;
+    n.kind = Number::Real;
     n.d = value;
+    n.beyondIntegers = integer < 0;
     return S_OK;
 }
 
@@ -74,20 +117,16 @@ HRESULT ReadNumber(const VARIANT& v, Number& n)
     case VT_UINT: n.i = v.uintVal; return S_OK;
     case VT_ERROR: n.i = v.scode; return S_OK;
     case VT_I8: n.i = v.llVal; return S_OK;
-    case VT_UI8:
-        if (static_cast<uint64_t>(v.llVal) > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-            return DISP_E_OVERFLOW;
-        n.i = v.llVal;
-        return S_OK;
+    case VT_UI8: SetInteger(n, static_cast<uint64_t>(v.llVal)); return S_OK;
     case VT_BOOL: n.i = v.boolVal ? -1 : 0; return S_OK;
-    case VT_R4: n.integral = false; n.d = v.fltVal; return S_OK;
+    case VT_R4: n.kind = Number::Real; n.d = v.fltVal; return S_OK;
     case VT_R8:
-    case VT_DATE: n.integral = false; n.d = v.dblVal; return S_OK;
+    case VT_DATE: n.kind = Number::Real; n.d = v.dblVal; return S_OK;
     case VT_CY:
         if (v.cyVal.int64 % 10000 == 0) {
             n.i = v.cyVal.int64 / 10000;
         } else {
-            n.integral = false;
+            n.kind = Number::Real;
             n.d = static_cast<double>(v.cyVal.int64) / 10000.0;
         }
         return S_OK;
@@ -96,31 +135,67 @@ HRESULT ReadNumber(const VARIANT& v, Number& n)
     }
 }
 
-// The number as an integer in [lo, hi]; doubles round half to even, as automation does.
+// A double rounded half to even, as automation rounds, when it lies in [lo, hi + 1); the
+// bounds are integers of the form -2^k, 0 and 2^k - 1, so hi + 1 is exact as a double (2^64
+// for the largest).
+bool RoundInto(const Number& n, double lo, double hiPlusOne, double& rounded)
+{
+    if (n.beyondIntegers || !std::isfinite(n.d))
+        return false;
+    rounded = std::nearbyint(n.d);
+    return rounded >= lo && rounded < hiPlusOne;
+}
+
+// The number as an integer in [lo, hi].
 HRESULT ToInteger(const Number& n, int64_t lo, int64_t hi, int64_t& out)
 {
-    if (n.integral) {
+    switch (n.kind) {
+    case Number::Signed:
         if (n.i < lo || n.i > hi)
             return DISP_E_OVERFLOW;
         out = n.i;
         return S_OK;
+    case Number::Unsigned: return DISP_E_OVERFLOW;
+    case Number::Real: break;
     }
-    if (!std::isfinite(n.d))
-        return DISP_E_OVERFLOW;
-    double r = std::nearbyint(n.d);
-    if (r < static_cast<double>(lo) || r > static_cast<double>(hi))
+    double r = 0;
+    // (double)hi rounds INT64_MAX up to 2^63, which + 1 leaves as it is: the bound stays exact.
+    if (!RoundInto(n, static_cast<double>(lo), static_cast<double>(hi) + 1.0, r))
         return DISP_E_OVERFLOW;
     out = static_cast<int64_t>(r);
     return S_OK;
 }
 
+// The number as a 64-bit unsigned integer.
+HRESULT ToUnsigned64(const Number& n, uint64_t& out)
+{
+    switch (n.kind) {
+    case Number::Signed:
+        if (n.i < 0)
+            return DISP_E_OVERFLOW;
+        out = static_cast<uint64_t>(n.i);
+        return S_OK;
+    case Number::Unsigned: out = n.u; return S_OK;
+    case Number::Real: break;
+    }
+    double r = 0;
+    if (!RoundInto(n, 0.0, 18446744073709551616.0, r))
+        return DISP_E_OVERFLOW;
+    out = static_cast<uint64_t>(r);
+    return S_OK;
+}
+
+// As "%.7g" (single precision) or "%.15g" in the "C" locale, whatever locale is set.
 std::string FormatNumber(const Number& n, VARTYPE sourceType)
 {
-    if (n.integral)
+    if (n.kind == Number::Signed)
         return std::to_string(n.i);
+    if (n.kind == Number::Unsigned)
+        return std::to_string(n.u);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, sourceType == VT_R4 ? "%.7g" : "%.15g", n.d);
-    return buffer;
+    const auto done = std::to_chars(buffer, buffer + sizeof buffer, n.d, std::chars_format::general,
+                                    sourceType == VT_R4 ? 7 : 15);
+    return std::string(buffer, done.ptr);
 }
 
 HRESULT ToString(const VARIANT& v, USHORT flags, VARIANT& out)
@@ -184,8 +259,13 @@ HRESULT Convert(const VARIANT& v, USHORT flags, VARTYPE vt, VARIANT& out)
     case VT_UI4: hr = integer(0, std::numeric_limits<ULONG>::max()); out.ulVal = static_cast<ULONG>(i); break;
     case VT_UINT: hr = integer(0, std::numeric_limits<UINT>::max()); out.uintVal = static_cast<UINT>(i); break;
     case VT_I8: hr = integer(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()); out.llVal = i; break;
-    case VT_UI8: hr = integer(0, std::numeric_limits<int64_t>::max()); out.llVal = i; break;
-    case VT_BOOL: out.boolVal = (n.integral ? n.i != 0 : n.d != 0.0) ? VARIANT_TRUE : VARIANT_FALSE; break;
+    case VT_UI8: {
+        uint64_t u = 0;
+        hr = ToUnsigned64(n, u);
+        out.llVal = static_cast<LONGLONG>(u);
+        break;
+    }
+    case VT_BOOL: out.boolVal = n.IsZero() ? VARIANT_FALSE : VARIANT_TRUE; break;
     case VT_R4: {
         double d = n.AsDouble();
         if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
@@ -196,10 +276,10 @@ HRESULT Convert(const VARIANT& v, USHORT flags, VARTYPE vt, VARIANT& out)
     case VT_R8:
     case VT_DATE: out.dblVal = n.AsDouble(); break;
     case VT_CY: {
-        double scaled = n.integral ? static_cast<double>(n.i) * 10000.0 : n.d * 10000.0;
+        const double scaled = n.AsDouble() * 10000.0;
         if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
             return DISP_E_OVERFLOW;
-        out.cyVal.int64 = n.integral ? n.i * 10000 : static_cast<int64_t>(std::nearbyint(scaled));
+        out.cyVal.int64 = n.kind == Number::Signed ? n.i * 10000 : static_cast<int64_t>(std::nearbyint(scaled));
         break;
     }
     default: return DISP_E_BADVARTYPE;
@@ -258,7 +338,12 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src)
             src->punkVal->AddRef();
         }
     }
-    VariantClear(dest);
+    // A destination that cannot be cleared (it holds a locked array) stays as it was.
+    HRESULT hr = VariantClear(dest);
+    if (FAILED(hr)) {
+        VariantClear(&copy);
+        return hr;
+    }
     *dest = copy;
     return S_OK;
 }
@@ -272,8 +357,14 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src)
     if (!src->byref)
         return E_INVALIDARG;
     VARTYPE vt = src->vt & ~VT_BYREF;
-    if (vt == VT_VARIANT)
-        return VariantCopyInd(dest, src->pvarVal);
+    if (vt == VT_VARIANT) {
+        // One level only, as automation has it: a reference to a reference (also one to
+        // itself) is refused rather than followed.
+        const VARIANT* target = src->pvarVal;
+        if (target->vt & VT_BYREF)
+            return E_INVALIDARG;
+        return VariantCopy(dest, target);
+    }
     // A value view of what the reference points at; VariantCopy then copies it deeply.
     VARIANT view;
     VariantInit(&view);
@@ -327,11 +418,12 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
         hr = Convert(value, flags, vt, out);
     }
     VariantClear(&value);
+    if (SUCCEEDED(hr))
+        hr = VariantClear(dest); // fails for a locked array, which then stays where it is
     if (FAILED(hr)) {
         VariantClear(&out);
         return hr;
     }
-    VariantClear(dest);
     *dest = out;
     return S_OK;
 }

@@ -95,13 +95,17 @@ void VariantInit(VARIANT* var);
 // Releases what the variant holds (string, interface, array) and leaves it VT_EMPTY.
 HRESULT VariantClear(VARIANT* var);
 // Clears dest, then makes it a deep copy of src (strings and arrays copied, interfaces AddRef'd).
+// A dest that cannot be cleared (DISP_E_ARRAYISLOCKED) is left as it was, with that error.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
-// As VariantCopy, but a by-reference source is copied as the value it points to.
+// As VariantCopy, but a by-reference source is copied as the value it points to. A reference
+// to a variant that is itself by reference is refused (E_INVALIDARG).
 HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 // Converts src to the type vt into dest (dest may be src). Numbers convert with range checks
-// (DISP_E_OVERFLOW), texts parse as numbers with '.' (DISP_E_TYPEMISMATCH when they do not),
-// BOOL becomes VARIANT_TRUE / VARIANT_FALSE, VT_UNKNOWN becomes VT_DISPATCH by QueryInterface,
-// VT_EMPTY becomes the zero value of the target. Arrays are not converted.
+// (DISP_E_OVERFLOW; VT_UI8 holds 0 to 2^64 - 1), texts parse as numbers with '.' and numbers
+// are written with '.', whatever locale the process has set (DISP_E_TYPEMISMATCH for a text
+// that is no number), BOOL becomes VARIANT_TRUE / VARIANT_FALSE, VT_UNKNOWN becomes
+// VT_DISPATCH by QueryInterface, VT_EMPTY becomes the zero value of the target. Arrays are not
+// converted. On failure, and where dest cannot be cleared, dest stays as it was.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 
 // The class library's owning variant: initialised on construction, cleared on destruction.

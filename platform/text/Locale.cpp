@@ -360,6 +360,12 @@ std::string Locale::DefaultName()
     return "C";
 }
 
+locale_t ClassicLocale()
+{
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return classic;
+}
+
 const Locale& CurrentLocale()
 {
     if (const Locale* current = g_current.load(std::memory_order_acquire))

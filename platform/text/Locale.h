@@ -4,6 +4,7 @@
 // locale of ICU ("de_DE", "de_DE.UTF-8", "de-DE", "en_US@collation=phonebook"), because the
 // machines have no system locales beyond C. Texts are UTF-8.
 #include <atomic>
+#include <locale.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,5 +75,9 @@ inline bool CurrentLocaleIsC() noexcept
 // Locales that are replaced stay alive until the process ends, so a comparison running in
 // another thread never sees a freed locale.
 bool SetCurrentLocale(std::string_view name);
+
+// The C library's "C" locale, for reading and writing numbers with '.' (strtod_l, uselocale)
+// whatever locale a caller of the suite may have set with setlocale.
+locale_t ClassicLocale();
 
 } // namespace platform::text

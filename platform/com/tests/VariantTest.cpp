@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
 using namespace platform::com;
 
 namespace {
@@ -20,6 +25,8 @@ VARIANT R8(double value) { VARIANT v = Make(VT_R8); v.dblVal = value; return v; 
 VARIANT R4(float value) { VARIANT v = Make(VT_R4); v.fltVal = value; return v; }
 VARIANT Bool(VARIANT_BOOL value) { VARIANT v = Make(VT_BOOL); v.boolVal = value; return v; }
 VARIANT Text(const char* utf8) { VARIANT v = Make(VT_BSTR); v.bstrVal = BstrFromUtf8(utf8); return v; }
+VARIANT I8(int64_t value) { VARIANT v = Make(VT_I8); v.llVal = value; return v; }
+VARIANT UI8(uint64_t value) { VARIANT v = Make(VT_UI8); v.llVal = static_cast<LONGLONG>(value); return v; }
 
 } // namespace
 
@@ -162,4 +169,131 @@ TEST(Variant, ChangeTypeOfTheClassLibraryThrows)
     } catch (const COleException& e) {
         EXPECT_EQ(e.m_sc, DISP_E_TYPEMISMATCH);
     }
+}
+
+TEST(Variant, SixtyFourBitIntegersConvertExactlyOrOverflow)
+{
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr uint64_t kUMax = std::numeric_limits<uint64_t>::max();
+    struct Case {
+        const char* name;
+        VARIANT source;
+        VARTYPE target;
+        HRESULT hr;
+        uint64_t bits; // the result's 64 bits, for I8 and UI8
+    } cases[] = {
+        {"R8 2^63 to I8", R8(9223372036854775808.0), VT_I8, DISP_E_OVERFLOW, 0},
+        {"R8 -2^63 to I8", R8(-9223372036854775808.0), VT_I8, S_OK, static_cast<uint64_t>(kMin)},
+        {"R8 below 2^63 to I8", R8(9223372036854774784.0), VT_I8, S_OK, 9223372036854774784u},
+        {"text 2^63 to I8", Text("9223372036854775808"), VT_I8, DISP_E_OVERFLOW, 0},
+        {"text INT64_MAX to I8", Text("9223372036854775807"), VT_I8, S_OK, static_cast<uint64_t>(kMax)},
+        {"text below INT64_MIN to I8", Text("-9223372036854775809"), VT_I8, DISP_E_OVERFLOW, 0},
+        {"text INT64_MIN to I8", Text("-9223372036854775808"), VT_I8, S_OK, static_cast<uint64_t>(kMin)},
+        {"R8 2^63 to UI8", R8(9223372036854775808.0), VT_UI8, S_OK, 9223372036854775808u},
+        {"R8 1.8e19 to UI8", R8(1.8e19), VT_UI8, S_OK, 18000000000000000000u},
+        {"R8 2^64 to UI8", R8(18446744073709551616.0), VT_UI8, DISP_E_OVERFLOW, 0},
+        {"R8 -1 to UI8", R8(-1.0), VT_UI8, DISP_E_OVERFLOW, 0},
+        {"text UINT64_MAX to UI8", Text("18446744073709551615"), VT_UI8, S_OK, kUMax},
+        {"text 2^64 to UI8", Text("18446744073709551616"), VT_UI8, DISP_E_OVERFLOW, 0},
+        {"text -1 to UI8", Text("-1"), VT_UI8, DISP_E_OVERFLOW, 0},
+        {"UI8 UINT64_MAX to I8", UI8(kUMax), VT_I8, DISP_E_OVERFLOW, 0},
+        {"UI8 INT64_MAX to I8", UI8(static_cast<uint64_t>(kMax)), VT_I8, S_OK, static_cast<uint64_t>(kMax)},
+        {"I8 -1 to UI8", I8(-1), VT_UI8, DISP_E_OVERFLOW, 0},
+        {"UI8 UINT64_MAX kept", UI8(kUMax), VT_UI8, S_OK, kUMax},
+    };
+    for (auto& c : cases) {
+        VARIANT out;
+        VariantInit(&out);
+        EXPECT_EQ(VariantChangeType(&out, &c.source, 0, c.target), c.hr) << c.name;
+        if (c.hr == S_OK) {
+            EXPECT_EQ(out.vt, c.target) << c.name;
+            EXPECT_EQ(static_cast<uint64_t>(out.llVal), c.bits) << c.name;
+        } else {
+            EXPECT_EQ(out.vt, VT_EMPTY) << c.name;
+        }
+        VariantClear(&out);
+        VariantClear(&c.source);
+    }
+    // The largest UI8 reads as a double and as its text.
+    VARIANT big = UI8(kUMax);
+    VARIANT out;
+    VariantInit(&out);
+    ASSERT_EQ(VariantChangeType(&out, &big, 0, VT_R8), S_OK);
+    EXPECT_EQ(out.dblVal, 18446744073709551616.0);
+    ASSERT_EQ(VariantChangeType(&out, &big, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(Utf8FromBstr(out.bstrVal), "18446744073709551615");
+    VariantClear(&out);
+}
+
+TEST(Variant, ReferencesAreFollowedOneLevel)
+{
+    // A by-reference variant that points at itself, or at another by-reference variant, is
+    // refused, never followed without end.
+    VARIANT self = Make(VT_VARIANT | VT_BYREF);
+    self.pvarVal = &self;
+    VARIANT out;
+    VariantInit(&out);
+    EXPECT_EQ(VariantCopyInd(&out, &self), E_INVALIDARG);
+    EXPECT_EQ(VariantChangeType(&out, &self, 0, VT_I4), E_INVALIDARG);
+    EXPECT_EQ(out.vt, VT_EMPTY);
+
+    VARIANT value = I4(7);
+    VARIANT inner = Make(VT_VARIANT | VT_BYREF);
+    inner.pvarVal = &value;
+    VARIANT outer = Make(VT_VARIANT | VT_BYREF);
+    outer.pvarVal = &inner;
+    EXPECT_EQ(VariantCopyInd(&out, &outer), E_INVALIDARG);
+    ASSERT_EQ(VariantCopyInd(&out, &inner), S_OK);
+    EXPECT_EQ(out.vt, VT_I4);
+    EXPECT_EQ(out.lVal, 7);
+}
+
+TEST(Variant, ADestinationHoldingALockedArrayStaysAsItWas)
+{
+    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, 2);
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(SafeArrayLock(array), S_OK);
+    VARIANT dest = Make(VT_ARRAY | VT_I4);
+    dest.parray = array;
+    VARIANT text = Text("5");
+    VARIANT number = I4(5);
+    EXPECT_EQ(VariantCopy(&dest, &text), DISP_E_ARRAYISLOCKED);
+    EXPECT_EQ(dest.vt, VT_ARRAY | VT_I4);
+    EXPECT_EQ(dest.parray, array);
+    EXPECT_EQ(VariantChangeType(&dest, &number, 0, VT_R8), DISP_E_ARRAYISLOCKED);
+    EXPECT_EQ(dest.vt, VT_ARRAY | VT_I4);
+    EXPECT_EQ(dest.parray, array);
+    ASSERT_EQ(SafeArrayUnlock(array), S_OK);
+    EXPECT_EQ(VariantClear(&dest), S_OK);
+    VariantClear(&text);
+}
+
+TEST(Variant, NumbersInTextsIgnoreTheProcessLocale)
+{
+    // A caller that sets a locale with a decimal comma changes nothing: texts read and are
+    // written with '.'.
+    setenv("LOCPATH", KS_TEST_LOCALES, 1);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no locale de_DE.UTF-8 in " KS_TEST_LOCALES;
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    VARIANT text = Text("1.5");
+    VARIANT out;
+    VariantInit(&out);
+    EXPECT_EQ(VariantChangeType(&out, &text, 0, VT_R8), S_OK);
+    EXPECT_EQ(out.dblVal, 1.5);
+    VARIANT comma = Text("1,5");
+    EXPECT_EQ(VariantChangeType(&out, &comma, 0, VT_R8), DISP_E_TYPEMISMATCH);
+    VARIANT number = R8(2.5);
+    EXPECT_EQ(VariantChangeType(&out, &number, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(Utf8FromBstr(out.bstrVal), "2.5");
+    VARIANT single = R4(0.1f);
+    EXPECT_EQ(VariantChangeType(&out, &single, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(Utf8FromBstr(out.bstrVal), "0.1");
+    VARIANT large = R8(1.5e300);
+    EXPECT_EQ(VariantChangeType(&out, &large, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(Utf8FromBstr(out.bstrVal), "1.5e+300");
+    std::setlocale(LC_NUMERIC, "C");
+    VariantClear(&out);
+    VariantClear(&text);
+    VariantClear(&comma);
 }
