@@ -126,7 +126,9 @@ Value ReadNumberArray(const Context& ctx, const json& j)
             ctx.Fail("array: unknown entry \"" + name + "\"");
     if (!j.contains("values"))
         ctx.Fail("array: \"values\" missing");
-    std::string type = j.value("type", "R4");
+    if (j.contains("type") && !j["type"].is_string())
+        ctx.Fail("array: \"type\" expects a text (R4, R8 or I4), not " + Describe(j["type"]));
+    const std::string type = j.contains("type") ? j["type"].get<std::string>() : "R4";
     const VARTYPE elementType = type == "R4" ? VT_R4 : type == "R8" ? VT_R8 : type == "I4" ? VT_I4 : VT_EMPTY;
     if (elementType == VT_EMPTY)
         ctx.Fail("array: type \"" + type + "\" is none of R4, R8, I4");

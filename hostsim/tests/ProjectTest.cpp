@@ -24,6 +24,25 @@ std::string ReplaceFirst(std::string text, const std::string& from, const std::s
     return text;
 }
 
+// The text with the array that follows the first `"key": [` replaced by `to`.
+std::string ReplaceArray(std::string text, const std::string& key, const std::string& to)
+{
+    const std::string start = "\"" + key + "\": ";
+    const size_t at = text.find(start + "[");
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos)
+        return text;
+    const size_t open = at + start.size();
+    size_t end = open;
+    for (int depth = 0; end < text.size(); ++end) {
+        depth += text[end] == '[' ? 1 : text[end] == ']' ? -1 : 0;
+        if (depth == 0)
+            break;
+    }
+    text.replace(open, end + 1 - open, to);
+    return text;
+}
+
 // A pipe from a child process to the test.
 class Pipe {
 public:
@@ -132,6 +151,9 @@ TEST_F(SimTest, FilesWithAFaultAreRefusedWithAMessageThatNamesIt)
         {"fraction for I4", ReplaceFirst(sample, "\"State\": 1", "\"State\": 1.5"), {"\"State\"", "whole number"}},
         {"I2 out of range", ReplaceFirst(sample, "\"Unit\": 1", "\"Unit\": 40000"), {"\"Unit\"", "-32768"}},
         {"R4 array element out of range", ReplaceFirst(sample, "101.5", "1e39"), {"\"GeodeticPoints\"", "single"}},
+        {"array type that is no text",
+         ReplaceArray(sample, "GeodeticPoints", "{\"type\": 5, \"values\": [[1, 2, 3]]}"),
+         {"\"kelto\"", "\"GeodeticPoints\"", "\"type\"", "5"}},
         {"character code out of range",
          ReplaceFirst(sample, "\"FENSTER Wohnen#Breite=101#Hoehe=138#Sprossen=2x3#\"", "70, 1e12"),
          {"\"MacroText\"", "whole number"}},
