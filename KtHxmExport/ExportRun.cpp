@@ -170,6 +170,7 @@ void ExportRun::Run()
         m_context.SetProgressRange(0, m_context.GetProgressTotal());
     ExportObject(m_context, kelto.get());
     kelto.reset();
+    ReportSkippedAgain(runState);
     if (m_context.IsCancelRequested()) {
         LogEmpty();
         Log(IDS_EXPORT_CANCELLED);
