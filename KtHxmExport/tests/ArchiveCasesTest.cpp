@@ -71,7 +71,9 @@ std::string StoredContent(const fs::path& archive, const std::string& entry)
 
 using platform::win::testing::LockHolder;
 
-// The address space this process maps now.
+#if !defined(__SANITIZE_ADDRESS__)
+// The address space this process maps now (AddressSanitizer maps its shadow memory beyond any
+// limit of the address space: no limit is set under it).
 rlim_t MappedBytes()
 {
     std::ifstream status("/proc/self/status");
@@ -81,6 +83,7 @@ rlim_t MappedBytes()
     }
     return 0;
 }
+#endif
 
 // What a case sees of its folder.
 struct Setting {
