@@ -372,9 +372,10 @@ TEST(FltkFrontEnd, RunsUnderAVirtualDisplay)
     RunInnerTestsUnderAVirtualDisplay("FltkInner");
 }
 
-// The boxes' layout is looked at in a process of its own: FLTK's text drawing over Xft can fail
-// with an X error when a test looks into a text widget from a timer in a process that showed
-// other windows before (seen with FLTK 1.3.8).
+// The boxes' layout is looked at in a process of its own. Each inner test makes the display front
+// end anew, which opens another connection to the X server, while FLTK's text drawing over Xft
+// keeps what it made on the first one: measuring text of a widget there (as this test does) after
+// another test ends with an X error (FLTK 1.3.8). A program makes its front end once.
 TEST(FltkFrontEnd, BoxesFitTheScreenUnderAVirtualDisplay)
 {
     RunInnerTestsUnderAVirtualDisplay("FltkBoxInner");
