@@ -3,6 +3,7 @@
 #include "KtHxmExport/Walks.h"
 #include "KtHxmExport/host/HostArrays.h"
 #include "KtHxmExport/model/MasterObject.h"
+#include "KtHxmExport/model/NestedWalk.h"
 #include "KtHxmExport/model/Object3D.h"
 #include "KtHxmExport/model/StringTable.h"
 #include "KtHxmExport/model/Window.h"
@@ -44,16 +45,14 @@ private:
 // The object file of a 3D object, or of a group's members as the walks take them: a member on
 // the current path (a group that holds itself) and one too deep are left out, as the walks leave
 // them out (they said so in the log already).
-void AddObjectFiles(IObject3D& object, ObjectFileList& files, CKtGroupWalk& walk, int depth = 0)
+void AddObjectFiles(IObject3D& object, ObjectFileList& files, CKtNestedWalk& walk, int depth = 0)
 {
     if (object.GetGroup()) {
-        const LONG id = object.GetID();
-        walk.Enter(id);
+        const CKtNestedWalk::Entry entry = walk.Enter(object);
         object.GetSubObjects().ForEach([&files, &walk, depth](IObject3D& member) {
-            if (walk.Admit(member.GetID(), depth + 1) == CKtGroupWalk::Verdict::Take)
+            if (walk.Admit(member, depth + 1) == CKtNestedWalk::Verdict::Take)
                 AddObjectFiles(member, files, walk, depth + 1);
         });
-        walk.Leave(id);
         return;
     }
     IObjectConstructor constructor = object.GetObjectConstructor();
@@ -126,13 +125,13 @@ bool ListObjectFiles(COleDispatchDriver* application, std::vector<std::string>& 
         if (!buildings.IsValid())
             return false;
         ObjectFileList list(files);
-        CKtGroupWalk walk;
+        CKtNestedWalk walk(CKtNesting::Groups);
         buildings.ForEach([&list, &walk](IBuilding& building) {
             auto objects = host::ReadObjectArray<IObject3D>(building.Objects());
             for (IObject3D& object : objects.items)
                 AddObjectFiles(object, list, walk);
         });
-    } catch (const CKtGroupLimitExceeded&) {
+    } catch (const CKtNestingLimitExceeded&) {
         throw; // the save ends with its text
     } catch (...) {
         return false;

@@ -13,7 +13,7 @@ class CKtWalkContext;
 // The object files of all 3D objects of all buildings (a group's members, recursively, in place
 // of the group, as the walks take them), each once (exact comparison), in the order first met.
 // False when there is no application object, its building collection is missing or a host call
-// failed; groups that hold more members than a walk takes raise CKtGroupLimitExceeded.
+// failed; groups that hold more members than a walk takes raise CKtNestingLimitExceeded.
 bool ListObjectFiles(COleDispatchDriver* application, std::vector<std::string>& files);
 
 // Adds the 3D object files from disk (level 9) under their path without the leading '/' ('\' is

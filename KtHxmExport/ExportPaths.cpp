@@ -124,10 +124,24 @@ ExportTarget CheckExportTarget(const std::string& fileName)
         checked.refusal = PathRefusal(error, why, fileName);
         return checked;
     }
-    checked.refusal = CheckFolder(fileName, target);
+    checked.refusal = WriteProtectedRefusal(target, fileName);
+    if (checked.refusal.empty())
+        checked.refusal = CheckFolder(fileName, target);
     if (checked.refusal.empty())
         checked.path = std::move(target);
     return checked;
+}
+
+std::string WriteProtectedRefusal(const std::string& target, const std::string& fileName)
+{
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0)
+        return {};
+    // A file that is not there yet is made by the export; any other failure is told by the
+    // checks of the folder, or by the run.
+    const int error = errno;
+    if (error == EACCES || error == EPERM)
+        return FormatText(LoadString(IDS_TARGET_READ_ONLY), fileName);
+    return {};
 }
 
 bool HasFilePart(const std::string& path)
@@ -147,7 +161,7 @@ std::string FolderOfPath(const std::string& path)
 bool FileExists(const std::string& path)
 {
     std::error_code error;
-    return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, error));
+    return !path.empty() && fs::exists(fs::status(path, error));
 }
 
 bool IsFolder(const std::string& path)

@@ -8,7 +8,8 @@
 std::string FolderOfPath(const std::string& path);
 // False when the name is empty or its last part is empty ("sub/"), "." or "..": it names no file.
 bool HasFilePart(const std::string& path);
-// True when something exists at the path (readable or not).
+// True when the path leads to something that exists (readable or not), its links followed: a
+// link that leads nowhere names no file yet (writing through it creates the file it names).
 bool FileExists(const std::string& path);
 // True when the path names a folder.
 bool IsFolder(const std::string& path);
@@ -22,6 +23,11 @@ std::string WithArchiveExtension(const std::string& fileName);
 // bytes). Empty when the name may be written. Checked before anything is asked about the name.
 std::string NameLimitRefusal(const std::string& fileName);
 
+// Why the existing file at `target` (a path whose links are followed) cannot be replaced by this
+// user: it may not be written (a read-only file; root may write any). Empty when it may, or when
+// there is no file. The text names the file as the user gave it, `fileName`.
+std::string WriteProtectedRefusal(const std::string& target, const std::string& fileName);
+
 // The file that an export to a name writes, as far as it can be told before the run starts.
 struct ExportTarget {
     std::string path;    // the full path of the file that is created or replaced
@@ -30,6 +36,7 @@ struct ExportTarget {
 
 // The target of an export to `fileName`, checked once its folder should exist: the path is
 // followed as the archive follows it (a link of the user's own leads to the file it names), the
-// folder exists and can be searched, the name fits the limit of the folder's file system, and
-// the folder takes a new file (the archive is made beside the file and renamed over it).
+// folder exists and can be searched, the name fits the limit of the folder's file system, an
+// existing file may be written by this user, and the folder takes a new file (the archive is
+// made beside the file and renamed over it).
 ExportTarget CheckExportTarget(const std::string& fileName);

@@ -170,6 +170,7 @@ void ExportRun::Run()
         m_context.SetProgressRange(0, m_context.GetProgressTotal());
     ExportObject(m_context, kelto.get());
     kelto.reset();
+    ReportSkippedAgain(runState);
     if (m_context.IsCancelRequested()) {
         LogEmpty();
         Log(IDS_EXPORT_CANCELLED);
@@ -325,6 +326,9 @@ void RunExport(CKtExportContext& context)
     std::string refusal = NameLimitRefusal(fileName);
     if (refusal.empty())
         refusal = TargetRefusal(resolved, why, fileName);
+    // A file that may not be written is refused before the question whether to overwrite it.
+    if (refusal.empty() && resolved == 0)
+        refusal = WriteProtectedRefusal(target, fileName);
     if (!refusal.empty()) {
         context.MessageBox(refusal, MB_OK | MB_ICONSTOP);
         context.FocusFileName();

@@ -22,7 +22,14 @@ using namespace ktexport;
 
 void ReportLeftOutTo(CKtWalkContext& context, CKtRunState& run)
 {
-    run.groups.report = [&context](const std::string& line) { context.AddLogLine(line); };
+    for (CKtNestedWalk* walk : {&run.groups, &run.terrains})
+        walk->report = [&context](const std::string& line) { context.AddLogLine(line); };
+}
+
+void ReportSkippedAgain(CKtRunState& run)
+{
+    run.groups.ReportSkippedAgain();
+    run.terrains.ReportSkippedAgain();
 }
 
 void AnalyseObject(CKtWalkContext& context, CKtMasterObject* object, CKtProjectStructure& structure)
@@ -104,7 +111,7 @@ void AnalyseProject(CKtWalkContext& context)
         context.AddLogLine(LoadString(IDS_NOT_CONNECTED));
         return;
     }
-    // The group members that the walk leaves out are told by the export walk, which writes.
+    // The members that the walk leaves out are told by the export walk, which writes.
     CKtRunState run; // outlives the model tree
     std::unique_ptr<CKtKelto> root = MakeRootObject(application, nullptr, nullptr);
     if (!root) {

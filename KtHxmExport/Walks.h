@@ -36,9 +36,12 @@ protected:
 
 struct CKtRunState;
 
-// Lets the walk's left-out members of 3D groups (cycles, too deep) be told in the context's log
-// (the export walk does; the analysis leaves them out silently).
+// Lets the walk's left-out members of 3D groups and sub-terrains (cycles, too deep) be told in
+// the context's log (the export walk does; the analysis leaves them out silently).
 void ReportLeftOutTo(CKtWalkContext& context, CKtRunState& run);
+// After the walk: one line per kind for the members that were left out again for a reason
+// told already (nothing where there were none).
+void ReportSkippedAgain(CKtRunState& run);
 
 // The root of a walk: null when it cannot be made (no memory).
 std::unique_ptr<CKtKelto> MakeRootObject(COleDispatchDriver* application, XML_DOMDocument* document,
@@ -52,7 +55,8 @@ void ExportObject(CKtWalkContext& context, CKtMasterObject* object);
 
 // The analysis run: counts the project, logs the statistics and sets the progress total. A
 // cancelled run logs "Analyse des Projekts wurde abgebrochen." and keeps the old total. A project
-// whose 3D groups hold more members than a walk takes ends it with CKtGroupLimitExceeded.
+// whose 3D groups or terrains nest more members than a walk takes ends it with
+// CKtNestingLimitExceeded.
 void AnalyseProject(CKtWalkContext& context);
 
 // The statistics lines of the counters in the order of the log, the total line last.

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <new>
+#include <utility>
 
 namespace hostsim {
 namespace {
@@ -381,6 +385,15 @@ SimObjectBase::SimObjectBase() { Host::Instance().Track(this); }
 
 SimObjectBase::~SimObjectBase() { Host::Instance().Untrack(this); }
 
+bool SimObjectBase::TryAddReference()
+{
+    for (ULONG refs = m_refs.load(); refs != 0;) {
+        if (m_refs.compare_exchange_weak(refs, refs + 1))
+            return true;
+    }
+    return false;
+}
+
 ULONG SimObjectBase::ReleaseReference()
 {
     ULONG refs = --m_refs;
@@ -412,6 +425,52 @@ HRESULT SimDispatch::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { ret
 
 SimObject::SimObject(std::shared_ptr<const Project> project, int32_t index) : m_project(std::move(project)), m_index(index) {}
 
+namespace {
+
+// The identities of the project's objects that clients hold: per project and object, the one
+// object that answers IUnknown for all that stand for it.
+struct Identities {
+    std::mutex mutex;
+    std::map<std::pair<const Project*, int32_t>, SimObject*> objects;
+};
+
+Identities& TheIdentities()
+{
+    static Identities identities;
+    return identities;
+}
+
+} // namespace
+
+SimObject::~SimObject()
+{
+    if (!m_isIdentity)
+        return;
+    Identities& identities = TheIdentities();
+    std::lock_guard lock(identities.mutex);
+    const auto found = identities.objects.find({m_project.get(), m_index});
+    if (found != identities.objects.end() && found->second == this)
+        identities.objects.erase(found);
+}
+
+IUnknown* SimObject::Identity() noexcept
+{
+    Identities& identities = TheIdentities();
+    std::lock_guard lock(identities.mutex);
+    try {
+        SimObject*& identity = identities.objects[{m_project.get(), m_index}];
+        // One whose last reference is gone is on its way out: this object takes its place.
+        if (identity == nullptr || !identity->TryAddReference()) {
+            identity = this;
+            m_isIdentity = true;
+            AddRef();
+        }
+        return static_cast<IDispatch*>(identity);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 IDispatch* SimObject::Create(std::shared_ptr<const Project> project, int32_t index)
 {
     return new SimObject(std::move(project), index);
@@ -428,8 +487,12 @@ HRESULT SimObject::QueryInterface(REFIID iid, void** object)
     if (!object)
         return E_POINTER;
     *object = nullptr;
+    if (iid == IID_IUnknown) {
+        *object = Identity();
+        return *object ? S_OK : E_OUTOFMEMORY;
+    }
     const auto& further = Data().furtherIids;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || (iid == Data().iid && iid != IID_IFont) ||
+    if (iid == IID_IDispatch || (iid == Data().iid && iid != IID_IFont) ||
         std::find(further.begin(), further.end(), iid) != further.end())
         *object = static_cast<IDispatch*>(this);
     else if (iid == IID_IConnectionPointContainer && IsApplication())

@@ -2,6 +2,9 @@
 // The automation objects of the simulated host. Every object result is a new object (a new
 // reference) that stands for one object of the project; collections are made per call too.
 // Each answers its members by DISPID from the member tables, with the values of the project.
+// As COM asks of every object, all the objects that stand for one object of the project answer
+// IUnknown with one and the same pointer while any client holds it: the first of them asked
+// for it, which is that object's identity from then on.
 #include "hostsim/SimProject.h"
 #include "platform/com/Interfaces.h"
 
@@ -24,6 +27,8 @@ protected:
     SimObjectBase();
     virtual ~SimObjectBase();
     ULONG AddReference() { return ++m_refs; }
+    // Adds a reference unless the last one is gone already (the object is being destroyed).
+    bool TryAddReference();
     ULONG ReleaseReference();
 
 private:
@@ -47,6 +52,7 @@ class SimObject final : public SimDispatch, public IConnectionPointContainer, pu
 public:
     // A new object with one reference.
     static IDispatch* Create(std::shared_ptr<const Project> project, int32_t index);
+    ~SimObject() override;
 
     HRESULT QueryInterface(REFIID iid, void** object) override;
     ULONG AddRef() override { return AddReference(); }
@@ -75,9 +81,13 @@ private:
     bool IsFont() const;
     // One font property through the font interface: its value, or the failure set for it.
     HRESULT FontProperty(const char* member, VARIANT& value);
+    // The IUnknown of the project's object (a new reference): the object that is its identity,
+    // or this one, which becomes it; null when there is no memory to note it.
+    IUnknown* Identity() noexcept;
 
     std::shared_ptr<const Project> m_project;
     int32_t m_index;
+    bool m_isIdentity = false;
 };
 
 // A collection of the project: Count (DISPID 1, get) and Item (DISPID 0, method, from 1).

@@ -4,7 +4,7 @@
 // accepted project is served, and the analysis walks it to its end or leaves it by a failed host
 // call (as the project's "fail" settings ask), with every host object released afterwards.
 #include "KtHxmExport/Walks.h"
-#include "KtHxmExport/model/Object3D.h"
+#include "KtHxmExport/model/NestedWalk.h"
 #include "fuzz/FuzzSupport.h"
 #include "hostsim/KeltoSim.h"
 #include "platform/com/Com.h"
@@ -52,8 +52,8 @@ void Walk(const std::string& file)
         AnalyseProject(context);
     } catch (const CException&) {
         // a host call that the project makes fail ends the walk, as it ends a run
-    } catch (const CKtGroupLimitExceeded&) {
-        // groups with more members than a walk takes end it, as they end a run
+    } catch (const CKtNestingLimitExceeded&) {
+        // groups or terrains nesting more members than a walk takes end it, as they end a run
     }
 }
 

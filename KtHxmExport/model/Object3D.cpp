@@ -11,50 +11,11 @@
 // ---- CKtObject3D --------------------------------------------------------------------------------
 
 CKtObject3D::CKtObject3D(const IObject3D& object, XML_DOMDocument* document, XML_DOMElement* parentElement, int depth,
-                         CKtGroupWalk* walk)
-    : CKtMasterObject(document, parentElement), m_object(CopyHostObject(object)), m_depth(depth), m_walk(walk)
+                         CKtNestedWalk* walk)
+    : CKtMasterObject(document, parentElement), m_object(CopyHostObject(object)),
+      m_place(CKtNesting::Groups, depth, walk)
 {
 }
-
-// ---- CKtGroupWalk -------------------------------------------------------------------------------
-
-namespace {
-
-std::size_t g_memberLimit = 1000000;
-
-} // namespace
-
-std::size_t CKtGroupWalk::MemberLimit()
-{
-    return g_memberLimit;
-}
-
-void CKtGroupWalk::SetMemberLimit(std::size_t limit)
-{
-    g_memberLimit = limit;
-}
-
-CKtGroupWalk::Verdict CKtGroupWalk::Admit(LONG memberId, int depth)
-{
-    if (m_path.contains(memberId))
-        return Verdict::Cycle;
-    if (depth > kMaxGroupDepth)
-        return Verdict::TooDeep;
-    if (++m_members > MemberLimit())
-        throw CKtGroupLimitExceeded(
-            ktexport::FormatText(ktexport::LoadString(ktexport::IDS_GROUP_MEMBERS_EXCEEDED), std::to_string(MemberLimit())));
-    return Verdict::Take;
-}
-
-void CKtGroupWalk::ReportLeftOut(Verdict verdict, LONG memberId) const
-{
-    if (!report || verdict == Verdict::Take)
-        return;
-    const int text = verdict == Verdict::Cycle ? ktexport::IDS_GROUP_CYCLE_SKIPPED : ktexport::IDS_GROUP_TOO_DEEP_SKIPPED;
-    report(ktexport::FormatText(ktexport::LoadString(text), std::to_string(memberId)));
-}
-
-// ---- CKtObject3D --------------------------------------------------------------------------------
 
 // Materials, textures, then the members of a group.
 void CKtObject3D::CollectChildren(CKtObjectArray& children)
@@ -67,49 +28,21 @@ void CKtObject3D::CollectChildren(CKtObjectArray& children)
         object.Textures().ForEach([this](ITexture& texture) {
             AddChild(std::make_unique<CKtTexture>(texture, GetDocument(), GetOwnElement()));
         });
-        CollectMembers(object);
+        auto members = object.GetSubObjects();
+        CKtRunState* run = GetRunState();
+        m_place.TakeMembers(object, members, run ? &run->groups : nullptr,
+                            [this](IObject3D& member, CKtNestedWalk& walk) {
+                                AddChild(std::make_unique<CKtObject3D>(member, GetDocument(), GetOwnElement(),
+                                                                       m_place.Depth() + 1, &walk));
+                            });
     }
     CopyChildren(children);
-}
-
-void CKtObject3D::CollectMembers(IObject3D& object)
-{
-    auto members = object.GetSubObjects();
-    if (!members.IsValid())
-        return;
-    CKtGroupWalk& walk = GroupWalk();
-    m_id = object.GetID();
-    walk.Enter(m_id);
-    m_entered = true;
-    members.ForEach([this, &walk](IObject3D& member) {
-        const LONG id = member.GetID();
-        const CKtGroupWalk::Verdict verdict = walk.Admit(id, m_depth + 1);
-        if (verdict != CKtGroupWalk::Verdict::Take) {
-            walk.ReportLeftOut(verdict, id);
-            return;
-        }
-        AddChild(std::make_unique<CKtObject3D>(member, GetDocument(), GetOwnElement(), m_depth + 1, &walk));
-    });
-}
-
-CKtGroupWalk& CKtObject3D::GroupWalk()
-{
-    if (m_walk)
-        return *m_walk;
-    if (CKtRunState* run = GetRunState())
-        return run->groups;
-    if (!m_ownWalk)
-        m_ownWalk = std::make_unique<CKtGroupWalk>();
-    return *m_ownWalk;
 }
 
 void CKtObject3D::ClearChildren()
 {
     CKtMasterObject::ClearChildren();
-    if (m_entered) {
-        GroupWalk().Leave(m_id);
-        m_entered = false;
-    }
+    m_place.Leave();
 }
 
 void CKtObject3D::CreateElement()

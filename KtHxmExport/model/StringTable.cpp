@@ -36,6 +36,12 @@ const std::unordered_map<int, std::string>& OwnTexts()
         {IDS_GROUP_CYCLE_SKIPPED, "Übersprungen (Gruppe enthält sich selbst): Einrichtungsobjekt mit der ID %1"},
         {IDS_GROUP_TOO_DEEP_SKIPPED, "Übersprungen (Gruppe zu tief verschachtelt): Einrichtungsobjekt mit der ID %1 und seine Bestandteile"},
         {IDS_GROUP_MEMBERS_EXCEEDED, "Die Gruppen der Einrichtungsobjekte enthalten zusammen mehr als %1 Objekte. So große Gruppen kann der Exportfilter nicht ausgeben."},
+        {IDS_GROUP_SKIPPED_AGAIN, "Einrichtungsobjekte, die oben schon als übersprungen genannt sind, wurden noch %1-mal übersprungen."},
+        {IDS_TERRAIN_CYCLE_SKIPPED, "Übersprungen (Geländebereich enthält sich selbst): Geländebereich mit der ID %1"},
+        {IDS_TERRAIN_TOO_DEEP_SKIPPED, "Übersprungen (Geländebereich zu tief verschachtelt): Geländebereich mit der ID %1 und seine Unterbereiche"},
+        {IDS_TERRAIN_MEMBERS_EXCEEDED, "Die Geländebereiche enthalten zusammen mehr als %1 Unterbereiche. So viele Unterbereiche kann der Exportfilter nicht ausgeben."},
+        {IDS_TERRAIN_SKIPPED_AGAIN, "Geländebereiche, die oben schon als übersprungen genannt sind, wurden noch %1-mal übersprungen."},
+        {IDS_TARGET_READ_ONLY, "%1 ist schreibgeschützt: Sie dürfen die Datei nicht ändern. Sie wird nicht ersetzt."},
     };
     return texts;
 }

@@ -2,7 +2,7 @@
 
 #include "KtHxmExport/ProjectStructure.h"
 #include "KtHxmExport/host/HostArrays.h"
-#include "KtHxmExport/model/Object3D.h"
+#include "KtHxmExport/model/RunState.h"
 #include "KtHxmExport/model/StringTable.h"
 
 #include <array>
@@ -10,24 +10,31 @@
 
 // ---- CKtTerrain ---------------------------------------------------------------------------------
 
-CKtTerrain::CKtTerrain(const ITerrain& terrain, XML_DOMDocument* document, XML_DOMElement* parentElement, int depth)
-    : CKtMasterObject(document, parentElement), m_terrain(CopyHostObject(terrain)), m_depth(depth)
+CKtTerrain::CKtTerrain(const ITerrain& terrain, XML_DOMDocument* document, XML_DOMElement* parentElement, int depth,
+                       CKtNestedWalk* walk)
+    : CKtMasterObject(document, parentElement), m_terrain(CopyHostObject(terrain)),
+      m_place(CKtNesting::Terrains, depth, walk)
 {
 }
 
-// Sub-terrains nest a level or two in a real project; a host whose terrain holds itself would
-// otherwise recurse without end. Deeper sub-terrains are left out.
-constexpr int kMaxTerrainDepth = 64;
-
-// The sub-terrains, nested at most kMaxTerrainDepth deep.
 void CKtTerrain::CollectChildren(CKtObjectArray& children)
 {
-    if (m_terrain && m_depth < kMaxTerrainDepth) {
-        m_terrain->GetSubTerrains().ForEach([this](ITerrain& sub) {
-            AddChild(std::make_unique<CKtTerrain>(sub, GetDocument(), GetOwnElement(), m_depth + 1));
-        });
+    if (m_terrain) {
+        auto subTerrains = m_terrain->GetSubTerrains();
+        CKtRunState* run = GetRunState();
+        m_place.TakeMembers(*m_terrain, subTerrains, run ? &run->terrains : nullptr,
+                            [this](ITerrain& sub, CKtNestedWalk& walk) {
+                                AddChild(std::make_unique<CKtTerrain>(sub, GetDocument(), GetOwnElement(),
+                                                                      m_place.Depth() + 1, &walk));
+                            });
     }
     CopyChildren(children);
+}
+
+void CKtTerrain::ClearChildren()
+{
+    CKtMasterObject::ClearChildren();
+    m_place.Leave();
 }
 
 void CKtTerrain::CreateElement()

@@ -3,13 +3,19 @@
 // geodetic points ("IGlobalGeodeticPoints"), both directly below the root.
 #include "KtHxmExport/host/KeltoProxies.h"
 #include "KtHxmExport/model/MasterObject.h"
+#include "KtHxmExport/model/NestedWalk.h"
 
 class CKtTerrain : public CKtMasterObject {
 public:
-    // depth: how many terrains hold this one (0 for a terrain of the root).
-    CKtTerrain(const ITerrain& terrain, XML_DOMDocument* document, XML_DOMElement* parentElement, int depth = 0);
+    // depth: how many terrains hold this one (0 for a terrain of the root); walk: the walk of the
+    // terrain that holds it (none for a terrain of the root: it takes the run's, or, outside a
+    // run, one of its own).
+    CKtTerrain(const ITerrain& terrain, XML_DOMDocument* document, XML_DOMElement* parentElement, int depth = 0,
+               CKtNestedWalk* walk = nullptr);
 
+    // The sub-terrains that the walk takes.
     void CollectChildren(CKtObjectArray& children) override;
+    void ClearChildren() override;
     void CreateElement() override;
     int WriteProperties() override;
     void CountObject(CKtProjectStructure& structure) override;
@@ -18,7 +24,7 @@ public:
 
 private:
     CHostObject<ITerrain> m_terrain;
-    int m_depth = 0;
+    CKtNestingPlace m_place;
 };
 
 class CKtGlobalGeodeticPoints : public CKtMasterObject {

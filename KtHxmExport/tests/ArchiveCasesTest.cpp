@@ -6,7 +6,7 @@
 #include "KtHxmExport/ArchivePassword.h"
 #include "KtHxmExport/XmlExportApp.h"
 #include "KtHxmExport/XmlExportDlg.h"
-#include "KtHxmExport/model/Object3D.h"
+#include "KtHxmExport/model/NestedWalk.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
 #include "platform/ui/FrontEnd.h"
 #include "platform/ui/ScriptFrontEnd.h"
@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <deque>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -70,6 +71,20 @@ std::string StoredContent(const fs::path& archive, const std::string& entry)
 
 using platform::win::testing::LockHolder;
 
+#if !defined(__SANITIZE_ADDRESS__)
+// The address space this process maps now (AddressSanitizer maps its shadow memory beyond any
+// limit of the address space: no limit is set under it).
+rlim_t MappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    }
+    return 0;
+}
+#endif
+
 // What a case sees of its folder.
 struct Setting {
     fs::path folder;
@@ -97,6 +112,12 @@ struct ArchiveCase {
     // In the case's process, before the export.
     std::function<void(const Setting&)> inChild = {};
     rlim_t addressSpace = 0; // the limit of the address space (0: as it is)
+    // Further checks of the log lines.
+    std::function<void(const std::vector<std::string>& logs)> checkLogs = {};
+    std::size_t maxTranscriptLines = 0; // the most lines the transcript may have (0: any number)
+    // The address space the run may take beyond what the process maps when it starts (0: any;
+    // not under AddressSanitizer, which maps its shadow memory beyond any limit).
+    rlim_t addressSpaceHeadroom = 0;
 };
 
 // Waits until a file changed now gets another change time than `file` shows: the kernel stamps
@@ -176,31 +197,6 @@ std::vector<std::string> ChangedLaterKeepingSizeAndTime(const Setting& s, const 
     LetTheClockPass(s.folder / "changed.q3x");
     return files;
 }
-
-// 3D groups: "g<n>" with the ID 2000 + n and the given members; the story "s1" and the building
-// "b1" list `top`.
-void AddGroup(json& objects, int n, json members)
-{
-    objects["g" + std::to_string(n)] = {
-        {"interface", "IObject3D"}, {"ID", 2000 + n}, {"Group", true}, {"SubObjects", std::move(members)}};
-}
-
-void ListOnStoryAndBuilding(json& objects, const json& top)
-{
-    objects["s1"]["Objects"] = top;
-    objects["b1"]["Objects"] = top;
-}
-
-// A chain of groups g1 > g2 > ... > g<depth>, whose last holds the 3D object "o0".
-void GroupChain(json& objects, int depth)
-{
-    for (int n = 1; n <= depth; ++n)
-        AddGroup(objects, n, {n < depth ? "g" + std::to_string(n + 1) : std::string("o0")});
-    ListOnStoryAndBuilding(objects, {"g1"});
-}
-
-const std::string kGroupCycle = "Übersprungen (Gruppe enthält sich selbst): Einrichtungsobjekt mit der ID ";
-const std::string kGroupTooDeep = "Übersprungen (Gruppe zu tief verschachtelt): Einrichtungsobjekt mit der ID ";
 
 // The decrypted "Export.xml" of the archive.
 std::string ExportXmlOf(const fs::path& archive)
@@ -379,61 +375,6 @@ const ArchiveCase kCases[] = {
              SetModificationTime(changed, modified);
          });
      }},
-    // A group that lists itself twice (and a 3D object): each walk leaves out the group where it
-    // meets itself again, the log names it, and the member's object file is stored once.
-    {"GroupThatListsItselfTwiceIsWalkedOnce",
-     [](const Setting& s) { return OneObjectFile(s, "a"); }, {}, 0, 0,
-     [](const Setting& s) {
-         return std::vector<std::string>{kGroupCycle + "2001", kGroupCycle + "2001", (s.folder / "a.q3x").string(),
-                                         "", kDone};
-     },
-     [](const Setting& s) { return std::vector<std::string>{EntryOf((s.folder / "a.q3x").string()), "Export.xml"}; },
-     [](const Setting& s) { EXPECT_EQ(Occurrences(ExportXmlOf(s.target), "<IObject3D "), 2); },
-     [](json& objects) {
-         AddGroup(objects, 1, {"g1", "g1", "o0"});
-         ListOnStoryAndBuilding(objects, {"g1"});
-     }},
-    // 200 groups nested in a chain: every one is written, and the object file at its end stored.
-    {"ChainOf200NestedGroupsIsWrittenWhole",
-     [](const Setting& s) { return OneObjectFile(s, "tief"); }, {}, 0, 0,
-     [](const Setting& s) { return std::vector<std::string>{(s.folder / "tief.q3x").string(), "", kDone}; },
-     [](const Setting& s) { return std::vector<std::string>{EntryOf((s.folder / "tief.q3x").string()), "Export.xml"}; },
-     [](const Setting& s) {
-         const std::string xml = ExportXmlOf(s.target);
-         EXPECT_EQ(Occurrences(xml, "<IObject3D "), 201);
-     },
-     [](json& objects) { GroupChain(objects, 200); }},
-    // Beyond the bound of nesting the walk leaves the deeper members out and names the first of
-    // them; the object file at the chain's end is not stored.
-    {"GroupsNestedBeyondTheBoundAreLeftOutWithALogLine",
-     [](const Setting& s) { return OneObjectFile(s, "zutief"); }, {}, 0, 0,
-     [](const Setting&) {
-         return std::vector<std::string>{
-             kGroupTooDeep + std::to_string(2000 + kMaxGroupDepth + 2) + " und seine Bestandteile", "", kDone};
-     },
-     [](const Setting&) { return std::vector<std::string>{"Export.xml"}; },
-     [](const Setting& s) {
-         EXPECT_EQ(Occurrences(ExportXmlOf(s.target), "<IObject3D "), kMaxGroupDepth + 1);
-     },
-     [](json& objects) { GroupChain(objects, kMaxGroupDepth + 2); }},
-    // Groups that each hold the next one twice double the members at every level (2^24 at the
-    // end): the walk stops at its bound of members and the run ends saying why.
-    {"GroupsThatDoubleAtEveryLevelEndTheRunWithAMessage",
-     [](const Setting& s) { return OneObjectFile(s, "doppelt"); }, {}, 0, 0,
-     [](const Setting&) {
-         return std::vector<std::string>{"Starte Projektanalyse...", "", "Datenexport wurde abgebrochen.",
-                                         "Ursache: Die Gruppen der Einrichtungsobjekte enthalten zusammen mehr als "
-                                         "5000 Objekte. So große Gruppen kann der Exportfilter nicht ausgeben."};
-     },
-     {}, {},
-     [](json& objects) {
-         for (int n = 1; n <= 24; ++n) {
-             const std::string next = n < 24 ? "g" + std::to_string(n + 1) : std::string("o0");
-             AddGroup(objects, n, {next, next});
-         }
-         ListOnStoryAndBuilding(objects, {"g1"});
-     },
-     [](const Setting&) { CKtGroupWalk::SetMemberLimit(5000); }},
     // A path with a line break cannot forge a line of the transcript.
     {"LineBreakInAPathStaysInItsLine",
      [](const Setting& s) {
@@ -544,6 +485,10 @@ protected:
             c.inChild(m_setting);
         if (c.addressSpace != 0)
             limit(RLIMIT_AS, c.addressSpace);
+#if !defined(__SANITIZE_ADDRESS__)
+        if (c.addressSpaceHeadroom != 0)
+            limit(RLIMIT_AS, MappedBytes() + c.addressSpaceHeadroom);
+#endif
         const std::string script = "set 1004 " + m_setting.target.string() + "\ncheck 1016 on\nclick 1006\nanswer yes\nclick 1\n";
         const Setting setting = m_setting;
         platform::ui::SetFrontEnd(std::make_unique<platform::ui::ScriptFrontEnd>(
@@ -611,6 +556,11 @@ TEST_P(ArchiveCaseTest, Export)
     const std::vector<std::string> transcript = RunCase(c);
     const std::vector<std::string> logs = Lines(transcript, "log: ");
     EXPECT_TRUE(InOrder(logs, c.logLines(m_setting))) << Joined(transcript);
+    if (c.checkLogs)
+        c.checkLogs(logs);
+    if (c.maxTranscriptLines != 0) {
+        EXPECT_LE(transcript.size(), c.maxTranscriptLines);
+    }
     // Every text is one line: no line of the transcript is anything but a line of its kind.
     for (const std::string& line : transcript) {
         EXPECT_TRUE(line.starts_with("log: ") || line.starts_with("box: ")) << line;
@@ -650,16 +600,6 @@ RunEnd EndOf(const std::vector<std::string>& logs)
     return named ? RunEnd::OutOfMemory : RunEnd::OtherFailure;
 }
 
-// The address space this process maps now.
-rlim_t MappedBytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0)
-            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
-    }
-    return 0;
-}
 #endif
 
 // Memory that runs out at any step of the run - the walk, the writing of the document, the
@@ -718,6 +658,208 @@ TEST_F(ArchiveCaseTest, MemoryRunningOutAtAnyStepIsReportedAsSuch)
     EXPECT_TRUE(failedWhileSaving);
 #endif
 }
+
+// ---- Objects that the host nests in objects of their own kind --------------------------------
+//
+// Every kind of object that nests - 3D groups (walked for the document and again for the object
+// files) and terrains - times every shape a host may give: one walker takes them all, so each
+// shape is cut by the same rule, with the same bound and the same kind of log lines.
+
+// A kind of nesting object: "<prefix><n>" with the ID firstId + n, listing its members under
+// `members`; the project lists "<prefix>1" where it takes objects of the kind.
+struct NestingKind {
+    const char* name;
+    const char* prefix;
+    const char* iface;
+    const char* members;
+    int firstId;
+    std::string cycle;   // the log line of a member left out as a cycle, up to its ID
+    std::string tooDeep; // ... left out as too deep, up to its ID
+    std::string tooDeepEnd;
+    std::string again;    // the line of the members left out again, up to the count
+    std::string exceeded; // the cause of a run that ends at the walk's bound, up to the bound
+    std::string exceededEnd;
+    bool holdsObjects; // its members may be the 3D object "o0", whose file the archive stores
+    void (*listTop)(json& objects);
+};
+
+const NestingKind kNestingKinds[] = {
+    {"Groups", "g", "IObject3D", "SubObjects", 2000,
+     "Übersprungen (Gruppe enthält sich selbst): Einrichtungsobjekt mit der ID ",
+     "Übersprungen (Gruppe zu tief verschachtelt): Einrichtungsobjekt mit der ID ", " und seine Bestandteile",
+     "Einrichtungsobjekte, die oben schon als übersprungen genannt sind, wurden noch ",
+     "Die Gruppen der Einrichtungsobjekte enthalten zusammen mehr als ",
+     " Objekte. So große Gruppen kann der Exportfilter nicht ausgeben.", true,
+     [](json& objects) {
+         objects["s1"]["Objects"] = {"g1"};
+         objects["b1"]["Objects"] = {"g1"};
+     }},
+    {"Terrains", "t", "ITerrain", "SubTerrains", 3000,
+     "Übersprungen (Geländebereich enthält sich selbst): Geländebereich mit der ID ",
+     "Übersprungen (Geländebereich zu tief verschachtelt): Geländebereich mit der ID ", " und seine Unterbereiche",
+     "Geländebereiche, die oben schon als übersprungen genannt sind, wurden noch ",
+     "Die Geländebereiche enthalten zusammen mehr als ",
+     " Unterbereiche. So viele Unterbereiche kann der Exportfilter nicht ausgeben.", false,
+     [](json& objects) { objects["kelto"]["Terrains"] = {"t1"}; }},
+};
+
+constexpr int kLeaf = 0; // a member that is the 3D object "o0" (none for a kind without it)
+
+// A shape of nesting: the members of node n (from 1), the IDs, and what the export makes of it.
+struct NestingShape {
+    const char* name;
+    std::vector<std::vector<int>> members;
+    // The ID of node n given the kind's first ID; none: the node has no ID.
+    std::function<std::optional<int>(int node, int firstId)> id;
+    std::vector<std::pair<bool, int>> skipped; // the lines of members left out: {cycle, node}
+    int skippedAgain = 0;                      // how many were left out again
+    int written = 0;                           // the nodes written
+    bool leafWritten = false;
+    std::size_t memberLimit = 0; // the walk's bound for the case (0: as it is); with `exceeds`
+    bool exceeds = false;        // the run ends at the bound
+    std::size_t maxTranscriptLines = 0;
+    rlim_t addressSpaceHeadroom = 0;
+};
+
+std::optional<int> OwnId(int node, int firstId)
+{
+    return firstId + node;
+}
+
+// Nodes 1 ... count, each listing the members that `of` gives it.
+std::vector<std::vector<int>> Chain(int count, const std::function<std::vector<int>(int node, bool last)>& of)
+{
+    std::vector<std::vector<int>> members;
+    for (int node = 1; node <= count; ++node)
+        members.push_back(of(node, node == count));
+    return members;
+}
+
+const NestingShape kNestingShapes[] = {
+    {"ListsItself", {{1, kLeaf}}, OwnId, {{true, 1}}, 0, 1, true},
+    // The second time is only counted.
+    {"ListsItselfTwice", {{1, 1, kLeaf}}, OwnId, {{true, 1}}, 1, 1, true},
+    // A holds B, which holds A.
+    {"HoldsTheOneThatHoldsIt", {{2}, {1, kLeaf}}, OwnId, {{true, 1}}, 0, 2, true},
+    // Below the root's object the bound takes kMaxNestingDepth levels; the next is left out with
+    // what it holds.
+    {"NestedDeeperThanTheBound",
+     Chain(kMaxNestingDepth + 2, [](int node, bool last) { return std::vector<int>{last ? kLeaf : node + 1}; }),
+     OwnId, {{false, kMaxNestingDepth + 2}}, 0, kMaxNestingDepth + 1, false},
+    // Two objects that share an ID are two objects all the same.
+    {"TwoWithOneIdOneInsideTheOther", {{2}, {kLeaf}}, [](int, int) { return std::optional<int>(777); }, {}, 0, 2, true},
+    // Members without an ID (read as 0) in an object without one.
+    {"MembersWithoutAnId", {{2, 3, kLeaf}, {}, {}}, [](int, int) { return std::optional<int>(); }, {}, 0, 3, true},
+    // Each lists the next one twice: 2^24 at the end, no cycle; the walk stops at its bound.
+    {"EachListsTheNextTwice",
+     Chain(24, [](int node, bool last) { return last ? std::vector<int>{kLeaf} : std::vector<int>{node + 1, node + 1}; }),
+     OwnId, {}, 0, 0, false, 5000, true},
+    // 14 levels, each listing the next one twice and itself 100 times: every member looked at
+    // counts, so the walk ends at the real bound, in bounded memory and with a short log.
+    {"FourteenLevelsThatListThemselves100Times",
+     Chain(14,
+           [](int node, bool last) {
+               std::vector<int> members(100, node);
+               members.insert(members.begin(), 2, last ? kLeaf : node + 1);
+               return members;
+           }),
+     OwnId, {}, 0, 0, false, 0, true, 200, rlim_t{512} << 20},
+};
+
+// The project's nodes of one kind in one shape.
+void AddNesting(json& objects, const NestingKind& kind, const NestingShape& shape)
+{
+    for (std::size_t at = 0; at < shape.members.size(); ++at) {
+        const int node = static_cast<int>(at) + 1;
+        json members = json::array();
+        for (const int member : shape.members[at]) {
+            if (member != kLeaf)
+                members.push_back(kind.prefix + std::to_string(member));
+            else if (kind.holdsObjects)
+                members.push_back("o0");
+        }
+        json& object = objects[kind.prefix + std::to_string(node)];
+        object = {{"interface", kind.iface}, {kind.members, std::move(members)}};
+        if (kind.holdsObjects)
+            object["Group"] = true;
+        if (const std::optional<int> id = shape.id(node, kind.firstId))
+            object["ID"] = *id;
+    }
+    kind.listTop(objects);
+}
+
+ArchiveCase NestingCase(const NestingKind& kind, const NestingShape& shape)
+{
+    static std::deque<std::string> names; // the cases' names live as long as the table
+    names.push_back(std::string(kind.name) + shape.name);
+    ArchiveCase c{names.back().c_str(), {}, {}, 0, 0, {}, {}, {}};
+    const bool fileStored = kind.holdsObjects && shape.leafWritten && !shape.exceeds;
+    c.objectFiles = [kind](const Setting& s) {
+        return kind.holdsObjects ? OneObjectFile(s, "blatt") : std::vector<std::string>{};
+    };
+    c.shape = [kind, shape](json& objects) { AddNesting(objects, kind, shape); };
+    const auto skipLine = [kind, shape](const std::pair<bool, int>& skipped) {
+        const std::string id = std::to_string(shape.id(skipped.second, kind.firstId).value_or(0));
+        return skipped.first ? kind.cycle + id : kind.tooDeep + id + kind.tooDeepEnd;
+    };
+    if (shape.exceeds) {
+        c.logLines = [kind, shape](const Setting&) {
+            const std::size_t bound = shape.memberLimit != 0 ? shape.memberLimit : 1000000;
+            return std::vector<std::string>{"Starte Projektanalyse...", "", "Datenexport wurde abgebrochen.",
+                                            "Ursache: " + kind.exceeded + std::to_string(bound) + kind.exceededEnd};
+        };
+        if (shape.memberLimit != 0)
+            c.inChild = [limit = shape.memberLimit](const Setting&) { CKtNestedWalk::SetMemberLimit(limit); };
+        c.maxTranscriptLines = shape.maxTranscriptLines;
+        c.addressSpaceHeadroom = shape.addressSpaceHeadroom;
+        return c;
+    }
+    c.logLines = [shape, skipLine, fileStored, kind](const Setting& s) {
+        std::vector<std::string> lines;
+        for (const auto& skipped : shape.skipped)
+            lines.push_back(skipLine(skipped));
+        if (shape.skippedAgain != 0)
+            lines.push_back(kind.again + std::to_string(shape.skippedAgain) + "-mal übersprungen.");
+        if (fileStored)
+            lines.push_back((s.folder / "blatt.q3x").string());
+        lines.insert(lines.end(), {"", kDone});
+        return lines;
+    };
+    // Each member left out is told once, and the members left out again in one line.
+    c.checkLogs = [kind, shape](const std::vector<std::string>& logs) {
+        const auto told = [&logs](const std::string& start) {
+            return std::count_if(logs.begin(), logs.end(),
+                                 [&start](const std::string& line) { return line.starts_with(start); });
+        };
+        EXPECT_EQ(told(kind.cycle) + told(kind.tooDeep), static_cast<long>(shape.skipped.size()));
+        EXPECT_EQ(told(kind.again), shape.skippedAgain != 0 ? 1 : 0);
+    };
+    c.entries = [fileStored](const Setting& s) {
+        std::vector<std::string> entries;
+        if (fileStored)
+            entries.push_back(EntryOf((s.folder / "blatt.q3x").string()));
+        entries.push_back("Export.xml");
+        return entries;
+    };
+    c.after = [kind, shape](const Setting& s) {
+        const long objects = shape.written + (kind.holdsObjects && shape.leafWritten ? 1 : 0);
+        EXPECT_EQ(Occurrences(ExportXmlOf(s.target), std::string("<") + kind.iface + " "), objects);
+    };
+    return c;
+}
+
+std::vector<ArchiveCase> NestingCases()
+{
+    std::vector<ArchiveCase> cases;
+    for (const NestingKind& kind : kNestingKinds) {
+        for (const NestingShape& shape : kNestingShapes)
+            cases.push_back(NestingCase(kind, shape));
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Nesting, ArchiveCaseTest, ::testing::ValuesIn(NestingCases()),
+                         [](const ::testing::TestParamInfo<ArchiveCase>& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Projects, ArchiveCaseTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ArchiveCase>& row) { return std::string(row.param.name); });

@@ -392,6 +392,82 @@ TEST_F(ExportRunTest, TargetAmongOtherUsersIsRefusedWithTheTrueReason)
     EXPECT_TRUE(fs::is_empty(closed));
 }
 
+// A file that this user may not write (read-only, here the user's own 0444 file in a folder the
+// user may write) is refused before the run with that reason, also through a link of the user's
+// own, and without the question whether to overwrite it. Root may write any file: the question
+// is asked and the file replaced. Checked as the user "nobody" when the tests run as root.
+TEST_F(ExportRunTest, ReadOnlyTargetIsRefusedBeforeTheRun)
+{
+    Serve(BaseProject());
+    const fs::path out = target.parent_path();
+    WriteOldFile();
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    fs::create_symlink(target, out / "Verweis.hxm");
+    // 0 when both names are refused with the reason before anything else happened, else the
+    // number of the first name that was not.
+    const auto refused = [&] {
+        int number = 0;
+        for (const fs::path& name : {target, out / "Verweis.hxm"}) {
+            ++number;
+            context.fileName = name.string();
+            context.boxes.clear();
+            RunExport(context);
+            const std::string reason =
+                name.string() + " ist schreibgeschützt: Sie dürfen die Datei nicht ändern. Sie wird nicht ersetzt.";
+            if (context.boxes.size() != 1 || context.boxes[0].first != reason ||
+                context.boxes[0].second != (MB_OK | MB_ICONSTOP) || !context.busy.empty() ||
+                CheckExportTarget(name.string()).refusal != reason)
+                return number;
+        }
+        return 0;
+    };
+    if (geteuid() != 0) {
+        EXPECT_EQ(refused(), 0);
+    } else {
+        for (fs::path open = out; open != folder.parent_path(); open = open.parent_path())
+            ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+        ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(lchown((out / "Verweis.hxm").c_str(), 65534, 65534), 0);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+                _exit(100);
+            _exit(refused());
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "exit code " << WEXITSTATUS(status) << ": the name that was not refused so (100: no user nobody)";
+        EXPECT_EQ(ReadFile(target), "old archive");
+
+        context.fileName = target.string();
+        context.boxes.clear();
+        context.answers = {IDYES};
+        RunExport(context);
+        ASSERT_EQ(context.boxes.size(), 1u);
+        EXPECT_EQ(context.boxes[0].first, "Die Datei existiert bereits. Wollen Sie sie überschreiben ?");
+        EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{"Export.xml"}));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2) << "nothing added";
+}
+
+// A link of the user's own that leads nowhere names no existing file: no question is asked, and
+// the archive is written where the link points while the link stays.
+TEST_F(ExportRunTest, DanglingLinkOfTheUsersOwnAsksNoQuestion)
+{
+    Serve(BaseProject());
+    const fs::path named = folder / "neu.hxm";
+    fs::create_symlink(named, target);
+    context.answers = {IDNO};
+    RunExport(context);
+    EXPECT_TRUE(context.boxes.empty()) << context.boxes.front().first;
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(ArchiveEntries(named), (std::vector<std::string>{"Export.xml"}));
+}
+
 // A symbolic link of the user's own is followed: the question names the file it points to, and
 // that file becomes the archive while the link stays.
 TEST_F(ExportRunTest, OverwriteQuestionNamesTheFileALinkPointsTo)

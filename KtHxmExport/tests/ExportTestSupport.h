@@ -402,6 +402,7 @@ protected:
         context.application = &application;
         auto kelto = MakeRootObject(&application, &document, &root);
         ASSERT_TRUE(kelto);
+        ReportLeftOutTo(context, runState);
         kelto->SetRunState(&runState);
         ExportObject(context, kelto.get());
     }

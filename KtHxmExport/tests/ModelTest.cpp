@@ -212,21 +212,19 @@ TEST_F(ModelTest, ExportLogNamesEveryObjectWithADisplayNameInWalkOrder)
     EXPECT_EQ(context.progressPosition, 12);
 }
 
-// A terrain that holds itself as its sub-terrain ends after 64 levels below the root's terrain
-// instead of recursing without end; null items of the sub-terrains are skipped.
-TEST_F(ModelTest, SubTerrainsNestAtMost64LevelsDeep)
+// The main terrain that holds itself as its sub-terrain is written once, and the log says that it
+// was left out where it meets itself; null items of the sub-terrains are skipped.
+TEST_F(ModelTest, MainTerrainThatHoldsItselfIsWrittenOnce)
 {
     json project = BaseProject();
     project["objects"]["loop"] = {{"interface", "ITerrain"}, {"ID", 1}, {"SubTerrains", {nullptr, "loop"}}};
     project["objects"]["kelto"]["Terrain"] = "loop";
     ExportProject(project);
-    EXPECT_EQ(CountElements(document, "ITerrain"), 65);
-    // Each level holds the next one; the deepest holds none.
-    for (long level = 0; level < 65; ++level) {
-        const auto names = ChildNames(FindElement(document, "ITerrain", level));
-        EXPECT_EQ(std::count(names.begin(), names.end(), "ITerrain"), level < 64 ? 1 : 0) << level;
-    }
-    EXPECT_EQ(std::count(context.log.begin(), context.log.end(), "Exportiere Gelände - erfolgreich"), 65);
+    EXPECT_EQ(CountElements(document, "ITerrain"), 1);
+    EXPECT_EQ(std::count(context.log.begin(), context.log.end(), "Exportiere Gelände - erfolgreich"), 1);
+    EXPECT_EQ(std::count(context.log.begin(), context.log.end(),
+                         "Übersprungen (Geländebereich enthält sich selbst): Geländebereich mit der ID 1"),
+              1);
     const auto names = ChildNames(FindElement(document, "IKelto"));
     EXPECT_EQ(std::find(names.begin(), names.end(), "IProject") + 1, std::find(names.begin(), names.end(), "ITerrain"));
 }

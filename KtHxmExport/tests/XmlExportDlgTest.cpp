@@ -127,6 +127,8 @@ TEST(XmlExportDlg, HelpersOfTheDialog)
     EXPECT_EQ(LoadStringResource(239), "");
 }
 
+// A file exists whether it can be read or not (the overwrite question is asked for it); a link
+// is followed, and one that leads nowhere names no file yet.
 TEST(XmlExportDlg, FileExistsAlsoForAFileThatCannotBeRead)
 {
     ks_test::TempFolder temp("ks-exists");
@@ -135,9 +137,11 @@ TEST(XmlExportDlg, FileExistsAlsoForAFileThatCannotBeRead)
     std::ofstream(locked) << "x";
     fs::permissions(locked, fs::perms::none);
     fs::create_symlink(folder / "nirgends", folder / "verweis.hxm");
+    fs::create_symlink(locked, folder / "gesperrt-verweis.hxm");
 
     EXPECT_TRUE(FileExists(locked.string()));
-    EXPECT_TRUE(FileExists((folder / "verweis.hxm").string()));
+    EXPECT_TRUE(FileExists((folder / "gesperrt-verweis.hxm").string()));
+    EXPECT_FALSE(FileExists((folder / "verweis.hxm").string()));
     EXPECT_TRUE(FileExists(folder.string()));
     EXPECT_FALSE(FileExists((folder / "fehlt.hxm").string()));
     EXPECT_FALSE(FileExists(""));

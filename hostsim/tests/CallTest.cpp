@@ -263,6 +263,42 @@ TEST_F(CallTest, CollectionsAndTheirItems)
     EXPECT_EQ(Outstanding(), 0) << Report();
 }
 
+// Every object result is a new object, but all that stand for one object of the project answer
+// IUnknown with one pointer while it is held, as COM asks of every object: a client tells the
+// same object by it. Objects that share an ID (or have none) are other objects all the same.
+TEST_F(CallTest, ObjectsOfOneProjectObjectShareTheirIdentity)
+{
+    Serve(R"({"application": "app", "objects": {
+      "app": {"interface": "IKelto", "Buildings": ["b1", "b1", "b2", "b3"]},
+      "b1": {"interface": "IBuilding", "ID": 7},
+      "b2": {"interface": "IBuilding", "ID": 7},
+      "b3": {"interface": "IBuilding"}}})");
+    using platform::com::ComPtr;
+    const auto identity = [](COleDispatchDriver& object) {
+        return ComPtr<IDispatch>(object.m_lpDispatch).As<IUnknown>(IID_IUnknown);
+    };
+    {
+        COleDispatchDriver app = Application();
+        COleDispatchDriver buildings = GetObject(app, Dispid("IKelto", "Buildings"));
+        COleDispatchDriver first = Item(buildings, 1);
+        COleDispatchDriver again = Item(buildings, 2);
+        COleDispatchDriver sameId = Item(buildings, 3);
+        COleDispatchDriver noId = Item(buildings, 4);
+        EXPECT_NE(first.m_lpDispatch, again.m_lpDispatch);
+        const ComPtr<IUnknown> held = identity(first);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(identity(again).Get(), held.Get());
+        EXPECT_EQ(identity(first).Get(), held.Get());
+        EXPECT_NE(identity(sameId).Get(), held.Get());
+        EXPECT_NE(identity(noId).Get(), held.Get());
+        EXPECT_NE(identity(noId).Get(), identity(sameId).Get());
+        // The identity is the object: it answers the object's members.
+        COleDispatchDriver throughIdentity(held.As<IDispatch>(IID_IDispatch).Detach());
+        EXPECT_EQ(IdOf(throughIdentity, "IBuilding"), 7);
+    }
+    EXPECT_EQ(Outstanding(), 0) << Report();
+}
+
 TEST_F(CallTest, ObjectsAnswerTheirInterfaceAndFontsTheFontInterface)
 {
     Serve(R"({"application": "app", "objects": {

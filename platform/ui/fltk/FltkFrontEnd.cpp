@@ -17,6 +17,8 @@
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
@@ -583,26 +585,98 @@ std::optional<IconLook> BoxIcon(unsigned type)
     }
 }
 
+// The text of a message box: read only and shown as it stands ('&' and '@' too), wrapped at its
+// width wherever a line must break - between words where it can, inside a word (a path without
+// blanks) where it must - with a scroll bar where it has more lines than the box can show.
+class MessageText : public Fl_Text_Display {
+public:
+    MessageText(Fl_Text_Buffer& buffer, int x, int y) : Fl_Text_Display(x, y, 1, 1)
+    {
+        box(FL_FLAT_BOX);
+        color(FL_BACKGROUND_COLOR);
+        textfont(kFont);
+        textsize(kFontSize);
+        scrollbar_width(0);
+        this->buffer(&buffer);
+        wrap_mode(WRAP_AT_BOUNDS, 0);
+    }
+
+    // Takes `width` pixels for each line of text; the height (pixels) that its lines then need.
+    int WrapAt(int width)
+    {
+        resize(x(), y(), width + kSideMargins, 1);
+        const int lines = count_lines(0, buffer()->length(), true) + 1;
+        fl_font(kFont, kFontSize);
+        return lines * fl_height();
+    }
+
+    // Shows the text in `height` pixels: with the scroll bar, which takes room of the lines'
+    // width, when it needs more.
+    void ShowIn(int width, int height, bool scrolls)
+    {
+        scrollbar_width(scrolls ? Fl::scrollbar_size() : 0);
+        resize(x(), y(), width + kSideMargins + (scrolls ? Fl::scrollbar_size() : 0), height + kTopAndBottom);
+    }
+
+    // The room around the lines inside the widget: the text display's margins.
+    static constexpr int kSideMargins = 6;
+    static constexpr int kTopAndBottom = 2;
+};
+
+// The part of the screen that a box may take: the work area less what the window manager puts
+// around a window (frame and title bar).
+struct ScreenRoom {
+    int x, y, w, h;
+};
+
+ScreenRoom BoxRoom()
+{
+    constexpr int kFrame = 40;
+    int x = 0, y = 0, w = 0, h = 0;
+    Fl::screen_work_area(x, y, w, h);
+    return {x, y, std::max(w - kFrame, 200), std::max(h - kFrame, 150)};
+}
+
 int FltkFrontEnd::ShowMessageBox(const std::string& text, const std::string& caption, unsigned type)
 {
     const std::vector<BoxButton> buttons = BoxButtons(type);
     const std::optional<IconLook> icon = BoxIcon(type);
-
-    fl_font(kFont, kFontSize);
-    int textWidth = 360, textHeight = 0;
-    const std::string shown = EscapeSymbols(text);
-    fl_measure(shown.c_str(), textWidth, textHeight, 0);
-    textWidth = std::max(textWidth, 120);
-    textHeight = std::max(textHeight, 32);
     const int iconSpace = icon ? 50 : 0;
     constexpr int kButtonWidth = 90, kButtonHeight = 25, kMargin = 15;
     const int buttonsWidth = static_cast<int>(buttons.size()) * (kButtonWidth + 8) - 8;
-    const int width = std::max(iconSpace + textWidth, buttonsWidth) + 2 * kMargin;
-    const int height = textHeight + kButtonHeight + 3 * kMargin;
 
+    // The lines are 360 pixels wide at most, as a message box's on Windows, where the text fits
+    // the screen so; a longer text takes the width of the screen, and one that does not fit
+    // then either scrolls.
+    const ScreenRoom room = BoxRoom();
+    constexpr int kMinTextWidth = 120, kMinTextHeight = 32, kPreferredTextWidth = 360;
+    const int widest = std::max(room.w - 2 * kMargin - iconSpace - MessageText::kSideMargins - Fl::scrollbar_size(),
+                                kMinTextWidth);
+    const int tallest = std::max(room.h - kButtonHeight - 3 * kMargin - MessageText::kTopAndBottom, kMinTextHeight);
+    fl_font(kFont, kFontSize);
+    int textWidth = kPreferredTextWidth, textHeight = 0;
+    fl_measure(text.c_str(), textWidth, textHeight, 0);
+    textWidth = std::clamp(textWidth, kMinTextWidth, std::min(kPreferredTextWidth, widest));
+
+    // The buffer outlives the window, whose text display refers to it.
+    Fl_Text_Buffer buffer;
+    buffer.text(text.c_str());
+    auto message = std::make_unique<MessageText>(buffer, kMargin + iconSpace, kMargin);
+    textHeight = message->WrapAt(textWidth);
+    if (textHeight > tallest && textWidth < widest) {
+        textWidth = widest;
+        textHeight = message->WrapAt(textWidth);
+    }
+    const bool scrolls = textHeight > tallest;
+    textHeight = std::clamp(textHeight, kMinTextHeight, tallest);
+    message->ShowIn(textWidth, textHeight, scrolls);
+
+    const int width = std::max(iconSpace + message->w(), buttonsWidth) + 2 * kMargin;
+    const int height = message->h() + kButtonHeight + 3 * kMargin;
     int result = 0;
-    Fl_Double_Window box(width, height);
+    Fl_Double_Window box(room.x + (room.w - width) / 2, room.y + (room.h - height) / 2, width, height);
     box.copy_label(caption.c_str());
+    box.add(message.release());
     box.begin();
     if (icon) {
         auto* symbol = new Fl_Box(kMargin, kMargin, 34, 34, icon->symbol);
@@ -612,11 +686,6 @@ int FltkFrontEnd::ShowMessageBox(const std::string& text, const std::string& cap
         symbol->labelsize(22);
         symbol->labelcolor(icon->color == FL_YELLOW ? FL_BLACK : FL_WHITE);
     }
-    auto* message = new PlainBox(kMargin + iconSpace, kMargin, textWidth, textHeight);
-    message->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    message->labelfont(kFont);
-    message->labelsize(kFontSize);
-    message->copy_label(shown.c_str());
 
     // The default button (the first unless the type names another) has the focus; Enter presses
     // the button with the focus, and the default one where no button has it.

@@ -1,5 +1,6 @@
-// The display front end needs an X server: the outer test runs this program again under xvfb-run
-// with only the inner tests (FltkInner.*), which CTest does not register on their own.
+// The display front end needs an X server: the outer tests run this program again under xvfb-run
+// with only the inner tests (FltkInner.*, FltkBoxInner.*), which CTest does not register on their
+// own.
 #include "platform/ui/fltk/FltkFrontEnd.h"
 
 #include "platform/ui/Dialog.h"
@@ -12,11 +13,15 @@
 // After GoogleTest: the X headers define macros (None, Bool ...) that its headers use as names.
 #include <FL/Fl.H>
 #include <FL/Fl_Browser_.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -269,19 +274,111 @@ public:
     int reachedWidth = 0;
 };
 
+// What a message box showed of its text, looked at while it is on the screen.
+struct ShownText {
+    bool looked = false;
+    int boxX = 0, boxY = 0, boxW = 0, boxH = 0;
+    std::string text;          // the text of its text widget
+    bool scrollsDown = false;  // its vertical scroll bar is shown
+    bool scrollsAside = false; // its horizontal scroll bar is shown
+    int lines = 0;             // the lines it broke the text into
+    int linesTooWide = 0;      // lines wider than the widget
+    bool firstInSight = false; // the first character, with the text scrolled to its start
+    bool lastInSight = false;  // the last character, with the text scrolled to its end
+};
+
+Fl_Text_Display* FindTextDisplay(Fl_Window& window)
+{
+    for (int i = 0; i < window.children(); ++i) {
+        if (auto* display = dynamic_cast<Fl_Text_Display*>(window.child(i)))
+            return display;
+    }
+    return nullptr;
+}
+
+bool InSight(Fl_Text_Display& display, int position, int right)
+{
+    int x = 0, y = 0;
+    return display.position_to_xy(position, &x, &y) != 0 && x >= display.x() && x < right && y >= display.y() &&
+           y < display.y() + display.h();
+}
+
+// Looks at the box on top: its place, its text, the lines the text is broken into, and its first
+// and last character brought into sight. Then closes the box.
+void LookAtTheBox(void* data)
+{
+    auto* shown = static_cast<ShownText*>(data);
+    Fl_Window* box = KeyWindow();
+    if (box == nullptr)
+        return;
+    Fl_Text_Display* display = FindTextDisplay(*box);
+    if (display != nullptr) {
+        shown->looked = true;
+        shown->boxX = box->x(), shown->boxY = box->y(), shown->boxW = box->w(), shown->boxH = box->h();
+        Fl_Text_Buffer& buffer = *display->buffer();
+        char* text = buffer.text();
+        shown->text = text;
+        free(text);
+        int right = display->x() + display->w();
+        for (int i = 0; i < display->children(); ++i) {
+            auto* bar = dynamic_cast<Fl_Scrollbar*>(display->child(i));
+            if (bar == nullptr || !bar->visible())
+                continue;
+            if (bar->type() == FL_VERTICAL) {
+                shown->scrollsDown = true;
+                right = std::min(right, bar->x());
+            } else {
+                shown->scrollsAside = true;
+            }
+        }
+        fl_font(display->textfont(), display->textsize());
+        const int length = buffer.length();
+        for (int start = 0; start < length; start = display->skip_lines(start, 1, true)) {
+            int end = display->line_end(start, true);
+            while (end > start && buffer.byte_at(end - 1) == ' ')
+                --end;
+            ++shown->lines;
+            char* line = buffer.text_range(start, end);
+            if (fl_width(line) > right - display->x())
+                ++shown->linesTooWide;
+            free(line);
+        }
+        display->scroll(1, 0);
+        shown->firstInSight = InSight(*display, 0, right);
+        display->scroll(shown->lines, 0);
+        shown->lastInSight = InSight(*display, buffer.prev_char(length), right);
+    }
+    box->do_callback();
+}
+
 } // namespace
 
-TEST(FltkFrontEnd, RunsUnderAVirtualDisplay)
+// Runs the inner tests of `suite` under a virtual display of 1024x768 pixels.
+void RunInnerTestsUnderAVirtualDisplay(const std::string& suite)
 {
     ASSERT_EQ(access("/usr/bin/xvfb-run", X_OK), 0) << "xvfb-run is not installed (package xvfb)";
     const win::ProcessStart started = win::StartProcess(
         "/usr/bin/xvfb-run", {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", win::GetProgramPath(),
-                              "--gtest_filter=FltkInner.*"});
+                              "--gtest_filter=" + suite + ".*"});
     ASSERT_TRUE(started) << started.error;
     int status = 0;
     ASSERT_EQ(waitpid(started.pid, &status, 0), started.pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(FltkFrontEnd, RunsUnderAVirtualDisplay)
+{
+    RunInnerTestsUnderAVirtualDisplay("FltkInner");
+}
+
+// The boxes' layout is looked at in a process of its own. Each inner test makes the display front
+// end anew, which opens another connection to the X server, while FLTK's text drawing over Xft
+// keeps what it made on the first one: measuring text of a widget there (as this test does) after
+// another test ends with an X error (FLTK 1.3.8). A program makes its front end once.
+TEST(FltkFrontEnd, BoxesFitTheScreenUnderAVirtualDisplay)
+{
+    RunInnerTestsUnderAVirtualDisplay("FltkBoxInner");
 }
 
 TEST(FltkInner, ShowsADialogAndItsMessageBoxes)
@@ -370,4 +467,51 @@ TEST(FltkInner, LogScrollsSidewaysToTheEndOfItsWidestLine)
     EXPECT_TRUE(dialog.hscrollbarShown);
     EXPECT_GT(dialog.lineWidth, 1000);
     EXPECT_GE(dialog.reachedWidth, dialog.lineWidth);
+}
+
+// A box fits the screen (the virtual display's 1024x768) whatever its text: the lines break
+// between words where they can and inside a word - a path without blanks - where they must, the
+// box grows up to the screen, and a text that still does not fit scrolls. The text widget holds
+// the text as it was given, and each of its characters can be brought into sight.
+TEST(FltkBoxInner, MessageBoxFitsTheScreenAndShowsItsWholeText)
+{
+    UseTheDisplay();
+    std::string path;
+    for (int part = 0; path.size() < 4000; ++part)
+        path += "/Verzeichnis" + std::to_string(part);
+    path.resize(4000);
+    const std::string words = "Die Datei " + path.substr(0, 300) + ".hxm existiert bereits. Wollen Sie sie überschreiben ?";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"short", "Frage & Antwort @b", false},
+        {"300-byte name in a sentence", words, false},
+        {"4000 bytes without a blank", path, false},
+        {"4000 bytes in one word", std::string(4000, 'n'), false},
+        {"40000 bytes without a blank", std::string(10, 'x') + path + path + path + path + path + path + path + path +
+                                            path + path, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownText shown;
+        KeyGuard guard;
+        Fl::add_timeout(0.2, &LookAtTheBox, &shown);
+        EXPECT_EQ(win::MessageBox(c.text, "Tavelo", win::MB_OK | win::MB_ICONSTOP), win::IDOK);
+        EXPECT_FALSE(guard.Fired());
+        ASSERT_TRUE(shown.looked) << "no box with a text widget";
+        EXPECT_GE(shown.boxX, Fl::x());
+        EXPECT_GE(shown.boxY, Fl::y());
+        EXPECT_LE(shown.boxX + shown.boxW, Fl::x() + Fl::w());
+        EXPECT_LE(shown.boxY + shown.boxH, Fl::y() + Fl::h());
+        EXPECT_EQ(shown.text, c.text);
+        EXPECT_EQ(shown.scrollsDown, c.scrolls);
+        EXPECT_FALSE(shown.scrollsAside);
+        EXPECT_GE(shown.lines, 1);
+        EXPECT_EQ(shown.linesTooWide, 0) << "of " << shown.lines;
+        EXPECT_TRUE(shown.firstInSight);
+        EXPECT_TRUE(shown.lastInSight);
+    }
 }
