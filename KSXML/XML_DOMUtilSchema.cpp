@@ -85,6 +85,7 @@ XML_DOMUtilSchema::~XML_DOMUtilSchema() = default;
 
 XML_DOMDocument XML_DOMUtilSchema::createDocument(const char* rootName)
 {
+    const XML_Guard::OneThread oneThread;
     const bool missing = !rootName || !*rootName;
     if (getErrorStatus() != XML_DOM::NoError)
         init();
@@ -95,6 +96,7 @@ XML_DOMDocument XML_DOMUtilSchema::createDocument(const char* rootName)
 
 XML_DOMDocument XML_DOMUtilSchema::readDocument(const char* path)
 {
+    const XML_Guard::OneThread oneThread;
     if (getErrorStatus() != XML_DOM::NoError)
         init();
     if (getErrorStatus() != XML_DOM::NoError || !path)
@@ -146,6 +148,7 @@ XML_DOMDocument XML_DOMUtilSchema::readDocument(const char* path)
 
 XML_DOM::Error XML_DOMUtilSchema::writeDocument(XML_DOMDocument& document, const char* path, int, int)
 {
+    const XML_Guard::OneThread oneThread;
     if (XML_DOM::Error error = XML_DOM::checkString(path, 0))
         return error;
     DOMNode* node = XML_XercesDOMNode::XercesNodeOf(document);
@@ -167,7 +170,17 @@ XML_DOM::Error XML_DOMUtilSchema::writeDocument(XML_DOMDocument& document, const
         XercesPtr<DOMLSSerializer> serializer(implementation->createLSSerializer());
         XercesPtr<DOMLSOutput> output(implementation->createLSOutput());
         const XML_Write::Preparation preparation(node);
+        const XML_Write::DoctypeLine doctype(static_cast<DOMDocument*>(node));
+        if (!doctype.failure().empty()) {
+            ReportMessage(doctype.failure());
+            return XML_DOM::InvalidArgument;
+        }
         DOMConfiguration* configuration = serializer->getDomConfig();
+        // The encoding the document was read in (as the serializer would take it), else the one
+        // it declares, else UTF-8.
+        const auto* parsed = static_cast<const DOMDocument*>(node);
+        const XMLCh* encoding = parsed->getInputEncoding();
+        XML_Write::SetEncoding(*output, *configuration, encoding && *encoding ? encoding : parsed->getXmlEncoding());
         SetIfAccepted(configuration, XMLUni::fgDOMWRTDiscardDefaultContent, true);
         SetIfAccepted(configuration, XMLUni::fgDOMWRTFormatPrettyPrint, preparation.prettyPrint());
         SetIfAccepted(configuration, XMLUni::fgDOMWRTCanonicalForm, true);

@@ -29,6 +29,8 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,33 +44,6 @@ namespace {
 // Parser library holds of the utilities objects still in force. When the last ends, the
 // documents of this library are released before the parser library goes.
 int g_parserHolds = 0;
-
-bool IsBlankText(const XMLCh* text)
-{
-    for (; text && *text; ++text) {
-        if (*text != u' ' && *text != u'\t' && *text != u'\r' && *text != u'\n')
-            return false;
-    }
-    return true;
-}
-
-// Removes the whitespace-only text children of the document and of every element.
-void RemoveBlankText(DOMNode* document)
-{
-    std::vector<DOMNode*> pending{document};
-    while (!pending.empty()) {
-        DOMNode* parent = pending.back();
-        pending.pop_back();
-        for (DOMNode* child = parent->getFirstChild(); child;) {
-            DOMNode* next = child->getNextSibling();
-            if (child->getNodeType() == DOMNode::TEXT_NODE && IsBlankText(child->getNodeValue()))
-                parent->removeChild(child)->release();
-            else if (child->getNodeType() == DOMNode::ELEMENT_NODE)
-                pending.push_back(child);
-            child = next;
-        }
-    }
-}
 
 std::string ProgramName()
 {
@@ -147,21 +122,6 @@ public:
     using XML_DOMUtilities::writeDocument;
 };
 
-void XML_XercesDOMUtilities::parseDocument(std::istream& in, XML_DOMDocument& out)
-{
-    if (getErrorStatus() != XML_DOM::NoError)
-        init();
-    if (!in.rdbuf()) {
-        out = XML_DOMDocument();
-        return;
-    }
-    std::string text;
-    char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    parseText(text.data(), text.size(), out, "");
-}
-
 namespace {
 
 // Parses the input within the guard's bounds (see XML_XercesGuard.h): the guard keeps a
@@ -172,7 +132,8 @@ XML_DOMDocument ParseInput(const InputSource& source, std::uint64_t size, const 
 {
     XML_Guard::ParseGuard guard(size);
     XML_XercesDOMTreeErrorReporter reporter;
-    XML_Guard::GuardedDOMParser parser(guard);
+    // Text of blanks alone between two tags is dropped as the document is built.
+    XML_Guard::GuardedDOMParser parser(guard, true);
     parser.setDoNamespaces(false);
     parser.setCreateEntityReferenceNodes(false);
     parser.setIncludeIgnorableWhitespace(false);
@@ -207,15 +168,37 @@ XML_DOMDocument ParseInput(const InputSource& source, std::uint64_t size, const 
     DOMDocument* document = parser.adoptDocument();
     if (!document)
         return XML_DOMDocument();
-    XML_DOMDocument handle = XML_XercesHandles::MakeDocument(document);
-    RemoveBlankText(document);
-    return handle;
+    return XML_XercesHandles::MakeDocument(document);
 }
 
 } // namespace
 
+void XML_XercesDOMUtilities::parseDocument(std::istream& in, XML_DOMDocument& out)
+{
+    const XML_Guard::OneThread oneThread;
+    if (getErrorStatus() != XML_DOM::NoError)
+        init();
+    std::streambuf* buffer = in.rdbuf();
+    if (getErrorStatus() != XML_DOM::NoError || !buffer) {
+        out = XML_DOMDocument();
+        return;
+    }
+    // The stream's buffer is parsed as the parse reads it, up to its first NUL byte. The bounds
+    // of the parse take the length of the text, which is counted first; a buffer that cannot be
+    // set back after the count (a pipe) has its text read into memory and parsed there.
+    const std::optional<std::uint64_t> length = in.good() ? XML_Input::TextLength(*buffer) : std::uint64_t{0};
+    if (!length) {
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        parseText(text.data(), text.size(), out, "");
+        return;
+    }
+    const std::unique_ptr<InputSource> source = XML_Input::StreamSource(*buffer, *length, u"");
+    out = ParseInput(*source, *length, "", nullptr);
+}
+
 void XML_DOMUtilities::parseText(const char* text, std::size_t length, XML_DOMDocument& out, const char* systemId)
 {
+    const XML_Guard::OneThread oneThread;
     if (getErrorStatus() != XML_DOM::NoError)
         init();
     if (getErrorStatus() != XML_DOM::NoError || !text) {
@@ -234,6 +217,7 @@ void XML_DOMUtilities::parseText(const char* text, std::size_t length, XML_DOMDo
 
 void XML_XercesDOMUtilities::readDocument(const char* path, XML_DOMDocument& out)
 {
+    const XML_Guard::OneThread oneThread;
     if (!path)
         return;
     const XML_Input::OpenedFile file = XML_Input::OpenFile(path, false);
@@ -257,6 +241,7 @@ void XML_XercesDOMUtilities::readDocument(const char* path, XML_DOMDocument& out
 
 void XML_XercesDOMUtilities::createDocument(const char* rootName, XML_DOMDocument& out)
 {
+    const XML_Guard::OneThread oneThread;
     const bool missing = !rootName || !*rootName;
     if (getErrorStatus() != XML_DOM::NoError)
         init();
@@ -271,14 +256,6 @@ void XML_XercesDOMUtilities::createDocument(const char* rootName, XML_DOMDocumen
 }
 
 namespace {
-
-bool NeedsByteOrderMark(const XMLCh* encoding)
-{
-    for (const XMLCh* name : {u"UTF-16", u"UCS-4", u"ISO-10646-UCS-4"})
-        if (XMLString::compareIString(encoding, name) == 0)
-            return true;
-    return false;
-}
 
 // A byte sink that keeps the bytes.
 class StringSink final : public XML_DOMByteSink {
@@ -298,6 +275,7 @@ private:
 
 XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, std::ostream& out, int, int)
 {
+    const XML_Guard::OneThread oneThread;
     // The document is made whole before the stream gets a byte of it: a document that cannot
     // be written leaves nothing in the caller's stream.
     StringSink text;
@@ -313,26 +291,24 @@ XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, 
 
 XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink)
 {
+    const XML_Guard::OneThread oneThread;
     DOMNode* node = XML_XercesDOMNode::XercesNodeOf(document);
     if (!node || node->getNodeType() != DOMNode::DOCUMENT_NODE)
         return XML_DOM::InvalidArgument;
     auto* parserDocument = static_cast<DOMDocument*>(node);
     XML_Write::SinkTarget target(sink);
     const XML_Write::Preparation preparation(parserDocument);
-    std::string failure;
-    try {
+    const XML_Write::DoctypeLine doctype(parserDocument);
+    std::string failure = doctype.failure();
+    if (failure.empty()) try {
         DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
         XercesPtr<DOMLSSerializer> serializer(implementation->createLSSerializer());
         XercesPtr<DOMLSOutput> output(implementation->createLSOutput());
-        const XMLCh* encoding = parserDocument->getXmlEncoding();
-        output->setEncoding(encoding && *encoding ? encoding : XMLUni::fgUTF8EncodingString);
         DOMConfiguration* configuration = serializer->getDomConfig();
         if (preparation.prettyPrint() && configuration->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
             configuration->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
-        // A document in UTF-16 or UCS-4 without a byte order mark is one that no parser reads
-        // back: those encodings get their mark (UTF-8 stays without one).
-        if (NeedsByteOrderMark(output->getEncoding()) && configuration->canSetParameter(XMLUni::fgDOMWRTBOM, true))
-            configuration->setParameter(XMLUni::fgDOMWRTBOM, true);
+        // The encoding that the document declares, else UTF-8.
+        XML_Write::SetEncoding(*output, *configuration, parserDocument->getXmlEncoding());
         output->setByteStream(&target);
         if (!serializer->write(parserDocument, output.get()))
             failure = "the serializer did not write the document";
@@ -441,6 +417,7 @@ void XML_DOMUtilities::endParser()
 
 XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, const char* path, int, int)
 {
+    const XML_Guard::OneThread oneThread;
     if (XML_DOM::Error error = XML_DOM::checkString(path, 0))
         return error;
     if (::access(path, F_OK) == 0 && ::access(path, W_OK) != 0) {

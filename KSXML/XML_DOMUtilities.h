@@ -26,7 +26,9 @@ public:
     // platform gives the existing object or null.
     static XML_DOMUtilities* getUtilities(int platform);
 
-    // Parses the text that the stream still holds (up to its end or to a NUL character); out
+    // Parses the text that the stream still holds (up to its end or to a NUL character), read
+    // from the stream's buffer as the parse goes (only a buffer that cannot be set back, such as
+    // a pipe's, is read into memory first; the bounds need the text's length); out
     // receives the document, or a handle without document (status 1) when the text does not
     // parse. Parse errors are reported on the standard error stream. Every parse keeps within
     // the bounds of XML_Limits.h (nothing external is opened; depth, entity expansion and text
@@ -72,7 +74,8 @@ public:
     // or a handle without document (status 1) when the text does not parse (reported on the
     // standard error stream). Every parse of the library (this one, parseDocument, readDocument,
     // the flat interface, the load-and-save variant) runs within the bounds of XML_Limits.h and
-    // on one thread at a time: no two parses may run on two threads at once.
+    // on one thread at a time: no two operations of the library may run on two threads at once
+    // (a second thread ends the process with a report).
     void parseText(const char* text, std::size_t length, XML_DOMDocument& out, const char* systemId = "");
     // Serialises the document as the stream form of the library's own object does, giving the
     // bytes to sink as the serializer makes them: 0, 5 for a handle without document, 1000 when

@@ -2,6 +2,7 @@
 
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
+#include "KSXML/XML_XercesGuard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,7 @@ extern "C" {
 
 int XML_parseDocument(const char* text, int length)
 {
+    const XML_Guard::OneThread oneThread;
     XML_DOMUtilities* utilities = CurrentUtilities();
     auto& documents = OpenDocuments();
     if (documents.size() > static_cast<std::size_t>(RAND_MAX))
@@ -127,11 +129,13 @@ int XML_parseDocument(const char* text, int length)
 
 bool XML_closeDocument(int key)
 {
+    const XML_Guard::OneThread oneThread;
     return OpenDocuments().erase(key) > 0;
 }
 
 void XML_getAttributes(int key, const char* path, XML_AttributeMap* attributes)
 {
+    const XML_Guard::OneThread oneThread;
     if (!attributes)
         return;
     attributes->clear();

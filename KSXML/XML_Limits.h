@@ -7,7 +7,9 @@
 //     a reference to an external general entity fails the parse; an external DTD subset is not
 //     read (the document reads as if it had none); a reference to an external parameter entity
 //     in the internal subset fails the parse on every path (its declarations would be missing).
-//     No schema is looked for through hints in the document;
+//     A reference to an entity that the document does not declare (one its external subset
+//     would declare) fails the parse, naming the entity, as in a document without DTD: it is
+//     never dropped from the text. No schema is looked for through hints in the document;
 //   - lets references of internal entities nest at most MaxEntityNesting deep, as declared: a
 //     document that declares a longer chain (or a cycle) is refused before any of it is used;
 //   - refuses a document whose text grows beyond TextBound(input size) UTF-16 code units:
@@ -33,8 +35,10 @@
 //     grows: BytesPerTextUnit per unit of the text bound, or BytesPerInputByte per byte of
 //     input, whichever is more (the first holds the text that entities expand to, the second
 //     the nodes of a dense document without entities, with room above the parser library's
-//     own cost of them on every path). An attribute value of expanded entities, or a default
-//     of the DTD, is given up before it is built whole;
+//     own cost of them on every path: the load-and-save parser, which validates and normalises
+//     an attribute value, holds it in about 12 bytes a character while it is built, the others
+//     in about 8). An attribute value of expanded entities, or a default of the DTD, is given up
+//     before it is built whole;
 //   - refuses a document that holds a character that no document can be written with (the
 //     control characters that XML 1.1 only allows as references, an unpaired surrogate), in
 //     its content or in the values of its DTD, and, in a document whose encoding is not one of
@@ -45,11 +49,14 @@
 // A document beyond a bound is refused while it is parsed, with the parse's usual report (the
 // standard error stream, or the standard output stream for the load-and-save variant), which
 // names the bound, and no document. Files are read only when they are regular files below 4 GiB;
-// they are read piece by piece as the parse goes, and text from memory is parsed where it lies,
-// so the input is never held twice.
+// they are read piece by piece as the parse goes, text from memory is parsed where it lies, and
+// a stream's buffer is read as the parse goes (its text counted first, for the bounds), so the
+// input is never held twice.
 //
-// Parses serve one thread at a time: the bounds of a parse are held through process-wide state,
-// so no two parses of this library (on any of its paths) may run on two threads at once.
+// The library serves one thread at a time: the bounds of a parse are held through process-wide
+// state, and so are the documents and the flat interface's table. No two operations of this
+// library (on any of its interfaces) may run on two threads at once; a second thread that
+// enters while the first is inside ends the process with a report (XML_Guard::OneThread).
 #include <cstddef>
 #include <cstdint>
 
@@ -64,7 +71,7 @@ inline constexpr std::uint64_t TextPerInputByte = 10;
 inline constexpr std::uint64_t ExpansionsPerInputByte = 4;
 inline constexpr std::uint64_t MinExpansionBound = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t MinTextBound = std::uint64_t{16} << 20; // 16 Mi code units
-inline constexpr std::uint64_t BytesPerTextUnit = 8;
+inline constexpr std::uint64_t BytesPerTextUnit = 16;
 inline constexpr std::uint64_t BytesPerInputByte = 160;
 // Files of 4 GiB or more are not read.
 inline constexpr std::uint64_t LargestReadableFile = 0xFFFFFFFFu;

@@ -25,6 +25,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +171,31 @@ std::uint64_t MemoryBound(std::uint64_t inputBytes)
     const std::uint64_t text = SaturatingProduct(TextBound(inputBytes), BytesPerTextUnit);
     const std::uint64_t nodes = SaturatingProduct(inputBytes, BytesPerInputByte);
     return std::max({text, nodes, ParserBase});
+}
+
+namespace {
+
+// The thread inside the library (none between operations), and how often it entered.
+std::atomic<std::thread::id> g_owner{};
+thread_local unsigned t_entries = 0;
+
+} // namespace
+
+OneThread::OneThread()
+{
+    if (t_entries++ > 0)
+        return;
+    std::thread::id none{};
+    if (g_owner.compare_exchange_strong(none, std::this_thread::get_id()))
+        return;
+    std::fputs("KSXML: two threads use the library at once; it serves one thread at a time\n", stderr);
+    std::abort();
+}
+
+OneThread::~OneThread()
+{
+    if (--t_entries == 0)
+        g_owner.store(std::thread::id{});
 }
 
 ParseGuard::ParseGuard(std::uint64_t inputBytes)

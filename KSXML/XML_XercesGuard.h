@@ -7,6 +7,7 @@
 #include "KSXML/XML_Limits.h"
 
 #include <xercesc/framework/MemoryManager.hpp>
+#include <xercesc/framework/XMLBuffer.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/DOMLSParserImpl.hpp>
@@ -35,6 +36,19 @@ namespace XML_Guard {
 // The divisor of the bounds that scale (1 for every document of users). Only the static library
 // for tests sets it; it is not exported from the shared library.
 extern unsigned BoundsDivisor __attribute__((visibility("hidden")));
+
+// Holds the library for the calling thread while one operation of its interfaces runs (the
+// utilities object, the load-and-save variant, the flat interface, every parse). The library
+// serves one thread at a time: a second thread that enters while the first is inside ends the
+// process with a report, before it can touch the state that the first one uses. One thread may
+// enter again while it is inside (an operation that calls another).
+class OneThread {
+public:
+    OneThread();
+    ~OneThread();
+    OneThread(const OneThread&) = delete;
+    OneThread& operator=(const OneThread&) = delete;
+};
 
 // Where and why a parse was refused.
 struct Refusal {
@@ -117,6 +131,9 @@ public:
     const Refusal& refusal() const { return m_refusal; }
 
 private:
+    // First, so that the library is held for this thread before anything of the parse is set.
+    OneThread m_oneThread;
+
     [[noreturn]] void refuse(const std::string& reason);
     void refuseUnwritable(const XMLCh* text, std::size_t length);
     void refuseUnencodable(const XMLCh* text, std::size_t length);
@@ -203,7 +220,11 @@ private:
 template <class Parser>
 class GuardedParser final : public Parser {
 public:
-    explicit GuardedParser(ParseGuard& guard) : Parser(nullptr, ParseGuard::memoryManager()), m_guard(guard)
+    // With dropBlankText, text that is only blanks (space, tab, carriage return, line feed)
+    // between two tags, comments or instructions is left out of the document as it is built.
+    explicit GuardedParser(ParseGuard& guard, bool dropBlankText = false)
+        : Parser(nullptr, ParseGuard::memoryManager()), m_guard(guard), m_dropBlankText(dropBlankText),
+          m_blank(1023, ParseGuard::memoryManager())
     {
         guard.watch(this->getScanner());
         // Every external entity comes through resolveEntity below (the parser itself asks only
@@ -218,6 +239,25 @@ public:
         m_guard.checkWritable(chars, length);
         if (cdataSection)
             m_guard.checkEncodable(chars, length);
+        if (!m_dropBlankText) {
+            Parser::docCharacters(chars, length, cdataSection);
+            return;
+        }
+        // A run of text may come in several pieces (entities, references, the reader's buffer):
+        // blanks at its start are held until the next piece shows whether the run is more than
+        // blanks; a tag, comment, instruction or CDATA section that comes first drops them.
+        if (cdataSection) {
+            endText();
+        } else if (!m_inText) {
+            if (IsBlank(chars, length)) {
+                m_blank.append(chars, length);
+                return;
+            }
+            if (!m_blank.isEmpty())
+                Parser::docCharacters(m_blank.getRawBuffer(), m_blank.getLen(), false);
+            m_blank.reset();
+            m_inText = true;
+        }
         Parser::docCharacters(chars, length, cdataSection);
     }
 
@@ -229,6 +269,7 @@ public:
         m_guard.addText(length);
         m_guard.checkWritable(comment, length);
         m_guard.checkEncodable(comment, length);
+        endText();
         Parser::docComment(comment);
     }
 
@@ -240,6 +281,7 @@ public:
         m_guard.checkWritable(data, length);
         m_guard.checkEncodable(target, targetLength);
         m_guard.checkEncodable(data, length);
+        endText();
         Parser::docPI(target, data);
     }
 
@@ -263,6 +305,7 @@ public:
                       const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override
     {
         m_guard.endExternalSubsetAllocations();
+        endText();
         // Before the base builds the element: its attribute map takes time in the square of
         // the number of attributes.
         m_guard.enterElement(attrCount);
@@ -284,6 +327,7 @@ public:
     void endElement(const xercesc::XMLElementDecl& elemDecl, const unsigned int urlId, const bool isRoot,
                     const XMLCh* const elemPrefix) override
     {
+        endText();
         Parser::endElement(elemDecl, urlId, isRoot, elemPrefix);
         m_guard.leaveElement();
     }
@@ -372,6 +416,12 @@ public:
     {
         m_guard.declareExternalSubset(systemId);
         Parser::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
+        // An entity that the document does not declare itself would come from its external
+        // subset, which is not read (or from a parameter entity of the internal one). The
+        // scanner passes over a reference to it without a word unless the document is
+        // standalone: taken as one, the reference fails the parse and names the entity, as it
+        // does in a document without DTD, instead of vanishing from the text.
+        this->getScanner()->*ScannerAccess::standalone() = true;
     }
 
     xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override
@@ -383,6 +433,28 @@ public:
     }
 
 private:
+    // Reaches the scanner's flag for a standalone document, which it sets only from the XML
+    // declaration.
+    struct ScannerAccess : xercesc::XMLScanner {
+        static bool xercesc::XMLScanner::*standalone() { return &ScannerAccess::fStandalone; }
+    };
+
+    static bool IsBlank(const XMLCh* chars, std::size_t length)
+    {
+        for (std::size_t i = 0; i < length; ++i)
+            if (chars[i] != u' ' && chars[i] != u'\t' && chars[i] != u'\r' && chars[i] != u'\n')
+                return false;
+        return true;
+    }
+
+    // The run of text under way, if any, has ended.
+    void endText()
+    {
+        m_inText = false;
+        if (!m_blank.isEmpty())
+            m_blank.reset();
+    }
+
     bool inInternalSubset() const { return m_inInternalSubset; }
 
     // The parser library keeps each name once: an element's declaration is made the first time
@@ -402,6 +474,9 @@ private:
     }
 
     ParseGuard& m_guard;
+    const bool m_dropBlankText;
+    bool m_inText = false;     // non-blank text of the current run has been passed on
+    xercesc::XMLBuffer m_blank; // the blanks at the start of the current run, held
     SubsetText m_subset;
     bool m_inInternalSubset = false;
     std::unordered_set<const void*> m_elements;

@@ -46,6 +46,48 @@ private:
     bool m_checkedEnd = false;
 };
 
+// Reads the next bytes of a stream buffer, up to a length fixed beforehand.
+class BufferStream final : public BinInputStream {
+public:
+    BufferStream(std::streambuf& buffer, std::uint64_t length) : m_buffer(buffer), m_length(length) {}
+
+    XMLFilePos curPos() const override { return m_position; }
+
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override
+    {
+        const std::uint64_t wanted = std::min<std::uint64_t>(maxToRead, m_length - m_position);
+        if (wanted == 0)
+            return 0;
+        const std::streamsize got = m_buffer.sgetn(reinterpret_cast<char*>(toFill), static_cast<std::streamsize>(wanted));
+        if (got <= 0)
+            return 0;
+        m_position += static_cast<std::uint64_t>(got);
+        return static_cast<XMLSize_t>(got);
+    }
+
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    std::streambuf& m_buffer;
+    std::uint64_t m_length;
+    std::uint64_t m_position = 0;
+};
+
+class BufferSource final : public InputSource {
+public:
+    BufferSource(std::streambuf& buffer, std::uint64_t length, const XMLCh* systemId)
+        : m_buffer(buffer), m_length(length)
+    {
+        setSystemId(systemId);
+    }
+
+    BinInputStream* makeStream() const override { return new (getMemoryManager()) BufferStream(m_buffer, m_length); }
+
+private:
+    std::streambuf& m_buffer;
+    std::uint64_t m_length;
+};
+
 // The local file that path names: a file path, or a "file:" URI. Any other URI names nothing
 // that is read: documents come from local files only, never over the network.
 bool LocalPath(const std::string& path, std::string& file)
@@ -123,6 +165,34 @@ OpenedFile OpenFile(const char* path, bool uri)
     const XML_XercesString systemId(path);
     opened.source = std::make_unique<FileSource>(std::move(regular.stream), size, systemId.get());
     return opened;
+}
+
+std::optional<std::uint64_t> TextLength(std::streambuf& buffer)
+{
+    const std::streampos start = buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    if (start == std::streampos(std::streamoff(-1)))
+        return std::nullopt;
+    std::uint64_t length = 0;
+    char chunk[65536];
+    for (;;) {
+        const std::streamsize got = buffer.sgetn(chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        const auto count = static_cast<std::size_t>(got);
+        if (const void* nul = std::memchr(chunk, '\0', count)) {
+            length += static_cast<std::uint64_t>(static_cast<const char*>(nul) - chunk);
+            break;
+        }
+        length += count;
+    }
+    if (buffer.pubseekpos(start, std::ios_base::in) != start)
+        return std::nullopt;
+    return length;
+}
+
+std::unique_ptr<InputSource> StreamSource(std::streambuf& buffer, std::uint64_t length, const XMLCh* systemId)
+{
+    return std::make_unique<BufferSource>(buffer, length, systemId);
 }
 
 std::unique_ptr<InputSource> MemorySource(const char* text, std::size_t length, const XMLCh* systemId)

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <streambuf>
 #include <string>
 
 namespace XML_Input {
@@ -53,6 +55,15 @@ struct OpenedFile {
 // be a "file:" URI of a local file (any other URI names nothing that is read). The one routine
 // of the library that opens a file to parse it: every path reports its failures in the same words.
 OpenedFile OpenFile(const char* path, bool uri);
+
+// The number of bytes that buffer holds from its read position to its first NUL byte or its
+// end, read once and the position set back; nothing when the buffer cannot be set back.
+std::optional<std::uint64_t> TextLength(std::streambuf& buffer);
+
+// The next length bytes of buffer, read as the parser asks for them: buffer must outlive the
+// parse.
+std::unique_ptr<xercesc::InputSource> StreamSource(std::streambuf& buffer, std::uint64_t length,
+                                                   const XMLCh* systemId);
 
 // The length bytes at text, parsed in place (not copied): text must outlive the parse.
 std::unique_ptr<xercesc::InputSource> MemorySource(const char* text, std::size_t length, const XMLCh* systemId);

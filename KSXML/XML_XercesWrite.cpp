@@ -1,5 +1,10 @@
 #include "KSXML/XML_XercesWrite.h"
 
+#include "KSXML/XML_XercesString.h"
+
+#include <xercesc/dom/impl/DOMDocumentTypeImpl.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -96,6 +101,103 @@ int FileSink::commit()
         return m_error;
     m_error = m_replacement.Commit();
     return m_error;
+}
+
+namespace {
+
+bool NeedsByteOrderMark(const XMLCh* encoding)
+{
+    for (const XMLCh* name : {u"UTF-16", u"UCS-4", u"ISO-10646-UCS-4", u"ISO-10646-UCS-2", u"UCS-2"})
+        if (XMLString::compareIString(encoding, name) == 0)
+            return true;
+    return false;
+}
+
+// Reaches the fields of the parser library's document type, which it has no setters for.
+struct DoctypeAccess : DOMDocumentTypeImpl {
+    using Field = const XMLCh* DOMDocumentTypeImpl::*;
+    static Field name() { return &DoctypeAccess::fName; }
+    static Field publicId() { return &DoctypeAccess::fPublicId; }
+    static Field systemId() { return &DoctypeAccess::fSystemId; }
+};
+
+// The quotation mark that an identifier can be written in: 0 when it holds both.
+XMLCh QuoteFor(const XMLCh* id)
+{
+    if (XMLString::indexOf(id, u'"') < 0)
+        return u'"';
+    return XMLString::indexOf(id, u'\'') < 0 ? u'\'' : 0;
+}
+
+void AppendQuoted(std::u16string& line, const XMLCh* id, XMLCh quote)
+{
+    line += u' ';
+    line += quote;
+    line += id;
+    line += quote;
+}
+
+} // namespace
+
+void SetEncoding(DOMLSOutput& output, DOMConfiguration& configuration, const XMLCh* encoding)
+{
+    std::u16string name = encoding && *encoding ? encoding : XMLUni::fgUTF8EncodingString;
+    for (const std::u16string_view order : {u" (LE)", u" (BE)"})
+        if (name.size() > order.size() && std::u16string_view(name).substr(name.size() - order.size()) == order)
+            name.erase(name.size() - order.size());
+    output.setEncoding(name.c_str());
+    // The output keeps its own copy of the name.
+    if (NeedsByteOrderMark(name.c_str()) && configuration.canSetParameter(XMLUni::fgDOMWRTBOM, true))
+        configuration.setParameter(XMLUni::fgDOMWRTBOM, true);
+}
+
+DoctypeLine::DoctypeLine(DOMDocument* document)
+{
+    DOMDocumentType* doctype = document ? document->getDoctype() : nullptr;
+    auto* impl = dynamic_cast<DOMDocumentTypeImpl*>(doctype);
+    if (!impl)
+        return;
+    const XMLCh* publicId = doctype->getPublicId();
+    const XMLCh* systemId = doctype->getSystemId();
+    const bool hasPublic = publicId && *publicId;
+    const bool hasSystem = systemId && *systemId;
+    const XMLCh publicQuote = hasPublic ? QuoteFor(publicId) : u'"';
+    const XMLCh systemQuote = hasSystem ? QuoteFor(systemId) : u'"';
+    if (publicQuote == u'"' && systemQuote == u'"')
+        return; // the serializer's own line is right
+    if (!publicQuote || !systemQuote) {
+        m_failure = "the document type's identifier " + XML_Text::ToUtf8(publicQuote ? systemId : publicId) +
+                    " holds both quotation marks and cannot be written";
+        return;
+    }
+    // The name is written as it stands: the identifiers follow it there, and the serializer
+    // writes none of its own.
+    m_line = doctype->getName();
+    if (hasPublic) {
+        m_line += u" PUBLIC";
+        AppendQuoted(m_line, publicId, publicQuote);
+    } else {
+        m_line += u" SYSTEM";
+    }
+    if (hasSystem)
+        AppendQuoted(m_line, systemId, systemQuote);
+    m_doctype = doctype;
+    m_name = impl->*DoctypeAccess::name();
+    m_publicId = impl->*DoctypeAccess::publicId();
+    m_systemId = impl->*DoctypeAccess::systemId();
+    impl->*DoctypeAccess::name() = m_line.c_str();
+    impl->*DoctypeAccess::publicId() = nullptr;
+    impl->*DoctypeAccess::systemId() = nullptr;
+}
+
+DoctypeLine::~DoctypeLine()
+{
+    auto* impl = dynamic_cast<DOMDocumentTypeImpl*>(m_doctype);
+    if (!impl)
+        return;
+    impl->*DoctypeAccess::name() = m_name;
+    impl->*DoctypeAccess::publicId() = m_publicId;
+    impl->*DoctypeAccess::systemId() = m_systemId;
 }
 
 } // namespace XML_Write

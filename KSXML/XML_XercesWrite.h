@@ -117,4 +117,32 @@ private:
     int m_error;
 };
 
+// Sets the encoding of an output: the given one (the parser's names of the byte orders it finds
+// without a declaration, "UTF-16 (LE)" and the like, as the registered name they stand for), or
+// UTF-8 when none is given. UTF-16 and UCS-4 are written with the byte order mark that a
+// document in them begins with; UTF-8 stays without one.
+void SetEncoding(xercesc::DOMLSOutput& output, xercesc::DOMConfiguration& configuration, const XMLCh* encoding);
+
+// The serializer writes the identifiers of the document type in double quotation marks, whatever
+// they hold. For one serialisation, a system identifier that holds a double quotation mark is
+// written in single ones; an identifier that holds both marks cannot be written (failure()).
+class DoctypeLine {
+public:
+    explicit DoctypeLine(xercesc::DOMDocument* document);
+    ~DoctypeLine();
+    DoctypeLine(const DoctypeLine&) = delete;
+    DoctypeLine& operator=(const DoctypeLine&) = delete;
+
+    // Empty, or why the document cannot be written.
+    const std::string& failure() const { return m_failure; }
+
+private:
+    xercesc::DOMDocumentType* m_doctype = nullptr; // changed for the serialisation, else null
+    const XMLCh* m_name = nullptr;
+    const XMLCh* m_publicId = nullptr;
+    const XMLCh* m_systemId = nullptr;
+    std::u16string m_line;
+    std::string m_failure;
+};
+
 } // namespace XML_Write

@@ -9,8 +9,10 @@
 // settings: about 300 MB in the export's form (objects with an attribute and four text
 // properties, indented: "flat"), one text node of 200 MB ("text"), 300 MB of whitespace between
 // two elements ("whitespace"), and documents of many distinct element names (which the guard
-// bounds: 100,000 parse, 1,000,000 are refused at the bound). Each parse runs in a child
-// process, so that its peak memory is its own ("peak_MB"); the time is the wall time.
+// bounds: 100,000 parse, 1,000,000 are refused at the bound). The flat and text documents are
+// also parsed from memory, by parseText and by parseDocument from a string stream. Each parse
+// runs in a child process, so that its peak memory is its own ("peak_MB"); the time is the wall
+// time.
 #include "BenchFolder.h"
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
@@ -343,6 +345,38 @@ void BM_Read_Handles(benchmark::State& state)
     state.counters["peak_MB"] = peak;
 }
 
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The document in memory, parsed by parseText where it lies (argument 0), or by parseDocument
+// from a string stream that holds the same bytes (argument 1; its buffer is read as the parse
+// goes, so the peak is that of parseText).
+void BM_ParseMemory_Handles(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const bool stream = state.range(1) != 0;
+    const std::string& path = Document(kind);
+    double peak = 0;
+    for (auto _ : state) {
+        peak = InChild([&] {
+            std::string text = ReadWhole(path);
+            XML_DOMDocument document;
+            if (stream) {
+                std::istringstream in(std::move(text));
+                XML_DOMUtilities::getUtilities(0)->parseDocument(in, document);
+            } else {
+                XML_DOMUtilities::getUtilities(0)->parseText(text.data(), text.size(), document);
+            }
+            return !document.isNull();
+        });
+    }
+    state.SetLabel(std::string(KindNames[kind]) + (stream ? ", parseDocument(istream)" : ", parseText"));
+    state.counters["peak_MB"] = peak;
+}
+
 void BM_Read_PlainXerces(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
@@ -379,6 +413,12 @@ void BM_Read_PlainXerces(benchmark::State& state)
 // Arguments: 0 flat, 1 text, 2 whitespace, 3 100,000 names, 4 1,000,000 names (handles only).
 BENCHMARK(BM_Read_PlainXerces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Read_Handles)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Arguments: the document (0 flat, 1 text), then 0 parseText, 1 parseDocument(istream).
+BENCHMARK(BM_ParseMemory_Handles)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_Build_PlainXerces)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Build_Handles)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BuildAndWrite_PlainXerces)->Unit(benchmark::kMillisecond)->Iterations(3);

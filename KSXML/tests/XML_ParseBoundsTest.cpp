@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -757,4 +758,108 @@ TEST(XmlParseBoundsDeathTest, GuardsEndInReverseOrderOnTheirThread)
         const XML_Guard::ParseGuard second(10);
     }
     first.reset();
+}
+
+namespace {
+
+// A stream buffer whose first read says that it has begun and then waits for good: a parse of it
+// holds the library for its thread.
+class StalledBuffer final : public std::streambuf {
+public:
+    std::future<void> reading() { return m_reading.get_future(); }
+
+protected:
+    int_type underflow() override
+    {
+        m_reading.set_value();
+        for (;;)
+            ::pause();
+    }
+
+private:
+    std::promise<void> m_reading;
+};
+
+} // namespace
+
+// The library serves one thread at a time: a second thread that uses any of its interfaces
+// while a first one is inside ends the process with a report, before it touches anything.
+TEST(XmlParseBoundsDeathTest, EveryInterfaceRefusesASecondThread)
+{
+    struct Use {
+        const char* name;
+        std::function<void(XML_DOMDocument& document, const std::string& file)> run;
+    } uses[] = {
+        {"XML_parseDocument", [](XML_DOMDocument&, const std::string&) { XML_parseDocument("<r/>", 0); }},
+        {"XML_getAttributes",
+         [](XML_DOMDocument&, const std::string&) {
+             XML_AttributeMap attributes;
+             XML_getAttributes(1, "/r", &attributes);
+         }},
+        {"XML_closeDocument", [](XML_DOMDocument&, const std::string&) { XML_closeDocument(1); }},
+        {"parseText", [](XML_DOMDocument&, const std::string&) { Parse("<r/>"); }},
+        {"parseDocument",
+         [](XML_DOMDocument& document, const std::string&) {
+             std::istringstream in("<r/>");
+             Utilities().parseDocument(in, document);
+         }},
+        {"readDocument",
+         [](XML_DOMDocument& document, const std::string& file) { Utilities().readDocument(file.c_str(), document); }},
+        {"createDocument", [](XML_DOMDocument&, const std::string&) { Create("r"); }},
+        {"writeDocument into a stream",
+         [](XML_DOMDocument& document, const std::string&) {
+             std::ostringstream out;
+             Utilities().writeDocument(document, out, 0, 0);
+         }},
+        {"writeDocument into a file",
+         [](XML_DOMDocument& document, const std::string& file) {
+             Utilities().writeDocument(document, file.c_str(), 0, 0);
+         }},
+        {"load-and-save createDocument", [](XML_DOMDocument&, const std::string&) { Schema().createDocument("r"); }},
+        {"load-and-save readDocument",
+         [](XML_DOMDocument&, const std::string& file) { Schema().readDocument(file.c_str()); }},
+        {"load-and-save writeDocument",
+         [](XML_DOMDocument& document, const std::string& file) {
+             Schema().writeDocument(document, file.c_str(), 0, 0);
+         }},
+    };
+    TempFolder folder;
+    const std::string file = folder.file("document.xml");
+    WriteFile(file, "<r/>");
+    for (const Use& use : uses) {
+        EXPECT_DEATH(
+            {
+                XML_DOMDocument document = Create("r");
+                StalledBuffer buffer;
+                std::future<void> reading = buffer.reading();
+                std::thread([&buffer] {
+                    std::istream in(&buffer);
+                    XML_DOMDocument parsed;
+                    Utilities().parseDocument(in, parsed);
+                }).detach();
+                reading.wait();
+                use.run(document, file);
+            },
+            "two threads use the library at once")
+            << use.name;
+    }
+}
+
+// One attribute made of references to a long entity, at the full bounds of users' documents:
+// every path takes it up to the text bound and refuses it beyond, for its text (the memory that
+// a path needs for the value stays within the memory bound).
+TEST(XmlParseBounds, EveryPathTakesAnAttributeOfReferencesUpToTheTextBound)
+{
+    const std::size_t entity = 10000;
+    const auto uses = static_cast<std::size_t>(XML_Guard::TextFloor() / entity);
+    const std::string bound = "grows beyond " + std::to_string(XML_Guard::TextFloor()) + " characters";
+    for (const ParsePath& path : Paths) {
+        TempFolder folder;
+        bool parses = false;
+        std::string report = Quietly([&] { parses = path.parses(Expanding(entity, uses, true), folder); });
+        EXPECT_TRUE(parses) << path.name << "\n" << report.substr(0, 2000);
+        report = Quietly([&] { parses = path.parses(Expanding(entity, uses + 1, true), folder); });
+        EXPECT_FALSE(parses) << path.name;
+        EXPECT_NE(report.find(bound), std::string::npos) << path.name << "\n" << report.substr(0, 2000);
+    }
 }

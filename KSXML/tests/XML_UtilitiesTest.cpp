@@ -180,6 +180,41 @@ TEST(XmlUtilities, ParseRemovesWhitespaceOnlyText)
     EXPECT_EQ(ChildAt(root, 4).getNodeType(), XML_DOM::COMMENT_NODE);
 }
 
+// Text comes to the parse in pieces (references, entities): blanks are dropped only where the
+// whole run between two tags, comments or instructions is blank.
+TEST(XmlUtilities, ParseKeepsBlanksOfTextThatComesInPieces)
+{
+    const std::string subset = "<!DOCTYPE r [<!ENTITY s \"  \"><!ENTITY x \" x \"><!ENTITY b \"<b/>\">]>";
+    struct Case {
+        std::string text;
+        std::string children; // the root's children: texts in brackets, elements by name
+    } cases[] = {
+        {"<r>  &#32;x</r>", "[   x]"},
+        {"<r>x&#32;&#9;</r>", "[x \t]"},
+        {"<r> &#32; <a/>&#10;</r>", "a"},
+        {subset + "<r>&s;<a/>&s;y&s;</r>", "a[  y  ]"},
+        {subset + "<r>&s;&x;&s;</r>", "[   x   ]"},
+        {subset + "<r> &b; &s;</r>", "b"},
+        {"<r>  <![CDATA[  ]]>  <!--c-->  <?p?>  </r>", "#cdata-section#commentp"},
+    };
+    for (const Case& c : cases) {
+        XML_DOMDocument document = Parse(c.text);
+        const XML_DOMElement root = document.getDocumentElement();
+        std::string children;
+        for (long i = 0; i < ChildCount(root); ++i) {
+            const XML_DOMNode child = ChildAt(root, i);
+            if (child.getNodeType() != XML_DOM::TEXT_NODE) {
+                children += NameOf(child);
+                continue;
+            }
+            KS::CKSString value;
+            XML_DOMText(child).getValue(value);
+            children += "[" + Text(value) + "]";
+        }
+        EXPECT_EQ(children, c.children) << c.text;
+    }
+}
+
 TEST(XmlUtilities, ParseFromStreamsStopsAtTheirEnd)
 {
     // A stream over characters without a terminator: only the characters it holds are read.

@@ -81,6 +81,12 @@ void Dump(const DOMNode* node, std::string& out, std::string& text)
         FlushText(out, text);
         out += "<!--" + Utf8(node->getNodeValue()) + "-->";
         return;
+    case DOMNode::DOCUMENT_TYPE_NODE: {
+        const auto* doctype = static_cast<const DOMDocumentType*>(node);
+        out += "<!DOCTYPE " + Utf8(doctype->getName()) + " [" + Utf8(doctype->getPublicId()) + "] [" +
+               Utf8(doctype->getSystemId()) + "]>";
+        return;
+    }
     case DOMNode::PROCESSING_INSTRUCTION_NODE:
         FlushText(out, text);
         out += "<?" + Utf8(node->getNodeName()) + " " + Utf8(node->getNodeValue()) + "?>";
@@ -122,6 +128,21 @@ struct Reader {
 
 const Reader Readers[] = {
     {"parseText", [](const std::string& bytes, const TempFolder&) { return Parse(bytes); }},
+    {"parseDocument",
+     [](const std::string& bytes, const TempFolder&) {
+         std::istringstream in(bytes);
+         XML_DOMDocument document;
+         Utilities().parseDocument(in, document);
+         return document;
+     }},
+    {"readDocument",
+     [](const std::string& bytes, const TempFolder& folder) {
+         const std::string file = folder.file("in.xml");
+         WriteFile(file, bytes);
+         XML_DOMDocument document;
+         Utilities().readDocument(file.c_str(), document);
+         return document;
+     }},
     {"load-and-save readDocument",
      [](const std::string& bytes, const TempFolder& folder) {
          const std::string file = folder.file("in.xml");
@@ -143,6 +164,18 @@ const Writer Writers[] = {
          std::ostringstream out;
          return Utilities().writeDocument(document, out, 0, 0) == XML_DOM::NoError ? out.str() : std::string();
      }},
+    {"utilities writeDocument into a file",
+     [](XML_DOMDocument& document, const TempFolder& folder) {
+         const std::string file = folder.file("out.xml");
+         return Utilities().writeDocument(document, file.c_str(), 0, 0) == XML_DOM::NoError ? ReadFile(file)
+                                                                                          : std::string();
+     }},
+    {"writeDocument into a byte sink",
+     [](XML_DOMDocument& document, const TempFolder&) {
+         std::ostringstream out;
+         Schema schema;
+         return schema.writeDocument(document, out, 0, 0) == XML_DOM::NoError ? out.str() : std::string();
+     }},
     {"load-and-save writeDocument",
      [](XML_DOMDocument& document, const TempFolder& folder) {
          const std::string file = folder.file("out.xml");
@@ -152,7 +185,100 @@ const Writer Writers[] = {
      }},
 };
 
+// The text in UTF-16, little-endian, with its byte order mark (of ASCII text and a few others).
+std::string Utf16(const std::u16string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// Which readers refuse a document.
+enum class Refused { None, InMemory, All };
+
+struct WriteBackCase {
+    std::string text;
+    Refused refused = Refused::None;
+    const char* report = ""; // what the report of a refusal names
+};
+
+bool ReadsFromMemory(const Reader& reader)
+{
+    return std::string(reader.name) == "parseText" || std::string(reader.name) == "parseDocument";
+}
+
+// Reads each document with every reader and writes it with every writer; what is written reads
+// back (with the same reader) to the same content, or the reader refuses the document as the
+// case says, naming the cause.
+void ExpectWriteBack(const std::vector<WriteBackCase>& cases)
+{
+    for (const WriteBackCase& c : cases) {
+        for (const Reader& reader : Readers) {
+            const bool refused = c.refused == Refused::All || (c.refused == Refused::InMemory && ReadsFromMemory(reader));
+            for (const Writer& writer : Writers) {
+                TempFolder folder;
+                std::string written;
+                std::string before;
+                std::string after;
+                testing::internal::CaptureStdout();
+                testing::internal::CaptureStderr();
+                {
+                    XML_DOMDocument document = reader.read(c.text, folder);
+                    before = Content(document);
+                    if (!document.isNull())
+                        written = writer.write(document, folder);
+                    if (!written.empty())
+                        after = Content(reader.read(written, folder));
+                }
+                const std::string report = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+                const std::string where = std::string(reader.name) + ", " + writer.name + ": " + c.text;
+                if (refused) {
+                    EXPECT_EQ(before, "(no document)") << where;
+                    EXPECT_NE(report.find(c.report), std::string::npos) << where << "\n" << report;
+                    continue;
+                }
+                EXPECT_NE(before, "(no document)") << where << "\n" << report;
+                EXPECT_FALSE(written.empty()) << where << "\n" << report;
+                EXPECT_EQ(after, before) << where << "\nwritten: " << written << "\n" << report;
+                // A document in UTF-16 begins with its byte order mark.
+                if (written.size() >= 2 && (written[0] == '\0' || written[1] == '\0')) {
+                    EXPECT_TRUE(written.rfind("\xFF\xFE", 0) == 0 || written.rfind("\xFE\xFF", 0) == 0) << where;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
+
+// Documents as users' programs and editors make them: entities of an external DTD (which is not
+// read), identifiers of either quotation mark, UTF-16 with and without a declaration.
+TEST(XmlWriteBack, DocumentsOfOtherProgramsReadBackAsTheyWereOrAreRefused)
+{
+    const std::string xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                              "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
+                              "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head>"
+                              "<body><p>caf&eacute;&nbsp;10&euro;</p></body></html>";
+    ExpectWriteBack({
+        // The entities would come from the DTD, which is not read: the page is refused, not
+        // read without them.
+        {xhtml, Refused::All, "eacute"},
+        {"<!DOCTYPE r [<!ENTITY a \"x\">]><r a=\"&a;&b;\"/>", Refused::All, "'b'"},
+        {"<!DOCTYPE r [<!ENTITY % p \"<!ENTITY a 'x'>\"> %p;]><r>&a;&c;</r>", Refused::All, "'c'"},
+        {"<!DOCTYPE doc SYSTEM 'a\"b.dtd'><doc>x</doc>"},
+        {"<!DOCTYPE doc PUBLIC \"-//it's//EN\" 'a\"b.dtd'><doc>x</doc>"},
+        {"<!DOCTYPE doc PUBLIC \"-//it's//EN\" \"a'b.dtd\" [<!ENTITY e 'e'>]><doc>&e;</doc>"},
+        // Text from memory ends at its first NUL byte: UTF-16 is read from files only.
+        {Utf16(u"<r a=\"\u00E4\">text \u20AC</r>"), Refused::InMemory, "Fatal Error"},
+        {Utf16(u"<?xml version=\"1.0\"?><r a=\"\u00E4\">text \u20AC</r>"), Refused::InMemory, "Fatal Error"},
+        {Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"\u00E4\">text \u20AC</r>"), Refused::InMemory,
+         "Fatal Error"},
+    });
+}
 
 TEST(XmlWriteBack, DocumentsWithAnInternalSubsetReadBackAsTheyWere)
 {
@@ -179,30 +305,8 @@ TEST(XmlWriteBack, DocumentsWithAnInternalSubsetReadBackAsTheyWere)
         "<!ATTLIST r a CDATA \"&#x20AC;\">]><r>&e;</r>",
         "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><!DOCTYPE r [<!ENTITY e \"&#xE4;\">]><r a=\"&e;\">&e;</r>",
     };
-    for (const std::string& original : documents) {
-        for (const Reader& reader : Readers) {
-            for (const Writer& writer : Writers) {
-                TempFolder folder;
-                std::string report;
-                std::string written;
-                std::string before;
-                std::string after;
-                testing::internal::CaptureStdout();
-                testing::internal::CaptureStderr();
-                {
-                    XML_DOMDocument document = reader.read(original, folder);
-                    before = Content(document);
-                    if (!document.isNull())
-                        written = writer.write(document, folder);
-                    if (!written.empty())
-                        after = Content(reader.read(written, folder));
-                }
-                report = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-                const std::string where = std::string(reader.name) + ", " + writer.name + ": " + original;
-                EXPECT_NE(before, "(no document)") << where << "\n" << report;
-                EXPECT_FALSE(written.empty()) << where << "\n" << report;
-                EXPECT_EQ(after, before) << where << "\nwritten: " << written << "\n" << report;
-            }
-        }
-    }
+    std::vector<WriteBackCase> cases;
+    for (const std::string& original : documents)
+        cases.push_back({original});
+    ExpectWriteBack(cases);
 }
