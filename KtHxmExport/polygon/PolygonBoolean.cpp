@@ -129,118 +129,318 @@ bool ValidContour(const PolyContour* contour)
     return true;
 }
 
-std::size_t SaturatingProduct(std::size_t a, std::size_t b)
-{
-    std::size_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) {
-        return std::numeric_limits<std::size_t>::max();
-    }
-    return product;
-}
+// A growable array over PolyRealloc; Push gives false when memory runs out.
+template <typename T>
+class PolyVector {
+public:
+    PolyVector() = default;
+    PolyVector(const PolyVector&) = delete;
+    PolyVector& operator=(const PolyVector&) = delete;
+    ~PolyVector() { PolyFree(&data_); }
 
-std::size_t SaturatingSum(std::size_t a, std::size_t b)
-{
-    std::size_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return std::numeric_limits<std::size_t>::max();
+    bool Push(const T& item)
+    {
+        if (size_ == capacity_) {
+            const std::size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
+            if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+                return false;
+            }
+            void* grown = PolyRealloc(data_, capacity * sizeof(T));
+            if (grown == nullptr) {
+                return false;
+            }
+            data_ = static_cast<T*>(grown);
+            capacity_ = capacity;
+        }
+        data_[size_++] = item;
+        return true;
     }
-    return sum;
+    void Clear() { size_ = 0; }
+    std::size_t Size() const { return size_; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Where the pool vertex lies along the edge: 0 at its start, 1 at its end.
+double Along(const PolyWork& work, int32_t vertex, const PolyEdge& edge)
+{
+    const PolyPoint& v = work.pool[vertex];
+    const PolyPoint& start = work.pool[edge.start];
+    const PolyPoint& end = work.pool[edge.end];
+    const double dx = end.x - start.x;
+    const double dy = end.y - start.y;
+    const double length2 = dx * dx + dy * dy;
+    return length2 > 0.0 ? ((v.x - start.x) * dx + (v.y - start.y) * dy) / length2 : 0.0;
 }
 
 // Whether the pool vertex lies on the edge between its ends: within the tolerance of the edge,
-// and its projection strictly inside.  (Two vertices a little more than the tolerance apart can
-// each lie within the tolerance of an edge from the other one; by projection only one of them is
-// inside, so that the two cannot cut each other's edges in turn.)
-bool InsideEdge(const PolyWork& work, int32_t vertex, const PolyEdge* edge)
+// and its projection strictly inside.
+bool InsideEdge(const PolyWork& work, int32_t vertex, const PolyEdge& edge)
 {
     const PolyPoint& v = work.pool[vertex];
-    const PolyPoint& start = work.pool[edge->start];
-    const PolyPoint& end = work.pool[edge->end];
-    const double dx = end.x - start.x;
-    const double dy = end.y - start.y;
-    const double along = (v.x - start.x) * dx + (v.y - start.y) * dy;
-    return along > 0.0 && along < dx * dx + dy * dy && PointNearSegment(v, start, end, kPolyTolerance);
+    const PolyBox& box = edge.box;
+    if (v.x < box.minX - kPolyTolerance || v.x > box.maxX + kPolyTolerance || v.y < box.minY - kPolyTolerance ||
+        v.y > box.maxY + kPolyTolerance) {
+        return false;
+    }
+    const double along = Along(work, vertex, edge);
+    return along > 0.0 && along < 1.0 &&
+           PointNearSegment(v, work.pool[edge.start], work.pool[edge.end], kPolyTolerance);
 }
 
-// Edges that overlap along one line have no crossing point of their own (parallel, or meeting
-// only at a shared end): each is cut where an end of the other lies on it, so that the overlap
-// becomes one edge of each list, with the same ends.
-template <typename Split>
-bool SplitOverlap(const PolyWork& work, PolyEdge* p, PolyEdge* q, const Split& split)
-{
-    for (const int32_t vertex : {q->start, q->end}) {
-        if (InsideEdge(work, vertex, p) && !split(vertex, p)) {
-            return false;
-        }
-    }
-    for (const int32_t vertex : {p->start, p->end}) {
-        if (InsideEdge(work, vertex, q) && !split(vertex, q)) {
-            return false;
-        }
-    }
-    return true;
-}
+// A place where an edge is to be cut: the edge by its number, the pool vertex, and where the
+// vertex lies along the edge.
+struct Cut {
+    std::size_t edge;
+    int32_t vertex;
+    double along;
+};
 
-// Cuts the edges of both lists at their intersections.  Valid input needs far fewer splits than
-// the limit; beyond it the input is taken as degenerate and the operation fails.
-bool SplitAtIntersections(PolyWork* work, PolyEdge* listA, PolyEdge* listB, std::size_t limit)
-{
-    std::size_t splits = 0;
-    const auto split = [&](int32_t vertex, PolyEdge* edge) {
-        PolyEdge* const before = edge->next;
-        if (SplitEdge(work, vertex, edge) == 0) {
-            return false;
+// Cuts the edges of both lists at their intersections, as snap rounding does: the crossings of
+// an edge of one list with an edge of the other become pool vertices (points within the
+// tolerance of a vertex are that vertex), and every edge runs through every pool vertex that
+// lies within the tolerance of it.  Edges that nearly coincide then share their vertices and
+// become the same edges, and no crossing is left but at a vertex.  Cutting an edge at a vertex
+// that was moved to it can make crossings of its own; they are cut in the next round.  Each round
+// works on the edges as they were at its start, so that no cut is met again as a crossing; after
+// a few rounds the edges are taken as they are.
+class Splitter {
+public:
+    explicit Splitter(PolyWork* work) : work_(work) {}
+
+    bool Run(PolyEdge* listA, PolyEdge* listB)
+    {
+        for (int round = 0; round < kRounds; ++round) {
+            edges_.Clear();
+            cuts_.Clear();
+            if (!Collect(listA)) {
+                return false;
+            }
+            const std::size_t countA = edges_.Size();
+            if (!Collect(listB) || !CrossingCuts(countA) || !VertexCuts()) {
+                return false;
+            }
+            if (cuts_.Size() == 0) {
+                return true;
+            }
+            if (!Apply()) {
+                return false;
+            }
         }
-        if (edge->next != before) {
-            ++splits;
+        return true;
+    }
+
+private:
+    static constexpr int kRounds = 8;
+
+    bool Collect(PolyEdge* list)
+    {
+        for (PolyEdge* e = list; e != nullptr; e = e->next) {
+            if (!edges_.Push(e)) {
+                return false;
+            }
         }
-        return splits <= limit;
-    };
-    for (PolyEdge* p = listA; p != nullptr; p = p->next) {
-        for (PolyEdge* q = listB; q != nullptr; q = q->next) {
-            if (!BoxesOverlap(q->box, p->box, kPolyTolerance)) {
+        return true;
+    }
+
+    // A cut of the edge at a pool vertex other than its ends.  A vertex that lies within the
+    // tolerance of the edge lies inside it; a crossing that was merged with a vertex near an end
+    // of the edge can lie a little beyond that end, and the edge still runs through it, since
+    // the other edge does.
+    bool AddCut(std::size_t edge, int32_t vertex)
+    {
+        const PolyEdge& e = *edges_[edge];
+        if (vertex == e.start || vertex == e.end) {
+            return true;
+        }
+        return cuts_.Push(Cut{edge, vertex, Along(*work_, vertex, e)});
+    }
+
+    // The vertex of a crossing of p and q: an end of either edge within the tolerance of it (the
+    // ends that the classification took it for), else the pool vertex within the tolerance or a
+    // new one.
+    int32_t CrossingVertex(const PolyEdge& p, const PolyEdge& q, const PolyPoint& x)
+    {
+        for (const int32_t end : {p.start, p.end, q.start, q.end}) {
+            if (SamePoint(work_->pool[end], x)) {
+                return end;
+            }
+        }
+        return FindOrAddVertex(work_, x);
+    }
+
+    // The crossings of each edge of the first list with each edge of the second.  A crossing at
+    // an end of both edges cuts nothing when the edges share that end; when it lies within the
+    // tolerance of two different ends, both edges run through one of them.
+    bool CrossingCuts(std::size_t countA)
+    {
+        const std::size_t count = edges_.Size();
+        for (std::size_t i = 0; i < countA; ++i) {
+            for (std::size_t j = countA; j < count; ++j) {
+                const PolyEdge& p = *edges_[i];
+                const PolyEdge& q = *edges_[j];
+                if (!BoxesOverlap(q.box, p.box, kPolyTolerance)) {
+                    continue;
+                }
+                PolyPoint x{};
+                const int code = ClassifySegmentIntersection(work_->pool[p.start], work_->pool[p.end],
+                                                             work_->pool[q.start], work_->pool[q.end], &x);
+                if (code == 0) {
+                    continue;
+                }
+                const int32_t vertex = CrossingVertex(p, q, x);
+                if (vertex < 0) {
+                    return false;
+                }
+                if (!AddCut(i, vertex) || !AddCut(j, vertex)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Every pool vertex within the tolerance of an edge, inside it.
+    bool VertexCuts()
+    {
+        for (std::size_t i = 0; i < edges_.Size(); ++i) {
+            for (int32_t v = 0; v < work_->poolCount; ++v) {
+                if (InsideEdge(*work_, v, *edges_[i]) && !AddCut(i, v)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Cuts each edge at its cuts in their order along it.
+    bool Apply()
+    {
+        std::sort(cuts_.begin(), cuts_.end(), [](const Cut& a, const Cut& b) {
+            if (a.edge != b.edge) {
+                return a.edge < b.edge;
+            }
+            return a.along != b.along ? a.along < b.along : a.vertex < b.vertex;
+        });
+        std::size_t current = std::numeric_limits<std::size_t>::max();
+        PolyEdge* piece = nullptr;
+        for (const Cut& cut : cuts_) {
+            if (cut.edge != current) {
+                current = cut.edge;
+                piece = edges_[cut.edge];
+            }
+            if (cut.vertex == piece->start || cut.vertex == piece->end) {
                 continue;
             }
-            PolyPoint x{};
-            const int code = ClassifySegmentIntersection(work->pool[p->start], work->pool[p->end],
-                                                         work->pool[q->start], work->pool[q->end], &x);
-            if (code < 2 && !SplitOverlap(*work, p, q, split)) {
+            if (SplitEdge(work_, cut.vertex, piece) == 0) {
                 return false;
             }
-            if (code < 2) {
-                continue;
-            }
-            const int32_t vertex = FindOrAddVertex(work, x);
-            if (vertex < 0) {
-                return false;
-            }
-            if (code != 3 && !split(vertex, p)) {
-                return false;
-            }
-            if (code != 2 && !split(vertex, q)) {
-                return false;
-            }
+            piece = piece->next;
         }
+        return true;
     }
-    return true;
-}
 
-// Removes from the list every edge whose midpoint lies outside the contour.
-void KeepEdgesInside(PolyEdge** list, const PolyWork& work, const PolyContour& contour)
+    PolyWork* work_;
+    PolyVector<PolyEdge*> edges_;
+    PolyVector<Cut> cuts_;
+};
+
+// Removes the pairs of edges of one list that run between the same two vertices both ways: a
+// spike of the contour that the cuts folded onto itself encloses nothing.
+void CancelFoldedEdges(PolyEdge** list)
 {
     PolyEdge* previous = nullptr;
     PolyEdge* edge = *list;
     while (edge != nullptr) {
-        const PolyPoint& s = work.pool[edge->start];
-        const PolyPoint& e = work.pool[edge->end];
-        const PolyPoint middle{(s.x + e.x) * 0.5, (s.y + e.y) * 0.5};
-        if (PointInContour(&contour, middle) == -1) {
-            RemoveEdge(list, previous, &edge);
-        } else {
+        PolyEdge* previousTwin = edge;
+        PolyEdge* twin = edge->next;
+        while (twin != nullptr && !(twin->start == edge->end && twin->end == edge->start)) {
+            previousTwin = twin;
+            twin = twin->next;
+        }
+        if (twin == nullptr) {
             previous = edge;
             edge = edge->next;
+            continue;
+        }
+        RemoveEdge(list, previousTwin, &twin);
+        RemoveEdge(list, previous, &edge);
+    }
+}
+
+// Whether the list holds an edge between the same two vertices, either way.
+bool HasTwin(const PolyEdge* list, const PolyEdge& edge)
+{
+    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+        if ((e->start == edge.start && e->end == edge.end) || (e->start == edge.end && e->end == edge.start)) {
+            return true;
         }
     }
+    return false;
+}
+
+// Whether the point lies inside the closed chain of the list's edges (an odd number of them
+// crosses the ray from the point to the right).  The chains meet only at shared vertices, so a
+// point that decides an edge lies clear of the other chain.
+bool InsideChain(const PolyWork& work, const PolyEdge* list, const PolyPoint& p)
+{
+    bool inside = false;
+    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+        const PolyPoint& s = work.pool[e->start];
+        const PolyPoint& t = work.pool[e->end];
+        if ((s.y > p.y) == (t.y > p.y) || p.x > e->box.maxX) {
+            continue;
+        }
+        const double side = (t.x - s.x) * (p.y - s.y) - (t.y - s.y) * (p.x - s.x);
+        if ((t.y > s.y) ? side > 0.0 : side < 0.0) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+// Whether the edge bounds the intersection: it runs inside the other chain, or along an edge of
+// it (which of such edges remain is decided with the shared edges).
+bool Keeps(const PolyWork& work, const PolyEdge& edge, const PolyEdge* other)
+{
+    const PolyPoint& s = work.pool[edge.start];
+    const PolyPoint& e = work.pool[edge.end];
+    const PolyPoint middle{(s.x + e.x) * 0.5, (s.y + e.y) * 0.5};
+    return HasTwin(other, edge) || InsideChain(work, other, middle);
+}
+
+// Removes from both lists the edges that do not bound the intersection, each decided against
+// the other list as it was cut.
+bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB)
+{
+    PolyVector<uint8_t> keepB;
+    for (const PolyEdge* e = *listB; e != nullptr; e = e->next) {
+        if (!keepB.Push(Keeps(work, *e, *listA) ? 1 : 0)) {
+            return false;
+        }
+    }
+    const auto remove = [](PolyEdge** list, const auto& keep) {
+        PolyEdge* previous = nullptr;
+        PolyEdge* edge = *list;
+        for (std::size_t i = 0; edge != nullptr; ++i) {
+            if (keep(i, *edge)) {
+                previous = edge;
+                edge = edge->next;
+            } else {
+                RemoveEdge(list, previous, &edge);
+            }
+        }
+    };
+    const PolyEdge* const fullB = *listB;
+    remove(listA, [&](std::size_t, const PolyEdge& e) { return Keeps(work, e, fullB); });
+    remove(listB, [&](std::size_t i, const PolyEdge&) { return keepB[i] != 0; });
+    return true;
 }
 
 // An edge that runs along an edge of the other list: against it, both go (the interiors lie on
@@ -413,7 +613,14 @@ private:
             v = Take(v, 0);
             path_[length++] = v;
         }
-        return CutIntoLoops(length);
+        // A walk that does not come back to its start (the kept edges leave a vertex more often
+        // than they reach it) closes where its last vertex first occurred: the loops are cut
+        // from there on, and from the stretch before it.
+        std::size_t closing = 0;
+        while (path_[closing] != path_[length - 1]) {
+            ++closing;
+        }
+        return CutIntoLoops(closing, length) && (closing == 0 || CutIntoLoops(0, closing + 1));
     }
 
     struct Frame {
@@ -434,25 +641,25 @@ private:
         frames_[depth++] = Frame{first, last, first, first + 1, loopCount++};
     }
 
-    // Cuts the walk into loops in which no vertex occurs twice except at the two ends: scanning
-    // each loop from its start, a vertex that occurs again before the loop's last position cuts
-    // the stretch between the two occurrences out as a loop of its own.  The loops are cut in
-    // place in the path; the rest of the walk is the first loop, the cut-out loops follow in the
-    // order they were cut.
-    bool CutIntoLoops(std::size_t length)
+    // Cuts the walk's positions begin .. end-1 into loops in which no vertex occurs twice except
+    // at the two ends: scanning each loop from its start, a vertex that occurs again before the
+    // loop's last position cuts the stretch between the two occurrences out as a loop of its own.
+    // The loops are cut in place in the path; the rest of the walk is the first loop, the cut-out
+    // loops follow in the order they were cut.
+    bool CutIntoLoops(std::size_t begin, std::size_t end)
     {
-        for (std::size_t i = length; i-- > 0;) {
+        for (std::size_t i = end; i-- > begin;) {
             auto& seen = lastSeen_[static_cast<std::size_t>(path_[i])];
-            nextSame_[i] = seen < 0 ? length : static_cast<std::size_t>(seen);
+            nextSame_[i] = seen < 0 ? end : static_cast<std::size_t>(seen);
             seen = static_cast<int32_t>(i);
         }
-        for (std::size_t i = 0; i < length; ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             lastSeen_[static_cast<std::size_t>(path_[i])] = -1;
         }
         std::size_t depth = 0;
         std::size_t loopCount = 0;
         std::size_t stored = 0;
-        PushFrame(depth, loopCount, 0, length - 1);
+        PushFrame(depth, loopCount, begin, end - 1);
         while (depth > 0) {
             Frame& frame = frames_[depth - 1];
             const std::size_t again = nextSame_[frame.read];
@@ -483,9 +690,14 @@ private:
     }
 
     // Straightens the loop (a vertex within the tolerance of the segment between its neighbours
-    // goes) and keeps it as a result contour when it still has three distinct vertices.
+    // goes) and keeps it as a result contour when it still has three distinct vertices and
+    // encloses, counterclockwise, more than the tolerance squared.  A walk that does not come
+    // back to its start bounds nothing: closing it would make up an edge.
     bool Emit(int32_t* loop, std::size_t length)
     {
+        if (length < 2 || loop[0] != loop[length - 1]) {
+            return true;
+        }
         std::size_t count = length - 1;
         std::size_t i = 0;
         while (i < count && count >= 3) {
@@ -502,10 +714,22 @@ private:
         }
         loop[count] = loop[0];
         const std::size_t points = count + 1;
-        if (points < 4 || !SamePoint(work_.pool[loop[0]], work_.pool[loop[count]])) {
+        if (points < 4 || Area(loop, points) < kPolyTolerance * kPolyTolerance) {
             return true;
         }
         return results_.Add(work_, loop, static_cast<int32_t>(points));
+    }
+
+    // The signed area of the closed loop of pool vertices.
+    double Area(const int32_t* loop, std::size_t points) const
+    {
+        double sum = 0.0;
+        for (std::size_t i = 1; i < points; ++i) {
+            const PolyPoint& a = work_.pool[loop[i - 1]];
+            const PolyPoint& b = work_.pool[loop[i]];
+            sum += a.x * b.y - b.x * a.y;
+        }
+        return sum * 0.5;
     }
 
     const PolyWork& work_;
@@ -589,14 +813,15 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
     lists.work.head = nullptr;
     lists.work.tail = nullptr;
 
-    const auto nA = static_cast<std::size_t>(a.count);
-    const auto nB = static_cast<std::size_t>(b.count);
-    const std::size_t limit = SaturatingSum(SaturatingProduct(4, SaturatingProduct(nA, nB)), nA + nB);
-    if (!SplitAtIntersections(&lists.work, lists.a, lists.b, limit)) {
+    Splitter splitter(&lists.work);
+    if (!splitter.Run(lists.a, lists.b)) {
         return 0;
     }
-    KeepEdgesInside(&lists.b, lists.work, a);
-    KeepEdgesInside(&lists.a, lists.work, b);
+    CancelFoldedEdges(&lists.a);
+    CancelFoldedEdges(&lists.b);
+    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b)) {
+        return 0;
+    }
     ResolveSharedEdges(&lists.a, &lists.b);
     if (lists.a == nullptr && lists.b == nullptr) {
         return 1;
