@@ -223,7 +223,7 @@ public:
                 return false;
             }
             const std::size_t countA = edges_.Size();
-            if (!Collect(listB) || !CrossingCuts(countA) || !VertexCuts()) {
+            if (!Collect(listB) || !CrossingCuts(countA, round == 0) || !VertexCuts()) {
                 return false;
             }
             if (cuts_.Size() == 0) {
@@ -278,7 +278,7 @@ private:
     // The crossings of each edge of the first list with each edge of the second.  A crossing at
     // an end of both edges cuts nothing when the edges share that end; when it lies within the
     // tolerance of two different ends, both edges run through one of them.
-    bool CrossingCuts(std::size_t countA)
+    bool CrossingCuts(std::size_t countA, bool touches)
     {
         const std::size_t count = edges_.Size();
         for (std::size_t i = 0; i < countA; ++i) {
@@ -291,7 +291,7 @@ private:
                 PolyPoint x{};
                 const int code = ClassifySegmentIntersection(work_->pool[p.start], work_->pool[p.end],
                                                              work_->pool[q.start], work_->pool[q.end], &x);
-                if (code == 0) {
+                if (code == 0 || (code != 4 && !touches)) {
                     continue;
                 }
                 const int32_t vertex = CrossingVertex(p, q, x);

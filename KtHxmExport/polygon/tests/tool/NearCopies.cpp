@@ -24,6 +24,7 @@ struct Tally {
     long beyondRelative = 0;
     long slivers = 0;
     double worstRelative = 0.0;
+    double worstBand = 0.0;  // the largest error as a share of the band
 
     void Add(const polytest::NearOutcome& o)
     {
@@ -33,6 +34,7 @@ struct Tally {
         beyondBand += o.BeyondBand() ? 1 : 0;
         beyondRelative += o.BeyondRelative(1e-9) ? 1 : 0;
         slivers += o.slivers;
+        worstBand = std::max(worstBand, o.Error() / o.band);
         if (o.exact > 0.0) {
             worstRelative = std::max(worstRelative, o.Error() / o.exact);
         }
@@ -42,9 +44,9 @@ struct Tally {
 
 void Print(const std::string& name, const Tally& t)
 {
-    std::printf("%-14s %8ld pairs %6ld failed %6ld differ %6ld beyond-band %6ld beyond-1e-9 %6ld slivers  worst %.2e\n",
+    std::printf("%-14s %8ld pairs %6ld failed %6ld differ %6ld beyond-band %6ld beyond-1e-9 %6ld slivers  worst %.2e of the area, %.2f of the band\n",
                 name.c_str(), t.pairs, t.failed, t.differ, t.beyondBand, t.beyondRelative, t.slivers,
-                t.worstRelative);
+                t.worstRelative, t.worstBand);
 }
 
 std::string Text(const polytest::Points& points)
