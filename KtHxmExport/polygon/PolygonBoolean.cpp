@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -141,7 +142,7 @@ public:
     bool Push(const T& item)
     {
         if (size_ == capacity_) {
-            const std::size_t capacity = capacity_ == 0 ? 64 : 2 * capacity_;
+            const std::size_t capacity = capacity_ == 0 ? 16 : 2 * capacity_;
             if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
                 return false;
             }
@@ -159,7 +160,9 @@ public:
     std::size_t Size() const { return size_; }
     T* begin() { return data_; }
     T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
     T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
 
 private:
     T* data_ = nullptr;
@@ -189,9 +192,19 @@ bool InsideEdge(const PolyWork& work, int32_t vertex, const PolyEdge& edge)
         v.y > box.maxY + kPolyTolerance) {
         return false;
     }
-    const double along = Along(work, vertex, edge);
-    return along > 0.0 && along < 1.0 &&
-           PointNearSegment(v, work.pool[edge.start], work.pool[edge.end], kPolyTolerance);
+    const PolyPoint& start = work.pool[edge.start];
+    const PolyPoint& end = work.pool[edge.end];
+    const double dx = end.x - start.x;
+    const double dy = end.y - start.y;
+    const double length2 = dx * dx + dy * dy;
+    const double cross = (v.x - start.x) * dy - (v.y - start.y) * dx;
+    const double along = (v.x - start.x) * dx + (v.y - start.y) * dy;
+    // Far from the line (with room for rounding; the distance itself decides below), or not
+    // strictly between the ends.
+    if (cross * cross > 4.0 * kPolyTolerance * kPolyTolerance * length2 || !(along > 0.0 && along < length2)) {
+        return false;
+    }
+    return PointNearSegment(v, start, end, kPolyTolerance);
 }
 
 // A place where an edge is to be cut: the edge by its number, the pool vertex, and where the
@@ -218,12 +231,14 @@ public:
     {
         for (int round = 0; round < kRounds; ++round) {
             edges_.Clear();
+            fresh_.Clear();
             cuts_.Clear();
-            if (!Collect(listA)) {
+            displaced_ = false;
+            if (!Collect(listA, round == 0)) {
                 return false;
             }
             const std::size_t countA = edges_.Size();
-            if (!Collect(listB) || !CrossingCuts(countA, round == 0) || !VertexCuts()) {
+            if (!Collect(listB, round == 0) || !CrossingCuts(countA, round == 0) || !VertexCuts()) {
                 return false;
             }
             if (cuts_.Size() == 0) {
@@ -232,17 +247,28 @@ public:
             if (!Apply()) {
                 return false;
             }
+            if (!displaced_) {
+                return true;
+            }
         }
         return true;
     }
 
 private:
     static constexpr int kRounds = 8;
+    // A vertex this close to an edge's line lies on it: crossings computed in double are
+    // closer to both lines by orders of magnitude.
+    static constexpr double kOnLine = 1e-3 * kPolyTolerance;
 
-    bool Collect(PolyEdge* list)
+    // The edges of the list in order, each marked fresh when the last round made or cut it (in
+    // the first round all are fresh).
+    bool Collect(PolyEdge* list, bool allFresh)
     {
+        PolyEdge* const* const cutBegin = cutEdges_.begin();
+        PolyEdge* const* const cutEnd = cutBegin + cutEdges_.Size();
         for (PolyEdge* e = list; e != nullptr; e = e->next) {
-            if (!edges_.Push(e)) {
+            const bool fresh = allFresh || std::binary_search(cutBegin, cutEnd, e, std::less<PolyEdge*>());
+            if (!edges_.Push(e) || !fresh_.Push(fresh ? 1 : 0)) {
                 return false;
             }
         }
@@ -252,13 +278,22 @@ private:
     // A cut of the edge at a pool vertex other than its ends.  A vertex that lies within the
     // tolerance of the edge lies inside it; a crossing that was merged with a vertex near an end
     // of the edge can lie a little beyond that end, and the edge still runs through it, since
-    // the other edge does.
+    // the other edge does.  A vertex off the edge's line moves the pieces off it: they can cross
+    // edges that the edge did not cross, and the next round looks for such crossings.  (Pieces
+    // that stay on the line cross only what the edge crossed, and were cut there.)
     bool AddCut(std::size_t edge, int32_t vertex)
     {
         const PolyEdge& e = *edges_[edge];
         if (vertex == e.start || vertex == e.end) {
             return true;
         }
+        const PolyPoint& v = work_->pool[vertex];
+        const PolyPoint& s = work_->pool[e.start];
+        const PolyPoint& t = work_->pool[e.end];
+        const double dx = t.x - s.x;
+        const double dy = t.y - s.y;
+        const double offLine = std::fabs((v.x - s.x) * dy - (v.y - s.y) * dx);
+        displaced_ = displaced_ || offLine > kOnLine * std::sqrt(dx * dx + dy * dy);
         return cuts_.Push(Cut{edge, vertex, Along(*work_, vertex, e)});
     }
 
@@ -277,7 +312,9 @@ private:
 
     // The crossings of each edge of the first list with each edge of the second.  A crossing at
     // an end of both edges cuts nothing when the edges share that end; when it lies within the
-    // tolerance of two different ends, both edges run through one of them.
+    // tolerance of two different ends, both edges run through one of them.  After the first
+    // round only proper crossings count, and only of pairs with a fresh edge: two edges that no
+    // cut changed were compared before.
     bool CrossingCuts(std::size_t countA, bool touches)
     {
         const std::size_t count = edges_.Size();
@@ -285,7 +322,7 @@ private:
             for (std::size_t j = countA; j < count; ++j) {
                 const PolyEdge& p = *edges_[i];
                 const PolyEdge& q = *edges_[j];
-                if (!BoxesOverlap(q.box, p.box, kPolyTolerance)) {
+                if ((fresh_[i] == 0 && fresh_[j] == 0) || !BoxesOverlap(q.box, p.box, kPolyTolerance)) {
                     continue;
                 }
                 PolyPoint x{};
@@ -306,20 +343,49 @@ private:
         return true;
     }
 
-    // Every pool vertex within the tolerance of an edge, inside it.
+    // Every pool vertex within the tolerance of an edge, inside it: for a fresh edge among all
+    // vertices (in the order of their x), for the others among the vertices made since the last
+    // round.
     bool VertexCuts()
     {
+        const auto count = static_cast<std::size_t>(work_->poolCount);
+        PolyArray<int32_t> byX;
+        if (!byX.Allocate(count + 1)) {
+            return false;
+        }
+        for (std::size_t v = 0; v < count; ++v) {
+            byX[v] = static_cast<int32_t>(v);
+        }
+        const PolyPoint* const pool = work_->pool;
+        std::sort(byX.Get(), byX.Get() + count, [pool](int32_t a, int32_t b) {
+            return pool[a].x != pool[b].x ? pool[a].x < pool[b].x : a < b;
+        });
         for (std::size_t i = 0; i < edges_.Size(); ++i) {
-            for (int32_t v = 0; v < work_->poolCount; ++v) {
-                if (InsideEdge(*work_, v, *edges_[i]) && !AddCut(i, v)) {
+            const PolyEdge& e = *edges_[i];
+            if (fresh_[i] == 0) {
+                for (int32_t v = checkedVertices_; v < work_->poolCount; ++v) {
+                    if (InsideEdge(*work_, v, e) && !AddCut(i, v)) {
+                        return false;
+                    }
+                }
+                continue;
+            }
+            const double low = e.box.minX - kPolyTolerance;
+            const double high = e.box.maxX + kPolyTolerance;
+            const int32_t* v = std::lower_bound(byX.Get(), byX.Get() + count, low,
+                                                [pool](int32_t a, double x) { return pool[a].x < x; });
+            for (; v != byX.Get() + count && pool[*v].x <= high; ++v) {
+                if (InsideEdge(*work_, *v, e) && !AddCut(i, *v)) {
                     return false;
                 }
             }
         }
+        checkedVertices_ = work_->poolCount;
         return true;
     }
 
-    // Cuts each edge at its cuts in their order along it.
+    // Cuts each edge at its cuts in their order along it; the cut edges and their new pieces
+    // are the fresh edges of the next round.
     bool Apply()
     {
         std::sort(cuts_.begin(), cuts_.end(), [](const Cut& a, const Cut& b) {
@@ -328,6 +394,7 @@ private:
             }
             return a.along != b.along ? a.along < b.along : a.vertex < b.vertex;
         });
+        cutEdges_.Clear();
         std::size_t current = std::numeric_limits<std::size_t>::max();
         PolyEdge* piece = nullptr;
         for (const Cut& cut : cuts_) {
@@ -338,108 +405,309 @@ private:
             if (cut.vertex == piece->start || cut.vertex == piece->end) {
                 continue;
             }
-            if (SplitEdge(work_, cut.vertex, piece) == 0) {
+            if (SplitEdge(work_, cut.vertex, piece) == 0 || !cutEdges_.Push(piece) || !cutEdges_.Push(piece->next)) {
                 return false;
             }
             piece = piece->next;
         }
+        std::sort(cutEdges_.begin(), cutEdges_.end(), std::less<PolyEdge*>());
         return true;
     }
 
     PolyWork* work_;
     PolyVector<PolyEdge*> edges_;
+    PolyVector<uint8_t> fresh_;
     PolyVector<Cut> cuts_;
+    PolyVector<PolyEdge*> cutEdges_;
+    int32_t checkedVertices_ = 0;
+    bool displaced_ = false;
 };
 
-// Removes the pairs of edges of one list that run between the same two vertices both ways: a
-// spike of the contour that the cuts folded onto itself encloses nothing.
-void CancelFoldedEdges(PolyEdge** list)
+// An edge by the two vertices it joins, either way, and its place in its list.
+struct EdgeKey {
+    int32_t low;
+    int32_t high;
+    bool forward;  // from low to high
+    std::size_t place;
+
+    static EdgeKey Of(const PolyEdge& edge, std::size_t place)
+    {
+        return {std::min(edge.start, edge.end), std::max(edge.start, edge.end), edge.start < edge.end, place};
+    }
+    bool SameVertices(const EdgeKey& other) const { return low == other.low && high == other.high; }
+    bool operator<(const EdgeKey& other) const
+    {
+        if (low != other.low) {
+            return low < other.low;
+        }
+        return high != other.high ? high < other.high : place < other.place;
+    }
+};
+
+// The keys of the list's edges, in key order.
+bool SortedKeys(const PolyEdge* list, PolyVector<EdgeKey>* keys)
+{
+    std::size_t place = 0;
+    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+        if (!keys->Push(EdgeKey::Of(*e, place++))) {
+            return false;
+        }
+    }
+    std::sort(keys->begin(), keys->end());
+    return true;
+}
+
+// Removes the edges whose flag is set.
+void RemoveFlagged(PolyEdge** list, const PolyArray<uint8_t>& remove)
 {
     PolyEdge* previous = nullptr;
     PolyEdge* edge = *list;
-    while (edge != nullptr) {
-        PolyEdge* previousTwin = edge;
-        PolyEdge* twin = edge->next;
-        while (twin != nullptr && !(twin->start == edge->end && twin->end == edge->start)) {
-            previousTwin = twin;
-            twin = twin->next;
-        }
-        if (twin == nullptr) {
+    for (std::size_t place = 0; edge != nullptr; ++place) {
+        if (remove[place] != 0) {
+            RemoveEdge(list, previous, &edge);
+        } else {
             previous = edge;
             edge = edge->next;
-            continue;
         }
-        RemoveEdge(list, previousTwin, &twin);
-        RemoveEdge(list, previous, &edge);
     }
 }
 
-// Whether the list holds an edge between the same two vertices, either way.
-bool HasTwin(const PolyEdge* list, const PolyEdge& edge)
+// Whether the sorted keys hold two edges between the same two vertices, one each way.
+bool HasFolds(const PolyVector<EdgeKey>& keys)
 {
-    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
-        if ((e->start == edge.start && e->end == edge.end) || (e->start == edge.end && e->end == edge.start)) {
+    for (std::size_t i = 1; i < keys.Size(); ++i) {
+        if (keys[i].SameVertices(keys[i - 1]) && keys[i].forward != keys[i - 1].forward) {
             return true;
         }
     }
     return false;
 }
 
-// Whether the point lies inside the closed chain of the list's edges (an odd number of them
-// crosses the ray from the point to the right).  The chains meet only at shared vertices, so a
-// point that decides an edge lies clear of the other chain.
-bool InsideChain(const PolyWork& work, const PolyEdge* list, const PolyPoint& p)
+// Removes the pairs of edges of one list that run between the same two vertices both ways: a
+// spike of the contour that the cuts folded onto itself encloses nothing.  Of several such edges,
+// the first ones each way in the list go together.  keys are the list's sorted keys.
+bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys)
 {
-    bool inside = false;
-    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
-        const PolyPoint& s = work.pool[e->start];
-        const PolyPoint& t = work.pool[e->end];
-        if ((s.y > p.y) == (t.y > p.y) || p.x > e->box.maxX) {
-            continue;
-        }
-        const double side = (t.x - s.x) * (p.y - s.y) - (t.y - s.y) * (p.x - s.x);
-        if ((t.y > s.y) ? side > 0.0 : side < 0.0) {
-            inside = !inside;
-        }
+    PolyArray<uint8_t> remove;
+    if (!remove.Allocate(keys.Size() + 1)) {
+        return false;
     }
-    return inside;
+    for (std::size_t first = 0; first < keys.Size();) {
+        std::size_t last = first + 1;
+        while (last < keys.Size() && keys[last].SameVertices(keys[first])) {
+            ++last;
+        }
+        std::size_t forward = first;
+        std::size_t backward = first;
+        for (;;) {
+            while (forward < last && !keys[forward].forward) {
+                ++forward;
+            }
+            while (backward < last && keys[backward].forward) {
+                ++backward;
+            }
+            if (forward == last || backward == last) {
+                break;
+            }
+            remove[keys[forward++].place] = 1;
+            remove[keys[backward++].place] = 1;
+        }
+        first = last;
+    }
+    RemoveFlagged(list, remove);
+    return true;
 }
 
+// The edges of one list as the classification asks about them: whether one joins two given
+// vertices, and whether a point lies inside the closed chain they form.  For the second, the
+// edges are sorted into horizontal bands by the heights they span.
+class ChainIndex {
+public:
+    bool Build(const PolyWork& work, const PolyEdge* list)
+    {
+        keys_.Clear();
+        if (!SortedKeys(list, &keys_)) {
+            return false;
+        }
+        count_ = keys_.Size();
+        if (!segments_.Allocate(count_ + 1)) {
+            return false;
+        }
+        double minY = std::numeric_limits<double>::max();
+        double maxY = std::numeric_limits<double>::lowest();
+        std::size_t i = 0;
+        for (const PolyEdge* e = list; e != nullptr; e = e->next, ++i) {
+            segments_[i] = Segment{work.pool[e->start], work.pool[e->end], e->box.maxX};
+            minY = std::min(minY, e->box.minY);
+            maxY = std::max(maxY, e->box.maxY);
+        }
+        bands_ = 0;
+        return count_ < kFewEdges || Band(minY, maxY);
+    }
+
+    const PolyVector<EdgeKey>& Keys() const { return keys_; }
+
+    bool HasTwin(const PolyEdge& edge) const
+    {
+        const EdgeKey key = EdgeKey::Of(edge, 0);
+        const EdgeKey* const end = keys_.begin() + keys_.Size();
+        const EdgeKey* const at = std::lower_bound(keys_.begin(), end, key);
+        return at != end && at->SameVertices(key);
+    }
+
+    // An odd number of the edges crosses the ray from the point to the right.
+    bool Inside(const PolyPoint& p) const
+    {
+        if (count_ == 0) {
+            return false;
+        }
+        if (bands_ == 0) {
+            bool inside = false;
+            for (std::size_t i = 0; i < count_; ++i) {
+                inside = Crosses(segments_[i], p) != inside;
+            }
+            return inside;
+        }
+        const std::size_t band = BandOf(p.y);
+        bool inside = false;
+        for (int32_t k = offsets_[band]; k < offsets_[band + 1]; ++k) {
+            inside = Crosses(segments_[static_cast<std::size_t>(members_[static_cast<std::size_t>(k)])], p) != inside;
+        }
+        return inside;
+    }
+
+private:
+    struct Segment {
+        PolyPoint s;
+        PolyPoint t;
+        double maxX;
+    };
+
+    static bool Crosses(const Segment& e, const PolyPoint& p)
+    {
+        if ((e.s.y > p.y) == (e.t.y > p.y) || p.x > e.maxX) {
+            return false;
+        }
+        const double side = (e.t.x - e.s.x) * (p.y - e.s.y) - (e.t.y - e.s.y) * (p.x - e.s.x);
+        return (e.t.y > e.s.y) ? side > 0.0 : side < 0.0;
+    }
+
+    std::size_t BandOf(double y) const
+    {
+        const double at = (y - minY_) * scale_;
+        if (!(at > 0.0)) {
+            return 0;
+        }
+        return at >= static_cast<double>(bands_ - 1) ? bands_ - 1 : static_cast<std::size_t>(at);
+    }
+
+    // Below this many edges the point is tested against all of them, without bands.
+    static constexpr std::size_t kFewEdges = 32;
+
+    // As many bands as edges, fewer when long edges would fill many bands each: an edge lies in
+    // about its height over the band height plus one bands, and all together in at most eight
+    // times as many places as there are edges.
+    bool Band(double minY, double maxY)
+    {
+        minY_ = minY;
+        double heights = 0.0;
+        for (std::size_t i = 0; i < count_; ++i) {
+            heights += std::fabs(segments_[i].t.y - segments_[i].s.y);
+        }
+        const auto count = static_cast<double>(count_);
+        const double fit = heights > 0.0 ? 7.0 * count * (maxY - minY) / heights : count;
+        bands_ = fit >= count ? count_ : std::max<std::size_t>(1, static_cast<std::size_t>(fit));
+        scale_ = maxY > minY ? static_cast<double>(bands_) / (maxY - minY) : 0.0;
+        std::size_t members = 0;
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Segment& e = segments_[i];
+            members += BandOf(std::max(e.s.y, e.t.y)) - BandOf(std::min(e.s.y, e.t.y)) + 1;
+        }
+        if (!offsets_.Allocate(bands_ + 1) || !members_.Allocate(members)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Segment& e = segments_[i];
+            const std::size_t last = BandOf(std::max(e.s.y, e.t.y));
+            for (std::size_t b = BandOf(std::min(e.s.y, e.t.y)); b <= last; ++b) {
+                ++offsets_[b + 1];
+            }
+        }
+        for (std::size_t b = 0; b < bands_; ++b) {
+            offsets_[b + 1] += offsets_[b];
+        }
+        // Each band's offset serves as its cursor while it fills, and then is the next band's.
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Segment& e = segments_[i];
+            const std::size_t last = BandOf(std::max(e.s.y, e.t.y));
+            for (std::size_t b = BandOf(std::min(e.s.y, e.t.y)); b <= last; ++b) {
+                members_[static_cast<std::size_t>(offsets_[b]++)] = static_cast<int32_t>(i);
+            }
+        }
+        for (std::size_t b = bands_; b > 0; --b) {
+            offsets_[b] = offsets_[b - 1];
+        }
+        offsets_[0] = 0;
+        return true;
+    }
+
+    PolyVector<EdgeKey> keys_;
+    PolyArray<Segment> segments_;
+    PolyArray<int32_t> offsets_;
+    PolyArray<int32_t> members_;
+    std::size_t count_ = 0;
+    std::size_t bands_ = 0;
+    double minY_ = 0.0;
+    double scale_ = 0.0;
+};
+
 // Whether the edge bounds the intersection: it runs inside the other chain, or along an edge of
-// it (which of such edges remain is decided with the shared edges).
-bool Keeps(const PolyWork& work, const PolyEdge& edge, const PolyEdge* other)
+// it (which of such edges remain is decided with the shared edges).  The chains meet only at
+// shared vertices, so a midpoint that decides an edge lies clear of the other chain.
+bool Keeps(const PolyWork& work, const PolyEdge& edge, const ChainIndex& other)
 {
     const PolyPoint& s = work.pool[edge.start];
     const PolyPoint& e = work.pool[edge.end];
     const PolyPoint middle{(s.x + e.x) * 0.5, (s.y + e.y) * 0.5};
-    return HasTwin(other, edge) || InsideChain(work, other, middle);
+    return other.HasTwin(edge) || other.Inside(middle);
 }
 
 // Removes from both lists the edges that do not bound the intersection, each decided against
-// the other list as it was cut.
+// the other list as it was cut (its folded spikes cancelled).
 bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB)
 {
-    PolyVector<uint8_t> keepB;
-    for (const PolyEdge* e = *listB; e != nullptr; e = e->next) {
-        if (!keepB.Push(Keeps(work, *e, *listA) ? 1 : 0)) {
+    ChainIndex chainA;
+    ChainIndex chainB;
+    const auto build = [&](PolyEdge** list, ChainIndex* chain) {
+        if (!chain->Build(work, *list)) {
             return false;
         }
-    }
-    const auto remove = [](PolyEdge** list, const auto& keep) {
-        PolyEdge* previous = nullptr;
-        PolyEdge* edge = *list;
-        for (std::size_t i = 0; edge != nullptr; ++i) {
-            if (keep(i, *edge)) {
-                previous = edge;
-                edge = edge->next;
-            } else {
-                RemoveEdge(list, previous, &edge);
-            }
-        }
+        return !HasFolds(chain->Keys()) || (CancelFoldedEdges(list, chain->Keys()) && chain->Build(work, *list));
     };
-    const PolyEdge* const fullB = *listB;
-    remove(listA, [&](std::size_t, const PolyEdge& e) { return Keeps(work, e, fullB); });
-    remove(listB, [&](std::size_t i, const PolyEdge&) { return keepB[i] != 0; });
+    if (!build(listA, &chainA) || !build(listB, &chainB)) {
+        return false;
+    }
+    const auto flag = [&](const PolyEdge* list, const ChainIndex& other, PolyArray<uint8_t>* remove) {
+        std::size_t count = 0;
+        for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+            ++count;
+        }
+        if (!remove->Allocate(count + 1)) {
+            return false;
+        }
+        std::size_t place = 0;
+        for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+            (*remove)[place++] = Keeps(work, *e, other) ? 0 : 1;
+        }
+        return true;
+    };
+    PolyArray<uint8_t> removeA;
+    PolyArray<uint8_t> removeB;
+    if (!flag(*listA, chainB, &removeA) || !flag(*listB, chainA, &removeB)) {
+        return false;
+    }
+    RemoveFlagged(listA, removeA);
+    RemoveFlagged(listB, removeB);
     return true;
 }
 
@@ -817,8 +1085,6 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
     if (!splitter.Run(lists.a, lists.b)) {
         return 0;
     }
-    CancelFoldedEdges(&lists.a);
-    CancelFoldedEdges(&lists.b);
     if (!KeepEdgesInside(lists.work, &lists.a, &lists.b)) {
         return 0;
     }
