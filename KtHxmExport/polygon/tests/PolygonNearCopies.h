@@ -56,7 +56,25 @@ inline Points Moved(Random& random, const Points& closed, double distance)
     return moved;
 }
 
-enum class NearShape { Star, Convex, L };
+// An L or a rectangle with corners on the integer grid 0 .. 6, counterclockwise, closed.
+inline Points GridL(Random& random)
+{
+    const int x = random.Below(4);
+    const int y = random.Below(4);
+    const int w = 1 + random.Below(6 - x);
+    const int h = 1 + random.Below(6 - y);
+    if (w == 1 || h == 1 || random.Chance(0.3)) {
+        return Closed({{double(x), double(y)}, {double(x + w), double(y)}, {double(x + w), double(y + h)}, {double(x), double(y + h)}});
+    }
+    const int w1 = 1 + random.Below(w - 1);
+    const int h1 = 1 + random.Below(h - 1);
+    return Closed({{double(x), double(y)}, {double(x + w), double(y)}, {double(x + w), double(y + h1)},
+                   {double(x + w1), double(y + h1)}, {double(x + w1), double(y + h)}, {double(x), double(y + h)}});
+}
+
+// Star, convex and L contours against a near copy; grid Ls against another grid L, both moved,
+// so that sides lie along each other, end on each other and touch within about the tolerance.
+enum class NearShape { Star, Convex, L, Grid };
 
 struct NearPair {
     Points a;
@@ -68,7 +86,8 @@ struct NearPair {
 inline constexpr std::array kNearDistances{0.5e-6, 1e-6, 1.2e-6, 1.5e-6, 2e-6, 3e-6, 5e-6, 1e-5};
 
 // A contour of the shape and a copy of it, each vertex moved by at most one of kNearDistances,
-// some copies also shifted as a whole by up to that distance.
+// some copies also shifted as a whole by up to that distance; for grid shapes two different
+// contours, both moved.
 inline NearPair NearCopyPair(Random& random, NearShape shape)
 {
     Points a;
@@ -83,8 +102,15 @@ inline NearPair NearCopyPair(Random& random, NearShape shape)
     case NearShape::L:
         a = LShape(random);
         break;
+    case NearShape::Grid:
+        a = GridL(random);
+        break;
     }
     const double distance = kNearDistances[static_cast<std::size_t>(random.Below(kNearDistances.size()))];
+    if (shape == NearShape::Grid) {
+        const Points b = GridL(random);
+        return {Moved(random, a, distance), Moved(random, b, distance), distance};
+    }
     Points b = Moved(random, a, distance);
     if (random.Chance(0.25)) {
         const double angle = random.Uniform(0, 2 * std::numbers::pi);
@@ -115,7 +141,7 @@ inline double Perimeter(const Points& closed)
 
 // What the intersection of one pair gave, in all four directions of the two contours.
 struct NearOutcome {
-    bool failed = false;        // a direction gave 0
+    bool failed = false;        // a direction gave 0 for contours whose boxes overlap
     bool directionsDiffer = false;
     int slivers = 0;            // contours of a signed area below the tolerance squared
     double area = 0.0;          // the sum of the signed areas of the contours
@@ -128,14 +154,22 @@ struct NearOutcome {
     bool BeyondRelative(double relative) const { return Error() > relative * std::fabs(exact); }
 };
 
+inline PolyBox BoxOf(const Points& points)
+{
+    Contour contour(points);
+    ContourBoundingBox(contour.Record());
+    return contour.Get().box;
+}
+
 inline NearOutcome CheckNearPair(const Points& a, const Points& b)
 {
     NearOutcome outcome;
+    const bool boxesOverlap = BoxesOverlap(BoxOf(a), BoxOf(b), kPolyTolerance);
     for (int directions = 0; directions < 4; ++directions) {
         Contour first((directions & 1) != 0 ? Reversed(a) : a);
         Contour second((directions & 2) != 0 ? Reversed(b) : b);
         const Intersection result = Intersect(first.Record(), second.Get());
-        if (result.status != 1) {
+        if (result.status != 1 && boxesOverlap) {
             outcome.failed = true;
         }
         if (directions == 0) {

@@ -1,5 +1,6 @@
 // polygon-near-copies [pairs] [seed]: intersects the given number of seeded pairs of a contour
-// and a near copy of it (star, convex and L contours; vertices moved by 0.5e-6 to 1e-5) in all
+// and a near copy of it (star, convex and L contours), and of two Ls on a grid (vertices moved
+// by 0.5e-6 to 1e-5) in all
 // four directions, compares the area with the exact area, and prints by shape and distance how
 // many pairs failed, differed between directions, missed the exact area by more than the
 // tolerance along both boundaries or by more than 1e-9 of it, and how many slivers (contours of
@@ -68,13 +69,13 @@ int main(int argc, char** argv)
     const unsigned long long seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
     const polytest::Geos geos;
     polytest::Random random(seed);
-    const char* const shapeNames[] = {"star", "convex", "L"};
+    const char* const shapeNames[] = {"star", "convex", "L", "grid"};
     std::map<std::string, Tally> byShape;
     std::map<double, Tally> byDistance;
     Tally all;
     int shown = 0;
     for (long n = 0; n < pairs;) {
-        const auto shape = static_cast<NearShape>(n % 3);
+        const auto shape = static_cast<NearShape>(n % 4);
         const polytest::NearPair pair = polytest::NearCopyPair(random, shape);
         if (!geos.Valid(geos.Polygon(pair.a).get()) || !geos.Valid(geos.Polygon(pair.b).get())) {
             continue;
