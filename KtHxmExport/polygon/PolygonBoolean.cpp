@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -129,118 +130,585 @@ bool ValidContour(const PolyContour* contour)
     return true;
 }
 
-std::size_t SaturatingProduct(std::size_t a, std::size_t b)
-{
-    std::size_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) {
-        return std::numeric_limits<std::size_t>::max();
-    }
-    return product;
-}
+// A growable array over PolyRealloc; Push gives false when memory runs out.
+template <typename T>
+class PolyVector {
+public:
+    PolyVector() = default;
+    PolyVector(const PolyVector&) = delete;
+    PolyVector& operator=(const PolyVector&) = delete;
+    ~PolyVector() { PolyFree(&data_); }
 
-std::size_t SaturatingSum(std::size_t a, std::size_t b)
-{
-    std::size_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return std::numeric_limits<std::size_t>::max();
+    bool Push(const T& item)
+    {
+        if (size_ == capacity_) {
+            const std::size_t capacity = capacity_ == 0 ? 16 : 2 * capacity_;
+            if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+                return false;
+            }
+            void* grown = PolyRealloc(data_, capacity * sizeof(T));
+            if (grown == nullptr) {
+                return false;
+            }
+            data_ = static_cast<T*>(grown);
+            capacity_ = capacity;
+        }
+        data_[size_++] = item;
+        return true;
     }
-    return sum;
+    void Clear() { size_ = 0; }
+    std::size_t Size() const { return size_; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Where the pool vertex lies along the edge: 0 at its start, 1 at its end.
+double Along(const PolyWork& work, int32_t vertex, const PolyEdge& edge)
+{
+    const PolyPoint& v = work.pool[vertex];
+    const PolyPoint& start = work.pool[edge.start];
+    const PolyPoint& end = work.pool[edge.end];
+    const double dx = end.x - start.x;
+    const double dy = end.y - start.y;
+    const double length2 = dx * dx + dy * dy;
+    return length2 > 0.0 ? ((v.x - start.x) * dx + (v.y - start.y) * dy) / length2 : 0.0;
 }
 
 // Whether the pool vertex lies on the edge between its ends: within the tolerance of the edge,
-// and its projection strictly inside.  (Two vertices a little more than the tolerance apart can
-// each lie within the tolerance of an edge from the other one; by projection only one of them is
-// inside, so that the two cannot cut each other's edges in turn.)
-bool InsideEdge(const PolyWork& work, int32_t vertex, const PolyEdge* edge)
+// and its projection strictly inside.
+bool InsideEdge(const PolyWork& work, int32_t vertex, const PolyEdge& edge)
 {
     const PolyPoint& v = work.pool[vertex];
-    const PolyPoint& start = work.pool[edge->start];
-    const PolyPoint& end = work.pool[edge->end];
+    const PolyBox& box = edge.box;
+    if (v.x < box.minX - kPolyTolerance || v.x > box.maxX + kPolyTolerance || v.y < box.minY - kPolyTolerance ||
+        v.y > box.maxY + kPolyTolerance) {
+        return false;
+    }
+    const PolyPoint& start = work.pool[edge.start];
+    const PolyPoint& end = work.pool[edge.end];
     const double dx = end.x - start.x;
     const double dy = end.y - start.y;
+    const double length2 = dx * dx + dy * dy;
+    const double cross = (v.x - start.x) * dy - (v.y - start.y) * dx;
     const double along = (v.x - start.x) * dx + (v.y - start.y) * dy;
-    return along > 0.0 && along < dx * dx + dy * dy && PointNearSegment(v, start, end, kPolyTolerance);
+    // Far from the line (with room for rounding; the distance itself decides below), or not
+    // strictly between the ends.
+    if (cross * cross > 4.0 * kPolyTolerance * kPolyTolerance * length2 || !(along > 0.0 && along < length2)) {
+        return false;
+    }
+    return PointNearSegment(v, start, end, kPolyTolerance);
 }
 
-// Edges that overlap along one line have no crossing point of their own (parallel, or meeting
-// only at a shared end): each is cut where an end of the other lies on it, so that the overlap
-// becomes one edge of each list, with the same ends.
-template <typename Split>
-bool SplitOverlap(const PolyWork& work, PolyEdge* p, PolyEdge* q, const Split& split)
+// A place where an edge is to be cut: the edge by its number, the pool vertex, and where the
+// vertex lies along the edge.
+struct Cut {
+    std::size_t edge;
+    int32_t vertex;
+    double along;
+};
+
+// Cuts the edges of both lists at their intersections, as snap rounding does: the crossings of
+// an edge of one list with an edge of the other become pool vertices (points within the
+// tolerance of a vertex are that vertex), and every edge runs through every pool vertex that
+// lies within the tolerance of it.  Edges that nearly coincide then share their vertices and
+// become the same edges, and no crossing is left but at a vertex.  Cutting an edge at a vertex
+// that was moved to it can make crossings of its own; they are cut in the next round.  Each round
+// works on the edges as they were at its start, so that no cut is met again as a crossing; after
+// a few rounds the edges are taken as they are.
+class Splitter {
+public:
+    explicit Splitter(PolyWork* work) : work_(work) {}
+
+    bool Run(PolyEdge* listA, PolyEdge* listB)
+    {
+        for (int round = 0; round < kRounds; ++round) {
+            edges_.Clear();
+            fresh_.Clear();
+            cuts_.Clear();
+            displaced_ = false;
+            if (!Collect(listA, round == 0)) {
+                return false;
+            }
+            const std::size_t countA = edges_.Size();
+            if (!Collect(listB, round == 0) || !CrossingCuts(countA, round == 0) || !VertexCuts()) {
+                return false;
+            }
+            if (cuts_.Size() == 0) {
+                return true;
+            }
+            if (!Apply()) {
+                return false;
+            }
+            if (!displaced_) {
+                return true;
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kRounds = 8;
+    // A vertex this close to an edge's line lies on it: crossings computed in double are
+    // closer to both lines by orders of magnitude.
+    static constexpr double kOnLine = 1e-3 * kPolyTolerance;
+
+    // The edges of the list in order, each marked fresh when the last round made or cut it (in
+    // the first round all are fresh).
+    bool Collect(PolyEdge* list, bool allFresh)
+    {
+        PolyEdge* const* const cutBegin = cutEdges_.begin();
+        PolyEdge* const* const cutEnd = cutBegin + cutEdges_.Size();
+        for (PolyEdge* e = list; e != nullptr; e = e->next) {
+            const bool fresh = allFresh || std::binary_search(cutBegin, cutEnd, e, std::less<PolyEdge*>());
+            if (!edges_.Push(e) || !fresh_.Push(fresh ? 1 : 0)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A cut of the edge at a pool vertex other than its ends.  A vertex that lies within the
+    // tolerance of the edge lies inside it; a crossing that was merged with a vertex near an end
+    // of the edge can lie a little beyond that end, and the edge still runs through it, since
+    // the other edge does.  A vertex off the edge's line moves the pieces off it: they can cross
+    // edges that the edge did not cross, and the next round looks for such crossings.  (Pieces
+    // that stay on the line cross only what the edge crossed, and were cut there.)
+    bool AddCut(std::size_t edge, int32_t vertex)
+    {
+        const PolyEdge& e = *edges_[edge];
+        if (vertex == e.start || vertex == e.end) {
+            return true;
+        }
+        const PolyPoint& v = work_->pool[vertex];
+        const PolyPoint& s = work_->pool[e.start];
+        const PolyPoint& t = work_->pool[e.end];
+        const double dx = t.x - s.x;
+        const double dy = t.y - s.y;
+        const double offLine = std::fabs((v.x - s.x) * dy - (v.y - s.y) * dx);
+        displaced_ = displaced_ || offLine > kOnLine * std::sqrt(dx * dx + dy * dy);
+        return cuts_.Push(Cut{edge, vertex, Along(*work_, vertex, e)});
+    }
+
+    // The vertex of a crossing of p and q: an end of either edge within the tolerance of it (the
+    // ends that the classification took it for), else the pool vertex within the tolerance or a
+    // new one.
+    int32_t CrossingVertex(const PolyEdge& p, const PolyEdge& q, const PolyPoint& x)
+    {
+        for (const int32_t end : {p.start, p.end, q.start, q.end}) {
+            if (SamePoint(work_->pool[end], x)) {
+                return end;
+            }
+        }
+        return FindOrAddVertex(work_, x);
+    }
+
+    // The crossings of each edge of the first list with each edge of the second.  A crossing at
+    // an end of both edges cuts nothing when the edges share that end; when it lies within the
+    // tolerance of two different ends, both edges run through one of them.  After the first
+    // round only proper crossings count, and only of pairs with a fresh edge: two edges that no
+    // cut changed were compared before.
+    bool CrossingCuts(std::size_t countA, bool touches)
+    {
+        const std::size_t count = edges_.Size();
+        for (std::size_t i = 0; i < countA; ++i) {
+            for (std::size_t j = countA; j < count; ++j) {
+                const PolyEdge& p = *edges_[i];
+                const PolyEdge& q = *edges_[j];
+                if ((fresh_[i] == 0 && fresh_[j] == 0) || !BoxesOverlap(q.box, p.box, kPolyTolerance)) {
+                    continue;
+                }
+                PolyPoint x{};
+                const int code = ClassifySegmentIntersection(work_->pool[p.start], work_->pool[p.end],
+                                                             work_->pool[q.start], work_->pool[q.end], &x);
+                if (code == 0 || (code != 4 && !touches)) {
+                    continue;
+                }
+                const int32_t vertex = CrossingVertex(p, q, x);
+                if (vertex < 0) {
+                    return false;
+                }
+                if (!AddCut(i, vertex) || !AddCut(j, vertex)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Every pool vertex within the tolerance of an edge, inside it: for a fresh edge among all
+    // vertices (in the order of their x), for the others among the vertices made since the last
+    // round.
+    bool VertexCuts()
+    {
+        const auto count = static_cast<std::size_t>(work_->poolCount);
+        PolyArray<int32_t> byX;
+        if (!byX.Allocate(count + 1)) {
+            return false;
+        }
+        for (std::size_t v = 0; v < count; ++v) {
+            byX[v] = static_cast<int32_t>(v);
+        }
+        const PolyPoint* const pool = work_->pool;
+        std::sort(byX.Get(), byX.Get() + count, [pool](int32_t a, int32_t b) {
+            return pool[a].x != pool[b].x ? pool[a].x < pool[b].x : a < b;
+        });
+        for (std::size_t i = 0; i < edges_.Size(); ++i) {
+            const PolyEdge& e = *edges_[i];
+            if (fresh_[i] == 0) {
+                for (int32_t v = checkedVertices_; v < work_->poolCount; ++v) {
+                    if (InsideEdge(*work_, v, e) && !AddCut(i, v)) {
+                        return false;
+                    }
+                }
+                continue;
+            }
+            const double low = e.box.minX - kPolyTolerance;
+            const double high = e.box.maxX + kPolyTolerance;
+            const int32_t* v = std::lower_bound(byX.Get(), byX.Get() + count, low,
+                                                [pool](int32_t a, double x) { return pool[a].x < x; });
+            for (; v != byX.Get() + count && pool[*v].x <= high; ++v) {
+                if (InsideEdge(*work_, *v, e) && !AddCut(i, *v)) {
+                    return false;
+                }
+            }
+        }
+        checkedVertices_ = work_->poolCount;
+        return true;
+    }
+
+    // Cuts each edge at its cuts in their order along it; the cut edges and their new pieces
+    // are the fresh edges of the next round.
+    bool Apply()
+    {
+        std::sort(cuts_.begin(), cuts_.end(), [](const Cut& a, const Cut& b) {
+            if (a.edge != b.edge) {
+                return a.edge < b.edge;
+            }
+            return a.along != b.along ? a.along < b.along : a.vertex < b.vertex;
+        });
+        cutEdges_.Clear();
+        std::size_t current = std::numeric_limits<std::size_t>::max();
+        PolyEdge* piece = nullptr;
+        for (const Cut& cut : cuts_) {
+            if (cut.edge != current) {
+                current = cut.edge;
+                piece = edges_[cut.edge];
+            }
+            if (cut.vertex == piece->start || cut.vertex == piece->end) {
+                continue;
+            }
+            if (SplitEdge(work_, cut.vertex, piece) == 0 || !cutEdges_.Push(piece) || !cutEdges_.Push(piece->next)) {
+                return false;
+            }
+            piece = piece->next;
+        }
+        std::sort(cutEdges_.begin(), cutEdges_.end(), std::less<PolyEdge*>());
+        return true;
+    }
+
+    PolyWork* work_;
+    PolyVector<PolyEdge*> edges_;
+    PolyVector<uint8_t> fresh_;
+    PolyVector<Cut> cuts_;
+    PolyVector<PolyEdge*> cutEdges_;
+    int32_t checkedVertices_ = 0;
+    bool displaced_ = false;
+};
+
+// An edge by the two vertices it joins, either way, and its place in its list.
+struct EdgeKey {
+    int32_t low;
+    int32_t high;
+    bool forward;  // from low to high
+    std::size_t place;
+
+    static EdgeKey Of(const PolyEdge& edge, std::size_t place)
+    {
+        return {std::min(edge.start, edge.end), std::max(edge.start, edge.end), edge.start < edge.end, place};
+    }
+    bool SameVertices(const EdgeKey& other) const { return low == other.low && high == other.high; }
+    bool operator<(const EdgeKey& other) const
+    {
+        if (low != other.low) {
+            return low < other.low;
+        }
+        return high != other.high ? high < other.high : place < other.place;
+    }
+};
+
+// The keys of the list's edges, in key order.
+bool SortedKeys(const PolyEdge* list, PolyVector<EdgeKey>* keys)
 {
-    for (const int32_t vertex : {q->start, q->end}) {
-        if (InsideEdge(work, vertex, p) && !split(vertex, p)) {
+    std::size_t place = 0;
+    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+        if (!keys->Push(EdgeKey::Of(*e, place++))) {
             return false;
         }
     }
-    for (const int32_t vertex : {p->start, p->end}) {
-        if (InsideEdge(work, vertex, q) && !split(vertex, q)) {
-            return false;
-        }
-    }
+    std::sort(keys->begin(), keys->end());
     return true;
 }
 
-// Cuts the edges of both lists at their intersections.  Valid input needs far fewer splits than
-// the limit; beyond it the input is taken as degenerate and the operation fails.
-bool SplitAtIntersections(PolyWork* work, PolyEdge* listA, PolyEdge* listB, std::size_t limit)
-{
-    std::size_t splits = 0;
-    const auto split = [&](int32_t vertex, PolyEdge* edge) {
-        PolyEdge* const before = edge->next;
-        if (SplitEdge(work, vertex, edge) == 0) {
-            return false;
-        }
-        if (edge->next != before) {
-            ++splits;
-        }
-        return splits <= limit;
-    };
-    for (PolyEdge* p = listA; p != nullptr; p = p->next) {
-        for (PolyEdge* q = listB; q != nullptr; q = q->next) {
-            if (!BoxesOverlap(q->box, p->box, kPolyTolerance)) {
-                continue;
-            }
-            PolyPoint x{};
-            const int code = ClassifySegmentIntersection(work->pool[p->start], work->pool[p->end],
-                                                         work->pool[q->start], work->pool[q->end], &x);
-            if (code < 2 && !SplitOverlap(*work, p, q, split)) {
-                return false;
-            }
-            if (code < 2) {
-                continue;
-            }
-            const int32_t vertex = FindOrAddVertex(work, x);
-            if (vertex < 0) {
-                return false;
-            }
-            if (code != 3 && !split(vertex, p)) {
-                return false;
-            }
-            if (code != 2 && !split(vertex, q)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// Removes from the list every edge whose midpoint lies outside the contour.
-void KeepEdgesInside(PolyEdge** list, const PolyWork& work, const PolyContour& contour)
+// Removes the edges whose flag is set.
+void RemoveFlagged(PolyEdge** list, const PolyArray<uint8_t>& remove)
 {
     PolyEdge* previous = nullptr;
     PolyEdge* edge = *list;
-    while (edge != nullptr) {
-        const PolyPoint& s = work.pool[edge->start];
-        const PolyPoint& e = work.pool[edge->end];
-        const PolyPoint middle{(s.x + e.x) * 0.5, (s.y + e.y) * 0.5};
-        if (PointInContour(&contour, middle) == -1) {
+    for (std::size_t place = 0; edge != nullptr; ++place) {
+        if (remove[place] != 0) {
             RemoveEdge(list, previous, &edge);
         } else {
             previous = edge;
             edge = edge->next;
         }
     }
+}
+
+// Whether the sorted keys hold two edges between the same two vertices, one each way.
+bool HasFolds(const PolyVector<EdgeKey>& keys)
+{
+    for (std::size_t i = 1; i < keys.Size(); ++i) {
+        if (keys[i].SameVertices(keys[i - 1]) && keys[i].forward != keys[i - 1].forward) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Removes the pairs of edges of one list that run between the same two vertices both ways: a
+// spike of the contour that the cuts folded onto itself encloses nothing.  Of several such edges,
+// the first ones each way in the list go together.  keys are the list's sorted keys.
+bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys)
+{
+    PolyArray<uint8_t> remove;
+    if (!remove.Allocate(keys.Size() + 1)) {
+        return false;
+    }
+    for (std::size_t first = 0; first < keys.Size();) {
+        std::size_t last = first + 1;
+        while (last < keys.Size() && keys[last].SameVertices(keys[first])) {
+            ++last;
+        }
+        std::size_t forward = first;
+        std::size_t backward = first;
+        for (;;) {
+            while (forward < last && !keys[forward].forward) {
+                ++forward;
+            }
+            while (backward < last && keys[backward].forward) {
+                ++backward;
+            }
+            if (forward == last || backward == last) {
+                break;
+            }
+            remove[keys[forward++].place] = 1;
+            remove[keys[backward++].place] = 1;
+        }
+        first = last;
+    }
+    RemoveFlagged(list, remove);
+    return true;
+}
+
+// The edges of one list as the classification asks about them: whether one joins two given
+// vertices, and whether a point lies inside the closed chain they form.  For the second, the
+// edges are sorted into horizontal bands by the heights they span.
+class ChainIndex {
+public:
+    bool Build(const PolyWork& work, const PolyEdge* list)
+    {
+        keys_.Clear();
+        if (!SortedKeys(list, &keys_)) {
+            return false;
+        }
+        count_ = keys_.Size();
+        if (!segments_.Allocate(count_ + 1)) {
+            return false;
+        }
+        double minY = std::numeric_limits<double>::max();
+        double maxY = std::numeric_limits<double>::lowest();
+        std::size_t i = 0;
+        for (const PolyEdge* e = list; e != nullptr; e = e->next, ++i) {
+            segments_[i] = Segment{work.pool[e->start], work.pool[e->end], e->box.maxX};
+            minY = std::min(minY, e->box.minY);
+            maxY = std::max(maxY, e->box.maxY);
+        }
+        bands_ = 0;
+        return count_ < kFewEdges || Band(minY, maxY);
+    }
+
+    const PolyVector<EdgeKey>& Keys() const { return keys_; }
+
+    bool HasTwin(const PolyEdge& edge) const
+    {
+        const EdgeKey key = EdgeKey::Of(edge, 0);
+        const EdgeKey* const end = keys_.begin() + keys_.Size();
+        const EdgeKey* const at = std::lower_bound(keys_.begin(), end, key);
+        return at != end && at->SameVertices(key);
+    }
+
+    // An odd number of the edges crosses the ray from the point to the right.
+    bool Inside(const PolyPoint& p) const
+    {
+        if (count_ == 0) {
+            return false;
+        }
+        if (bands_ == 0) {
+            bool inside = false;
+            for (std::size_t i = 0; i < count_; ++i) {
+                inside = Crosses(segments_[i], p) != inside;
+            }
+            return inside;
+        }
+        const std::size_t band = BandOf(p.y);
+        bool inside = false;
+        for (int32_t k = offsets_[band]; k < offsets_[band + 1]; ++k) {
+            inside = Crosses(segments_[static_cast<std::size_t>(members_[static_cast<std::size_t>(k)])], p) != inside;
+        }
+        return inside;
+    }
+
+private:
+    struct Segment {
+        PolyPoint s;
+        PolyPoint t;
+        double maxX;
+    };
+
+    static bool Crosses(const Segment& e, const PolyPoint& p)
+    {
+        if ((e.s.y > p.y) == (e.t.y > p.y) || p.x > e.maxX) {
+            return false;
+        }
+        const double side = (e.t.x - e.s.x) * (p.y - e.s.y) - (e.t.y - e.s.y) * (p.x - e.s.x);
+        return (e.t.y > e.s.y) ? side > 0.0 : side < 0.0;
+    }
+
+    std::size_t BandOf(double y) const
+    {
+        const double at = (y - minY_) * scale_;
+        if (!(at > 0.0)) {
+            return 0;
+        }
+        return at >= static_cast<double>(bands_ - 1) ? bands_ - 1 : static_cast<std::size_t>(at);
+    }
+
+    // Below this many edges the point is tested against all of them, without bands.
+    static constexpr std::size_t kFewEdges = 32;
+
+    // As many bands as edges, fewer when long edges would fill many bands each: an edge lies in
+    // about its height over the band height plus one bands, and all together in at most eight
+    // times as many places as there are edges.
+    bool Band(double minY, double maxY)
+    {
+        minY_ = minY;
+        double heights = 0.0;
+        for (std::size_t i = 0; i < count_; ++i) {
+            heights += std::fabs(segments_[i].t.y - segments_[i].s.y);
+        }
+        const auto count = static_cast<double>(count_);
+        const double fit = heights > 0.0 ? 7.0 * count * (maxY - minY) / heights : count;
+        bands_ = fit >= count ? count_ : std::max<std::size_t>(1, static_cast<std::size_t>(fit));
+        scale_ = maxY > minY ? static_cast<double>(bands_) / (maxY - minY) : 0.0;
+        std::size_t members = 0;
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Segment& e = segments_[i];
+            members += BandOf(std::max(e.s.y, e.t.y)) - BandOf(std::min(e.s.y, e.t.y)) + 1;
+        }
+        if (!offsets_.Allocate(bands_ + 1) || !members_.Allocate(members)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Segment& e = segments_[i];
+            const std::size_t last = BandOf(std::max(e.s.y, e.t.y));
+            for (std::size_t b = BandOf(std::min(e.s.y, e.t.y)); b <= last; ++b) {
+                ++offsets_[b + 1];
+            }
+        }
+        for (std::size_t b = 0; b < bands_; ++b) {
+            offsets_[b + 1] += offsets_[b];
+        }
+        // Each band's offset serves as its cursor while it fills, and then is the next band's.
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Segment& e = segments_[i];
+            const std::size_t last = BandOf(std::max(e.s.y, e.t.y));
+            for (std::size_t b = BandOf(std::min(e.s.y, e.t.y)); b <= last; ++b) {
+                members_[static_cast<std::size_t>(offsets_[b]++)] = static_cast<int32_t>(i);
+            }
+        }
+        for (std::size_t b = bands_; b > 0; --b) {
+            offsets_[b] = offsets_[b - 1];
+        }
+        offsets_[0] = 0;
+        return true;
+    }
+
+    PolyVector<EdgeKey> keys_;
+    PolyArray<Segment> segments_;
+    PolyArray<int32_t> offsets_;
+    PolyArray<int32_t> members_;
+    std::size_t count_ = 0;
+    std::size_t bands_ = 0;
+    double minY_ = 0.0;
+    double scale_ = 0.0;
+};
+
+// Whether the edge bounds the intersection: it runs inside the other chain, or along an edge of
+// it (which of such edges remain is decided with the shared edges).  The chains meet only at
+// shared vertices, so a midpoint that decides an edge lies clear of the other chain.
+bool Keeps(const PolyWork& work, const PolyEdge& edge, const ChainIndex& other)
+{
+    const PolyPoint& s = work.pool[edge.start];
+    const PolyPoint& e = work.pool[edge.end];
+    const PolyPoint middle{(s.x + e.x) * 0.5, (s.y + e.y) * 0.5};
+    return other.HasTwin(edge) || other.Inside(middle);
+}
+
+// Removes from both lists the edges that do not bound the intersection, each decided against
+// the other list as it was cut (its folded spikes cancelled).
+bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB)
+{
+    ChainIndex chainA;
+    ChainIndex chainB;
+    const auto build = [&](PolyEdge** list, ChainIndex* chain) {
+        if (!chain->Build(work, *list)) {
+            return false;
+        }
+        return !HasFolds(chain->Keys()) || (CancelFoldedEdges(list, chain->Keys()) && chain->Build(work, *list));
+    };
+    if (!build(listA, &chainA) || !build(listB, &chainB)) {
+        return false;
+    }
+    const auto flag = [&](const PolyEdge* list, const ChainIndex& other, PolyArray<uint8_t>* remove) {
+        std::size_t count = 0;
+        for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+            ++count;
+        }
+        if (!remove->Allocate(count + 1)) {
+            return false;
+        }
+        std::size_t place = 0;
+        for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+            (*remove)[place++] = Keeps(work, *e, other) ? 0 : 1;
+        }
+        return true;
+    };
+    PolyArray<uint8_t> removeA;
+    PolyArray<uint8_t> removeB;
+    if (!flag(*listA, chainB, &removeA) || !flag(*listB, chainA, &removeB)) {
+        return false;
+    }
+    RemoveFlagged(listA, removeA);
+    RemoveFlagged(listB, removeB);
+    return true;
 }
 
 // An edge that runs along an edge of the other list: against it, both go (the interiors lie on
@@ -413,7 +881,14 @@ private:
             v = Take(v, 0);
             path_[length++] = v;
         }
-        return CutIntoLoops(length);
+        // A walk that does not come back to its start (the kept edges leave a vertex more often
+        // than they reach it) closes where its last vertex first occurred: the loops are cut
+        // from there on, and from the stretch before it.
+        std::size_t closing = 0;
+        while (path_[closing] != path_[length - 1]) {
+            ++closing;
+        }
+        return CutIntoLoops(closing, length) && (closing == 0 || CutIntoLoops(0, closing + 1));
     }
 
     struct Frame {
@@ -434,25 +909,25 @@ private:
         frames_[depth++] = Frame{first, last, first, first + 1, loopCount++};
     }
 
-    // Cuts the walk into loops in which no vertex occurs twice except at the two ends: scanning
-    // each loop from its start, a vertex that occurs again before the loop's last position cuts
-    // the stretch between the two occurrences out as a loop of its own.  The loops are cut in
-    // place in the path; the rest of the walk is the first loop, the cut-out loops follow in the
-    // order they were cut.
-    bool CutIntoLoops(std::size_t length)
+    // Cuts the walk's positions begin .. end-1 into loops in which no vertex occurs twice except
+    // at the two ends: scanning each loop from its start, a vertex that occurs again before the
+    // loop's last position cuts the stretch between the two occurrences out as a loop of its own.
+    // The loops are cut in place in the path; the rest of the walk is the first loop, the cut-out
+    // loops follow in the order they were cut.
+    bool CutIntoLoops(std::size_t begin, std::size_t end)
     {
-        for (std::size_t i = length; i-- > 0;) {
+        for (std::size_t i = end; i-- > begin;) {
             auto& seen = lastSeen_[static_cast<std::size_t>(path_[i])];
-            nextSame_[i] = seen < 0 ? length : static_cast<std::size_t>(seen);
+            nextSame_[i] = seen < 0 ? end : static_cast<std::size_t>(seen);
             seen = static_cast<int32_t>(i);
         }
-        for (std::size_t i = 0; i < length; ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             lastSeen_[static_cast<std::size_t>(path_[i])] = -1;
         }
         std::size_t depth = 0;
         std::size_t loopCount = 0;
         std::size_t stored = 0;
-        PushFrame(depth, loopCount, 0, length - 1);
+        PushFrame(depth, loopCount, begin, end - 1);
         while (depth > 0) {
             Frame& frame = frames_[depth - 1];
             const std::size_t again = nextSame_[frame.read];
@@ -483,9 +958,14 @@ private:
     }
 
     // Straightens the loop (a vertex within the tolerance of the segment between its neighbours
-    // goes) and keeps it as a result contour when it still has three distinct vertices.
+    // goes) and keeps it as a result contour when it still has three distinct vertices and
+    // encloses, counterclockwise, more than the tolerance squared.  A walk that does not come
+    // back to its start bounds nothing: closing it would make up an edge.
     bool Emit(int32_t* loop, std::size_t length)
     {
+        if (length < 2 || loop[0] != loop[length - 1]) {
+            return true;
+        }
         std::size_t count = length - 1;
         std::size_t i = 0;
         while (i < count && count >= 3) {
@@ -502,10 +982,22 @@ private:
         }
         loop[count] = loop[0];
         const std::size_t points = count + 1;
-        if (points < 4 || !SamePoint(work_.pool[loop[0]], work_.pool[loop[count]])) {
+        if (points < 4 || Area(loop, points) < kPolyTolerance * kPolyTolerance) {
             return true;
         }
         return results_.Add(work_, loop, static_cast<int32_t>(points));
+    }
+
+    // The signed area of the closed loop of pool vertices.
+    double Area(const int32_t* loop, std::size_t points) const
+    {
+        double sum = 0.0;
+        for (std::size_t i = 1; i < points; ++i) {
+            const PolyPoint& a = work_.pool[loop[i - 1]];
+            const PolyPoint& b = work_.pool[loop[i]];
+            sum += a.x * b.y - b.x * a.y;
+        }
+        return sum * 0.5;
     }
 
     const PolyWork& work_;
@@ -589,14 +1081,13 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
     lists.work.head = nullptr;
     lists.work.tail = nullptr;
 
-    const auto nA = static_cast<std::size_t>(a.count);
-    const auto nB = static_cast<std::size_t>(b.count);
-    const std::size_t limit = SaturatingSum(SaturatingProduct(4, SaturatingProduct(nA, nB)), nA + nB);
-    if (!SplitAtIntersections(&lists.work, lists.a, lists.b, limit)) {
+    Splitter splitter(&lists.work);
+    if (!splitter.Run(lists.a, lists.b)) {
         return 0;
     }
-    KeepEdgesInside(&lists.b, lists.work, a);
-    KeepEdgesInside(&lists.a, lists.work, b);
+    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b)) {
+        return 0;
+    }
     ResolveSharedEdges(&lists.a, &lists.b);
     if (lists.a == nullptr && lists.b == nullptr) {
         return 1;

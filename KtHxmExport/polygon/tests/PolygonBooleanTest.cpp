@@ -204,6 +204,26 @@ TEST(PolygonBoolean, ContoursWithoutArea)
     }
 }
 
+TEST(PolygonBoolean, ContoursBelowTheToleranceSquared)
+{
+    // Triangles whose vertices lie more than the tolerance apart and off the opposite sides, inside
+    // a square: of 8.25e-13 no contour, of twice the size one.
+    struct Case {
+        double scale;
+        std::size_t contours;
+    };
+    for (const Case c : {Case{1.0, 0}, Case{2.0, 1}}) {
+        const Points triangle = Closed({{0.5, 0.5}, {0.5 + 1.5e-6 * c.scale, 0.5}, {0.5 + 0.75e-6 * c.scale, 0.5 + 1.1e-6 * c.scale}});
+        for (const bool clockwise : {false, true}) {
+            Contour a(Square(0, 0, 1, 1));
+            Contour b(clockwise ? Reversed(triangle) : triangle);
+            const polytest::Intersection result = Intersect(a.Record(), b.Get());
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.contours.size(), c.contours) << "scale " << c.scale;
+        }
+    }
+}
+
 TEST(PolygonBoolean, EveryFailedAllocationLeavesNothingAllocated)
 {
     polytest::Random random(15);
