@@ -24,25 +24,44 @@ platform::file::FileReplaceOptions InPlaceAllowed()
     return options;
 }
 
+// The node after `node` in document order once its children are done (or it has none to visit),
+// within the node whose children are at depth 0; depth is kept as the walk climbs. Null at the end.
+DOMNode* Following(DOMNode* node, std::uint64_t& depth)
+{
+    for (;;) {
+        if (DOMNode* next = node->getNextSibling())
+            return next;
+        if (depth == 0)
+            return nullptr;
+        node = node->getParentNode();
+        --depth;
+    }
+}
+
 } // namespace
 
 Preparation::Preparation(DOMNode* document)
 {
+    // One pass in document order, which is the order in which a built document's nodes lie in
+    // memory; it goes down into elements only, as the serializer indents.
     std::uint64_t nodes = 0;
     std::uint64_t indentation = 0;
-    std::vector<std::pair<DOMNode*, std::uint64_t>> pending{{document, 0}};
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        for (DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
-            ++nodes;
-            // Two blanks a level before a start tag, and as many before its end tag.
-            indentation += 4 * depth;
-            if (child->getNodeType() == DOMNode::ELEMENT_NODE)
-                pending.emplace_back(child, depth + 1);
-            else if (child->getNodeType() == DOMNode::CDATA_SECTION_NODE)
-                split(static_cast<DOMCDATASection*>(child));
+    std::uint64_t depth = 0;
+    DOMNode* node = document->getFirstChild();
+    while (node) {
+        ++nodes;
+        // Two blanks a level before a start tag, and as many before its end tag.
+        indentation += 4 * depth;
+        const DOMNode::NodeType type = node->getNodeType();
+        if (type == DOMNode::CDATA_SECTION_NODE)
+            split(static_cast<DOMCDATASection*>(node));
+        DOMNode* first = type == DOMNode::ELEMENT_NODE ? node->getFirstChild() : nullptr;
+        if (first) {
+            node = first;
+            ++depth;
+            continue;
         }
+        node = Following(node, depth);
     }
     m_prettyPrint = indentation <= std::max(IndentBudget, nodes * IndentPerNode);
 }

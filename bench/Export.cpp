@@ -1,6 +1,6 @@
 // The whole export run of a generated project against the simulated host, beside its floor: a
 // plain program that builds the same document with plain Xerces-C DOM calls, pretty-prints it into
-// a string and zips it under the same password. The floor replays the export's own Export.xml
+// a string of the document's size and zips it under the same password. The floor replays the export's own Export.xml
 // (every element, attribute and text in order), and its Export.xml is checked once to be byte for
 // byte the export's.
 //
@@ -9,6 +9,7 @@
 // its own: the program starts itself again for the export and for the floor (a private flag), so
 // neither inherits the other's heap, and every repetition starts fresh processes. Counters:
 //   floor_ratio        export time / floor time (wall clock)
+//   floor_cpu_ratio    the same in processor time, the figure to take on a loaded machine
 //   memory_ratio       peak resident memory of the export run / size of Export.xml
 //   calls_per_element  host calls of the run / elements of Export.xml
 //   objects            exported objects (the total of the export's statistics)
@@ -438,8 +439,10 @@ private:
 };
 
 // Builds the document from the events with plain DOM calls and serialises it as the export's
-// writer does: pretty printed, in UTF-8, with the declaration. Returns the serialised text.
-std::string BuildAndSerialise(const EventList& list)
+// writer does: pretty printed, in UTF-8, with the declaration. Returns the serialised text, whose
+// room (`bytes`, the size of the export's text) is taken at once, as the export keeps its text in
+// chunks that are never copied.
+std::string BuildAndSerialise(const EventList& list, std::size_t bytes)
 {
     xc::DOMImplementation* core = xc::DOMImplementationRegistry::getDOMImplementation(u"Core");
     xc::DOMDocument* document = core->createDocument();
@@ -473,6 +476,7 @@ std::string BuildAndSerialise(const EventList& list)
     }
 
     std::string text;
+    text.reserve(bytes);
     xc::DOMImplementation* ls = xc::DOMImplementationRegistry::getDOMImplementation(u"LS");
     xc::DOMLSSerializer* serializer = ls->createLSSerializer();
     xc::DOMLSOutput* output = ls->createLSOutput();
@@ -499,14 +503,15 @@ json RunFloorChild(const std::string& exportArchive, const std::string& floorArc
     {
         std::string original = ReadExportXml(exportArchive, password);
         const EventList events = ReadEvents(original);
-        result["document_bytes"] = original.size();
+        const std::size_t documentBytes = original.size();
+        result["document_bytes"] = documentBytes;
         result["elements"] = events.elements;
         if (!check)
             std::string().swap(original);
 
         Measure run;
         {
-            const std::string text = BuildAndSerialise(events);
+            const std::string text = BuildAndSerialise(events, documentBytes);
             ZipExportXml(floorArchive, text, password);
         }
         run.Stop();
@@ -666,6 +671,7 @@ void BM_Export(benchmark::State& state, const Size& size)
         const double peakMiB = exported["peak_MiB"];
         state.SetIterationTime(exportSeconds);
         state.counters["floor_ratio"] = exportSeconds / floorSeconds;
+        state.counters["floor_cpu_ratio"] = exported["cpu_seconds"].get<double>() / floor["cpu_seconds"].get<double>();
         state.counters["memory_ratio"] = peakMiB / documentMiB;
         state.counters["calls_per_element"] = exported["calls"].get<double>() / floor["elements"].get<double>();
         state.counters["objects"] = exported["objects"].get<double>();

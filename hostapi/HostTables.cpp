@@ -2,6 +2,8 @@
 #include "hostapi/HostMemberMacros.h"
 #include "hostapi/HostMemberTable.h"
 
+#include <algorithm>
+
 namespace host {
 namespace {
 
@@ -91,9 +93,12 @@ const HostMember* FindHostMember(const HostInterface& iface, std::string_view me
 
 const HostMember* FindHostMember(const HostInterface& iface, int32_t dispid, MemberKind kind)
 {
-    for (const HostMember& row : iface.members) {
-        if (row.dispid == dispid && row.kind == kind)
-            return &row;
+    // The rows are in DISPID order; a DISPID may have a row of each kind.
+    const auto before = [](const HostMember& row, int32_t id) { return row.dispid < id; };
+    for (auto it = std::lower_bound(iface.members.begin(), iface.members.end(), dispid, before);
+         it != iface.members.end() && it->dispid == dispid; ++it) {
+        if (it->kind == kind)
+            return &*it;
     }
     return nullptr;
 }

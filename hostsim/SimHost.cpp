@@ -118,23 +118,30 @@ void Host::ClearLog()
     m_calls = 0;
 }
 
-void Host::Track(SimObjectBase* object)
+void Host::Track(SimObjectBase& object)
 {
-    std::lock_guard lock(m_liveMutex);
-    m_live.insert(object);
+    object.m_previousLive = nullptr;
+    object.m_nextLive = m_firstLive;
+    if (m_firstLive)
+        m_firstLive->m_previousLive = &object;
+    m_firstLive = &object;
 }
 
-void Host::Untrack(SimObjectBase* object)
+void Host::Untrack(SimObjectBase& object)
 {
-    std::lock_guard lock(m_liveMutex);
-    m_live.erase(object);
+    if (object.m_previousLive)
+        object.m_previousLive->m_nextLive = object.m_nextLive;
+    else if (m_firstLive == &object)
+        m_firstLive = object.m_nextLive;
+    if (object.m_nextLive)
+        object.m_nextLive->m_previousLive = object.m_previousLive;
+    object.m_previousLive = object.m_nextLive = nullptr;
 }
 
 long Host::OutstandingReferences() const
 {
-    std::lock_guard lock(m_liveMutex);
     long refs = 0;
-    for (const SimObjectBase* object : m_live)
+    for (const SimObjectBase* object = m_firstLive; object; object = object->m_nextLive)
         refs += static_cast<long>(object->References());
     return refs;
 }
@@ -142,11 +149,8 @@ long Host::OutstandingReferences() const
 std::string Host::OutstandingReport() const
 {
     std::map<std::string, ULONG> byObject;
-    {
-        std::lock_guard lock(m_liveMutex);
-        for (const SimObjectBase* object : m_live)
-            byObject[object->Label()] += object->References();
-    }
+    for (const SimObjectBase* object = m_firstLive; object; object = object->m_nextLive)
+        byObject[object->Label()] += object->References();
     std::string text;
     for (const auto& [label, refs] : byObject)
         text += label + ": " + std::to_string(refs) + "\n";

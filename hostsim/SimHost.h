@@ -7,9 +7,7 @@
 
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace hostsim {
@@ -57,8 +55,11 @@ public:
     std::string CallLog() const;
     void ClearLog();
 
-    void Track(SimObjectBase* object);
-    void Untrack(SimObjectBase* object);
+    // The live objects, linked through the objects themselves: every answer makes new objects,
+    // so that knowing them must cost no allocation. Like the rest of the host, and like the
+    // apartment-threaded server it stands for, the objects are used from one thread.
+    void Track(SimObjectBase& object);
+    void Untrack(SimObjectBase& object);
     long OutstandingReferences() const;
     std::string OutstandingReport() const;
 
@@ -75,8 +76,7 @@ private:
     long m_calls = 0;
     bool m_logging = true;
     std::deque<std::string> m_log;
-    mutable std::mutex m_liveMutex;
-    std::unordered_set<SimObjectBase*> m_live;
+    SimObjectBase* m_firstLive = nullptr;
 };
 
 } // namespace hostsim

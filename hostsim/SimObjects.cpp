@@ -27,6 +27,9 @@ const GUID kCollectionIid = [] {
     return collection ? InterfaceId(*collection) : GUID_NULL;
 }();
 
+// The application's interface, whose registrations and log-off the host answers itself.
+const host::HostInterface* const kApplicationInterface = host::FindHostInterface("IKelto");
+
 bool IsByRef(uint16_t param) { return (param & vt::ByRef) != 0; }
 uint16_t Base(uint16_t param) { return static_cast<uint16_t>(param & ~vt::ByRef); }
 // The VARTYPE in which a table type travels (a narrow text travels as a BSTR).
@@ -209,6 +212,22 @@ SAFEARRAY* MakeObjectArray(const std::shared_ptr<const Project>& project, const 
     return array;
 }
 
+// The name that a collection answer carries ("story1.Walls", "story1.Polygon#1" for the first
+// by-reference output), made only when a collection is made, not on every call.
+struct AnswerLabel {
+    const std::string& key;
+    const char* member;
+    size_t output = 0; // the by-reference output, counted from 1; 0 for the result
+
+    std::string Text() const
+    {
+        std::string text = key + "." + member;
+        if (output > 0)
+            text += "#" + std::to_string(output);
+        return text;
+    }
+};
+
 // A variant whose content the tables leave open.
 void MakeAnyVariant(const std::shared_ptr<const Project>& project, const Value& v, VARIANT& out)
 {
@@ -235,13 +254,13 @@ void MakeAnyVariant(const std::shared_ptr<const Project>& project, const Value& 
 // The value of a member's result (or of a by-reference parameter) as a variant; an unset value
 // gives the type's empty value.
 void MakeVariant(const std::shared_ptr<const Project>& project, const Value& v, uint16_t type, ResultShape shape,
-                 const std::string& label, VARIANT& out)
+                 const AnswerLabel& label, VARIANT& out)
 {
     VariantInit(&out);
     switch (shape) {
     case ResultShape::Collection:
         out.vt = VT_DISPATCH;
-        out.pdispVal = v.type == Value::Type::Null ? nullptr : SimCollection::Create(project, v.objects, label);
+        out.pdispVal = v.type == Value::Type::Null ? nullptr : SimCollection::Create(project, v.objects, label.Text());
         return;
     case ResultShape::ObjectArray:
         if (v.type == Value::Type::Empty && type == vt::VARIANT) {
@@ -288,7 +307,7 @@ void MakeVariant(const std::shared_ptr<const Project>& project, const Value& v, 
 
 // Writes one by-reference output into the caller's variable, releasing what it held.
 void WriteOutput(const std::shared_ptr<const Project>& project, const Value& v, uint16_t param, VARIANT& arg,
-                 const std::string& label)
+                 const AnswerLabel& label)
 {
     uint16_t base = Base(param);
     ResultShape shape = ResultShape::Plain;
@@ -334,11 +353,11 @@ HRESULT AnswerMember(const std::shared_ptr<const Project>& project, const Object
             continue;
         if (output < answer.outputs.size() && answer.outputs[output])
             WriteOutput(project, *answer.outputs[output], m.params[i], Argument(params, static_cast<size_t>(i)),
-                        data.key + "." + m.name + "#" + std::to_string(output + 1));
+                        AnswerLabel{data.key, m.name, output + 1});
         ++output;
     }
     if (result && m.result != vt::Void)
-        MakeVariant(project, answer.result, m.result, m.shape, data.key + "." + m.name, *result);
+        MakeVariant(project, answer.result, m.result, m.shape, AnswerLabel{data.key, m.name}, *result);
     return S_OK;
 }
 
@@ -347,7 +366,7 @@ HRESULT AnswerMember(const std::shared_ptr<const Project>& project, const Object
 bool AnswerBuiltIn(const ObjectData& data, const HostMember& m, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* info, HRESULT& hr)
 {
-    if (std::string_view(data.iface->name) != "IKelto" || data.Find(&m))
+    if (data.iface != kApplicationInterface || data.Find(&m))
         return false;
     std::string_view name = m.name;
     if (name == "Logoff") {
@@ -381,9 +400,9 @@ bool AnswerBuiltIn(const ObjectData& data, const HostMember& m, DISPPARAMS* para
 
 // ---- SimObjectBase ---------------------------------------------------------------------------
 
-SimObjectBase::SimObjectBase() { Host::Instance().Track(this); }
+SimObjectBase::SimObjectBase() { Host::Instance().Track(*this); }
 
-SimObjectBase::~SimObjectBase() { Host::Instance().Untrack(this); }
+SimObjectBase::~SimObjectBase() { Host::Instance().Untrack(*this); }
 
 bool SimObjectBase::TryAddReference()
 {

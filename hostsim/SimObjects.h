@@ -32,7 +32,10 @@ protected:
     ULONG ReleaseReference();
 
 private:
+    friend class Host; // links the live objects
     std::atomic<ULONG> m_refs{1};
+    SimObjectBase* m_previousLive = nullptr;
+    SimObjectBase* m_nextLive = nullptr;
 };
 
 // IDispatch as every object of the host has it: no type information, no names, references

@@ -74,7 +74,7 @@ struct ObjectData {
     const host::HostInterface* iface = nullptr;
     GUID iid{};
     std::vector<GUID> furtherIids;       // further interfaces it answers ("alsoInterfaces")
-    std::vector<MemberSetting> settings; // in DISPID order
+    std::vector<MemberSetting> settings; // in the order of their rows in the member table (DISPID order)
     const MemberSetting* Find(const host::HostMember* member) const;
 };
 

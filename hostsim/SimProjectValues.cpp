@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -401,18 +402,19 @@ ObjectData ReadObject(const std::string& file, const Directory& dir, size_t inde
             ctx.Fail(std::string("unknown member: ") + data.iface->name + " has no member \"" + name + "\"");
         data.settings.push_back(ReadSetting(ctx, dir, setting, *member));
     }
+    // The rows of an interface's member table lie in one array in DISPID order: ordered by their
+    // rows, the settings are in DISPID order, and a setting is found without a look at the row.
     std::sort(data.settings.begin(), data.settings.end(), [](const MemberSetting& a, const MemberSetting& b) {
-        return a.member->dispid != b.member->dispid ? a.member->dispid < b.member->dispid : a.member->kind < b.member->kind;
+        return std::less<>()(a.member, b.member);
     });
     return data;
 }
 
 const MemberSetting* ObjectData::Find(const host::HostMember* member) const
 {
-    for (const MemberSetting& s : settings)
-        if (s.member == member)
-            return &s;
-    return nullptr;
+    const auto it = std::lower_bound(settings.begin(), settings.end(), member,
+                                     [](const MemberSetting& s, const host::HostMember* m) { return std::less<>()(s.member, m); });
+    return it != settings.end() && it->member == member ? &*it : nullptr;
 }
 
 GUID InterfaceId(const host::HostInterface& iface)

@@ -740,6 +740,46 @@ TEST(XmlUtilities, ADeepDocumentIsWrittenWithoutIndentation)
     EXPECT_NE(Write(shallow).find("\n  <Child>1</Child>"), std::string::npos) << Write(shallow);
 }
 
+// The walk before writing counts every node at its depth, also after it has climbed out of a deep
+// branch: indentation up to the budget (16 MiB of blanks, two a level before a start tag and two
+// before its end tag) keeps pretty printing, 4 bytes more gives it up. A section with "]]>" after
+// such a branch is split all the same.
+TEST(XmlUtilities, IndentationIsCountedToTheBudget)
+{
+    // Root > E1 > ... > E2895 (depths 1 to 2895), then Root > F > G (depths 1 and 2), then
+    // `leaves` elements under Root: 2 * 2895 * 2896 + 4 + 8 + 4 * leaves bytes.
+    const auto make = [](int leaves) {
+        XML_DOMDocument document = Create("Root");
+        XML_DOMElement root = document.getDocumentElement();
+        XML_DOMElement parent = root;
+        for (int depth = 1; depth <= 2895; ++depth) {
+            XML_DOMElement child = document.createElement("E");
+            EXPECT_EQ(parent.appendChild(child), XML_DOM::NoError);
+            parent = child;
+        }
+        XML_DOMElement f = document.createElement("F");
+        EXPECT_EQ(root.appendChild(f), XML_DOM::NoError);
+        EXPECT_EQ(f.appendChild(document.createElement("G")), XML_DOM::NoError);
+        for (int i = 0; i < leaves; ++i)
+            EXPECT_EQ(root.appendChild(document.createElement("L")), XML_DOM::NoError);
+        return document;
+    };
+    XML_DOMDocument atBudget = make(2341);
+    EXPECT_NE(Write(atBudget).find("\n  <F>\n    <G/>"), std::string::npos);
+    XML_DOMDocument beyond = make(2342);
+    EXPECT_EQ(Write(beyond).find("\n  "), std::string::npos);
+
+    XML_DOMDocument sections = Create("Root");
+    XML_DOMElement a = sections.createElement("A");
+    ASSERT_EQ(sections.getDocumentElement().appendChild(a), XML_DOM::NoError);
+    ASSERT_EQ(a.appendTextElement("B", "b"), XML_DOM::NoError);
+    ASSERT_EQ(a.appendCDATAElement("S", "x]]>y"), XML_DOM::NoError);
+    ASSERT_EQ(sections.getDocumentElement().appendCDATAElement("S", "a]]>b"), XML_DOM::NoError);
+    const std::string written = Write(sections);
+    EXPECT_NE(written.find("<![CDATA[x]]]]><![CDATA[>y]]>"), std::string::npos) << written;
+    EXPECT_NE(written.find("<![CDATA[a]]]]><![CDATA[>b]]>"), std::string::npos) << written;
+}
+
 // A file gets the bytes as the serializer makes them, in many pieces: all of them arrive.
 TEST(XmlUtilities, ALargeDocumentIsWrittenWhole)
 {
