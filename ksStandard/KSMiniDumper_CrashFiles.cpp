@@ -141,7 +141,7 @@ unsigned long long ProcNumber(std::string_view text, std::string_view key)
             for (const char c : line.substr(key.size() + 1)) {
                 if (c >= '0' && c <= '9')
                     value = value * 10 + static_cast<unsigned long long>(c - '0');
-                else if (value != 0 || c != ' ')
+                else if (value != 0 || (c != ' ' && c != '\t'))
                     break;
             }
             return value;
@@ -423,11 +423,10 @@ void CCrashFiles::Write(win::EXCEPTION_POINTERS* exception) const
         return;
     file::FileDescriptor opened;
     const int folder = OpenDumpFolder(opened);
-    CSignalSafeText stem;
-    stem.Add(m_name).Add('_').Decimal(static_cast<long long>(::time(nullptr))).Add('_').Add(m_randomPart);
+    const long long seconds = static_cast<long long>(::time(nullptr));
     CSignalSafeText name;
     if (m_report) {
-        name.Add(std::string_view(stem.Text(), stem.Size())).Add(".txt");
+        AddFileName(name, seconds, "txt");
         const int fd = folder >= 0 ? CreatePrivateFile(folder, name.Text()) : -1;
         if (fd < 0) {
             win::OutputDebugStringSignalSafe("Error creating exception report\r\n");
@@ -443,7 +442,7 @@ void CCrashFiles::Write(win::EXCEPTION_POINTERS* exception) const
         }
     }
     name.Clear();
-    name.Add(std::string_view(stem.Text(), stem.Size())).Add(".dmp");
+    AddFileName(name, seconds, "dmp");
     const int fd = folder >= 0 ? CreatePrivateFile(folder, name.Text()) : -1;
     if (fd < 0)
         return;
@@ -453,6 +452,11 @@ void CCrashFiles::Write(win::EXCEPTION_POINTERS* exception) const
     CSignalSafeText path;
     path.Add(m_folderPath).Add('/').Add(std::string_view(name.Text(), name.Size()));
     StartTransfer(path.Text());
+}
+
+void CCrashFiles::AddFileName(CSignalSafeText& text, long long seconds, const char* extension) const
+{
+    text.Add(m_name).Add('_').Decimal(seconds).Add('_').Add(m_randomPart).Add('.').Add(extension);
 }
 
 CCrashFiles& CrashFiles()

@@ -11,6 +11,7 @@
 // from planting anything at it. The dump folder that is made for them is private (0700).
 #include "ksStandard/KSMiniDumper.h"
 #include "platform/file/Descriptor.h"
+#include "platform/win/CrashSignalsText.h"
 
 #include <spawn.h>
 #include <string>
@@ -35,6 +36,8 @@ public:
     // Writes the report (when configured) and the dump and starts the transfer program (when
     // configured and the dump was written). Async-signal-safe.
     void Write(platform::win::EXCEPTION_POINTERS* exception) const;
+    // The name of the file with the extension ("dmp", "txt") for a crash at the time `seconds`.
+    void AddFileName(platform::win::CSignalSafeText& text, long long seconds, const char* extension) const;
 
 private:
     int OpenDumpFolder(platform::file::FileDescriptor& opened) const;
