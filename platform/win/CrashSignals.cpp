@@ -106,6 +106,7 @@ bool HitsStackGuard(int signal, uintptr_t faultAddress, uintptr_t stackPointer)
 // It may arrive on any thread.
 void OnWatchdog(int)
 {
+    RemoveFilesOnTermination();
     DieByDefault(static_cast<int>(S().crashSignal));
 }
 

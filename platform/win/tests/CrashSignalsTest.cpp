@@ -1,8 +1,12 @@
 #include "platform/win/CrashSignals.h"
+#include "platform/win/SignalCleanup.h"
+#include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <optional>
 #include <sys/wait.h>
@@ -119,10 +123,15 @@ TEST(CrashSignals, AStuckHandlerEndsByTheCrashsSignal)
         {"null write", [] { *g_nowhere = 1; }, SIGSEGV, false},
         {"abort", [] { std::abort(); }, SIGABRT, true},
     };
+    const ks_test::TempFolder folder("ks-crash");
+    // A file that must not outlive the process is removed all the same.
+    const std::string temporary = (folder.Path() / "temporary").string();
     for (const Case& c : cases) {
+        std::ofstream(temporary) << "partial";
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            const win::CRemoveOnTermination removal(temporary);
             win::InstallCrashSignals();
             if (c.inFilter)
                 win::SetUnhandledExceptionFilter(WaitForever);
@@ -134,6 +143,7 @@ TEST(CrashSignals, AStuckHandlerEndsByTheCrashsSignal)
         const std::optional<int> status = StatusWithin(child, std::chrono::seconds(20));
         ASSERT_TRUE(status.has_value()) << c.name << ": the crash path hung";
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << c.name << ": " << *status;
+        EXPECT_FALSE(std::filesystem::exists(temporary)) << c.name;
     }
 }
 
