@@ -24,6 +24,14 @@ bool CKtXmlExportApp::InitInstance()
     // A scripted start has no person watching, so it says why it ends and fails. The kernel
     // drops the mark when this process ends in any way.
     platform::win::SingleInstance instance(kInstanceName);
+    // A runtime folder that is not this user's own could let another user run exporters side by
+    // side or keep this one from starting: the exporter does not run without its mark, and says why.
+    if (!instance.Refusal().empty()) {
+        std::fprintf(stderr, "KtHxmExport: %s; the single-instance mark cannot be taken there, this one ends\n",
+                     instance.Refusal().c_str());
+        m_exitCode = 1;
+        return false;
+    }
     if (instance.AlreadyRunning()) {
         if (dynamic_cast<platform::ui::ScriptFrontEnd*>(&platform::ui::CurrentFrontEnd()) != nullptr) {
             std::fprintf(stderr, "KtHxmExport: another exporter is running (it holds %s); this one ends\n",

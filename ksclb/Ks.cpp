@@ -5,6 +5,7 @@
 
 #include "ksclb/KsInternal.h"
 
+#include "platform/win/CrashSignalsText.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModulePath.h"
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +56,16 @@ struct LogState {
     std::string path = "kslog.txt";
     std::FILE* file = nullptr;
 };
+
+// What the crash-handler form of ks_error reads: plain data, settled before a crash.
+struct SignalLogState {
+    volatile bool ready = false;
+    bool on = false;
+    char path[256] = {};
+    long utcOffset = 0;
+};
+
+SignalLogState g_signalLog;
 
 LogState& Log()
 {
@@ -216,6 +229,94 @@ void ks_error(const char* text1, const char* text2, const char* text3, const cha
     }
     if (any)
         platform::win::OutputDebugString("\n\n");
+}
+
+namespace {
+
+// The time line of a report as asctime writes it: "Thu Dec 10 11:59:55 2026\n".
+void AddTimeLine(platform::win::CSignalSafeText& text, long utcOffset)
+{
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const platform::win::SignalSafeTime t = platform::win::SignalSafeLocalTime(utcOffset);
+    text.Add(kDays[t.weekday]).Add(' ').Add(kMonths[t.month - 1]).Decimal(t.day, 3).Add(' ');
+    text.Decimal(t.hour, 2, '0').Add(':').Decimal(t.minute, 2, '0').Add(':').Decimal(t.second, 2, '0');
+    text.Add(' ').Decimal(t.year).Add('\n');
+}
+
+void AddTraceback(platform::win::CSignalSafeText& text)
+{
+    const ReportState& state = State();
+    if (state.traceOn && state.depth >= 1) {
+        text.Add("  traceback:\n");
+        for (int i = state.depth - 1; i >= 0; --i) {
+            const TraceEntry& entry = state.trace[i];
+            if (entry.count == 1)
+                text.Add("  - ").Add(entry.name).Add(" called from ...\n");
+            else
+                text.Add("  - ").Decimal(entry.count).Add(" * ").Add(entry.name).Add(" called from ...\n\n");
+        }
+        text.Add("  - main.\n");
+    }
+    text.Add("\n\n");
+}
+
+// Appends the report to the log: never through a link, never waiting on a pipe, only to a
+// regular file.
+void AppendToLogSignalSafe(const platform::win::CSignalSafeText& report)
+{
+    const int fd = ::open(g_signalLog.path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        report.WriteTo(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+void ks_error_prepare_signal(void)
+{
+    EnsureProgramName();
+    std::lock_guard<std::recursive_mutex> guard(ksclb::LogLock());
+    LogState& log = Log();
+    if (!log.initialised && !ksclb::Configuration().searchInProgress())
+        InitialiseLog(log);
+    g_signalLog.on = log.initialised && log.on;
+    ksclb::CopyCut(g_signalLog.path, sizeof g_signalLog.path, log.path);
+    g_signalLog.utcOffset = platform::win::LocalTimeOffset();
+    g_signalLog.ready = true;
+}
+
+void ks_error_signal_safe(const char* text1, const char* text2, const char* text3, const char* file, int line)
+{
+    const char* name = State().programName;
+    if (g_signalLog.ready && g_signalLog.on && State().errorSwitch > 0) {
+        platform::win::CSignalSafeText report;
+        AddTimeLine(report, g_signalLog.utcOffset);
+        report.Add(">ERROR  in ").Add(name).Add(" \"").Add(file).Add("\" line ").Decimal(line).Add(":\n");
+        for (const char* text : {text1, text2, text3}) {
+            if (text != nullptr)
+                report.Add("  ").Add(text).Add("!\n");
+        }
+        report.Add("\n\n");
+        AddTraceback(report);
+        AppendToLogSignalSafe(report);
+    }
+    platform::win::CSignalSafeText header;
+    header.Add("KS_ERROR in ").Add(name).Add(" \"").Add(file).Add("\" line ").Decimal(line).Add(":\n");
+    platform::win::OutputDebugStringSignalSafe(header.Cut(255).Text());
+    bool any = false;
+    for (const char* text : {text1, text2, text3}) {
+        if (text != nullptr) {
+            platform::win::OutputDebugStringSignalSafe(text);
+            any = true;
+        }
+    }
+    if (any)
+        platform::win::OutputDebugStringSignalSafe("\n\n");
 }
 
 void ks_message(const char* text1, const char* text2, const char* text3, const char* file, int line)

@@ -11,6 +11,15 @@
  * with exit code 1. */
 KSCLB_API void ks_error(const char* text1, const char* text2, const char* text3, const char* file,
                         int line);
+/* ks_error for crash handlers (async-signal-safe: no heap, no stdio, no lock). The report goes to
+ * the log as ks_error writes it - appended, the log never started afresh - while error reporting
+ * and logging are on, and to the debugger output where that is standard error. It uses only what
+ * ks_error_prepare_signal settled before: without that, only the debugger output. */
+KSCLB_API void ks_error_signal_safe(const char* text1, const char* text2, const char* text3,
+                                    const char* file, int line);
+/* Settles what ks_error_signal_safe needs: the log switch and path, the program name and the local
+ * time's offset from UTC. */
+KSCLB_API void ks_error_prepare_signal(void);
 KSCLB_API void ks_message(const char* text1, const char* text2, const char* text3,
                           const char* file, int line);
 KSCLB_API void ks_exit(const char* text1, const char* text2, const char* text3, const char* file,

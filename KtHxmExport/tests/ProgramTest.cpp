@@ -147,3 +147,18 @@ TEST_F(ProgramTest, WithoutDisplayAndScriptNothingIsShown)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST_F(ProgramTest, ARuntimeFolderOthersMayWriteKeepsTheProgramFromStarting)
+{
+    const fs::path open = m_folder / "open";
+    fs::create_directory(open);
+    fs::permissions(open, fs::perms::all);
+    setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
+    const Outcome scripted = RunProgram("state\n");
+    EXPECT_EQ(scripted.exitCode, 1);
+    EXPECT_EQ(scripted.out, "");
+    EXPECT_EQ(scripted.err, "KtHxmExport: the runtime folder " + open.string() +
+                                " may be written by other users (mode 0777); the single-instance mark cannot be "
+                                "taken there, this one ends\n");
+    EXPECT_FALSE(fs::exists(open / (std::string(CKtXmlExportApp::kInstanceName) + ".lock")));
+}

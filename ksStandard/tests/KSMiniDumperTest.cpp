@@ -1,4 +1,5 @@
 #include "ksStandard/KSMiniDumper.h"
+#include "ksStandard/KSMiniDumper_CrashFiles.h"
 
 #include "ksclb/tests/TestSupport.h"
 #include "platform/tolmac/Tolmac.h"
@@ -9,11 +10,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
-#include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <malloc.h>
+#include <pwd.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -163,12 +173,16 @@ public:
         fs::permissions(m_bin + "/KSDumpTransfer", fs::perms::owner_all);
     }
 
-    ChildResult Run() const
+    // `deadline`: a child that has not ended after so many seconds is killed (ChildResult::hung).
+    ChildResult Run(const ksclb::test::Environment& extra = {}, int deadline = 0) const
     {
         auto env = m_setup.Env();
         env["LD_LIBRARY_PATH"] = m_bin;
-        return ksclb::test::RunThisTestInChild(env, m_program);
+        for (const auto& [name, value] : extra)
+            env[name] = value;
+        return ksclb::test::RunThisTestInChild(env, m_program, deadline);
     }
+    const ksclb::test::TempDir& Dir() const { return m_setup.Dir(); }
 
     std::vector<std::string> Dumps() const { return FilesIn(m_setup.Dir().File("install/Dump")); }
     std::string Dump(const std::string& name) const { return m_setup.Dir().Read("install/Dump/" + name); }
@@ -247,6 +261,13 @@ TEST(KSMiniDumperCrash, NullWriteInTaveloWritesDumpReportAndStartsTheTransfer)
                                  "PhysicalFree=", "PagingFile=", "PagingFileFree=", "UserAddressSpace=",
                                  "UserAddressSpaceFree="}))
         << report;
+    // The numbers come from the system's own counts, read in the crash.
+    const auto megabytes = [&report](const std::string& key) {
+        const std::size_t at = report.find("\n" + key + "=");
+        return at == std::string::npos ? 0ULL : std::strtoull(report.c_str() + at + key.size() + 2, nullptr, 10);
+    };
+    EXPECT_GT(megabytes("PhysicalMem"), 0u) << report;
+    EXPECT_LT(megabytes("UserAddressSpaceFree"), megabytes("UserAddressSpace")) << report;
     EXPECT_TRUE(Has(site.Dump(files[0]), "ExceptionCode=0xc0000005\n"));
     const std::string transfer = site.Transfer();
     EXPECT_TRUE(InOrder(transfer, {"-progsys\nTavelo\n-dump\n" + site.DumpFolder() + "/" + files[0] + "\n-velmarvers\n"}))
@@ -321,6 +342,227 @@ TEST(KSMiniDumperCrash, StackOverflowWithVectoredHandlerExitsTwoWithoutDump)
     EXPECT_EQ(child.exitCode, 2) << child.output;
     EXPECT_TRUE(site.Dumps().empty());
     EXPECT_TRUE(Has(site.Log(), "Exception 0xc00000fd")) << site.Log();
+}
+
+// --- crashes in a hostile state or a hostile dump folder ------------------------------------------
+
+// A child that has not ended after this time hangs (a check that it ends at all).
+constexpr int kHangDeadline = 20;
+
+// Another thread holds the heap's lock: malloc_stats writes to stderr while it holds each arena's
+// lock, and the stderr it finds blocks in its first write.
+std::atomic<bool> g_heapLockHeld{false};
+
+ssize_t WriteForever(void*, const char*, size_t)
+{
+    g_heapLockHeld = true;
+    for (;;)
+        ::pause();
+}
+
+void HoldTheHeapLockInAnotherThread()
+{
+    cookie_io_functions_t io = {};
+    io.write = WriteForever;
+    std::FILE* blocking = ::fopencookie(nullptr, "w", io);
+    std::setvbuf(blocking, nullptr, _IONBF, 0);
+    std::thread([blocking] {
+        stderr = blocking;
+        ::malloc_stats();
+    }).detach();
+    while (!g_heapLockHeld)
+        ::usleep(1000);
+}
+
+// A block overflowed by 16 bytes into the heap's top, with a second thread running, so that the
+// allocator takes its lock: the next allocation from the top finds the top's size corrupted and
+// aborts with the lock held ("malloc(): corrupted top size").
+void* volatile g_allocated = nullptr;
+
+void OverflowIntoTheHeapTop()
+{
+    std::thread([] {
+        for (;;)
+            ::pause();
+    }).detach();
+    static volatile std::size_t size = 0x500; // beyond the thread cache: taken from the arena
+    for (int i = 0; i < 100000; ++i) {
+        // Addresses as numbers: the compiler may not reason about memory beyond the block.
+        const uintptr_t next = reinterpret_cast<uintptr_t>(std::malloc(size)) + size; // the next chunk
+        const std::size_t nextSize = *reinterpret_cast<const volatile std::size_t*>(next + sizeof(std::size_t));
+        if (next + (nextSize & ~std::size_t{7}) != reinterpret_cast<uintptr_t>(::sbrk(0)))
+            continue; // the next chunk is not the top, which reaches the break
+        std::memset(reinterpret_cast<void*>(next), 'A', 16);
+        g_allocated = std::malloc(size);
+        break;
+    }
+}
+
+TEST(KSMiniDumperCrash, EndsByItsSignalWhileTheHeapIsLocked)
+{
+    SKIP_WHEN_SANITIZED();
+    if (InChild()) {
+        if (std::string(std::getenv("KS_TEST_CRASH")) == "heap lock") {
+            HoldTheHeapLockInAnotherThread();
+            WriteToNull();
+        }
+        OverflowIntoTheHeapTop();
+        return; // the overflow was not detected: the parent sees the test pass instead of crash
+    }
+    constexpr int kRuns = 20;
+    const std::pair<const char*, int> crashes[] = {{"heap lock", SIGSEGV}, {"heap overflow", SIGABRT}};
+    for (const char* program : {"TAVELO", "otherprog"}) {
+        for (const auto& [crash, signal] : crashes) {
+            const CrashSite site(program, "");
+            for (int run = 0; run < kRuns; ++run) {
+                // Without the thread cache every allocation needs the heap's lock.
+                const ChildResult child = site.Run(
+                    {{"KS_TEST_CRASH", crash}, {"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0"}}, kHangDeadline);
+                ASSERT_FALSE(child.hung) << program << ", " << crash << ", run " << run << ": " << child.output;
+                ASSERT_EQ(child.exitCode, 128 + signal) << program << ", " << crash << ": " << child.output;
+            }
+            // The program that makes dumps made one in every run, the heap's state notwithstanding.
+            const auto files = site.Dumps();
+            const auto dumps = std::count_if(files.begin(), files.end(), [](const std::string& name) {
+                return name.size() > 4 && name.substr(name.size() - 4) == ".dmp";
+            });
+            EXPECT_EQ(dumps, std::string(program) == "TAVELO" ? kRuns : 0) << program << ", " << crash;
+        }
+    }
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Planting by another user, in a forked process run as nobody: "<kind>\n<folder>\n<target>\n"
+// and one name a line.
+int Plant(const std::string& order)
+{
+    std::istringstream lines(order);
+    std::string kind, folder, target, name;
+    std::getline(lines, kind);
+    std::getline(lines, folder);
+    std::getline(lines, target);
+    while (std::getline(lines, name)) {
+        const std::string path = folder + "/" + name;
+        const int rc = kind == "link"   ? ::symlink(target.c_str(), path.c_str())
+                       : kind == "fifo" ? ::mkfifo(path.c_str(), 0666)
+                                        : (ksclb::test::WriteFile(path, "planted"), 0);
+        if (rc != 0)
+            return 1;
+    }
+    return 0;
+}
+
+// The names the crash files of this process may take in the next seconds (the random part
+// included, as if it had been guessed).
+std::string NamesOfTheNextSeconds()
+{
+    std::string names;
+    const long long now = static_cast<long long>(std::time(nullptr));
+    for (long long second = now - 1; second <= now + 10; ++second) {
+        for (const char* extension : {"txt", "dmp"}) {
+            win::CSignalSafeText name;
+            KS::minidump::CrashFiles().AddFileName(name, second, extension);
+            names += std::string(name.Text()) + "\n";
+        }
+    }
+    return names;
+}
+
+// The dump folder: what another user put there before the crash is never followed, written,
+// waited on or replaced; the files that are written are private, and so is a dump folder that
+// the crash makes.
+TEST(KSMiniDumperCrash, WhatAnotherUserPutsIntoTheDumpFolderIsLeftAlone)
+{
+    SKIP_WHEN_SANITIZED();
+    if (InChild()) {
+        const std::string kind = std::getenv("KS_TEST_PLANT");
+        const std::string dir = ksclb::test::ChildDir();
+        std::string order;
+        if (kind == "folder link")
+            order = "link\n" + dir + "/install\n" + dir + "/elsewhere\nDump\n";
+        else if (kind != "nothing")
+            order = kind + "\n" + dir + "/install/Dump\n" + dir + "/secret\n" + NamesOfTheNextSeconds();
+        if (!order.empty()) {
+            ASSERT_EQ(ksclb::test::RunAsOtherUser(Plant, order), 0);
+        }
+        WriteToNull();
+    }
+    if (!ksclb::test::IsRoot())
+        GTEST_SKIP() << "needs root, to plant files as the user nobody";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    struct Row {
+        const char* plant;     // what nobody puts there before the crash
+        bool dumpFolderBefore; // the dump folder exists (nobody's, 0755) before the program starts
+        bool written;          // the report and the dump are written
+    };
+    const Row rows[] = {
+        {"nothing", false, true},
+        {"link", true, false},   // to root's private file: neither written nor created through it
+        {"fifo", true, false},   // never waited on
+        {"file", true, false},   // nobody's file: never written, never replaced
+        {"folder link", false, false}, // the dump folder itself: never followed
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.plant);
+        const CrashSite site("TAVELO", "ForceSendingDumpFile=0\n");
+        const std::string secret = site.Dir().Write("secret", "S3cr3t-Archive-Passw0rd");
+        ::chmod(secret.c_str(), 0600);
+        const std::string install = site.Dir().File("install");
+        const std::string folder = site.DumpFolder();
+        const std::string elsewhere = site.Dir().MakeDir("elsewhere");
+        ASSERT_EQ(::chown(elsewhere.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ::chmod(site.Dir().Path().c_str(), 0755);
+        if (row.dumpFolderBefore) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        } else {
+            ASSERT_EQ(::chown(install.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        const ChildResult child = site.Run({{"KS_TEST_PLANT", row.plant}}, kHangDeadline);
+        ASSERT_FALSE(child.hung) << child.output;
+        EXPECT_EQ(child.exitCode, 128 + SIGSEGV) << child.output;
+        EXPECT_TRUE(ksclb::test::ReadFile(secret) == "S3cr3t-Archive-Passw0rd") << "root's file was written";
+        EXPECT_EQ(ModeOf(secret) & 07777, 0600u);
+        EXPECT_TRUE(FilesIn(elsewhere).empty());
+        std::vector<std::string> written;
+        for (const std::string& name : site.Dumps()) {
+            const struct stat info = [&] {
+                struct stat s {};
+                ::lstat((folder + "/" + name).c_str(), &s);
+                return s;
+            }();
+            if (info.st_uid != 0)
+                continue; // what nobody planted
+            written.push_back(name);
+            EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+            EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+        }
+        EXPECT_EQ(written.size(), row.written ? 2u : 0u);
+        // What nobody planted is as it was.
+        const std::string plant = row.plant;
+        for (const std::string& name : site.Dumps()) {
+            if (std::find(written.begin(), written.end(), name) != written.end())
+                continue;
+            const std::string path = folder + "/" + name;
+            const mode_t mode = ModeOf(path);
+            if (plant == "file") {
+                EXPECT_TRUE(ksclb::test::ReadFile(path) == "planted") << name << " was written";
+            } else if (plant == "fifo") {
+                EXPECT_TRUE(S_ISFIFO(mode)) << name;
+            } else if (plant == "link") {
+                EXPECT_TRUE(S_ISLNK(mode)) << name;
+            }
+        }
+        if (!row.dumpFolderBefore && row.written) {
+            EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
+        }
+    }
 }
 
 } // namespace

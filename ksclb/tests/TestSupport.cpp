@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <pwd.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -85,6 +88,11 @@ ChildResult RunThisTestInChild(const Environment& environment)
 
 ChildResult RunThisTestInChild(const Environment& environment, const std::string& program)
 {
+    return RunThisTestInChild(environment, program, 0);
+}
+
+ChildResult RunThisTestInChild(const Environment& environment, const std::string& program, int deadlineSeconds)
+{
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter =
         std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
@@ -128,11 +136,27 @@ ChildResult RunThisTestInChild(const Environment& environment, const std::string
         ::_exit(127);
     }
     ::close(pipeFds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
     char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0)
-            result.output.append(buffer, static_cast<size_t>(n));
+    for (;;) {
+        if (deadlineSeconds > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd readable{pipeFds[0], POLLIN, 0};
+            const int ready = left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                ::kill(pid, SIGKILL);
+                result.hung = true;
+                break;
+            }
+        }
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        result.output.append(buffer, static_cast<size_t>(n));
     }
     ::close(pipeFds[0]);
     int status = 0;

@@ -44,12 +44,16 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 struct ChildResult {
     int exitCode = -1;
     std::string output;
+    bool hung = false; // it did not end before its deadline and was killed
     // The test ran in the child and passed there.
     bool Passed() const { return exitCode == 0 && output.find("[  PASSED  ] 1 test.") != std::string::npos; }
 };
 ChildResult RunThisTestInChild(const Environment& environment);
 // The same, with another program file: a copy of this test program under another name.
 ChildResult RunThisTestInChild(const Environment& environment, const std::string& program);
+// The same for a child that might hang: one that has not ended after `deadlineSeconds` is killed
+// (a check that it ends at all, not of its speed).
+ChildResult RunThisTestInChild(const Environment& environment, const std::string& program, int deadlineSeconds);
 bool InChild();
 
 // The setting of a fresh process of the suite: a registry file whose "ks.ini" value names the

@@ -15,6 +15,10 @@ constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, S
 constexpr unsigned kVectoredSlots = 8;
 // Distance from the stack pointer within which a SIGSEGV counts as a hit on the stack's guard.
 constexpr uintptr_t kStackGuardReach = 64 * 1024;
+// The time the handlers get to report a crash. A report that takes longer is stuck (a lock that
+// the crash left held, a file that blocks): the watchdog then ends the process by the crash's
+// signal.
+constexpr unsigned kWatchdogSeconds = 5;
 
 struct State {
     bool installed = false;
@@ -24,6 +28,9 @@ struct State {
     std::atomic<TopLevelExceptionFilter> filter{nullptr};
     std::atomic<VectoredExceptionHandler> vectored[kVectoredSlots] = {};
     std::atomic<bool> inCrashPath{false};
+    // The signal being handled, for the watchdog; the action of SIGALRM that it replaced.
+    volatile sig_atomic_t crashSignal = 0;
+    struct sigaction previousAlarm = {};
 };
 
 State& S()
@@ -33,7 +40,7 @@ State& S()
 }
 
 // The handlers run on this stack, so that a stack overflow can still be reported. It is large
-// because the filters write reports and log lines.
+// because the filters make their reports and log lines in buffers on it.
 alignas(16) char g_alternateStack[256 * 1024];
 
 int IndexOf(int signal)
@@ -95,6 +102,39 @@ bool HitsStackGuard(int signal, uintptr_t faultAddress, uintptr_t stackPointer)
     ::_exit(128 + signal);
 }
 
+// The watchdog's alarm: the report did not end in time, the process ends by the crash's signal.
+// It may arrive on any thread.
+void OnWatchdog(int)
+{
+    RemoveFilesOnTermination();
+    DieByDefault(static_cast<int>(S().crashSignal));
+}
+
+// Set first in the crash path, before anything that might block.
+void StartWatchdog(int signal)
+{
+    State& s = S();
+    s.crashSignal = signal;
+    struct sigaction action = {};
+    action.sa_handler = OnWatchdog;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, &s.previousAlarm);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGALRM);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::alarm(kWatchdogSeconds);
+}
+
+// The report is done: a process that goes on (a handler of the program's own) keeps its alarm
+// action.
+void StopWatchdog()
+{
+    ::alarm(0);
+    ::sigaction(SIGALRM, &S().previousAlarm, nullptr);
+}
+
 void OfferToHandlers(EXCEPTION_POINTERS& pointers)
 {
     State& s = S();
@@ -112,6 +152,7 @@ void OnCrashSignal(int signal, siginfo_t* info, void* ucontext)
     State& s = S();
     if (s.inCrashPath.exchange(true))
         DieByDefault(signal);
+    StartWatchdog(signal);
     const auto* uc = static_cast<const ucontext_t*>(ucontext);
     CONTEXT context;
     FillContext(uc, context);
@@ -135,6 +176,7 @@ void OnCrashSignal(int signal, siginfo_t* info, void* ucontext)
     const int index = IndexOf(signal);
     if (index < 0)
         DieByDefault(signal);
+    StopWatchdog();
     ::sigaction(signal, &s.previous[index], nullptr);
     s.inCrashPath.store(false);
     if (signal == SIGABRT || info->si_code <= 0)

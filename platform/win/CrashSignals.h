@@ -6,6 +6,12 @@
 // the action that was in place before InstallCrashSignals, so the process ends as it would
 // without the handler; the files registered to be removed when the process ends
 // (SignalCleanup.h) are removed before. A crash inside the crash path ends the process by the default action.
+//
+// The handlers and the filter run inside the signal handler, perhaps while the crashed code holds
+// the heap's lock or stdio's: they may do only what is async-signal-safe (write(2) to descriptors
+// and texts prepared before the crash; CSignalSafeText of CrashSignalsText.h for their texts). A
+// watchdog guards them all the same: when the crash path has not ended after a few seconds, the
+// process ends by the crash's signal with its default action.
 #include <cstdint>
 #include <signal.h>
 #include <ucontext.h>

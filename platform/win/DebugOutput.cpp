@@ -1,8 +1,11 @@
 #include "platform/win/DebugOutput.h"
 
+#include "platform/win/CrashSignalsText.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace platform::win {
 namespace {
@@ -28,7 +31,16 @@ bool WriteToStderr()
     return enabled;
 }
 
+// Settled when the library is loaded, so that a crash handler only reads it.
+[[maybe_unused]] const bool g_stderrSettled = WriteToStderr();
+
 } // namespace
+
+void OutputDebugStringSignalSafe(const char* text)
+{
+    if (WriteToStderr())
+        WriteAllSignalSafe(STDERR_FILENO, text, SignalSafeLength(text));
+}
 
 void OutputDebugString(std::string_view text)
 {

@@ -15,6 +15,10 @@ using DebugOutputSink = std::function<void(std::string_view text)>;
 void OutputDebugString(const char* text);
 void OutputDebugString(std::string_view text);
 
+// The form for crash handlers: the text goes to standard error when KS_DEBUG_OUTPUT=1 asks for
+// it, written with write(2) and nothing else (async-signal-safe). A sink does not see it.
+void OutputDebugStringSignalSafe(const char* text);
+
 // Installs a sink for all later output and returns the one it replaces (empty = default).
 DebugOutputSink SetDebugOutputSink(DebugOutputSink sink);
 

@@ -1,6 +1,17 @@
 #include "platform/win/CrashSignals.h"
+#include "platform/win/SignalCleanup.h"
+#include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <cstdlib>
+#include <optional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +73,77 @@ TEST(CrashSignals, InstallAndRestoreTheActions)
         win::RestoreCrashSignals();
         ::sigaction(SIGBUS, nullptr, &now);
         EXPECT_EQ(now.sa_handler, before.sa_handler);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+long WaitForever(win::EXCEPTION_POINTERS*)
+{
+    for (;;)
+        ::pause();
+}
+
+int* volatile g_nowhere = nullptr;
+
+// The status of a child process, or nullopt when it has not ended after the deadline (it is
+// killed then): a check that it ends at all.
+std::optional<int> StatusWithin(pid_t child, std::chrono::seconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status;
+}
+
+// A handler that never returns - stuck on a lock, a file, a pipe - does not keep the process
+// from ending: the watchdog ends it by the crash's signal.
+TEST(CrashSignals, AStuckHandlerEndsByTheCrashsSignal)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers own the crash signals: crash tests run in the default preset";
+    struct Case {
+        const char* name;
+        void (*crash)();
+        int signal;
+        bool inFilter; // stuck in the filter, else in a vectored handler
+    };
+    const Case cases[] = {
+        {"null write", [] { *g_nowhere = 1; }, SIGSEGV, false},
+        {"abort", [] { std::abort(); }, SIGABRT, true},
+    };
+    const ks_test::TempFolder folder("ks-crash");
+    // A file that must not outlive the process is removed all the same.
+    const std::string temporary = (folder.Path() / "temporary").string();
+    for (const Case& c : cases) {
+        std::ofstream(temporary) << "partial";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const win::CRemoveOnTermination removal(temporary);
+            win::InstallCrashSignals();
+            if (c.inFilter)
+                win::SetUnhandledExceptionFilter(WaitForever);
+            else
+                win::AddVectoredExceptionHandler(1, WaitForever);
+            c.crash();
+            ::_exit(0);
+        }
+        const std::optional<int> status = StatusWithin(child, std::chrono::seconds(20));
+        ASSERT_TRUE(status.has_value()) << c.name << ": the crash path hung";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << c.name << ": " << *status;
+        EXPECT_FALSE(std::filesystem::exists(temporary)) << c.name;
     }
 }
 
