@@ -176,7 +176,7 @@ TEST(FileWalk, AMoveToAnotherFileSystemKeepsOwnerGroupAndTimes)
     ASSERT_EQ(::utimensat(AT_FDCWD, (tree + "/sub/prog").c_str(), times, 0), 0);
     EXPECT_EQ(fio_move(from.c_str(), "file", dir.Path().c_str(), nullptr), 0);
     EXPECT_EQ(fio_move(from.c_str(), "tree", dir.Path().c_str(), nullptr), 0);
-    for (const std::string& name : {"file", "tree", "tree/sub", "tree/sub/prog", "tree/link"}) {
+    for (const char* name : {"file", "tree", "tree/sub", "tree/sub/prog", "tree/link"}) {
         const struct stat moved = Lstat(dir.File(name));
         EXPECT_EQ(moved.st_uid, kNobody) << name;
         EXPECT_EQ(moved.st_gid, kNogroup) << name;
@@ -259,13 +259,15 @@ TEST(FileWalk, CachesWriteOnlyIntoTheFileTheyRead)
         MINI_HANDLE h = mini_open(dir.Path().c_str(), name.c_str(), 0);
         ASSERT_NE(h, nullptr) << c.what;
         ASSERT_EQ(mini_write_string(h, "s", "n", "v"), 0) << c.what;
-        fs::remove(path);
+        // Renamed aside (not removed), so that the new file cannot get its inode number.
+        fs::rename(path, path + ".read");
         if (!c.throughLink)
             WriteFile(path, "[other]\n");
         EXPECT_EQ(mini_close(&h), 0) << c.what;
         EXPECT_EQ(fs::exists(path), !c.throughLink) << c.what;
-        if (!c.throughLink)
+        if (!c.throughLink) {
             EXPECT_EQ(ReadFile(path), "[other]\n") << c.what;
+        }
         fs::remove(path);
         // The env reader and its writer.
         if (c.throughLink)
@@ -274,7 +276,8 @@ TEST(FileWalk, CachesWriteOnlyIntoTheFileTheyRead)
             WriteFile(path, "[s]\n  k = 1\n");
         KS::CKSEnv* env = KS::CKSEnv::CreateEnv(0, nullptr);
         EXPECT_EQ(env->ReadFile(path.c_str(), KS::CKSEnv::ENV_READ_AUTO), KS::KSENV_OK) << c.what;
-        fs::remove(path);
+        fs::remove(path + ".read");
+        fs::rename(path, path + ".read");
         if (!c.throughLink)
             WriteFile(path, "[other]\n");
         EXPECT_FALSE(env->WriteFile(path.c_str(), true)) << c.what;

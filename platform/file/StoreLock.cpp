@@ -26,7 +26,7 @@ bool Passed(const timespec& end)
 }
 
 // Takes the write lock of the whole file, trying again after short pauses (1 ms growing to
-// 10 ms) until the deadline: 0, ETIMEDOUT, or an errno.
+// 4 ms) until the deadline: 0, ETIMEDOUT, or an errno.
 int LockWholeFile(int fd, const timespec& end)
 {
     struct flock lock {};
@@ -42,7 +42,7 @@ int LockWholeFile(int fd, const timespec& end)
             return ETIMEDOUT;
         const timespec wait {0, pause};
         ::nanosleep(&wait, nullptr);
-        pause = pause * 2 > 10'000'000 ? 10'000'000 : pause * 2;
+        pause = pause * 2 > 4'000'000 ? 4'000'000 : pause * 2;
     }
     return 0;
 }
@@ -83,15 +83,13 @@ struct CStoreLock::Deadline {
 
 CStoreLock::CStoreLock(const std::string& path, int newFileMode)
 {
-    const Deadline deadline;
     m_error = WalkToReplacementTarget(path, m_place);
     for (int attempt = 0; m_error == 0 && attempt < kAttempts; ++attempt) {
         if (attempt > 0 && (m_error = LookAgain(m_place)) != 0)
             break;
-        if (attempt > 0 && deadline.Passed()) {
-            m_error = ETIMEDOUT;
-            break;
-        }
+        // Each look waits for one holder: a store found replaced or made meanwhile is another
+        // writer's finished work, and the wait for the next holder starts afresh.
+        const Deadline deadline;
         FileDescriptor fd;
         const int step = m_place.exists ? LockFound(deadline, fd) : LockCreated(newFileMode, deadline, fd);
         if (step == kAgain)

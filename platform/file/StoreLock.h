@@ -18,10 +18,11 @@
 // other finds it made and waits for its lock. An empty store that this lock created is removed
 // again when the lock is given up while the name still leads to it unchanged (the writer failed).
 //
-// No writer waits without a bound: the lock is waited for at most kStoreLockWaitSeconds. A
-// writer that holds it longer (or is stopped), or a reader that holds a read lock on the store,
-// makes the waiting writer fail with ETIMEDOUT; nothing is written then, and the store stays as
-// it was. The lock is given up with the object. Within one thread, a store's lock must not be
+// No writer waits without a bound: the lock is waited for at most kStoreLockWaitSeconds for one
+// holder (a store that another writer replaced or made meanwhile is looked at again, and the
+// wait for its lock starts afresh; at most 1000 times, then EAGAIN). A writer that holds it
+// longer (or is stopped), or a reader that holds a read lock on the store, makes the waiting
+// writer fail with ETIMEDOUT; nothing is written then, and the store stays as it was. The lock is given up with the object. Within one thread, a store's lock must not be
 // taken twice.
 #include "platform/file/Descriptor.h"
 #include "platform/file/FileReplace.h"

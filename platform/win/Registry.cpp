@@ -9,12 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <filesystem>
 
 namespace platform::win {
 namespace {
-
-namespace fs = std::filesystem;
 
 // One line of the store as it stands in the file, with its line end ("\n", "\r\n", or none at
 // the end of the file). Only key headers and string values are understood; every other line

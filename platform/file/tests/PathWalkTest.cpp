@@ -40,8 +40,9 @@ TEST(PathWalk, HandsOutTheHeldFolderAndTheLastName)
     fs::create_symlink(temp.Path() / "a" / "b" / "f", temp.Path() / "own-link");
     fs::create_symlink("loop", temp.Path() / "loop");
     fs::create_symlink(temp.Path() / "a", temp.Path() / "foreign");
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         ASSERT_EQ(::lchown((temp.Path() / "foreign").c_str(), kNobody, kNobody), 0);
+    }
     const std::string top = temp.Path().string();
     struct Case {
         const char* what;
@@ -225,8 +226,9 @@ TEST(StoreLockWait, EndsAtItsBoundAndChangesNothing)
         {
             const CStoreLock lock(path);
             EXPECT_EQ(lock.Error(), c.error) << c.what;
-            if (lock.Error() == 0)
+            if (lock.Error() == 0) {
                 EXPECT_EQ(ReplaceFileAtomically(lock.Place(), "old"), 0) << c.what;
+            }
         }
         EXPECT_EQ(ks_test::ReadFile(store), "old") << c.what;
         ::kill(child, SIGKILL);
