@@ -144,6 +144,32 @@ std::string TestName(const ::testing::TestParamInfo<std::string>& info)
     return name;
 }
 
+// ---- rows that still fail -----------------------------------------------------------------------
+
+// A row whose check is known to fail, with what it shows: skipped, so that the rest keeps the
+// suite green, until the entry point is fixed and the line is removed.
+struct KnownFailure {
+    std::string check; // "ResolvedOnce", "Descriptors", "Adversary"
+    std::string row;
+    std::string what;
+};
+
+const std::vector<KnownFailure>& KnownFailures()
+{
+    static const std::vector<KnownFailure> known = {};
+    return known;
+}
+
+// The reason to skip `check` of `row`, or "".
+std::string KnownFailureOf(const std::string& check, const std::string& row)
+{
+    for (const KnownFailure& known : KnownFailures()) {
+        if (known.check == check && known.row == row)
+            return "known failure of " + row + ": " + known.what;
+    }
+    return "";
+}
+
 // ---- running the driver ---------------------------------------------------------------------------
 
 struct DriverRun {
@@ -190,10 +216,8 @@ struct Setting {
     Setting() { MakeScene(scene); }
     ~Setting()
     {
-        const fs::path other = scene.OtherFileSystem();
         std::error_code ignored;
-        if (!other.empty())
-            fs::remove_all(other, ignored);
+        fs::remove_all(scene.OtherFileSystem(), ignored);
         fs::permissions(scene.RootOnly(), fs::perms::owner_all, ignored);
     }
     DriverRun Driver(const std::string& mode, const std::string& row, int calls = 0, bool withoutStore = false) const
@@ -262,7 +286,7 @@ std::vector<std::size_t> PathArguments(const std::string& call)
         {"lgetxattr", {0}}, {"setxattr", {0}},    {"lsetxattr", {0}},  {"listxattr", {0}},  {"llistxattr", {0}},
         {"removexattr", {0}}, {"lremovexattr", {0}}, {"execve", {0}},  {"execveat", {1}},   {"name_to_handle_at", {1}},
         {"inotify_add_watch", {1}}, {"fanotify_mark", {4}}, {"mount", {0, 1}}, {"umount2", {0}}, {"swapon", {0}},
-        {"quotactl", {1}},  {"acct", {0}},        {"pivot_root", {0, 1}}, {"uselib", {0}},
+        {"quotactl", {1}},  {"getcwd", {}},  {"acct", {0}},        {"pivot_root", {0, 1}}, {"uselib", {0}},
     };
     const auto found = positions.find(call);
     return found != positions.end() ? found->second : std::vector<std::size_t>{0, 1};
@@ -274,10 +298,16 @@ bool OwnProcessFile(const std::string& path)
     return path.starts_with("/proc/self/") || path.starts_with("/proc/thread-self/");
 }
 
-// The traced calls between the driver's marks that take a path with a "/" in it.
-std::vector<std::string> PathsWithSlashes(const std::string& trace)
+// The traced calls between the driver's marks, and those that take a path with a "/" in it.
+struct TracedCalls {
+    int calls = 0;
+    std::vector<std::string> withSlashes;
+};
+
+TracedCalls PathsWithSlashes(const std::string& trace)
 {
-    std::vector<std::string> found;
+    TracedCalls traced;
+    std::vector<std::string>& found = traced.withSlashes;
     std::istringstream lines(trace);
     std::string line;
     bool inside = false;
@@ -294,6 +324,7 @@ std::vector<std::string> PathsWithSlashes(const std::string& trace)
         if (!inside || start == std::string::npos || open == std::string::npos || line.find("resumed>") != std::string::npos)
             continue;
         const std::string call = line.substr(start + 1, open - start - 1);
+        ++traced.calls;
         std::size_t close = line.rfind(") = ");
         if (close == std::string::npos || close < open)
             close = line.find(" <unfinished");
@@ -310,7 +341,7 @@ std::vector<std::string> PathsWithSlashes(const std::string& trace)
             }
         }
     }
-    return found;
+    return traced;
 }
 
 class ResolvedOnce : public ::testing::TestWithParam<std::string> {};
@@ -321,6 +352,8 @@ TEST_P(ResolvedOnce, NoFileSystemCallTakesAPathWithASlash)
         GTEST_SKIP() << "the setting gives the work folder to the user nobody (root)";
     if (::access("/usr/bin/strace", X_OK) != 0)
         GTEST_SKIP() << "strace is not installed (./setup installs it)";
+    if (const std::string known = KnownFailureOf("ResolvedOnce", GetParam()); !known.empty())
+        GTEST_SKIP() << known;
     const Setting setting;
     const fs::path trace = setting.scene.Private() / "trace";
     const DriverRun run = RunProgram({"/usr/bin/strace", "-f", "-qq", "-s", "8192", "-e", "trace=%file", "-e", "signal=none",
@@ -329,7 +362,9 @@ TEST_P(ResolvedOnce, NoFileSystemCallTakesAPathWithASlash)
     ASSERT_TRUE(run.Exited(0) || run.Exited(3)) << run.Describe();
     const std::string text = ks_test::ReadFile(trace);
     ASSERT_NE(text.find("ks-entry-point-end"), std::string::npos) << "the trace holds no call:\n" << text;
-    const std::vector<std::string> found = PathsWithSlashes(text);
+    const TracedCalls traced = PathsWithSlashes(text);
+    EXPECT_GT(traced.calls, 0) << GetParam() << " touched no file by name: its setting does not reach it";
+    const std::vector<std::string>& found = traced.withSlashes;
     std::string shown;
     for (std::size_t i = 0; i < found.size() && i < 30; ++i)
         shown += "  " + found[i] + "\n";
@@ -348,8 +383,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
         struct stat status {};
         if (::lstat(it->path().c_str(), &status) != 0)
             continue;
-        std::string what = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) + ":" +
-                           std::to_string(status.st_gid);
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(status.st_mode));
+        std::string what = std::string(mode) + " " + std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid);
         if (S_ISREG(status.st_mode))
             what += " " + ks_test::ReadFile(it->path());
         else if (S_ISLNK(status.st_mode))
@@ -378,17 +414,19 @@ std::string Differences(const std::map<std::string, std::string>& before, const 
 }
 
 // The files below the folders that the user nobody may read and that hold root's private bytes
-// (looked for as nobody, links not followed).
+// (looked for as nobody, links not followed; the first 50 are named).
 std::vector<std::string> SecretsNobodyCanRead(const std::vector<fs::path>& folders)
 {
-    const fs::path report = folders.front() / ".." / "secrets-found";
-    std::vector<std::string> found;
+    int names[2];
+    if (::pipe2(names, O_CLOEXEC) != 0)
+        return {"(no pipe for the search)"};
     const int result = RunAsNobody([&] {
-        std::ofstream out(report);
+        ::close(names[0]);
+        int found = 0;
         for (const fs::path& folder : folders) {
             std::error_code error;
             for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, error);
-                 !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+                 !error && it != fs::recursive_directory_iterator() && found < 50; it.increment(error)) {
                 const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
                 if (fd < 0)
                     continue;
@@ -396,20 +434,28 @@ std::vector<std::string> SecretsNobodyCanRead(const std::vector<fs::path>& folde
                 if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
                     std::string text(static_cast<std::size_t>(std::min<off_t>(status.st_size, 1 << 20)), '\0');
                     const ssize_t n = ::read(fd, text.data(), text.size());
-                    if (n > 0 && text.substr(0, static_cast<std::size_t>(n)).find(kSecret) != std::string::npos)
-                        out << it->path().string() << "\n";
+                    if (n > 0 && text.substr(0, static_cast<std::size_t>(n)).find(kSecret) != std::string::npos) {
+                        const std::string line = it->path().string() + "\n";
+                        [[maybe_unused]] const ssize_t written = ::write(names[1], line.data(), line.size());
+                        ++found;
+                    }
                 }
                 ::close(fd);
             }
         }
         return 0;
     });
+    ::close(names[1]);
     EXPECT_EQ(result, 0) << "the search as nobody did not run";
-    std::istringstream lines(ks_test::ReadFile(report));
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(names[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(names[0]);
+    std::vector<std::string> found;
+    std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
         found.push_back(line);
-    std::error_code ignored;
-    fs::remove(report, ignored);
     return found;
 }
 
@@ -616,7 +662,7 @@ protected:
         EXPECT_TRUE(run.Exited(0)) << run.Describe();
         EXPECT_EQ(Differences(before, Snapshot(scene.RootOnly())), "") << "root's private files changed";
         std::vector<fs::path> everywhere = {scene.base};
-        if (!scene.OtherFileSystem().empty())
+        if (fs::is_directory(scene.OtherFileSystem()))
             everywhere.push_back(scene.OtherFileSystem());
         for (const std::string& leaked : SecretsNobodyCanRead(everywhere))
             ADD_FAILURE() << "root's private bytes in a file that nobody may read: " << leaked;
@@ -637,6 +683,8 @@ TEST_P(Adversary, LeavesNoDescriptorOpen)
 {
     if (!IsRoot())
         GTEST_SKIP() << "the setting gives the work folder to the user nobody (root)";
+    if (const std::string known = KnownFailureOf("Descriptors", GetParam()); !known.empty())
+        GTEST_SKIP() << known;
     const Setting setting;
     const DriverRun run = setting.Driver("trace", m_row->name);
     EXPECT_TRUE(run.Exited(0)) << run.Describe();
@@ -646,6 +694,8 @@ TEST_P(Adversary, HoldsAgainstTheOtherUser)
 {
     if (!IsRoot())
         GTEST_SKIP() << "the other user is made by dropping root's rights";
+    if (const std::string known = KnownFailureOf("Adversary", GetParam()); !known.empty())
+        GTEST_SKIP() << known;
     for (const Attack& attack : Attacks())
         Check(attack);
     if ((m_row->attacks & kSetId) == 0)

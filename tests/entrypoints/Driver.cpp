@@ -6,6 +6,8 @@
 //                                                 of the process shows (access("ks-entry-point-
 //                                                 begin"), access("ks-entry-point-end")), with
 //                                                 the descriptors counted before and after it
+//   file_entry_points scene <base>                makes the setting in the empty folder <base> (to
+//                                                 run a row by hand)
 //   file_entry_points calls <row> <base> <count> [without-store]
 //                                                 <count> times, the work folder put back before
 //                                                 each call (the store removed, to be created)
@@ -84,8 +86,12 @@ int Trace(const EntryPoint& row, const Scene& scene)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "scene") {
+        MakeScene(Scene{argv[2]});
+        return 0;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s trace|calls <row> <base> [count]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s trace|calls <row> <base> [count] | scene <base>\n", argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -95,7 +101,16 @@ int main(int argc, char** argv)
         return 2;
     }
     const Scene scene{argv[3]};
-    UseScene(scene);
+    // The libraries find their configuration when they are loaded: the program starts again
+    // with the setting's environment.
+    const char* current = std::getenv("KS_ENTRY_SCENE");
+    if (current == nullptr || scene.base != current) {
+        UseScene(scene);
+        ::setenv("KS_ENTRY_SCENE", argv[3], 1);
+        ::execv("/proc/self/exe", argv);
+        std::perror("execv");
+        return 2;
+    }
     std::signal(SIGPIPE, SIG_IGN);
     if (mode == "trace")
         return Trace(*row, scene);

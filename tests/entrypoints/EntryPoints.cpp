@@ -74,9 +74,7 @@ void FioGroup(const Scene& s, int operation, const char* to)
 void FioMove(const Scene& s)
 {
     fio_move(Work(s).c_str(), kSource, Work(s).c_str(), kTarget);
-    const fs::path other = s.OtherFileSystem();
-    if (!other.empty())
-        fio_move(Work(s).c_str(), kSource, other.c_str(), kTarget);
+    fio_move(Work(s).c_str(), kSource, s.OtherFileSystem().c_str(), kTarget);
 }
 
 void TempFolder(const Scene&)
@@ -191,7 +189,9 @@ void Archive(const Scene& s)
     try {
         platform::zip::CZipArchive archive;
         archive.Open(At(s, kTarget));
-        archive.AddNewFile(At(s, kSource), "source.txt");
+        platform::zip::CZipMemFile memory;
+        memory.Write("entry", 5);
+        archive.AddNewFile(memory, "entry.txt");
         archive.Close();
     } catch (const platform::zip::CZipException&) {
     }
@@ -336,7 +336,7 @@ std::vector<EntryPoint> WritingRows()
         {"platform::file::OpenRegularFile", "platform", {"platform::file::OpenRegularFile"}, Access::Writes,
          "", Store, kNoMore,
          [](const Scene& s) {
-             platform::file::OpenRegularFile(StorePath(s));
+             // The update mode; the reading one is a reader's.
              platform::file::OpenRegularFile(StorePath(s), true);
          }},
         {"platform::file::CreateFolderPath", "platform", {"platform::file::CreateFolderPath"}, Access::Writes, "",

@@ -119,9 +119,7 @@ int OpenWork(const Scene& scene)
 
 fs::path Scene::OtherFileSystem() const
 {
-    const fs::path other = fs::path("/dev/shm") / ("ks-entry-" + base.filename().string());
-    std::error_code error;
-    return fs::is_directory(other, error) ? other : fs::path();
+    return fs::path("/dev/shm") / ("ks-entry-" + base.filename().string());
 }
 
 void MakeScene(const Scene& scene)
@@ -143,9 +141,8 @@ void MakeScene(const Scene& scene)
     struct stat here {};
     struct stat shm {};
     if (::stat(scene.base.c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev) {
-        const fs::path other = fs::path("/dev/shm") / ("ks-entry-" + scene.base.filename().string());
-        fs::create_directory(other);
-        ::chmod(other.c_str(), 0755);
+        fs::create_directory(scene.OtherFileSystem());
+        ::chmod(scene.OtherFileSystem().c_str(), 0755);
     }
 }
 

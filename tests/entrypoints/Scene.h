@@ -38,7 +38,8 @@ struct Scene {
     fs::path RootOnly() const { return base / "root-only"; }
     // The private folders of the run (configuration, data, home): root's, 0700.
     fs::path Private() const { return base / "private"; }
-    // A folder of root's on another file system (for moves across them): empty when there is none.
+    // A folder of root's on another file system (for moves across them), which MakeScene makes
+    // where /dev/shm is another file system than the base's.
     fs::path OtherFileSystem() const;
 };
 
