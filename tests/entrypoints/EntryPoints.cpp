@@ -232,7 +232,7 @@ std::vector<EntryPoint> WritingRows()
          }},
         {"fio_RemoveFileAttributes", "ksclb", {"fio_RemoveFileAttributes"}, Access::Writes, "", Tree, kNoMore,
          [](const Scene& s) { fio_RemoveFileAttributes(At(s, kTree).c_str(), 1); }},
-        {"fio_CreateTempDirectory", "ksclb", {"fio_CreateTempDirectory", "fio_DeleteTempDirectory"},
+        {"fio_CreateTempDirectory", "ksclb", {"fio_CreateTempDirectory", "fio_DeleteTempDirectory", "ksclb::fio::OpenTempFolder"},
          Access::Writes, "", Tree, kNoMore, TempFolder},
         {"fio_tmpnam", "ksclb",
          {"fio_tmpnam", "CKSFileName::SetTemporaryFileName", "CKSFileName::GetTemporaryFileName"}, Access::Writes, "",
@@ -325,13 +325,16 @@ std::vector<EntryPoint> WritingRows()
           "platform::file::CFileReplacement::CheckWritable", "platform::file::CFileReplacement::CommitInPlace",
           "platform::file::CFileReplacement::CommitSibling", "platform::file::CFileReplacement::CreateSibling",
           "platform::file::CFileReplacement::KeepIdentity", "platform::file::CFileReplacement::MakeSibling",
-          "platform::file::CFileReplacement::SiblingIsOurs", "platform::file::CFileReplacement::Unregister"},
+          "platform::file::CFileReplacement::SiblingIsOurs", "platform::file::CFileReplacement::Unregister",
+          "platform::file::CFileReplacement::Begin"},
          Access::Writes, "", Store, kNoMore, Replacement},
-        {"platform::file::OpenFileForWriting", "platform", {"platform::file::OpenFileForWriting"}, Access::Writes, "",
+        {"platform::file::OpenFileForWriting", "platform",
+         {"platform::file::OpenFileForWriting", "platform::file::OpenFileForWritingAt"}, Access::Writes, "",
          Store, kNoMore, OpenForWriting},
         {"platform::file::CStoreLock", "platform",
-         {"platform::file::CStoreLock::CStoreLock", "platform::file::CStoreLock::Read",
-          "platform::file::CStoreLock::LockExisting", "platform::file::CStoreLock::LockCreation"}, Access::Writes, "", Store,
+         {"platform::file::CStoreLock::CStoreLock", "platform::file::CStoreLock::~CStoreLock",
+          "platform::file::CStoreLock::Read", "platform::file::CStoreLock::LockFound",
+          "platform::file::CStoreLock::LockCreated", "platform::file::CStoreLock::NameLeadsTo"}, Access::Writes, "", Store,
          kLocks, StoreLock},
         {"platform::file::OpenRegularFile", "platform", {"platform::file::OpenRegularFile"}, Access::Writes,
          "", Store, kNoMore,
@@ -373,6 +376,19 @@ std::vector<EntryPoint> WritingRows()
          }},
         {"platform::file::AddOwnerWriteAt", "platform", {"platform::file::AddOwnerWriteAt"}, Access::Writes, "",
          Tree, kNoMore, [](const Scene& s) { InWork(s, [](int folder) { platform::file::AddOwnerWriteAt(folder, kTree); }); }},
+        {"platform::file::CreateUniqueFile", "platform",
+         {"platform::file::CreateUniqueFile", "platform::file::CreateUniqueFolder"}, Access::Writes, "", Store,
+         kNoMore,
+         [](const Scene& s) {
+             InWork(s, [](int folder) {
+                 std::string name;
+                 FileDescriptor file;
+                 if (platform::file::CreateUniqueFile(folder, "ks_", ".tmp", name, file) == 0)
+                     ::unlinkat(folder, name.c_str(), 0);
+                 if (platform::file::CreateUniqueFolder(folder, "ks_", name) == 0)
+                     ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+             });
+         }},
         {"platform::file::RemoveIfAbandoned", "platform", {"platform::file::RemoveIfAbandoned"}, Access::Writes, "",
          Store, kNoMore, [](const Scene& s) { InWork(s, [](int folder) { platform::file::RemoveIfAbandoned(folder, kStore); }); }},
         Exempt("platform::file::ReadRegularFile", "platform", {"platform::file::ReadRegularFile"},
@@ -1104,14 +1120,20 @@ std::vector<EntryPoint> OtherRows()
          Access::NoFileAccess, "the process's settings, locks, handlers and messages in memory (a message box, the environment, exit handlers, the trace)"),
 
         Exempt("platform: information", "platform",
-         {"platform::file::ResolveReplacementTarget"},
-         Access::InformationOnly, "resolves a path by the link rule and writes nothing"),
+         {"platform::file::ResolveReplacementTarget", "platform::file::WalkToName", "platform::file::WalkToFolder",
+          "platform::file::WalkToReplacementTarget", "platform::file::WalkToReadable", "platform::file::LookAtFile"},
+         Access::InformationOnly, "walks a path by the link rule, holds what it found and writes nothing"),
         Exempt("platform: descriptors", "platform",
-         {"platform::file::ReadLinkText", "platform::file::WriteAll"},
-         Access::NoFileAccess, "works on a descriptor that the caller holds"),
+         {"platform::file::ReadLinkText", "platform::file::WriteAll", "platform::file::OpenHeldFolder",
+          "platform::file::HeldName::CopyTo", "platform::file::CheckReplacementTarget", "platform::file::LookAgain",
+          "platform::file::CountTree", "platform::file::ListFolder", "platform::file::TreeWalk::Begin",
+          "platform::file::TreeWalk::Enter", "platform::file::TreeWalk::Leave", "platform::file::TreeWalk::Push"},
+         Access::NoFileAccess, "works on a descriptor that the caller holds, and only looks"),
         Exempt("platform: text", "platform",
-         {"platform::file::PathParts", "platform::file::SiblingName", "platform::file::LinkMayBeFollowed"},
-         Access::NoFileAccess, "path text, names and the link rule on what the caller looked at"),
+         {"platform::file::PathParts", "platform::file::SiblingName", "platform::file::LinkMayBeFollowed",
+          "platform::file::FolderOfPath", "platform::file::JoinPath", "platform::file::HeldName::Path",
+          "platform::file::RandomNamePart", "platform::file::CopyPermissions"},
+         Access::NoFileAccess, "path text, names, permission bits and the link rule on what the caller looked at"),
     };
 }
 
