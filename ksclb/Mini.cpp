@@ -778,13 +778,32 @@ const char* mini_get_string(MINI_HANDLE h, const char* section, const char* key,
     return entry != nullptr ? entry->value.c_str() : empty;
 }
 
+namespace {
+
+// The file after the handle changed it itself, through the ini writers (a section or entry that
+// it does not hold): the file it writes back into is the one that those writers left, which may
+// hold `added` now. Passes `status` on.
+int ChangedThroughIni(MiniHandle& h, int status, const std::string& added = {})
+{
+    struct stat now {};
+    if (platform::file::LookAtFile(h.Path(), now) != 0)
+        return status;
+    h.file.known = true;
+    h.file.version = now;
+    if (!added.empty())
+        h.file.Note(added);
+    return status;
+}
+
+} // namespace
+
 int mini_delete_entry(MINI_HANDLE h, const char* section, const char* key)
 {
     if (const int status = ChangeAllowed(h, section, key); status != 0)
         return status;
     MiniSection* found = FindSection(h, Trimmed(section));
     if (found == nullptr)
-        return ini_delete_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), key);
+        return ChangedThroughIni(*h, ini_delete_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), key));
     for (auto it = found->entries.begin(); it != found->entries.end(); ++it) {
         if (it->key == key) {
             h->bytes -= EntryBytes(*it);
@@ -807,7 +826,8 @@ int mini_rename_entry(MINI_HANDLE h, const char* section, const char* old_key, c
         return -1;
     MiniSection* found = FindSection(h, Trimmed(section));
     if (found == nullptr)
-        return ini_rename_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), old_key, newKey.c_str());
+        return ChangedThroughIni(
+            *h, ini_rename_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), old_key, newKey.c_str()));
     MiniEntry* entry = FindEntry(*found, old_key);
     if (entry == nullptr)
         return 2;
@@ -822,7 +842,7 @@ int mini_delete_section(MINI_HANDLE h, const char* section)
     if (const int status = ChangeAllowed(h, section); status != 0)
         return status;
     const std::string name(Trimmed(section));
-    const int fileStatus = ini_delete_section(h->Path().c_str(), name.c_str());
+    const int fileStatus = ChangedThroughIni(*h, ini_delete_section(h->Path().c_str(), name.c_str()));
     for (auto it = h->sections.begin(); it != h->sections.end(); ++it) {
         if (it->name == name) {
             h->sectionsIndexed = false;
@@ -844,7 +864,7 @@ int mini_rename_section(MINI_HANDLE h, const char* old_name, const char* new_nam
     if (!ksclb::IniSectionWritable(newName))
         return -1;
     const std::string name(Trimmed(old_name));
-    const int fileStatus = ini_rename_section(h->Path().c_str(), name.c_str(), newName.c_str());
+    const int fileStatus = ChangedThroughIni(*h, ini_rename_section(h->Path().c_str(), name.c_str(), newName.c_str()), newName);
     MiniSection* found = FindSection(h, name);
     if (found == nullptr)
         return fileStatus;
