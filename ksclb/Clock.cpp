@@ -225,13 +225,11 @@ int clock_timertable(const char* path, int mode)
     // Opened as every writer opens a file: the path walked once, another user's link refused,
     // only a regular file.
     const int flags = O_WRONLY | O_CREAT | (mode == 1 ? O_APPEND : O_TRUNC);
-    const int fd = platform::file::OpenFileForWriting(path, flags);
-    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, mode == 1 ? "a" : "w");
-    if (file == nullptr) {
-        if (fd >= 0)
-            ::close(fd);
+    platform::file::FileDescriptor fd;
+    std::FILE* file = platform::file::OpenFileForWriting(path, flags, fd) == 0 ? ::fdopen(fd.Get(), mode == 1 ? "a" : "w") : nullptr;
+    if (file == nullptr)
         return -1;
-    }
+    fd.Release(); // the stream owns it now
     std::string report = ksclb::Format("   Zeitmessung vom %s, ", clock_date(0, 0));
     report += ksclb::Format("%s\n\n", clock_time(0, 1));
     const std::vector<KS_STOPWATCH*>& watches = Stopwatches();

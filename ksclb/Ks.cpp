@@ -111,10 +111,10 @@ bool SameLocalDay(time_t a, time_t b)
 // report then goes unlogged.
 std::FILE* OpenLog(const std::string& path)
 {
-    platform::file::FileDescriptor fd(
-        platform::file::OpenFileForWriting(path, O_WRONLY | O_APPEND | O_CREAT, 0666));
+    platform::file::FileDescriptor fd;
     struct stat info {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0)
+    if (platform::file::OpenFileForWriting(path, O_WRONLY | O_APPEND | O_CREAT, fd) != 0 ||
+        ::fstat(fd.Get(), &info) != 0)
         return nullptr;
     if (info.st_size > 0 && !SameLocalDay(info.st_mtime, std::time(nullptr)) && ::ftruncate(fd.Get(), 0) != 0)
         return nullptr;

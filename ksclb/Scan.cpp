@@ -123,10 +123,11 @@ void CKSScanner::Init(const char** keywords)
     if ((m_flags & kTrace) != 0) {
         m_traceNumber = 1;
         // The trace file in the current folder, opened as every writer opens a file.
-        const int fd = platform::file::OpenFileForWriting("trc", O_WRONLY | O_CREAT | O_TRUNC);
-        m_trace = fd < 0 ? nullptr : ::fdopen(fd, "w");
-        if (m_trace == nullptr && fd >= 0)
-            ::close(fd);
+        platform::file::FileDescriptor fd;
+        if (platform::file::OpenFileForWriting("trc", O_WRONLY | O_CREAT | O_TRUNC, fd) == 0)
+            m_trace = ::fdopen(fd.Get(), "w");
+        if (m_trace != nullptr)
+            fd.Release(); // the stream owns it now
     }
 }
 

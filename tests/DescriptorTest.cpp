@@ -203,7 +203,7 @@ const std::vector<EntryPoint>& EntryPoints()
          }},
         {"OpenRegularFile", [](const std::string& path, const fs::path&) { platform::file::OpenRegularFile(path); }},
         {"OpenRegularFileUpdate",
-         [](const std::string& path, const fs::path&) { platform::file::OpenRegularFile(path, true); }},
+         [](const std::string& path, const fs::path&) { platform::file::OpenRegularFileToUpdate(path); }},
         {"ZipArchiveAt",
          [](const std::string& path, const fs::path& folder) {
              Write(folder / "source.txt", "source");

@@ -356,7 +356,7 @@ int OpenHeld(const HeldName& resolved, int flags, int mode, FileDescriptor& open
 
 } // namespace
 
-int OpenFileForWriting(const std::string& path, int flags, int mode, ReplacementRefusal* why)
+int OpenFileForWriting(const std::string& path, int flags, FileDescriptor& file, int mode, ReplacementRefusal* why)
 {
     HeldName held;
     int error = CheckWriteFlags(flags);
@@ -364,14 +364,10 @@ int OpenFileForWriting(const std::string& path, int flags, int mode, Replacement
         error = WalkToReplacementTarget(path, held);
     if (why != nullptr)
         *why = held.refusal;
-    if (error != 0) {
-        errno = error;
-        return -1;
-    }
-    return OpenFileForWritingAt(held, flags, mode, why);
+    return error != 0 ? error : OpenFileForWriting(held, flags, file, mode, why);
 }
 
-int OpenFileForWritingAt(HeldName& held, int flags, int mode, ReplacementRefusal* why)
+int OpenFileForWriting(HeldName& held, int flags, FileDescriptor& file, int mode, ReplacementRefusal* why)
 {
     FileDescriptor opened;
     int error = CheckWriteFlags(flags);
@@ -386,9 +382,8 @@ int OpenFileForWritingAt(HeldName& held, int flags, int mode, ReplacementRefusal
     if (why != nullptr)
         *why = held.refusal;
     if (error == 0)
-        return opened.Release();
-    errno = error;
-    return -1;
+        file = std::move(opened);
+    return error;
 }
 
 CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOptions& options)

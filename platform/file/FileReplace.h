@@ -28,8 +28,8 @@
 //                                 | O_CREAT|O_EXCL: EEXIST)        | with O_EXCL, by this call  | existing file or any link
 //                                 |                                | (a file planted meanwhile  | at the end (EEXIST);
 //                                 |                                | is never written)          | unknown flags (EINVAL)
-//   OpenRegularFile (read)        | opened, links followed freely  | ENOENT                     | not a regular file
-//   OpenRegularFile (update)      | opened by OpenFileForWriting's rules without O_CREAT            |
+//   OpenRegularFile               | opened, links followed freely  | ENOENT                     | not a regular file
+//   OpenRegularFileToUpdate       | opened by OpenFileForWriting's rules without O_CREAT            |
 //
 // The policy of replacing a file. A file is replaced by a new one - a sibling in its folder,
 // renamed over it when it is whole - only where the new file is what the old one was: the old
@@ -108,13 +108,14 @@ int ResolveReplacementTarget(const std::string& path, std::string& target,
 // Opens the file at `path` by the rules and the table above, without waiting, and only when it
 // is a regular file. `flags`: O_WRONLY or O_RDWR, with any of O_APPEND, O_TRUNC (the file is
 // emptied only once it is known to be the regular file that was found), O_CREAT and O_EXCL;
-// any other flag is refused (EINVAL). A file is created with `mode` less the umask. The
-// descriptor (close-on-exec, blocking), or -1 with errno set as ResolveReplacementTarget says
-// (and EEXIST, ENOENT as open(2) gives them).
-int OpenFileForWriting(const std::string& path, int flags, int mode = 0666,
+// any other flag is refused (EINVAL). A file is created with `mode` less the umask. 0 and `file`
+// open (close-on-exec, blocking), or an errno as ResolveReplacementTarget gives it (and EEXIST,
+// ENOENT as open(2) gives them).
+int OpenFileForWriting(const std::string& path, int flags, FileDescriptor& file, int mode = 0666,
                        ReplacementRefusal* why = nullptr);
 // The same for the name that a walk handed out (looked at again here).
-int OpenFileForWritingAt(HeldName& held, int flags, int mode = 0666, ReplacementRefusal* why = nullptr);
+int OpenFileForWriting(HeldName& held, int flags, FileDescriptor& file, int mode = 0666,
+                       ReplacementRefusal* why = nullptr);
 
 struct FileReplaceOptions {
     // The start of the sibling's name in the file's folder; a random part of 8 hex digits
@@ -133,8 +134,6 @@ struct FileReplaceOptions {
     // contents, and a group that cannot be kept costs the group's permissions); only for files
     // that cannot be held in memory twice.
     bool inPlaceFallback = true;
-    // No longer read: every sibling is locked from its creation (kept for callers that set it).
-    bool lockSibling = true;
     // The new contents are flushed to the disk before they replace an existing file, so that a
     // crash leaves the old file or the new one whole. Bulk copies into new trees may skip it
     // and flush once at their end.

@@ -51,21 +51,22 @@ int OpenToRead(const std::string& path, FileDescriptor& fd)
 // Opens the existing file to read and write it, by the rules of every writer (FileReplace.h).
 int OpenToUpdate(const std::string& path, FileDescriptor& fd)
 {
-    fd.Reset(OpenFileForWriting(path, O_RDWR));
-    return fd.Get() < 0 ? errno : 0;
+    return OpenFileForWriting(path, O_RDWR, fd);
 }
 
 } // namespace
 
-RegularFile OpenRegularFile(const std::string& path, bool update)
+namespace {
+
+// The file open on `fd` (or the failure `error`) as a stream of the given mode.
+RegularFile AsStream(int error, FileDescriptor& fd, const char* mode)
 {
-    FileDescriptor fd;
-    if (const int error = update ? OpenToUpdate(path, fd) : OpenToRead(path, fd))
+    if (error != 0)
         return Failed(error);
     struct stat status {};
     if (::fstat(fd.Get(), &status) != 0)
         return Failed(errno);
-    std::FILE* stream = ::fdopen(fd.Get(), update ? "r+" : "r");
+    std::FILE* stream = ::fdopen(fd.Get(), mode);
     if (stream == nullptr)
         return Failed(errno);
     fd.Release(); // the stream owns it now
@@ -75,6 +76,22 @@ RegularFile OpenRegularFile(const std::string& path, bool update)
     result.modified = static_cast<long long>(status.st_mtime);
     result.status = status;
     return result;
+}
+
+} // namespace
+
+RegularFile OpenRegularFile(const std::string& path)
+{
+    FileDescriptor fd;
+    const int error = OpenToRead(path, fd);
+    return AsStream(error, fd, "r");
+}
+
+RegularFile OpenRegularFileToUpdate(const std::string& path)
+{
+    FileDescriptor fd;
+    const int error = OpenToUpdate(path, fd);
+    return AsStream(error, fd, "r+");
 }
 
 namespace {

@@ -26,10 +26,11 @@ struct RegularFile {
     struct stat status {}; // the file when it was opened: which file it is, its size and times
 };
 
-// Opens the file at `path` (symbolic links followed) for reading, when it is a regular file;
-// `update` opens an existing file for reading and writing ("r+") by the rules of every writer
-// (OpenFileForWriting of FileReplace.h: a link of another user is refused).
-RegularFile OpenRegularFile(const std::string& path, bool update = false);
+// Opens the file at `path` (symbolic links followed) for reading, when it is a regular file.
+RegularFile OpenRegularFile(const std::string& path);
+// Opens the existing regular file at `path` for reading and writing ("r+") by the rules of every
+// writer (OpenFileForWriting of FileReplace.h: a link of another user is refused).
+RegularFile OpenRegularFileToUpdate(const std::string& path);
 
 // Reads the regular file at `path` whole into `content`; 0 on success, else the errno of the
 // failure with `content` empty: those of OpenRegularFile, EFBIG when the file holds more than

@@ -160,10 +160,9 @@ void Replacement(const Scene& s)
 void OpenForWriting(const Scene& s)
 {
     for (const int flags : {O_WRONLY, O_RDWR | O_APPEND, O_WRONLY | O_TRUNC, O_WRONLY | O_CREAT}) {
-        const int fd = platform::file::OpenFileForWriting(StorePath(s), flags);
-        if (fd >= 0) {
-            [[maybe_unused]] const ssize_t written = ::write(fd, "[s]\nk=new\n", 10);
-            ::close(fd);
+        FileDescriptor fd;
+        if (platform::file::OpenFileForWriting(StorePath(s), flags, fd) == 0) {
+            [[maybe_unused]] const ssize_t written = ::write(fd.Get(), "[s]\nk=new\n", 10);
         }
     }
 }
@@ -329,19 +328,16 @@ std::vector<EntryPoint> WritingRows()
           "platform::file::CFileReplacement::Begin"},
          Access::Writes, "", Store, kNoMore, Replacement},
         {"platform::file::OpenFileForWriting", "platform",
-         {"platform::file::OpenFileForWriting", "platform::file::OpenFileForWritingAt"}, Access::Writes, "",
+         {"platform::file::OpenFileForWriting"}, Access::Writes, "",
          Store, kNoMore, OpenForWriting},
         {"platform::file::CStoreLock", "platform",
          {"platform::file::CStoreLock::CStoreLock", "platform::file::CStoreLock::~CStoreLock",
           "platform::file::CStoreLock::Read", "platform::file::CStoreLock::LockFound",
           "platform::file::CStoreLock::LockCreated", "platform::file::CStoreLock::NameLeadsTo"}, Access::Writes, "", Store,
          kLocks, StoreLock},
-        {"platform::file::OpenRegularFile", "platform", {"platform::file::OpenRegularFile"}, Access::Writes,
-         "", Store, kNoMore,
-         [](const Scene& s) {
-             // The update mode; the reading one is a reader's.
-             platform::file::OpenRegularFile(StorePath(s), true);
-         }},
+        {"platform::file::OpenRegularFileToUpdate", "platform", {"platform::file::OpenRegularFileToUpdate"},
+         Access::Writes, "", Store, kNoMore,
+         [](const Scene& s) { platform::file::OpenRegularFileToUpdate(StorePath(s)); }},
         {"platform::file::CreateFolderPath", "platform", {"platform::file::CreateFolderPath"}, Access::Writes, "",
          NewFolder, kNoMore,
          [](const Scene& s) { platform::file::CreateFolderPath((s.At(kNewFolder) / "deeper").string()); }},
@@ -391,7 +387,7 @@ std::vector<EntryPoint> WritingRows()
          }},
         {"platform::file::RemoveIfAbandoned", "platform", {"platform::file::RemoveIfAbandoned"}, Access::Writes, "",
          Store, kNoMore, [](const Scene& s) { InWork(s, [](int folder) { platform::file::RemoveIfAbandoned(folder, kStore); }); }},
-        Exempt("platform::file::ReadRegularFile", "platform", {"platform::file::ReadRegularFile"},
+        Exempt("platform::file::ReadRegularFile", "platform", {"platform::file::ReadRegularFile", "platform::file::OpenRegularFile"},
                Access::InformationOnly, "reads a named file whole and writes nothing (the readers of projects and response files)"),
         // the registry store (KS_REGISTRY_FILE: the work folder's registry.reg)
         {"platform::win::RegSetString", "platform",

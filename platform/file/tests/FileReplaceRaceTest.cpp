@@ -161,15 +161,15 @@ TEST(FileReplaceRace, AFilePlantedBeforeTheOpenIsNeverWritten)
     ASSERT_TRUE(other.Started());
     int written = 0;
     for (int i = 0; i < 2000; ++i) {
-        const int fd = platform::file::OpenFileForWriting(name.string(), O_WRONLY | O_CREAT | O_TRUNC);
-        if (fd < 0) {
-            EXPECT_TRUE(errno == EACCES || errno == EEXIST || errno == ESTALE || errno == ENOENT) << errno;
+        platform::file::FileDescriptor opened;
+        const int error = platform::file::OpenFileForWriting(name.string(), O_WRONLY | O_CREAT | O_TRUNC, opened);
+        if (error != 0) {
+            EXPECT_TRUE(error == EACCES || error == EEXIST || error == ESTALE || error == ENOENT) << error;
             continue;
         }
         struct stat status {};
-        ASSERT_EQ(::fstat(fd, &status), 0);
+        ASSERT_EQ(::fstat(opened.Get(), &status), 0);
         EXPECT_EQ(status.st_uid, 0u) << "round " << i << ": another user's file opened to write";
-        ::close(fd);
         ::unlink(name.c_str());
         ++written;
     }
@@ -221,7 +221,8 @@ TEST(FileReplaceRefusals, OtherUsersFilesInSharedFolders)
             EXPECT_EQ(ReplaceFileAtomically(file.string(), "new", options), c.error);
             EXPECT_EQ(ks_test::ReadFile(file), c.error == 0 ? "new" : "planted");
         }
-        EXPECT_EQ(platform::file::OpenFileForWriting(file.string(), O_WRONLY) < 0, c.error != 0);
+        platform::file::FileDescriptor opened;
+        EXPECT_EQ(platform::file::OpenFileForWriting(file.string(), O_WRONLY, opened) != 0, c.error != 0);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
 }

@@ -268,7 +268,8 @@ TEST(FileReplaceSibling, AReadOnlyFileIsRefusedUnchanged)
             if (ReplaceFileAtomically(file.string(), "new", options) != EACCES)
                 return 1;
         }
-        if (OpenFileForWriting(file.string(), O_WRONLY | O_TRUNC) >= 0 || errno != EACCES)
+        platform::file::FileDescriptor opened;
+        if (OpenFileForWriting(file.string(), O_WRONLY | O_TRUNC, opened) != EACCES)
             return 2;
         if (ks_test::ReadFile(file) != "old" || (Status(file).st_mode & 07777) != 0444)
             return 3;
@@ -326,11 +327,10 @@ TEST(OpenFileForWriting, FlagsAndFiles)
         WriteText(file, "contents");
         fs::create_symlink(file, link);
         fs::create_symlink(temp.Path() / "named", dangling);
-        const int fd = OpenFileForWriting(c.path.string(), c.flags, 0600);
-        EXPECT_EQ(fd < 0 ? errno : 0, c.error);
-        if (fd >= 0) {
-            EXPECT_EQ(platform::file::WriteAll(fd, "new"), 0);
-            ::close(fd);
+        platform::file::FileDescriptor fd;
+        EXPECT_EQ(OpenFileForWriting(c.path.string(), c.flags, fd, 0600), c.error);
+        if (fd.Get() >= 0) {
+            EXPECT_EQ(platform::file::WriteAll(fd.Get(), "new"), 0);
         }
         const fs::path written = c.path == link ? file : c.path == dangling ? temp.Path() / "named" : c.path;
         if (c.after == nullptr) {

@@ -58,14 +58,14 @@ TEST(RegularFile, OpensForUpdate)
     const fs::path file = temp.Path() / "a.txt";
     std::ofstream(file, std::ios::binary) << "abc";
     {
-        const platform::file::RegularFile opened = OpenRegularFile(file.string(), true);
+        const platform::file::RegularFile opened = platform::file::OpenRegularFileToUpdate(file.string());
         ASSERT_NE(opened.stream, nullptr);
         EXPECT_EQ(std::fputc('x', opened.stream.get()), 'x');
     }
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "xbc");
-    EXPECT_EQ(OpenRegularFile(temp.Path().string(), true).error, EISDIR);
-    EXPECT_EQ(OpenRegularFile("/dev/zero", true).error, EINVAL);
+    EXPECT_EQ(platform::file::OpenRegularFileToUpdate(temp.Path().string()).error, EISDIR);
+    EXPECT_EQ(platform::file::OpenRegularFileToUpdate("/dev/zero").error, EINVAL);
 }
 
 TEST(RegularFile, ReadsWholeFilesWithinTheirBound)
