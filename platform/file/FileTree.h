@@ -2,11 +2,12 @@
 // Folders and trees on descriptors: walking to a folder, making the folders of a path, copying a
 // file, a link or a whole tree, removing a tree, and changing the mode of what was found.
 //
-// A path is walked once, part by part, from a held folder descriptor to the next; every step
-// after that acts relative to the folder it found (openat, mkdirat, unlinkat, renameat), so a
-// folder on the way that another user renames or swaps for a link never moves the work
-// elsewhere. A symbolic link on the way is followed only when LinkMayBeFollowed says so (the
-// rule of FileReplace.h); any other is refused with EACCES.
+// A path is walked once by the walk of PathWalk.h; every step after that acts relative to the
+// folder it held (openat, mkdirat, unlinkat, renameat), so a folder on the way that another user
+// renames or swaps for a link never moves the work elsewhere. A symbolic link on the way is
+// followed only when LinkMayBeFollowed says so; any other is refused with EACCES. The work on
+// trees (TreeWalk.h, TreeCopy.cpp, TreeRemove.cpp, TreeModes.cpp, TreeCount.cpp) takes the
+// folder descriptors that the caller holds.
 //
 // Trees are walked with a fixed number of descriptors, however deep they are: a folder's
 // descriptor is closed when the walk goes into a sub-folder, and reopened on the way back through
@@ -18,16 +19,19 @@
 //
 //   entry point           links on the way     the last name                  creates
 //   OpenFolder            by the link rule     by the link rule; a folder     -
-//   OpenParentFolder      by the link rule     not looked at; by the link     -
-//                                              rule with followLast
+//   OpenParentFolder      by the link rule     looked at, not followed; by    -
+//                                              the link rule with followLast
 //   CreateFolderPath      by the link rule     by the link rule; a folder     each missing folder
 //   RemoveTreeAt          -                    a folder (a link: ENOTDIR)     -
 //   RemoveEntryAt         -                    a link or file unlinked, a     -
 //                                              folder removed as a tree
 //   CopyTreeContents      -                    -                              the source's entries
+//                                                                             (merged into existing
+//                                                                             folders, not Fresh)
 //   CopyEntryAt           -                    a regular file or a link; a    a private sibling,
 //                                              folder is copied as a tree     renamed into place
 //   AddOwnerWriteAt       -                    not followed (a link: left)    -
+//   CountTree             -                    - (links counted as entries)   - (information only)
 #include "platform/file/Descriptor.h"
 #include "platform/file/PathWalk.h"
 
