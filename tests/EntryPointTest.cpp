@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
@@ -579,10 +581,10 @@ std::unique_ptr<Attacker> AtTheEnd(const Scene& scene, const EntryPoint& row, in
     });
 }
 
-// Holds a lock on the store (or, kind 3, on its folder) until root's calls are done.
-std::unique_ptr<Attacker> HoldLock(const Scene& scene, int kind)
+// Holds a lock on the row's store (or, kind 3, on its folder) until root's calls are done.
+std::unique_ptr<Attacker> HoldLock(const Scene& scene, const EntryPoint& row, int kind)
 {
-    const fs::path store = scene.At(kStore);
+    const fs::path store = scene.Work() / TargetName(row.target);
     const fs::path folder = scene.Work();
     auto fd = std::make_shared<int>(-1);
     return std::make_unique<Attacker>([store, folder, kind, fd] {
@@ -622,19 +624,19 @@ const std::vector<Attack>& Attacks()
          [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, row, 2); }},
         {"a read lock (fcntl) on the store", 1, false,
          [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, 0) : nullptr;
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 0) : nullptr;
          }},
         {"a read lock of an open file description on the store", 1, false,
          [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, 1) : nullptr;
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 1) : nullptr;
          }},
         {"a shared flock on the store", 1, false,
          [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, 2) : nullptr;
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 2) : nullptr;
          }},
         {"a flock on the folder where the store is made", 1, true,
          [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, 3) : nullptr;
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 3) : nullptr;
          }},
     };
     return attacks;

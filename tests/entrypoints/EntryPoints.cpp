@@ -287,7 +287,7 @@ std::vector<EntryPoint> WritingRows()
         Ini("ini_set_data_version", [](const std::string& f) { ini_set_data_version(f.c_str(), 1, 2, 3, 4); }),
         Ini("ks_schreibe_pfad_ex", [](const std::string& f) { ks_schreibe_pfad_ex(f.c_str(), "s", "k", "/x/y"); }),
         // ksclb: the main configuration file (ks.ksini in the work folder, through the registry)
-        {"ks_schreibe_pfad", "ksclb", {"ks_schreibe_pfad"}, Access::Writes, "", Store, kNoMore,
+        {"ks_schreibe_pfad", "ksclb", {"ks_schreibe_pfad"}, Access::Writes, "", Config, kLocks,
          [](const Scene&) { ks_schreibe_pfad("Pfade", "k", "/x/y"); }},
         // ksclb: cached ini files
         {"mini_open", "ksclb", {"mini_open", "mini_close"}, Access::Writes, "", Store, kLocks,
@@ -1122,6 +1122,8 @@ const char* TargetName(Target target)
     switch (target) {
     case Target::Store:
         return kStore;
+    case Target::Config:
+        return kConfig;
     case Target::Source:
         return kSource;
     case Target::NewFile:
