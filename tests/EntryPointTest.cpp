@@ -321,11 +321,11 @@ TracedCalls PathsWithSlashes(const std::string& trace)
         if (line.find("\"ks-entry-point-end\"") != std::string::npos)
             break;
         // "<pid> <call>(<arguments>) = <result>"; a resumed call's arguments were on its first line.
-        const std::size_t start = line.find(' ');
+        const std::size_t start = line.find_first_not_of(' ', line.find(' '));
         const std::size_t open = line.find('(', start);
         if (!inside || start == std::string::npos || open == std::string::npos || line.find("resumed>") != std::string::npos)
             continue;
-        const std::string call = line.substr(start + 1, open - start - 1);
+        const std::string call = line.substr(start, open - start);
         ++traced.calls;
         std::size_t close = line.rfind(") = ");
         if (close == std::string::npos || close < open)
