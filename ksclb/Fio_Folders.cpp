@@ -81,16 +81,6 @@ bool JoinNames(const char* folder, const char* const* names, std::vector<std::st
     return true;
 }
 
-std::string Canonical(const std::string& path)
-{
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr)
-        return {};
-    std::string result = real;
-    std::free(real);
-    return result;
-}
-
 // A name in a folder that was walked to (see FileTree.h).
 struct Found {
     FileDescriptor folder;
@@ -485,13 +475,20 @@ int fio_DeleteTempDirectory(const char* folder)
 {
     if (folder == nullptr)
         return 0;
+    // The temporary folder is walked once: its path with every link followed (for the check
+    // below), and the folder itself held, from which the removal walks.
     const std::string named = TempFolder();
-    const std::string temp = Canonical(named);
+    file::HeldName held;
+    file::WalkOptions follow;
+    follow.followLast = true;
     FileDescriptor tempFolder;
-    if (temp.empty() || file::OpenFolder(temp, tempFolder) != 0) {
+    if (file::WalkToName(named, held, follow) == 0 && held.exists)
+        tempFolder.Reset(::openat(held.folder.Get(), held.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (tempFolder.Get() < 0) {
         ks_message("GetTempPath failed", nullptr, nullptr, kSource, __LINE__);
         return 0;
     }
+    const std::string temp = held.Path();
     bool ok = false;
     std::string path = MakePath(nullptr, folder, ok);
     if (ok && !path.empty() && path.front() != '/')

@@ -102,8 +102,10 @@ TEST(EntryPointTable, EveryExportedFunctionHasARow)
 {
     std::map<std::string, std::string> rowOf;
     for (const EntryPoint& row : Table()) {
-        for (const std::string& symbol : row.symbols)
-            rowOf[symbol] = row.name;
+        for (const std::string& symbol : row.symbols) {
+            const auto [at, added] = rowOf.emplace(symbol, row.name);
+            EXPECT_TRUE(added) << symbol << " has two rows: " << at->second << " and " << row.name;
+        }
         EXPECT_TRUE(row.access != Access::Writes || row.run) << row.name << ": a writing row runs its entry point";
         EXPECT_TRUE(row.access == Access::Writes || !row.reason.empty()) << row.name << ": says why it is exempt";
     }

@@ -359,11 +359,12 @@ std::vector<EntryPoint> WritingRows()
           "platform::file::CFileReplacement::SiblingIsOurs", "platform::file::CFileReplacement::Unregister",
           "platform::file::CFileReplacement::Begin"},
          Access::Writes, "", Store, kNoMore, Replacement},
-        {"platform::file::OpenFileForWriting", "platform", {"platform::file::OpenFileForWriting"}, Access::Writes, "",
+        {"platform::file::OpenFileForWriting", "platform",
+         {"platform::file::OpenFileForWriting", "platform::file::OpenFileForWritingAt"}, Access::Writes, "",
          Store, kNoMore, OpenForWriting},
         {"platform::file::WalkToReplacementTarget", "platform",
          {"platform::file::WalkToReplacementTarget", "platform::file::CheckReplacementTarget",
-          "platform::file::LookAgain", "platform::file::OpenFileForWritingAt", "platform::file::HeldName::CopyTo",
+          "platform::file::LookAgain", "platform::file::HeldName::CopyTo",
           "platform::file::HeldName::Path"},
          Access::Writes, "", Store, kNoMore, WriteHeld},
         {"platform::file::WalkToFolder", "platform",
@@ -426,6 +427,19 @@ std::vector<EntryPoint> WritingRows()
          }},
         {"platform::file::AddOwnerWriteAt", "platform", {"platform::file::AddOwnerWriteAt"}, Access::Writes, "",
          Tree, kNoMore, [](const Scene& s) { InWork(s, [](int folder) { platform::file::AddOwnerWriteAt(folder, kTree); }); }},
+        {"platform::file::CreateUniqueFile", "platform",
+         {"platform::file::CreateUniqueFile", "platform::file::CreateUniqueFolder"}, Access::Writes, "", Store,
+         kNoMore,
+         [](const Scene& s) {
+             InWork(s, [](int folder) {
+                 std::string name;
+                 FileDescriptor file;
+                 if (platform::file::CreateUniqueFile(folder, "ks_", ".tmp", name, file) == 0)
+                     ::unlinkat(folder, name.c_str(), 0);
+                 if (platform::file::CreateUniqueFolder(folder, "ks_", name) == 0)
+                     ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+             });
+         }},
         {"platform::file::RemoveIfAbandoned", "platform", {"platform::file::RemoveIfAbandoned"}, Access::Writes, "",
          Store, kNoMore, [](const Scene& s) { InWork(s, [](int folder) { platform::file::RemoveIfAbandoned(folder, kStore); }); }},
         Exempt("platform::file::ReadRegularFile", "platform", {"platform::file::ReadRegularFile"},
