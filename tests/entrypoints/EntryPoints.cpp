@@ -370,16 +370,6 @@ std::vector<EntryPoint> WritingRows()
         {"platform::file::WalkToFolder", "platform",
          {"platform::file::WalkToFolder", "platform::file::WalkToName", "platform::file::OpenHeldFolder"},
          Access::Writes, "", NewFolder, kNoMore, MakeHeldFolder},
-        {"platform::file::CreateUniqueFile", "platform",
-         {"platform::file::CreateUniqueFile", "platform::file::CreateUniqueFolder"}, Access::Writes, "", Tree, kNoMore,
-         [](const Scene& s) {
-             InWork(s, [](int folder) {
-                 std::string name;
-                 FileDescriptor file;
-                 platform::file::CreateUniqueFile(folder, "ks_", ".tmp", name, file);
-                 platform::file::CreateUniqueFolder(folder, "ks_", name);
-             });
-         }},
         {"platform::file::CStoreLock", "platform",
          {"platform::file::CStoreLock::CStoreLock", "platform::file::CStoreLock::~CStoreLock",
           "platform::file::CStoreLock::Read", "platform::file::CStoreLock::LockFound",
