@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
@@ -100,8 +102,10 @@ TEST(EntryPointTable, EveryExportedFunctionHasARow)
 {
     std::map<std::string, std::string> rowOf;
     for (const EntryPoint& row : Table()) {
-        for (const std::string& symbol : row.symbols)
-            rowOf[symbol] = row.name;
+        for (const std::string& symbol : row.symbols) {
+            const auto [at, added] = rowOf.emplace(symbol, row.name);
+            EXPECT_TRUE(added) << symbol << " has two rows: " << at->second << " and " << row.name;
+        }
         EXPECT_TRUE(row.access != Access::Writes || row.run) << row.name << ": a writing row runs its entry point";
         EXPECT_TRUE(row.access == Access::Writes || !row.reason.empty()) << row.name << ": says why it is exempt";
     }
@@ -319,11 +323,11 @@ TracedCalls PathsWithSlashes(const std::string& trace)
         if (line.find("\"ks-entry-point-end\"") != std::string::npos)
             break;
         // "<pid> <call>(<arguments>) = <result>"; a resumed call's arguments were on its first line.
-        const std::size_t start = line.find(' ');
+        const std::size_t start = line.find_first_not_of(' ', line.find(' '));
         const std::size_t open = line.find('(', start);
         if (!inside || start == std::string::npos || open == std::string::npos || line.find("resumed>") != std::string::npos)
             continue;
-        const std::string call = line.substr(start + 1, open - start - 1);
+        const std::string call = line.substr(start, open - start);
         ++traced.calls;
         std::size_t close = line.rfind(") = ");
         if (close == std::string::npos || close < open)
@@ -579,10 +583,10 @@ std::unique_ptr<Attacker> AtTheEnd(const Scene& scene, const EntryPoint& row, in
     });
 }
 
-// Holds a lock on the store (or, kind 3, on its folder) until root's calls are done.
-std::unique_ptr<Attacker> HoldLock(const Scene& scene, int kind)
+// Holds a lock on the row's store (or, kind 3, on its folder) until root's calls are done.
+std::unique_ptr<Attacker> HoldLock(const Scene& scene, const EntryPoint& row, int kind)
 {
-    const fs::path store = scene.At(kStore);
+    const fs::path store = scene.Work() / TargetName(row.target);
     const fs::path folder = scene.Work();
     auto fd = std::make_shared<int>(-1);
     return std::make_unique<Attacker>([store, folder, kind, fd] {
@@ -622,19 +626,19 @@ const std::vector<Attack>& Attacks()
          [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, row, 2); }},
         {"a read lock (fcntl) on the store", 1, false,
          [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, 0) : nullptr;
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 0) : nullptr;
          }},
         {"a read lock of an open file description on the store", 1, false,
          [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, 1) : nullptr;
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 1) : nullptr;
          }},
         {"a shared flock on the store", 1, false,
          [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, 2) : nullptr;
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 2) : nullptr;
          }},
         {"a flock on the folder where the store is made", 1, true,
          [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, 3) : nullptr;
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 3) : nullptr;
          }},
     };
     return attacks;

@@ -16,6 +16,8 @@
 // SIGALRM. Exit codes: 0 done, 2 unknown row or arguments, 3 descriptors left open.
 #include "tests/entrypoints/EntryPoints.h"
 
+#include "platform/file/StoreLock.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +31,7 @@ namespace {
 using namespace entrypoints;
 
 // A generous multiple of the longest that a writer of the suite may wait for a lock.
-constexpr unsigned kCallBoundSeconds = 30;
+constexpr unsigned kCallBoundSeconds = 6 * platform::file::kStoreLockWaitSeconds;
 
 std::map<int, std::string> OpenDescriptors()
 {

@@ -11,6 +11,7 @@
 #include "ksclb/ksHelp.h"
 #include "platform/file/FileReplace.h"
 #include "platform/file/FileTree.h"
+#include "platform/file/PathWalk.h"
 #include "platform/file/RegularFile.h"
 #include "platform/file/StoreLock.h"
 #include "platform/win/Registry.h"
@@ -167,6 +168,35 @@ void OpenForWriting(const Scene& s)
     }
 }
 
+// The walk's own entry points: the held name written through, the held folder made and opened.
+void WriteHeld(const Scene& s)
+{
+    platform::file::HeldName held;
+    if (platform::file::WalkToReplacementTarget(StorePath(s), held) != 0)
+        return;
+    platform::file::HeldName again;
+    if (held.CopyTo(again) != 0 || platform::file::LookAgain(again) != 0)
+        return;
+    const int fd = platform::file::OpenFileForWritingAt(again, O_WRONLY | O_TRUNC);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, "[s]\nk=new\n", 10);
+        ::close(fd);
+    }
+}
+
+void MakeHeldFolder(const Scene& s)
+{
+    platform::file::WalkOptions making;
+    making.makeFolders = true;
+    FileDescriptor held;
+    if (platform::file::WalkToFolder((s.At(kNewFolder) / "deeper").string(), held, making) != 0)
+        return;
+    FileDescriptor opened;
+    platform::file::OpenHeldFolder(held.Get(), opened);
+    platform::file::HeldName name;
+    platform::file::WalkToName(At(s, kTree), name);
+}
+
 void StoreLock(const Scene& s)
 {
     const platform::file::CStoreLock lock(StorePath(s));
@@ -231,7 +261,8 @@ std::vector<EntryPoint> WritingRows()
          }},
         {"fio_RemoveFileAttributes", "ksclb", {"fio_RemoveFileAttributes"}, Access::Writes, "", Tree, kNoMore,
          [](const Scene& s) { fio_RemoveFileAttributes(At(s, kTree).c_str(), 1); }},
-        {"fio_CreateTempDirectory", "ksclb", {"fio_CreateTempDirectory", "fio_DeleteTempDirectory", "ksclb::fio::OpenTempFolder"},
+        {"fio_CreateTempDirectory", "ksclb",
+         {"fio_CreateTempDirectory", "fio_DeleteTempDirectory", "ksclb::fio::OpenTempFolder"},
          Access::Writes, "", Tree, kNoMore, TempFolder},
         {"fio_tmpnam", "ksclb",
          {"fio_tmpnam", "CKSFileName::SetTemporaryFileName", "CKSFileName::GetTemporaryFileName"}, Access::Writes, "",
@@ -286,7 +317,7 @@ std::vector<EntryPoint> WritingRows()
         Ini("ini_set_data_version", [](const std::string& f) { ini_set_data_version(f.c_str(), 1, 2, 3, 4); }),
         Ini("ks_schreibe_pfad_ex", [](const std::string& f) { ks_schreibe_pfad_ex(f.c_str(), "s", "k", "/x/y"); }),
         // ksclb: the main configuration file (ks.ksini in the work folder, through the registry)
-        {"ks_schreibe_pfad", "ksclb", {"ks_schreibe_pfad"}, Access::Writes, "", Store, kNoMore,
+        {"ks_schreibe_pfad", "ksclb", {"ks_schreibe_pfad"}, Access::Writes, "", Config, kLocks,
          [](const Scene&) { ks_schreibe_pfad("Pfade", "k", "/x/y"); }},
         // ksclb: cached ini files
         {"mini_open", "ksclb", {"mini_open", "mini_close"}, Access::Writes, "", Store, kLocks,
@@ -330,6 +361,14 @@ std::vector<EntryPoint> WritingRows()
         {"platform::file::OpenFileForWriting", "platform",
          {"platform::file::OpenFileForWriting"}, Access::Writes, "",
          Store, kNoMore, OpenForWriting},
+        {"platform::file::WalkToReplacementTarget", "platform",
+         {"platform::file::WalkToReplacementTarget", "platform::file::CheckReplacementTarget",
+          "platform::file::LookAgain", "platform::file::HeldName::CopyTo",
+          "platform::file::HeldName::Path"},
+         Access::Writes, "", Store, kNoMore, WriteHeld},
+        {"platform::file::WalkToFolder", "platform",
+         {"platform::file::WalkToFolder", "platform::file::WalkToName", "platform::file::OpenHeldFolder"},
+         Access::Writes, "", NewFolder, kNoMore, MakeHeldFolder},
         {"platform::file::CStoreLock", "platform",
          {"platform::file::CStoreLock::CStoreLock", "platform::file::CStoreLock::~CStoreLock",
           "platform::file::CStoreLock::Read", "platform::file::CStoreLock::LockFound",
@@ -350,7 +389,9 @@ std::vector<EntryPoint> WritingRows()
                  platform::file::RemoveTreeAt(folder.Get(), name);
          }},
         {"platform::file::RemoveTreeAt", "platform",
-         {"platform::file::OpenFolder", "platform::file::RemoveTreeAt", "platform::file::RemoveEntryAt"},
+         {"platform::file::OpenFolder", "platform::file::RemoveTreeAt", "platform::file::RemoveEntryAt",
+          "platform::file::TreeWalk::Begin", "platform::file::TreeWalk::Enter", "platform::file::TreeWalk::Leave",
+          "platform::file::TreeWalk::Push", "platform::file::ListFolder"},
          Access::Writes, "", Tree, kNoMore,
          [](const Scene& s) {
              InWork(s, [](int folder) {
@@ -1116,20 +1157,19 @@ std::vector<EntryPoint> OtherRows()
          Access::NoFileAccess, "the process's settings, locks, handlers and messages in memory (a message box, the environment, exit handlers, the trace)"),
 
         Exempt("platform: information", "platform",
-         {"platform::file::ResolveReplacementTarget", "platform::file::WalkToName", "platform::file::WalkToFolder",
-          "platform::file::WalkToReplacementTarget", "platform::file::WalkToReadable", "platform::file::LookAtFile"},
-         Access::InformationOnly, "walks a path by the link rule, holds what it found and writes nothing"),
+         {"platform::file::ResolveReplacementTarget", "platform::file::WalkToReadable", "platform::file::LookAtFile",
+          "platform::file::CountTree"},
+         Access::InformationOnly,
+         "walks a path (the readers' walk: every link followed) or counts a held folder's tree, and writes nothing"),
         Exempt("platform: descriptors", "platform",
-         {"platform::file::ReadLinkText", "platform::file::WriteAll", "platform::file::OpenHeldFolder",
-          "platform::file::HeldName::CopyTo", "platform::file::CheckReplacementTarget", "platform::file::LookAgain",
-          "platform::file::CountTree", "platform::file::ListFolder", "platform::file::TreeWalk::Begin",
-          "platform::file::TreeWalk::Enter", "platform::file::TreeWalk::Leave", "platform::file::TreeWalk::Push"},
-         Access::NoFileAccess, "works on a descriptor that the caller holds, and only looks"),
+         {"platform::file::ReadLinkText", "platform::file::WriteAll"},
+         Access::NoFileAccess, "works on a descriptor that the caller holds"),
         Exempt("platform: text", "platform",
          {"platform::file::PathParts", "platform::file::SiblingName", "platform::file::LinkMayBeFollowed",
-          "platform::file::FolderOfPath", "platform::file::JoinPath", "platform::file::HeldName::Path",
-          "platform::file::RandomNamePart", "platform::file::CopyPermissions"},
-         Access::NoFileAccess, "path text, names, permission bits and the link rule on what the caller looked at"),
+          "platform::file::FolderOfPath", "platform::file::JoinPath", "platform::file::RandomNamePart",
+          "platform::file::CopyPermissions"},
+         Access::NoFileAccess,
+         "path text, names, the link rule and the copy's permissions on what the caller looked at"),
     };
 }
 
@@ -1140,6 +1180,8 @@ const char* TargetName(Target target)
     switch (target) {
     case Target::Store:
         return kStore;
+    case Target::Config:
+        return kConfig;
     case Target::Source:
         return kSource;
     case Target::NewFile:

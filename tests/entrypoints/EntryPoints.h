@@ -23,13 +23,13 @@ enum class Access {
 
 // The name of the work folder that a writing row's entry point acts on last: where the attacks
 // at the end of the path put their link, named pipe or planted file.
-enum class Target { Store, Source, NewFile, NewFolder, EmptyFolder, Tree, Log };
+enum class Target { Store, Config, Source, NewFile, NewFolder, EmptyFolder, Tree, Log };
 
 // The attacks that apply besides those on every writing row (a folder on the way swapped for a
 // link, a link, named pipe or planted file at the end).
 enum Attacks : unsigned {
     kNoMore = 0,
-    kLocks = 1,     // the other user holds read locks on the store and a lock of its folder
+    kLocks = 1,     // the other user holds read locks on the target and a lock of its folder
     kSetId = 2,     // the source of a copy or move is the other user's set-ID program
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/file/FileReplace.h"
 #include "platform/file/StoreLock.h"
+#include "platform/file/testing/OtherUser.h"
 #include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <grp.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,7 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform::file;
 
-constexpr uid_t kNobody = 65534;
+const uid_t kNobody = platform::file::testing::NobodyUser();
+using platform::file::testing::BecomeNobody;
+using platform::file::testing::IsRoot;
 
 void WriteText(const fs::path& path, const std::string& text)
 {
@@ -149,10 +151,8 @@ pid_t Holder(bool asNobody, const std::function<bool()>& hold)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ready[0]);
-        if (asNobody && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-             ::setresuid(kNobody, kNobody, kNobody) != 0))
-            ::_exit(100);
+        if (asNobody && IsRoot() && !BecomeNobody())
+            ::_exit(platform::file::testing::kCannotBecomeNobody);
         const char ok = hold() ? 'y' : 'n';
         (void)!::write(ready[1], &ok, 1);
         for (;;)
