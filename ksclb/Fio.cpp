@@ -184,12 +184,12 @@ FILE* OpenForWriting(const std::string& path, int kind, bool update, const std::
         flags |= O_CREAT | O_TRUNC;
     else if (kind == kAppend)
         flags |= O_CREAT | O_APPEND;
-    const int fd = platform::file::OpenFileForWriting(path, flags);
-    if (fd < 0)
+    platform::file::FileDescriptor fd;
+    if (platform::file::OpenFileForWriting(path, flags, fd) != 0)
         return nullptr;
-    FILE* file = ::fdopen(fd, mode.c_str());
-    if (file == nullptr)
-        ::close(fd);
+    FILE* file = ::fdopen(fd.Get(), mode.c_str());
+    if (file != nullptr)
+        fd.Release(); // the stream owns it now
     return file;
 }
 

@@ -58,14 +58,14 @@ TEST(RegularFile, OpensForUpdate)
     const fs::path file = temp.Path() / "a.txt";
     std::ofstream(file, std::ios::binary) << "abc";
     {
-        const platform::file::RegularFile opened = OpenRegularFile(file.string(), true);
+        const platform::file::RegularFile opened = platform::file::OpenRegularFileToUpdate(file.string());
         ASSERT_NE(opened.stream, nullptr);
         EXPECT_EQ(std::fputc('x', opened.stream.get()), 'x');
     }
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "xbc");
-    EXPECT_EQ(OpenRegularFile(temp.Path().string(), true).error, EISDIR);
-    EXPECT_EQ(OpenRegularFile("/dev/zero", true).error, EINVAL);
+    EXPECT_EQ(platform::file::OpenRegularFileToUpdate(temp.Path().string()).error, EISDIR);
+    EXPECT_EQ(platform::file::OpenRegularFileToUpdate("/dev/zero").error, EINVAL);
 }
 
 TEST(RegularFile, ReadsWholeFilesWithinTheirBound)
@@ -92,11 +92,14 @@ TEST(RegularFile, ReadsWholeFilesWithinTheirBound)
     };
     for (const Case& c : cases) {
         std::string content = "old";
-        long long modified = -1;
-        EXPECT_EQ(platform::file::ReadRegularFile(c.path.string(), content, c.limit, &modified), c.error) << c.name;
+        struct stat read {};
+        EXPECT_EQ(platform::file::ReadRegularFile(c.path.string(), content, c.limit, &read), c.error) << c.name;
         EXPECT_EQ(content, c.error == 0 ? text : "") << c.name;
         struct stat status {};
-        EXPECT_EQ(modified, c.error == 0 && ::stat(c.path.c_str(), &status) == 0 ? status.st_mtime : -1) << c.name;
+        if (c.error == 0 && ::stat(c.path.c_str(), &status) == 0) {
+            EXPECT_EQ(read.st_mtime, status.st_mtime) << c.name;
+            EXPECT_EQ(read.st_ino, status.st_ino) << c.name;
+        }
     }
 }
 
