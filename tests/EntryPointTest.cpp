@@ -28,6 +28,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -360,9 +361,15 @@ TEST_P(ResolvedOnce, NoFileSystemCallTakesAPathWithASlash)
         GTEST_SKIP() << known;
     const Setting setting;
     const fs::path trace = setting.scene.Private() / "trace";
-    const DriverRun run = RunProgram({"/usr/bin/strace", "-f", "-qq", "-s", "8192", "-e", "trace=%file", "-e", "signal=none",
-                                "-o", trace.string(), KS_ENTRY_DRIVER, "trace", GetParam(), setting.scene.base.string()},
-                               setting.scene.Private() / "strace.out");
+    // The leak checker of a sanitized build cannot work under a tracer: the traced run leaves
+    // leaks to the untraced ones.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck =
+        "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+    const DriverRun run = RunProgram({"/usr/bin/strace", "-f", "-qq", "-s", "8192", "-e", "trace=%file", "-e",
+                                      "signal=none", "-E", noLeakCheck, "-o", trace.string(), KS_ENTRY_DRIVER, "trace",
+                                      GetParam(), setting.scene.base.string()},
+                                     setting.scene.Private() / "strace.out");
     ASSERT_TRUE(run.Exited(0) || run.Exited(3)) << run.Describe();
     const std::string text = ks_test::ReadFile(trace);
     ASSERT_NE(text.find("ks-entry-point-end"), std::string::npos) << "the trace holds no call:\n" << text;
