@@ -177,10 +177,9 @@ void WriteHeld(const Scene& s)
     platform::file::HeldName again;
     if (held.CopyTo(again) != 0 || platform::file::LookAgain(again) != 0)
         return;
-    const int fd = platform::file::OpenFileForWritingAt(again, O_WRONLY | O_TRUNC);
-    if (fd >= 0) {
-        [[maybe_unused]] const ssize_t written = ::write(fd, "[s]\nk=new\n", 10);
-        ::close(fd);
+    FileDescriptor fd;
+    if (platform::file::OpenFileForWriting(again, O_WRONLY | O_TRUNC, fd) == 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd.Get(), "[s]\nk=new\n", 10);
     }
 }
 
