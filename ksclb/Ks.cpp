@@ -7,6 +7,7 @@
 
 #include "platform/file/Descriptor.h"
 #include "platform/file/FileReplace.h"
+#include "platform/file/PathWalk.h"
 #include "platform/win/CrashSignalsText.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/MessageBox.h"
@@ -62,10 +63,15 @@ struct LogState {
 };
 
 // What the crash-handler form of ks_error reads: plain data, settled before a crash.
+// What the crash path needs of the log, settled beforehand: the log's folder held by the walk
+// (so that the crash path opens the log relative to it, as every writer does) and its name.
 struct SignalLogState {
     volatile bool ready = false;
     bool on = false;
-    char path[256] = {};
+    // Held for the life of the process, never closed by a static destructor: a crash may come
+    // after them. -1 where the log cannot be walked to.
+    int folder = -1;
+    char name[256] = {};
     long utcOffset = 0;
 };
 
@@ -285,7 +291,10 @@ void AddTraceback(platform::win::CSignalSafeText& text)
 // regular file.
 void AppendToLogSignalSafe(const platform::win::CSignalSafeText& report)
 {
-    const int fd = ::open(g_signalLog.path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (g_signalLog.folder < 0)
+        return;
+    const int fd = ::openat(g_signalLog.folder, g_signalLog.name,
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
     struct stat info {};
@@ -303,8 +312,16 @@ void ks_error_prepare_signal(void)
     LogState& log = Log();
     if (!log.initialised && !ksclb::Configuration().searchInProgress())
         InitialiseLog(log);
+    g_signalLog.ready = false;
     g_signalLog.on = log.initialised && log.on;
-    ksclb::CopyCut(g_signalLog.path, sizeof g_signalLog.path, log.path);
+    if (g_signalLog.folder >= 0)
+        ::close(g_signalLog.folder);
+    g_signalLog.folder = -1;
+    platform::file::HeldName held;
+    if (g_signalLog.on && platform::file::WalkToName(log.path, held) == 0 && held.name.size() < sizeof g_signalLog.name) {
+        ksclb::CopyCut(g_signalLog.name, sizeof g_signalLog.name, held.name);
+        g_signalLog.folder = held.folder.Release();
+    }
     g_signalLog.utcOffset = platform::win::LocalTimeOffset();
     g_signalLog.ready = true;
 }

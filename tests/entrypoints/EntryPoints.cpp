@@ -335,6 +335,12 @@ std::vector<EntryPoint> WritingRows()
         // ksclb: the log (kslog.txt beside ks.ksini, KsLog=1)
         {"ks_error", "ksclb", {"ks_error"}, Access::Writes, "", Log, kNoMore,
          [](const Scene&) { ks_error("entry point", "ks_error", nullptr, __FILE__, __LINE__); }},
+        {"ks_error_signal_safe", "ksclb", {"ks_error_signal_safe", "ks_error_prepare_signal"}, Access::Writes, "",
+         Log, kNoMore,
+         [](const Scene&) {
+             ks_error_prepare_signal();
+             ks_error_signal_safe("entry point", "ks_error_signal_safe", nullptr, __FILE__, __LINE__);
+         }},
         {"ks_message", "ksclb", {"ks_message"}, Access::Writes, "", Log, kNoMore,
          [](const Scene&) { ks_message("entry point", "ks_message", nullptr, __FILE__, __LINE__); }},
         {"ks_exit", "ksclb", {"ks_exit"}, Access::Writes, "", Log, kNoMore, Exit},
@@ -847,8 +853,10 @@ std::vector<EntryPoint> OtherRows()
          "KS::envconvert::ParseLongs",
          "KS::envdetail::Depth",
          "KS::envdetail::Destroyed",
+         "KS::envdetail::JoinTexts",
          "KS::envdetail::NewText",
          "KS::envdetail::UndoEscapes",
+         "KS::envdetail::ValueFits",
          "KS::envdetail::Unwatch",
          "KS::envdetail::Watch",
          "env_CheckSectionName",
