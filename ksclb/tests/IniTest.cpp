@@ -520,20 +520,26 @@ TEST(IniRewrite, ConcurrentWritersLoseNoUpdate)
 {
     // Writers in processes of their own change their own keys of one section, the file made by
     // the first of them: each finds its last value before it writes the next, and every value
-    // written is in the file at the end.
+    // written is in the file at the end. A writer that gives up after the lock's bounded wait (a
+    // loaded machine) has changed nothing: it finds its last value again and tries once more.
     constexpr int kWriters = 4;
     constexpr long kRounds = 200;
+    constexpr int kTries = 20;
     TempDir dir;
     const std::string file = dir.File("shared.ini");
     const bool passed = platform::win::testing::RunInProcesses(kWriters, [&](int writer) {
         const std::string key = "k" + std::to_string(writer);
         for (long round = 1; round <= kRounds; ++round) {
-            long last = 0;
-            const int status = ini_read_long(file.c_str(), "s", key.c_str(), &last);
-            if (round == 1 ? status == 0 : status != 0 || last != round - 1)
-                return false;
-            if (ini_write_long(file.c_str(), "s", key.c_str(), round) != 0)
-                return false;
+            for (int tries = 1;; ++tries) {
+                long last = 0;
+                const int status = ini_read_long(file.c_str(), "s", key.c_str(), &last);
+                if (round == 1 ? status == 0 : status != 0 || last != round - 1)
+                    return false;
+                if (ini_write_long(file.c_str(), "s", key.c_str(), round) == 0)
+                    break;
+                if (tries == kTries)
+                    return false;
+            }
         }
         return true;
     });

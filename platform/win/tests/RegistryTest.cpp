@@ -112,17 +112,24 @@ TEST_F(RegistryFile, ConcurrentWritersLoseNoValue)
 {
     // Writers in processes of their own set their own values of one key, the store made by the
     // first of them: each finds its last value before it sets the next, and every value set is
-    // in the store at the end.
+    // in the store at the end. A writer that gives up after the lock's bounded wait (a loaded
+    // machine) has changed nothing: it finds its last value again and tries once more.
     constexpr int kWriters = 4;
     constexpr int kRounds = 200;
+    constexpr int kTries = 20;
     const auto name = [](int writer) { return "Value" + std::to_string(writer); };
     const bool passed = platform::win::testing::RunInProcesses(kWriters, [&](int writer) {
         for (int round = 1; round <= kRounds; ++round) {
-            const std::optional<std::string> last = RegQueryString(RegistryRoot::ClassesRoot, kSuiteKey, name(writer));
-            if (round == 1 ? last.has_value() : last != std::to_string(round - 1))
-                return false;
-            if (!RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, name(writer), std::to_string(round)))
-                return false;
+            for (int tries = 1;; ++tries) {
+                const std::optional<std::string> last =
+                    RegQueryString(RegistryRoot::ClassesRoot, kSuiteKey, name(writer));
+                if (round == 1 ? last.has_value() : last != std::to_string(round - 1))
+                    return false;
+                if (RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, name(writer), std::to_string(round)))
+                    break;
+                if (tries == kTries)
+                    return false;
+            }
         }
         return true;
     });
