@@ -81,29 +81,6 @@ bool OnOtherFileSystem(const std::string& a, const std::string& b)
     return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev != y.st_dev;
 }
 
-// A folder on another file system than the test's (for moves that copy), removed again.
-class OtherFileSystemDir {
-public:
-    OtherFileSystemDir()
-    {
-        std::string pattern = "/dev/shm/ksclb_XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~OtherFileSystemDir()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-    OtherFileSystemDir(const OtherFileSystemDir&) = delete;
-    OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 // Copies of another user's set-ID program lose its set-ID bits (root owns the copy), as cp's do;
 // root's own program keeps them. Every copying entry point.
 TEST(FileWalk, CopiesOfAnotherUsersSetIdProgramLoseTheBits)

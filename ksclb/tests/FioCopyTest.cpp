@@ -43,30 +43,6 @@ std::string SizeName(std::size_t size)
     return "f" + std::to_string(size) + ".bin";
 }
 
-// A folder on another file system than the temporary folder (a tmpfs), removed at the end.
-class OtherFileSystemDir {
-public:
-    OtherFileSystemDir()
-    {
-        std::string pattern = "/dev/shm/ksclb_XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~OtherFileSystemDir()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-    OtherFileSystemDir(const OtherFileSystemDir&) = delete;
-    OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
-
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 bool SameFileSystem(const std::string& a, const std::string& b)
 {
     struct stat first {}, second {};

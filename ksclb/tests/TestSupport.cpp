@@ -22,6 +22,20 @@
 extern char** environ;
 
 namespace ksclb::test {
+
+OtherFileSystemDir::OtherFileSystemDir()
+{
+    std::string pattern = "/dev/shm/ksclb_XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr)
+        m_path = pattern;
+}
+
+OtherFileSystemDir::~OtherFileSystemDir()
+{
+    std::error_code ec;
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path, ec);
+}
 namespace fs = std::filesystem;
 
 std::string ReadFile(const std::string& path)

@@ -15,6 +15,20 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 
+// A folder on another file system than the temporary folder (/dev/shm, a tmpfs), for moves
+// that copy; removed with everything in it. Path() is empty where none could be made.
+class OtherFileSystemDir {
+public:
+    OtherFileSystemDir();
+    ~OtherFileSystemDir();
+    OtherFileSystemDir(const OtherFileSystemDir&) = delete;
+    OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 // A temporary folder, removed with everything in it.
 class TempDir {
 public:

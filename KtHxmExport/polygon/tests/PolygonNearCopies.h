@@ -18,13 +18,8 @@ namespace polytest {
 // A convex contour of n vertices on a circle, counterclockwise, closed.
 inline Points ConvexPolygon(Random& random, int n, PolyPoint center, double radius)
 {
-    std::vector<double> angles;
-    for (int i = 0; i < n; ++i) {
-        angles.push_back(random.Uniform(0, 2 * std::numbers::pi));
-    }
-    std::sort(angles.begin(), angles.end());
     Points points;
-    for (double angle : angles) {
+    for (double angle : SortedAngles(random, n)) {
         points.push_back({center.x + radius * std::cos(angle), center.y + radius * std::sin(angle)});
     }
     return Closed(points);

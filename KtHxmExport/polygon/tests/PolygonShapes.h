@@ -32,15 +32,21 @@ private:
 
 // A counterclockwise star polygon of n vertices around the center: random angles in order and
 // random radii between 0.3 and 1 times the radius; closed.
-inline Points StarPolygon(Random& random, int n, PolyPoint center, double radius)
+// n random angles of a full turn, in ascending order.
+inline std::vector<double> SortedAngles(Random& random, int n)
 {
     std::vector<double> angles;
     for (int i = 0; i < n; ++i) {
         angles.push_back(random.Uniform(0, 2 * std::numbers::pi));
     }
     std::sort(angles.begin(), angles.end());
+    return angles;
+}
+
+inline Points StarPolygon(Random& random, int n, PolyPoint center, double radius)
+{
     Points points;
-    for (double angle : angles) {
+    for (double angle : SortedAngles(random, n)) {
         const double r = radius * random.Uniform(0.3, 1.0);
         points.push_back({center.x + r * std::cos(angle), center.y + r * std::sin(angle)});
     }
