@@ -93,8 +93,14 @@ const Store kStores[] = {
 // user: the writer's result, or 100 when the rights could not be dropped.
 int WriteAs(bool other, const Store& store, const std::string& path)
 {
+    // The writer's own state folder, where it journals a file written in place.
+    const std::string state = fs::path(path).parent_path().parent_path() / "state";
+    fs::create_directories(state);
+    if (other)
+        (void)::chown(state.c_str(), kNobody, kNogroup);
     const pid_t child = ::fork();
     if (child == 0) {
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
         if (other && (::setgroups(0, nullptr) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
                       ::setresuid(kNobody, kNobody, kNobody) != 0))
             ::_exit(100);

@@ -1,6 +1,7 @@
 #include "platform/file/RegularFile.h"
 #include "platform/file/Descriptor.h"
 #include "platform/file/FileReplace.h"
+#include "platform/file/InPlaceWrite.h"
 
 #include <cerrno>
 #include <new>
@@ -107,7 +108,12 @@ int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t
         return file.error;
     int error = 0;
     try {
-        error = ReadStream(file.stream.get(), static_cast<std::uint64_t>(file.size), content, limit);
+        // Under the read lock, and from a killed in-place writer's journal where the file may
+        // be torn.
+        bool journaled = false;
+        error = PrepareRead(::fileno(file.stream.get()), -1, content, limit, journaled);
+        if (error == 0 && !journaled)
+            error = ReadStream(file.stream.get(), static_cast<std::uint64_t>(file.size), content, limit);
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
     }

@@ -1,4 +1,6 @@
 #include "platform/file/StoreLock.h"
+#include "platform/file/InPlaceWrite.h"
+#include "platform/file/Journal.h"
 
 #include <cerrno>
 #include <new>
@@ -113,8 +115,21 @@ int CStoreLock::LockExisting(const std::string& target)
         return error;
     if (!NameLeadsTo(target, fd.Get()))
         return kAgain; // replaced while this writer waited
+    // A writer killed in the middle of writing it in place left it torn: the old contents go
+    // back before anybody works from it.
+    const FileDescriptor folder(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (const int error = RecoverHotJournal(folder.Get(), fd.Get()))
+        return error;
+    NoteStoreLockHeld(status.st_dev, status.st_ino, true);
     m_file = std::move(fd);
     return 0;
+}
+
+CStoreLock::~CStoreLock()
+{
+    struct stat status {};
+    if (m_file.Get() >= 0 && ::fstat(m_file.Get(), &status) == 0)
+        NoteStoreLockHeld(status.st_dev, status.st_ino, false);
 }
 
 // 0 with the folder locked (or no folder to lock), kAgain when the file exists by now, or an

@@ -30,6 +30,7 @@ class CStoreLock {
 public:
     // Locks the file that replacing `path` would replace (ResolveReplacementTarget's rules).
     explicit CStoreLock(const std::string& path);
+    ~CStoreLock();
     CStoreLock(const CStoreLock&) = delete;
     CStoreLock& operator=(const CStoreLock&) = delete;
 
