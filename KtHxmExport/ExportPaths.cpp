@@ -138,10 +138,7 @@ bool HasFilePart(const std::string& path)
 
 std::string FolderOfPath(const std::string& path)
 {
-    const size_t separator = path.find_last_of('/');
-    if (separator == std::string::npos)
-        return {};
-    return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
+    return platform::file::FolderOfPath(path);
 }
 
 bool FileExists(const std::string& path)

@@ -6,6 +6,10 @@
 #include "platform/win/DateFormat.h"
 #include "platform/win/Window.h"
 
+#include "platform/file/FileReplace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -218,9 +222,16 @@ int clock_timertable(const char* path, int mode)
 {
     if (path == nullptr)
         return -1;
-    std::FILE* file = std::fopen(path, mode == 1 ? "ae" : "we");
-    if (file == nullptr)
+    // Opened as every writer opens a file: the path walked once, another user's link refused,
+    // only a regular file.
+    const int flags = O_WRONLY | O_CREAT | (mode == 1 ? O_APPEND : O_TRUNC);
+    const int fd = platform::file::OpenFileForWriting(path, flags);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, mode == 1 ? "a" : "w");
+    if (file == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
         return -1;
+    }
     std::string report = ksclb::Format("   Zeitmessung vom %s, ", clock_date(0, 0));
     report += ksclb::Format("%s\n\n", clock_time(0, 1));
     const std::vector<KS_STOPWATCH*>& watches = Stopwatches();

@@ -57,30 +57,6 @@ bool ListEntries(const std::string& folder, std::vector<Entry>& entries)
     return true;
 }
 
-struct FolderCounts {
-    unsigned long long bytes = 0;
-    long folders = 0;
-    long files = 0;
-};
-
-bool CountFolder(const std::string& folder, bool recursive, FolderCounts& counts)
-{
-    std::vector<Entry> entries;
-    if (!ListEntries(folder, entries))
-        return false;
-    for (const Entry& entry : entries) {
-        if (!entry.IsFolder()) {
-            ++counts.files;
-            counts.bytes += static_cast<unsigned long long>(entry.info.st_size);
-            continue;
-        }
-        ++counts.folders;
-        if (recursive)
-            CountFolder(folder + "/" + entry.name, true, counts);
-    }
-    return true;
-}
-
 unsigned Saturated32(long long value)
 {
     return value > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<unsigned>(value < 0 ? 0 : value);
@@ -126,6 +102,19 @@ struct Found {
 int Find(const std::string& path, Found& found, bool followLast = false)
 {
     return file::OpenParentFolder(path, found.folder, found.name, followLast);
+}
+
+// Walks to the folder that holds the folder `folder` names (a trailing separator is no part of
+// its name): 0 or an errno.
+int FindFolder(const char* folder, Found& found)
+{
+    bool ok = false;
+    std::string path = MakePath(folder, nullptr, ok);
+    if (!ok || path.empty())
+        return EINVAL;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return Find(path, found);
 }
 
 // The source and the target of a copy or move: `name` in `folder`, and `target_name` (or the
@@ -192,19 +181,43 @@ bool DeleteItem(const std::string& path)
     return Find(path, found) == 0 && file::RemoveEntryAt(found.folder.Get(), found.name) == 0;
 }
 
+// Moves the folder `from` into the folder `to` that has its name (a group move): its entries go
+// into it, replacing what has their names and merging into sub-folders of the same names, and the
+// emptied source goes. 0 or an errno (the source stays where its contents could not all be moved).
+int MergeFolder(const Found& from, const Found& to)
+{
+    FileDescriptor source(::openat(from.folder.Get(), from.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor target(::openat(to.folder.Get(), to.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (source.Get() < 0 || target.Get() < 0)
+        return errno;
+    const file::TreeCopyResult result =
+        file::CopyTreeContents(source.Get(), target.Get(), file::CopyPlacement::Replace, file::CopyKind::Move);
+    if (result.error != 0 || result.fileError != 0)
+        return result.error != 0 ? result.error : result.fileError;
+    if (::syncfs(target.Get()) != 0)
+        return errno;
+    return file::RemoveTreeAt(from.folder.Get(), from.name);
+}
+
 // Moves by a rename, or, to another file system, by a copy that is on the disk before the
-// source is removed. `replace`: what has the target's name is replaced. 0 or an errno.
+// source is removed and keeps the source's owner, group and times (as mv does). `replace`: what
+// has the target's name is replaced, and a folder moved onto a folder merges into it. 0 or an
+// errno.
 int Move(const Found& from, const Found& to, bool replace)
 {
     const int renamed = replace ? (::renameat(from.folder.Get(), from.name.c_str(), to.folder.Get(), to.name.c_str()) == 0 ? 0 : errno)
                                 : RenameNoReplace(from, to);
+    struct stat source {}, target {};
+    if (replace && (renamed == ENOTEMPTY || renamed == EEXIST || renamed == EXDEV) && Exists(from, source) &&
+        Exists(to, target) && S_ISDIR(source.st_mode) && S_ISDIR(target.st_mode))
+        return MergeFolder(from, to);
     if (renamed != EXDEV)
         return renamed;
-    struct stat info {};
-    if (!replace && Exists(to, info))
+    if (!replace && Exists(to, target))
         return EEXIST;
     const file::CopyPlacement placement = replace ? file::CopyPlacement::Replace : file::CopyPlacement::New;
-    if (const int error = file::CopyEntryAt(from.folder.Get(), from.name, to.folder.Get(), to.name, placement, true))
+    if (const int error = file::CopyEntryAt(from.folder.Get(), from.name, to.folder.Get(), to.name, placement, true,
+                                            file::CopyKind::Move))
         return error;
     return file::RemoveEntryAt(from.folder.Get(), from.name);
 }
@@ -242,7 +255,7 @@ int fio_copy(const char* folder, const char* name, const char* target_folder, co
     if (const int error = file::OpenRegularFileAt(source.folder.Get(), source.name, input, info))
         return error;
     file::FileReplaceOptions options;
-    options.mode = static_cast<int>(info.st_mode & 07777);
+    options.mode = static_cast<int>(file::CopyPermissions(info, ::geteuid(), ::getegid()));
     file::CFileReplacement replacement(to, options);
     if (const int error = replacement.Error())
         return error;
@@ -294,16 +307,16 @@ int fio_rename_ex(const char* folder, const char* old_name, const char* new_name
 
 int fio_mkdir(const char* folder)
 {
-    bool ok = false;
-    const std::string path = MakePath(folder, nullptr, ok);
-    return ok && !path.empty() && ::mkdir(path.c_str(), 0777) == 0 ? 0 : -1;
+    Found found;
+    return FindFolder(folder, found) == 0 && ::mkdirat(found.folder.Get(), found.name.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int fio_rmdir(const char* folder)
 {
-    bool ok = false;
-    const std::string path = MakePath(folder, nullptr, ok);
-    return ok && !path.empty() && ::rmdir(path.c_str()) == 0 ? 0 : -1;
+    Found found;
+    return FindFolder(folder, found) == 0 && ::unlinkat(found.folder.Get(), found.name.c_str(), AT_REMOVEDIR) == 0
+               ? 0
+               : -1;
 }
 
 int fio_rmdir_ex(const char* folder)
@@ -424,21 +437,21 @@ int fio_CreateTempDirectory(char* out, int size)
 {
     if (out == nullptr || size < 1)
         return 0;
-    std::string pattern = TempFolder() + "/ks_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        fio_CreatePath(TempFolder().c_str());
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ks_message("Can't receive temporary file name.", nullptr, nullptr, kSource, __LINE__);
-            return 0;
-        }
+    const std::string temp = TempFolder();
+    FileDescriptor folder;
+    std::string name;
+    if (OpenTempFolder(temp, folder) != 0 || file::CreateUniqueFolder(folder.Get(), "ks_", name) != 0) {
+        ks_message("Can't receive temporary file name.", nullptr, nullptr, kSource, __LINE__);
+        return 0;
     }
-    if (pattern.size() > static_cast<size_t>(size) - 1) {
-        ::rmdir(pattern.c_str()); // a cut name would name another folder
+    const std::string made = file::JoinPath(temp, name);
+    if (made.size() > static_cast<size_t>(size) - 1) {
+        ::unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR); // a cut name would name another folder
         ks_message("Puffer zu klein.", nullptr, nullptr, kSource, __LINE__);
         return 0;
     }
-    std::memcpy(out, pattern.c_str(), pattern.size() + 1);
-    return pattern.size() > 3 ? 1 : 0;
+    std::memcpy(out, made.c_str(), made.size() + 1);
+    return made.size() > 3 ? 1 : 0;
 }
 
 namespace {
@@ -509,8 +522,10 @@ int fio_GetFolderInfo(const char* folder, int recursive, unsigned long long* byt
         *bytes = 0;
     bool ok = false;
     const std::string path = MakePath(folder, nullptr, ok);
-    FolderCounts counts;
-    if (!ok || path.empty() || !CountFolder(path, recursive != 0, counts))
+    file::TreeCounts counts;
+    FileDescriptor held;
+    if (!ok || path.empty() || file::OpenFolder(path, held) != 0 ||
+        file::CountTree(held.Get(), recursive != 0, counts) != 0)
         return 0;
     if (bytes != nullptr)
         *bytes = counts.bytes;

@@ -5,6 +5,8 @@
 #include "ksclb/FioInternal.h"
 #include "ksclb/Ks.h"
 #include "ksclb/KsInternal.h"
+#include "platform/file/FileReplace.h"
+#include "platform/file/FileTree.h"
 #include "platform/file/RegularFile.h"
 #include "platform/text/Utf.h"
 
@@ -47,6 +49,16 @@ std::string TempFolder()
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
+}
+
+int OpenTempFolder(const std::string& temp, platform::file::FileDescriptor& folder)
+{
+    int error = platform::file::OpenFolder(temp, folder);
+    if (error == ENOENT) {
+        platform::file::CreateFolderPath(temp);
+        error = platform::file::OpenFolder(temp, folder);
+    }
+    return error;
 }
 
 } // namespace ksclb::fio
@@ -169,25 +181,17 @@ char* fio_tmpnam(char* buffer, int size)
         return nullptr;
     }
     const std::string folder = TempFolder();
-    std::string name;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string pattern = folder + "/ks_XXXXXX.tmp";
-        const int fd = ::mkstemps(pattern.data(), 4);
-        if (fd >= 0) {
-            ::close(fd);
-            name = pattern;
-            break;
-        }
-        if (attempt == 0)
-            fio_CreatePath(folder.c_str());
-    }
-    if (name.empty()) {
+    platform::file::FileDescriptor held;
+    platform::file::FileDescriptor file;
+    std::string made;
+    if (OpenTempFolder(folder, held) != 0 || platform::file::CreateUniqueFile(held.Get(), "ks_", ".tmp", made, file) != 0) {
         ks_error("Failed GetTempFileName call", nullptr, nullptr, kSource, __LINE__);
         return nullptr;
     }
+    const std::string name = platform::file::JoinPath(folder, made);
     // A name cut to the buffer would name another file.
     if (size < 1 || name.size() > static_cast<size_t>(size) - 1) {
-        ::unlink(name.c_str());
+        ::unlinkat(held.Get(), made.c_str(), 0);
         ks_message("Buffer zu klein", nullptr, nullptr, kSource, __LINE__);
         return nullptr;
     }
@@ -389,9 +393,9 @@ int fio_WrapPath(char* out, const char* path, int size, int width)
 
 namespace ksclb {
 
-FileRead ReadTextFileWhole(const std::string& path, std::string& content, size_t limit)
+FileRead ReadTextFileWhole(const std::string& path, std::string& content, size_t limit, struct stat* status)
 {
-    const int error = platform::file::ReadRegularFile(path, content, limit);
+    const int error = platform::file::ReadRegularFile(path, content, limit, status);
     if (error == 0)
         return FileRead::Done;
     return error == ENOENT ? FileRead::Missing : FileRead::Refused;

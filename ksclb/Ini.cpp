@@ -253,9 +253,9 @@ private:
 
 // Writes the text beside the file and puts it in the file's place in one step, keeping the
 // file's permissions: 0, -1 when the new file cannot be made, or an errno.
-int ReplaceFile(const std::string& file, const std::string& text)
+int ReplaceFile(const platform::file::CStoreLock& lock, const std::string& text)
 {
-    platform::file::CFileReplacement replacement(file);
+    platform::file::CFileReplacement replacement(lock.Place());
     // A file that this user may not write is refused with that reason, as a copy over it would be.
     if (replacement.Error() == EACCES && replacement.Refusal() == platform::file::ReplacementRefusal::None)
         return EACCES;
@@ -330,11 +330,11 @@ void KeepBodyLine(const Line& line, Output& out)
 
 // The status of an operation, unless the file could not be written. A text larger than the
 // readers take is not written (EFBIG): the file would be lost to every later call.
-int Finish(const std::string& path, Output& out, int status)
+int Finish(const platform::file::CStoreLock& lock, Output& out, int status)
 {
     if (out.Text().size() > ksclb::kLargestTextFile)
         return EFBIG;
-    const int error = ReplaceFile(path, out.Text());
+    const int error = ReplaceFile(lock, out.Text());
     return error != 0 ? error : status;
 }
 
@@ -357,23 +357,23 @@ int ChangeEntry(const char* file, const std::string& section, const char* key, c
     out.Reserve(text.Size() + (newKey != nullptr ? newKey->size() : 0));
     Line line;
     if (!CopyToSection(text, section, out, line))
-        return Finish(file, out, 1);
+        return Finish(lock, out, 1);
     if (!section.empty())
         out.Header(line.name);
     while (text.Next(line)) {
         if (line.kind == Kind::Header) {
             out.Rest(text.From(line.begin));
-            return Finish(file, out, 2);
+            return Finish(lock, out, 2);
         }
         if (line.kind == Kind::Entry && line.name == key) {
             if (newKey != nullptr)
                 out.Entry(*newKey, line.value);
             out.Rest(text.From(line.next));
-            return Finish(file, out, 0);
+            return Finish(lock, out, 0);
         }
         KeepBodyLine(line, out);
     }
-    return Finish(file, out, 2);
+    return Finish(lock, out, 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -615,7 +615,7 @@ int WriteString(const char* file, const char* section, const char* key, const ch
     if (!CopyToSection(text, name, out, line)) {
         out.Header(name);
         out.Entry(entryKey, newValue);
-        return Finish(path, out, 0);
+        return Finish(lock, out, 0);
     }
     if (!name.empty())
         out.Header(line.name);
@@ -624,17 +624,17 @@ int WriteString(const char* file, const char* section, const char* key, const ch
             out.Entry(entryKey, newValue);
             out.Header(line.name);
             out.Rest(text.From(line.next));
-            return Finish(path, out, 0);
+            return Finish(lock, out, 0);
         }
         if (line.kind == Kind::Entry && line.name == entryKey) {
             out.Entry(line.name, newValue);
             out.Rest(text.From(line.next));
-            return Finish(path, out, 0);
+            return Finish(lock, out, 0);
         }
         KeepBodyLine(line, out);
     }
     out.Entry(entryKey, newValue);
-    return Finish(path, out, 0);
+    return Finish(lock, out, 0);
 }
 
 } // namespace
@@ -730,17 +730,17 @@ int DeleteSection(const char* file, const char* section)
     out.Reserve(text.Size());
     Line line;
     if (!CopyToSection(text, name, out, line))
-        return Finish(file, out, 1);
+        return Finish(lock, out, 1);
     while (text.Next(line)) {
         if (line.kind == Kind::Header) {
             out.HeaderBehindRemoved(line.name);
             out.Rest(text.From(line.next));
-            return Finish(file, out, 0);
+            return Finish(lock, out, 0);
         }
         if (name.empty() && line.kind == Kind::Comment)
             out.Item(line.text); // the unnamed section keeps its comments
     }
-    return Finish(file, out, 0);
+    return Finish(lock, out, 0);
 }
 
 int RenameSection(const char* file, const char* old_name, const char* new_name)
@@ -764,11 +764,11 @@ int RenameSection(const char* file, const char* old_name, const char* new_name)
     out.Reserve(text.Size() + newName.size() + 4);
     Line line;
     if (!CopyToSection(text, oldName, out, line))
-        return Finish(file, out, 1);
+        return Finish(lock, out, 1);
     if (!oldName.empty()) {
         out.Header(newName);
         out.Rest(text.From(line.next));
-        return Finish(file, out, 0);
+        return Finish(lock, out, 0);
     }
     // The unnamed section gets a header before its first entry.
     while (text.Next(line)) {
@@ -777,11 +777,11 @@ int RenameSection(const char* file, const char* old_name, const char* new_name)
         } else if (line.kind != Kind::Blank) {
             out.Header(newName);
             out.Rest(text.From(line.begin));
-            return Finish(file, out, 0);
+            return Finish(lock, out, 0);
         }
     }
     out.Header(newName);
-    return Finish(file, out, 0);
+    return Finish(lock, out, 0);
 }
 
 int RenameEntry(const char* file, const char* section, const char* old_key, const char* new_key)

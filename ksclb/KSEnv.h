@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <map>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace KS {
@@ -364,6 +365,14 @@ private:
     mutable EKSEnvError m_lastError = KSENV_OK;
     long m_dependants = 0;
     long m_fileTime = -1;
+    // The file that ReadFile last read: its path as given and which file it was. Written back to
+    // that path, the contents go only into that same file (or nowhere).
+    struct ReadFrom {
+        std::string path;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    mutable ReadFrom m_readFrom;
     long m_sectionCount = 0;
     CKSEnvSection* m_firstSection = nullptr;
     CKSEnvSection* m_lastSection = nullptr;

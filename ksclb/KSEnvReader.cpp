@@ -370,8 +370,8 @@ EKSEnvError CKSEnv::ReadFile(const char* path, EEnvReadMode mode)
         return KSENV_FAILED;
     // Only a regular file is read: a pipe, a device or a folder may block or never end.
     std::string content;
-    long long mtime = -1;
-    if (platform::file::ReadRegularFile(path, content, ksclb::kLargestTextFile, &mtime) != 0) {
+    struct stat read {};
+    if (platform::file::ReadRegularFile(path, content, ksclb::kLargestTextFile, &read) != 0) {
         ks_error("Can't open to read:", path, nullptr, kSource, __LINE__);
         return KSENV_FAILED;
     }
@@ -382,8 +382,10 @@ EKSEnvError CKSEnv::ReadFile(const char* path, EEnvReadMode mode)
     }
     CKSEnvReader reader(*this, content.data(), content.size(), path);
     const EKSEnvError e = reader.Read(mode);
-    if (e == KSENV_OK)
-        SetFileMTime(static_cast<long>(mtime));
+    if (e == KSENV_OK) {
+        SetFileMTime(static_cast<long>(read.st_mtime));
+        m_readFrom = ReadFrom{path, read.st_dev, read.st_ino};
+    }
     return e;
 }
 

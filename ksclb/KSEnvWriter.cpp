@@ -10,6 +10,9 @@
 #include "platform/file/FileReplace.h"
 #include "platform/file/StoreLock.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -257,6 +260,22 @@ private:
     long m_delay = 0;
 };
 
+namespace {
+
+// Whether the locked file is the one that the environment read from `path` (when it was read
+// from there): what was read from one file is never written into another that has its name now.
+template <class ReadFrom>
+bool IsFileRead(const ReadFrom& read, const char* path, const platform::file::CStoreLock& lock)
+{
+    if (read.path != path)
+        return true;
+    struct stat locked {};
+    return lock.Exists() && ::fstat(lock.File(), &locked) == 0 && locked.st_dev == read.device &&
+           locked.st_ino == read.inode;
+}
+
+} // namespace
+
 char* CKSEnv::WriteString(bool wrap) const
 {
     CKSEnvWriter writer(wrap, true, m_delimiter);
@@ -291,10 +310,19 @@ bool CKSEnv::WriteFile(const char* path, bool wrap) const
     // The file is replaced only when every write and the close succeeded, and not in the middle
     // of another writer's change of it.
     const platform::file::CStoreLock lock(path);
-    if (lock.Error() != 0 || platform::file::ReplaceFileAtomically(path, writer.Text()) != 0) {
+    if (lock.Error() == 0 && !IsFileRead(m_readFrom, path, lock)) {
+        ks_error("File changed since it was read:", path, nullptr, kSource, __LINE__);
+        return false;
+    }
+    if (lock.Error() != 0 || platform::file::ReplaceFileAtomically(lock.Place(), writer.Text()) != 0) {
         ks_error("Can't open to write:", path, nullptr, kSource, __LINE__);
         return false;
     }
+    struct stat written {};
+    const platform::file::HeldName& place = lock.Place();
+    if (m_readFrom.path == path &&
+        ::fstatat(place.folder.Get(), place.name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0)
+        m_readFrom = ReadFrom{path, written.st_dev, written.st_ino};
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include "ksclb/KsInternal.h"
 
+#include "platform/file/Descriptor.h"
+#include "platform/file/FileReplace.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModulePath.h"
@@ -17,7 +19,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -101,6 +105,25 @@ bool SameLocalDay(time_t a, time_t b)
     return x.tm_year == y.tm_year && x.tm_mon == y.tm_mon && x.tm_mday == y.tm_mday;
 }
 
+// Opens the log to append to it, by the rules of every writer (platform/file/FileReplace.h: the
+// path walked once, a link of another user refused, only a regular file, the open never waiting
+// on a pipe); a log of an earlier day is started afresh. Null when it cannot be opened so: the
+// report then goes unlogged.
+std::FILE* OpenLog(const std::string& path)
+{
+    platform::file::FileDescriptor fd(
+        platform::file::OpenFileForWriting(path, O_WRONLY | O_APPEND | O_CREAT, 0666));
+    struct stat info {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0)
+        return nullptr;
+    if (info.st_size > 0 && !SameLocalDay(info.st_mtime, std::time(nullptr)) && ::ftruncate(fd.Get(), 0) != 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd.Get(), "a");
+    if (file != nullptr)
+        fd.Release(); // the stream owns it now
+    return file;
+}
+
 // Holds the log lock from the opening of the log to its closing: one report at a time.
 class LogSession {
 public:
@@ -116,11 +139,7 @@ public:
         }
         if (!log.on)
             return;
-        const char* mode = "a";
-        struct stat info {};
-        if (::stat(log.path.c_str(), &info) == 0 && !SameLocalDay(info.st_mtime, std::time(nullptr)))
-            mode = "w"; // a log of an earlier day is started afresh
-        log.file = std::fopen(log.path.c_str(), mode);
+        log.file = OpenLog(log.path);
     }
     ~LogSession()
     {

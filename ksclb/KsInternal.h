@@ -1,5 +1,6 @@
 #pragma once
 // Internals shared by the sources of libksclb.so (not part of its interface).
+#include <sys/stat.h>
 #include <clocale>
 #include <cstdarg>
 #include <cstddef>
@@ -66,7 +67,9 @@ void CopyCut(char* buffer, size_t size, std::string_view text);
 // memory, is refused as well. Missing: the name names nothing.
 enum class FileRead { Done, Missing, Refused };
 constexpr size_t kLargestTextFile = 64u * 1024 * 1024;
-FileRead ReadTextFileWhole(const std::string& path, std::string& content, size_t limit = kLargestTextFile);
+// `status` (if given) receives what the file was when it was opened (platform::file::ReadRegularFile).
+FileRead ReadTextFileWhole(const std::string& path, std::string& content, size_t limit = kLargestTextFile,
+                           struct stat* status = nullptr);
 
 // What the layers below the configuration need of ks.ksini: reports (the log switch and the
 // log's folder), strings ([System] DosToWin) and ini files (the file of a call without a name).

@@ -9,6 +9,7 @@
 #include "ksclb/KsInternal.h"
 #include "ksclb/Str.h"
 #include "platform/file/FileReplace.h"
+#include "platform/file/RegularFile.h"
 #include "platform/file/StoreLock.h"
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,7 +80,7 @@ struct FileView {
 // version the next time: false when it cannot be had.
 bool VersionOf(const std::string& path, struct stat& version)
 {
-    return ::stat(path.c_str(), &version) == 0;
+    return platform::file::LookAtFile(path, version) == 0;
 }
 
 bool SameVersion(const struct stat& a, const struct stat& b)
@@ -237,9 +239,9 @@ bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& ou
     if (known && h.file.known && SameVersion(version, h.file.version) && !name.empty() && !h.file.MayHold(name))
         return false;
     std::string content;
-    if (ksclb::ReadTextFileWhole(path, content) != ksclb::FileRead::Done)
+    if (ksclb::ReadTextFileWhole(path, content, ksclb::kLargestTextFile, &version) != ksclb::FileRead::Done)
         return false;
-    h.file = FileView{known, version, {}};
+    h.file = FileView{true, version, {}};
     bool inside = name.empty();
     bool found = inside;
     bool done = false;
@@ -443,11 +445,10 @@ MINI_HANDLE Open(const char* folder, const char* file, int flags)
     if (path.empty())
         return nullptr; // folder and name together are longer than a path may be
     struct stat version {};
-    const bool known = VersionOf(path, version);
     std::string content;
-    switch (ksclb::ReadTextFileWhole(path, content)) {
+    switch (ksclb::ReadTextFileWhole(path, content, ksclb::kLargestTextFile, &version)) {
     case ksclb::FileRead::Done:
-        Load(*h, content, known, version);
+        Load(*h, content, true, version);
         return h.release();
     case ksclb::FileRead::Missing:
         break;
@@ -488,6 +489,35 @@ int mini_close_ex(MINI_HANDLE* handle)
     return 1;
 }
 
+namespace {
+
+// Whether the locked file is the one the handle read (the same device and inode), or, for a
+// handle that found no file, still no file: what the handle holds goes only back where it came
+// from, never into another file that has the name now.
+bool IsFileRead(const FileView& read, const platform::file::CStoreLock& lock)
+{
+    if (!read.known)
+        return !lock.Exists();
+    struct stat locked {};
+    return lock.Exists() && ::fstat(lock.File(), &locked) == 0 && locked.st_dev == read.version.st_dev &&
+           locked.st_ino == read.version.st_ino;
+}
+
+// The file that the handle wrote is the one it holds now: its sections are those of the handle.
+void NoteWritten(MiniHandle& h, const platform::file::HeldName& place)
+{
+    struct stat written {};
+    if (::fstatat(place.folder.Get(), place.name.c_str(), &written, AT_SYMLINK_NOFOLLOW) != 0) {
+        h.file = FileView{};
+        return;
+    }
+    h.file = FileView{true, written, {}};
+    for (const MiniSection& section : h.sections)
+        h.file.Note(section.name);
+}
+
+} // namespace
+
 int mini_update_file(MINI_HANDLE h)
 {
     if (h == nullptr || h->ReadOnly())
@@ -501,9 +531,12 @@ int mini_update_file(MINI_HANDLE h)
         return 0;
     // Not in the middle of another writer's change of the file.
     const platform::file::CStoreLock lock(path);
-    if (lock.Error() != 0)
+    if (lock.Error() != 0 || !IsFileRead(h->file, lock))
         return 0;
-    return platform::file::ReplaceFileAtomically(path, text) == 0 ? 1 : 0;
+    if (platform::file::ReplaceFileAtomically(lock.Place(), text) != 0)
+        return 0;
+    NoteWritten(*h, lock.Place());
+    return 1;
 }
 
 int mini_unload_all_sections(MINI_HANDLE h)

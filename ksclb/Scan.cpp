@@ -16,6 +16,10 @@
 #include "ksclb/KsInternal.h"
 #include "platform/text/Hex.h"
 
+#include "platform/file/FileReplace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -118,7 +122,11 @@ void CKSScanner::Init(const char** keywords)
     }
     if ((m_flags & kTrace) != 0) {
         m_traceNumber = 1;
-        m_trace = std::fopen("trc", "w");
+        // The trace file in the current folder, opened as every writer opens a file.
+        const int fd = platform::file::OpenFileForWriting("trc", O_WRONLY | O_CREAT | O_TRUNC);
+        m_trace = fd < 0 ? nullptr : ::fdopen(fd, "w");
+        if (m_trace == nullptr && fd >= 0)
+            ::close(fd);
     }
 }
 

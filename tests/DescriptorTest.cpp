@@ -1,8 +1,11 @@
-// Every entry point of the file mechanisms, the readers of named files and the archive leaves
-// the process with the descriptors it had: on success, on a refusal and on a failure half-way.
-// Each entry point runs against each kind of path (a new file, a file, a folder, a named pipe,
-// another user's link, a file in a missing folder), once to let a library open what it keeps for
-// good, then again between two looks at /proc/self/fd.
+// The entry points that eight families of the suite have in common - fio_open reading, writing
+// and appending, fio_copy from and to a path, the ini, mini and env writers with their readers,
+// the file replacement, the readers of named files and the archive - leave the process with the
+// descriptors it had: on success, on a refusal and on a failure half-way. Each runs against each
+// kind of path (a new file, a file, a folder, a named pipe, another user's link, a file in a
+// missing folder), once to let a library open what it keeps for good, then again between two looks
+// at /proc/self/fd. Every other writing entry point is counted by the table of
+// entry_point_tests (tests/EntryPointTest.cpp), in its one setting.
 #include "ksclb/Env.h"
 #include "ksclb/Fio.h"
 #include "ksclb/Ini.h"

@@ -1,5 +1,6 @@
 #include "KSXML/XML_DOMUtilities.h"
 #include "KSXML/tests/XML_TestSupport.h"
+#include "platform/file/testing/OtherUser.h"
 #include "platform/win/MessageBox.h"
 
 #include <xercesc/dom/DOMException.hpp>
@@ -564,19 +565,10 @@ TEST(XmlUtilities, WriteProtectedFileShowsAMessageBox)
         EXPECT_EQ(check(), 0);
         return;
     }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(100);
-        ::_exit(check());
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 100)
+    const int result = platform::file::testing::RunAsNobody(check);
+    if (result == platform::file::testing::kCannotBecomeNobody)
         GTEST_SKIP() << "cannot drop to the user nobody";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(result, 0);
 }
 
 TEST(XmlUtilities, SearchFunctions)

@@ -8,6 +8,7 @@
 #include "KtHxmExport/XmlExportDlg.h"
 #include "KtHxmExport/model/Object3D.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
+#include "platform/file/testing/FileTimes.h"
 #include "platform/ui/FrontEnd.h"
 #include "platform/ui/ScriptFrontEnd.h"
 #include "platform/win/testing/LockHolder.h"
@@ -68,6 +69,9 @@ std::string StoredContent(const fs::path& archive, const std::string& entry)
     return content;
 }
 
+using platform::file::testing::LetTheClockPass;
+using platform::file::testing::ModificationTime;
+using platform::file::testing::SetModificationTime;
 using platform::win::testing::LockHolder;
 
 // What a case sees of its folder.
@@ -98,39 +102,6 @@ struct ArchiveCase {
     std::function<void(const Setting&)> inChild = {};
     rlim_t addressSpace = 0; // the limit of the address space (0: as it is)
 };
-
-// Waits until a file changed now gets another change time than `file` shows: the kernel stamps
-// change times from a clock that may stand still for a few milliseconds, and a case that changes
-// the file must see its change in the change time, as any change after that moment does. A probe
-// file beside it is touched until its change time passes the file's.
-void LetTheClockPass(const fs::path& file)
-{
-    struct stat status {};
-    ASSERT_EQ(stat(file.c_str(), &status), 0);
-    const fs::path probe = file.parent_path() / ".clock-probe";
-    for (;;) {
-        std::ofstream(probe, std::ios::binary | std::ios::trunc) << "tick";
-        struct stat probed {};
-        ASSERT_EQ(stat(probe.c_str(), &probed), 0);
-        if (probed.st_ctim.tv_sec != status.st_ctim.tv_sec || probed.st_ctim.tv_nsec != status.st_ctim.tv_nsec)
-            break;
-    }
-    fs::remove(probe);
-}
-
-// The modification time of a file, to be set back after a change.
-timespec ModificationTime(const fs::path& file)
-{
-    struct stat status {};
-    EXPECT_EQ(stat(file.c_str(), &status), 0);
-    return status.st_mtim;
-}
-
-void SetModificationTime(const fs::path& file, const timespec& modified)
-{
-    const timespec times[2] = {{0, UTIME_OMIT}, modified};
-    EXPECT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << std::strerror(errno);
-}
 
 // Writes bytes at an offset of a file in place (its size stays when they fit).
 void WriteInPlace(const fs::path& file, off_t offset, const std::string& bytes)

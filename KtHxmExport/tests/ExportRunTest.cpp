@@ -6,6 +6,7 @@
 #include "KtHxmExport/ExportRun.h"
 #include "KtHxmExport/model/DocumentText.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
+#include "platform/file/testing/OtherUser.h"
 
 #include <gtest/gtest.h>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -375,20 +376,13 @@ TEST_F(ExportRunTest, TargetAmongOtherUsersIsRefusedWithTheTrueReason)
         ASSERT_EQ(chmod(open.c_str(), 0755), 0);
     context.fileName = (closed / "Plan.hxm").string();
     context.boxes.clear();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-            _exit(100);
+    const int result = platform::file::testing::RunAsNobody([&] {
         RunExport(context);
         const std::string expected = context.fileName + ": Ein Verzeichnis im Pfad darf nicht "
                                                         "durchsucht werden. Nichts wird ersetzt.";
-        _exit(context.boxes.size() != 1 ? 1 : context.boxes[0].first != expected ? 2 : !context.busy.empty() ? 3 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1 no box, 2 another reason, 3 the run started";
+        return context.boxes.size() != 1 ? 1 : context.boxes[0].first != expected ? 2 : !context.busy.empty() ? 3 : 0;
+    });
+    EXPECT_EQ(result, 0) << "1 no box, 2 another reason, 3 the run started, 100 no user nobody";
     EXPECT_TRUE(fs::is_empty(closed));
 }
 

@@ -7,6 +7,7 @@
 
 #include "SimulatedHost.h"
 #include "platform/ui/FrontEnd.h"
+#include "platform/file/testing/OtherUser.h"
 #include "platform/ui/ScriptFrontEnd.h"
 #include "platform/win/tests/ProcessTestSupport.h"
 
@@ -529,17 +530,8 @@ TEST(ExportTarget, FolderThatTakesNoNewFileIsRefused)
         EXPECT_TRUE(check()) << CheckExportTarget(name).refusal;
         return;
     }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-            _exit(100);
-        _exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1: another answer, 100: no user nobody";
+    EXPECT_EQ(platform::file::testing::RunAsNobody([&] { return check() ? 0 : 1; }), 0)
+        << "1: another answer, 100: no user nobody";
     // The same folder writable again takes the archive.
     ASSERT_EQ(chmod(shut.c_str(), 0755), 0);
     const ExportTarget open = CheckExportTarget(name);

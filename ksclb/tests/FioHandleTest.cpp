@@ -322,8 +322,11 @@ TEST(FioPaths, CopyDirectoryAndGroupOperations)
     EXPECT_EQ(fio_CopyDirectory(dir.File("dst").c_str(), dir.File("src").c_str()), 1);
     EXPECT_EQ(dir.Read("dst/a.txt"), "a");
     EXPECT_EQ(dir.Read("dst/sub/b.txt"), "b");
-    // The sub-folder exists now: the copy stops there.
-    EXPECT_EQ(fio_CopyDirectory(dir.File("dst").c_str(), dir.File("src").c_str()), 0);
+    // The sub-folder exists now: the copy merges into it.
+    dir.Write("src/sub/c.txt", "c");
+    EXPECT_EQ(fio_CopyDirectory(dir.File("dst").c_str(), dir.File("src").c_str()), 1);
+    EXPECT_EQ(dir.Read("dst/sub/c.txt"), "c");
+    ASSERT_EQ(::unlink(dir.File("src/sub/c.txt").c_str()), 0);
 
     // A file that cannot be copied (a pipe) makes the result 0.
     dir.MakeDir("dst2");

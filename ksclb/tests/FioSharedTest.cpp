@@ -16,12 +16,14 @@
 #include <vector>
 
 using namespace ksclb::test;
+using platform::file::testing::GiveTreeToNobody;
+using platform::file::testing::OtherUser;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
+const uid_t kNobody = platform::file::testing::NobodyUser();
 
 std::size_t CountFiles(const std::string& folder)
 {
@@ -30,46 +32,14 @@ std::size_t CountFiles(const std::string& folder)
 
 constexpr int kSubFolders = 200;
 
-// Forks a process that runs as "nobody" and, from the last to the first, renames each sub-folder
-// "d<i>" of the tree and puts a link to `outside` in its place; returns its id once it runs.
-pid_t StartSwapping(const std::string& tree, const std::string& outside)
+// Renames each sub-folder "d<i>" of the tree, from the last to the first, and puts a link to
+// `outside` in its place: one round of the other user's.
+void SwapSubFolder(const std::string& tree, const std::string& outside, int round)
 {
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ready[0]);
-        if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
-            ::_exit(100);
-        if (::write(ready[1], "x", 1) != 1)
-            ::_exit(101);
-        for (int i = kSubFolders - 1; i >= 0; --i) {
-            const std::string sub = tree + "/d" + std::to_string(i);
-            ::rename(sub.c_str(), (tree + "/m" + std::to_string(i)).c_str());
-            ::symlink(outside.c_str(), sub.c_str());
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char go = 0;
-    const bool started = pid > 0 && ::read(ready[0], &go, 1) == 1;
-    ::close(ready[0]);
-    return started ? pid : -1;
-}
-
-void ChownTree(const std::string& tree)
-{
-    ::lchown(tree.c_str(), kNobody, kNobody);
-    for (const auto& entry : fs::recursive_directory_iterator(tree))
-        ::lchown(entry.path().c_str(), kNobody, kNobody);
-}
-
-int Wait(pid_t pid)
-{
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int i = kSubFolders - 1 - round;
+    const std::string sub = tree + "/d" + std::to_string(i);
+    ::rename(sub.c_str(), (tree + "/m" + std::to_string(i)).c_str());
+    ::symlink(outside.c_str(), sub.c_str());
 }
 
 } // namespace
@@ -96,9 +66,9 @@ TEST(FioShared, RemovingATreeNeverFollowsALinkSwappedIn)
             for (int j = 0; j < 10; ++j)
                 WriteFile(tree + "/d" + std::to_string(i) + "/f" + std::to_string(j), "x");
         }
-        ChownTree(tree);
-        const pid_t other = StartSwapping(tree, outside);
-        ASSERT_GT(other, 0);
+        GiveTreeToNobody(tree);
+        OtherUser other(kSubFolders, [&](int i) { SwapSubFolder(tree, outside, i); });
+        ASSERT_TRUE(other.Started());
         const std::string name = "tree" + std::to_string(round);
         const char* names[] = {name.c_str(), nullptr};
         if (way == 0)
@@ -107,7 +77,7 @@ TEST(FioShared, RemovingATreeNeverFollowsALinkSwappedIn)
             fio_group_operation(dir.Path().c_str(), names, nullptr, nullptr, 2, 0, nullptr, nullptr);
         else
             fio_DeleteTempDirectory(tree.c_str());
-        EXPECT_EQ(Wait(other), 0);
+        EXPECT_EQ(other.Finish(), 0);
         unsetenv("TMPDIR");
         ASSERT_EQ(CountFiles(outside), 200u);
         EXPECT_TRUE(fs::is_directory(outside));

@@ -18,12 +18,14 @@
 #include <unistd.h>
 
 using namespace ksclb::test;
+using platform::file::testing::GiveTreeToNobody;
+using platform::file::testing::OtherUser;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
+const uid_t kNobody = platform::file::testing::NobodyUser();
 constexpr int kEntries = 100;
 // The swaps of the other user in the races that swap one name back and forth.
 constexpr int kSwaps = 100000;
@@ -54,58 +56,6 @@ bool HoldsSecret(const std::string& folder)
             return true;
     }
     return false;
-}
-
-// The other user: a forked process as "nobody" that runs `round(i)` for i = 0 .. rounds-1 and
-// starts before the constructor returns.
-class OtherUser {
-public:
-    OtherUser(int rounds, const std::function<void(int)>& round)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        std::fflush(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
-                ::_exit(100);
-            if (::write(ready[1], "x", 1) != 1)
-                ::_exit(101);
-            for (int i = 0; i < rounds; ++i)
-                round(i);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char go = 0;
-        m_started = m_pid > 0 && ::read(ready[0], &go, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~OtherUser() { Finish(); }
-    OtherUser(const OtherUser&) = delete;
-    OtherUser& operator=(const OtherUser&) = delete;
-    bool Started() const { return m_started; }
-    int Finish()
-    {
-        if (m_pid <= 0)
-            return -1;
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_started = false;
-};
-
-void ChownTree(const std::string& tree)
-{
-    ::lchown(tree.c_str(), kNobody, kNobody);
-    for (const auto& entry : fs::recursive_directory_iterator(tree))
-        ::lchown(entry.path().c_str(), kNobody, kNobody);
 }
 
 // Renames `name` in `folder` aside and puts a link to `to` in its place.
@@ -147,7 +97,7 @@ std::string MakeUserTree(const std::string& folder)
         ::chmod((tree + "/f" + std::to_string(i)).c_str(), 0444);
         WriteFile(tree + "/d" + std::to_string(i) + "/g", "user's");
     }
-    ChownTree(tree);
+    GiveTreeToNobody(tree);
     return tree;
 }
 
@@ -169,7 +119,7 @@ TEST(FioTreeRace, ClearingReadOnlyChangesOnlyTheObjectsItLookedAt)
         for (int k = 0; k < kFolders; ++k)
             WriteFile(tree + "/d" + std::to_string(k) + "/f" + std::to_string(i), "user's");
     }
-    ChownTree(tree);
+    GiveTreeToNobody(tree);
     const auto before = Snapshot(setting.rootOnly);
     OtherUser other(kSwaps, [&](int i) {
         const std::string name = "d" + std::to_string(i % kFolders);
@@ -242,7 +192,7 @@ TEST(FioTreeRace, RemovingATemporaryFolderStaysInTheTemporaryFolder)
         WriteFile(parent + deep + "/folder" + std::to_string(i) + "/kept", "user's");
         WriteFile(setting.rootOnly + deep + "/folder" + std::to_string(i) + "/kept", "root's");
     }
-    ChownTree(setting.user);
+    GiveTreeToNobody(setting.user);
     const auto before = Snapshot(setting.rootOnly);
     setenv("TMPDIR", setting.user.c_str(), 1);
     OtherUser other(kSwaps, [&](int i) {
@@ -275,7 +225,7 @@ TEST(FioTreeRace, AMoveToAnotherFileSystemNeverTakesRootsFile)
     for (int round = 0; round < 20; ++round) {
         const std::string folder = setting.user + "/m" + std::to_string(round);
         WriteFile(folder + "/secret", "user's");
-        ChownTree(folder);
+        GiveTreeToNobody(folder);
         OtherUser user(1, [&](int) { SwapForLink(setting.user, "m" + std::to_string(round), setting.rootOnly); });
         ASSERT_TRUE(user.Started());
         fio_move(folder.c_str(), "secret", other.c_str(), ("moved" + std::to_string(round)).c_str());

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
+const uid_t kNobody = platform::file::testing::NobodyUser();
+const gid_t kNogroup = platform::file::testing::NobodyGroup();
 constexpr const char* kSuiteKey = "Software\\ks Orvel Software GmbH\\ks Tessal\\2013";
 
 struct Store {
@@ -91,24 +90,17 @@ const Store kStores[] = {
 
 // Runs the write as the user nobody (group nogroup) when this test runs as root, else as this
 // user: the writer's result, or 100 when the rights could not be dropped.
-int WriteAs(bool other, const Store& store, const std::string& path)
+int WriteAs(const Store& store, const std::string& path)
 {
     // The writer's own state folder, where it journals a file written in place.
     const std::string state = fs::path(path).parent_path().parent_path() / "state";
     fs::create_directories(state);
-    if (other)
+    if (::geteuid() == 0)
         (void)::chown(state.c_str(), kNobody, kNogroup);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return platform::file::testing::RunAsNobody([&] {
         ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-        if (other && (::setgroups(0, nullptr) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
-                      ::setresuid(kNobody, kNobody, kNobody) != 0))
-            ::_exit(100);
-        ::_exit(store.write(path));
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return store.write(path);
+    });
 }
 
 struct stat Status(const std::string& path)
@@ -173,7 +165,7 @@ TEST(StoreFilePolicy, EveryStoreKeepsWhatTheFileIs)
                 fs::create_hard_link(file, second);
             const struct stat before = Status(file);
 
-            const int result = WriteAs(root, store, file);
+            const int result = WriteAs(store, file);
             const struct stat after = Status(file);
             if (s.written) {
                 EXPECT_EQ(result, 0);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <pwd.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -197,27 +196,9 @@ std::string ChildDir()
     return dir != nullptr ? dir : "";
 }
 
-bool IsRoot()
-{
-    return ::geteuid() == 0;
-}
-
 int RunAsOtherUser(int (*fn)(const std::string&), const std::string& argument)
 {
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        if (IsRoot()) {
-            const passwd* nobody = ::getpwnam("nobody");
-            if (nobody == nullptr || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-                ::_exit(126);
-        }
-        ::_exit(fn(argument));
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return platform::file::testing::RunAsNobody([&] { return fn(argument); });
 }
 
 int RunWithMemoryLimit(const std::function<int()>& fn)

@@ -1,5 +1,7 @@
 #pragma once
 // Helpers of the ksclb tests: temporary folders, files, and tests that run in a fresh process.
+#include "platform/file/testing/OtherUser.h"
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -73,10 +75,10 @@ private:
 // The folder of the test in a child process.
 std::string ChildDir();
 
-// Runs fn in a forked process as the user "nobody" when this process runs as root (else as
-// this user); the result is the process's exit code, or -1 when it could not run.
+// Runs fn(argument) in a forked process as the user "nobody" when this process runs as root
+// (else as this user): RunAsNobody of platform/file/testing/OtherUser.h.
 int RunAsOtherUser(int (*fn)(const std::string&), const std::string& argument);
-bool IsRoot();
+using platform::file::testing::IsRoot;
 
 // Runs fn in a forked process whose address space is limited to 1.5 GB (not under
 // AddressSanitizer, whose shadow memory needs more) and which is ended after 20 seconds: the

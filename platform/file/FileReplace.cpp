@@ -1,6 +1,7 @@
 #include "platform/file/FileReplace.h"
 #include "platform/file/Descriptor.h"
 #include "platform/file/FileTree.h"
+#include "platform/file/PathWalk.h"
 #include "platform/file/ExtendedAttributes.h"
 #include "platform/file/InPlaceWrite.h"
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,193 +46,12 @@ void RemoveIfAbandoned(int folder, const char* name)
 
 namespace {
 
-// At most this many links are followed on the way to a file (the kernel's own bound).
-constexpr int kMaxLinks = 40;
-// Folders and links on the way are held by descriptors that only name them.
-constexpr int kPathFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-
-// The parts of a path in order; empty parts and "." are left out.
-void AppendParts(std::string_view path, std::deque<std::string>& parts, bool atFront)
-{
-    const std::deque<std::string> found = PathParts(path);
-    parts.insert(atFront ? parts.begin() : parts.end(), found.begin(), found.end());
-}
-
-std::string Join(const std::string& folder, const std::string& name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-void DropLastPart(std::string& folder)
-{
-    const std::size_t slash = folder.rfind('/');
-    folder.erase(slash == 0 ? 1 : slash);
-}
-
 // Whether a file that `file` describes, standing in the folder that `folder` describes, is
 // another user's in a folder that everybody may write and nobody may clear of others' files.
 bool IsProtected(const struct stat& file, const struct stat& folder)
 {
     return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 &&
            file.st_uid != ::geteuid() && file.st_uid != folder.st_uid;
-}
-
-// A name in an open folder.
-struct Place {
-    FileDescriptor folder;
-    std::string folderPath;
-    std::string name;
-};
-
-struct Resolved {
-    Place place;
-    bool exists = false;
-    bool throughLink = false; // the last part was a link that was followed
-    struct stat status {};
-};
-
-// Walks the path part by part on descriptors (see the header): 0 and `out` set, or an errno.
-class Walk {
-public:
-    int Run(const std::string& path, Resolved& out, ReplacementRefusal& why);
-
-private:
-    int Start(bool absolute);
-    int Step(const std::string& part, bool last, Resolved& out, ReplacementRefusal& why, bool& done);
-    int FollowLink(const FileDescriptor& link, const struct stat& status, bool last, ReplacementRefusal& why);
-
-    FileDescriptor m_folder;
-    std::string m_folderPath = "/";
-    std::deque<std::string> m_parts;
-    int m_links = 0;
-    bool m_throughLink = false; // a link at the end of the path was followed
-};
-
-int Walk::Start(bool absolute)
-{
-    if (!absolute) {
-        char* current = ::getcwd(nullptr, 0);
-        if (current == nullptr)
-            return errno;
-        m_folderPath = current;
-        std::free(current);
-    } else {
-        m_folderPath = "/";
-    }
-    m_folder.Reset(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return m_folder.Get() < 0 ? errno : 0;
-}
-
-int Walk::FollowLink(const FileDescriptor& link, const struct stat& status, bool last, ReplacementRefusal& why)
-{
-    struct stat folder {};
-    if (::fstat(m_folder.Get(), &folder) != 0)
-        return errno;
-    if (!LinkMayBeFollowed(status, folder)) {
-        why = ReplacementRefusal::ForeignLink;
-        return EACCES;
-    }
-    if (++m_links > kMaxLinks)
-        return ELOOP;
-    std::string text;
-    if (const int error = ReadLinkText(link.Get(), text))
-        return error;
-    if (last)
-        m_throughLink = true;
-    if (!text.empty() && text.front() == '/') {
-        const int restart = Start(true);
-        if (restart != 0)
-            return restart;
-    }
-    AppendParts(text, m_parts, true);
-    return 0;
-}
-
-int Walk::Step(const std::string& part, bool last, Resolved& out, ReplacementRefusal& why, bool& done)
-{
-    if (part == "..") {
-        FileDescriptor parent(::openat(m_folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (parent.Get() < 0)
-            return errno;
-        m_folder = std::move(parent);
-        DropLastPart(m_folderPath);
-        return 0;
-    }
-    FileDescriptor item(::openat(m_folder.Get(), part.c_str(), kPathFlags));
-    if (item.Get() < 0) {
-        if (errno == EACCES)
-            why = ReplacementRefusal::FolderDenied;
-        if (errno != ENOENT)
-            return errno;
-        if (!last)
-            return ENOENT; // the folder it would go into does not exist
-        out.place = Place{std::move(m_folder), m_folderPath, part};
-        out.exists = false;
-        out.throughLink = m_throughLink;
-        done = true;
-        return 0;
-    }
-    struct stat status {};
-    if (::fstat(item.Get(), &status) != 0)
-        return errno;
-    if (S_ISLNK(status.st_mode))
-        return FollowLink(item, status, last, why);
-    if (!last) {
-        if (!S_ISDIR(status.st_mode))
-            return ENOTDIR;
-        m_folder = std::move(item);
-        m_folderPath = Join(m_folderPath, part);
-        return 0;
-    }
-    if (S_ISDIR(status.st_mode))
-        return EISDIR;
-    if (!S_ISREG(status.st_mode))
-        return EINVAL;
-    struct stat folder {};
-    if (::fstat(m_folder.Get(), &folder) != 0)
-        return errno;
-    if (IsProtected(status, folder)) {
-        why = ReplacementRefusal::ForeignFile;
-        return EACCES;
-    }
-    out.place = Place{std::move(m_folder), m_folderPath, part};
-    out.exists = true;
-    out.throughLink = m_throughLink;
-    out.status = status;
-    done = true;
-    return 0;
-}
-
-int Walk::Run(const std::string& path, Resolved& out, ReplacementRefusal& why)
-{
-    why = ReplacementRefusal::None;
-    if (path.empty())
-        return ENOENT;
-    if (const int error = Start(path.front() == '/'))
-        return error;
-    // A name that ends in '/' names a folder.
-    const bool namesFolder = path.back() == '/';
-    AppendParts(path, m_parts, false);
-    while (!m_parts.empty()) {
-        const std::string part = std::move(m_parts.front());
-        m_parts.pop_front();
-        bool done = false;
-        if (const int error = Step(part, m_parts.empty() && !namesFolder, out, why, done))
-            return error;
-        if (done)
-            return 0;
-    }
-    // The path ends in a folder ("/", "a/", "a/..").
-    return EISDIR;
-}
-
-int Resolve(const std::string& path, Resolved& out, ReplacementRefusal& why)
-{
-    Walk walk;
-    const int error = walk.Run(path, out, why);
-    if (error != EACCES)
-        why = ReplacementRefusal::None;
-    return error;
 }
 
 std::string RandomPart()
@@ -256,16 +77,18 @@ std::string DefaultPrefix(const std::string& name)
 // would race with other threads that create files).
 mode_t CurrentUmask()
 {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
     unsigned mask = 022;
-    if (status == nullptr)
+    HeldName status;
+    if (WalkToName("/proc/self/status", status) != 0)
         return mask;
-    char line[256];
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "Umask: %o", &mask) == 1)
-            break;
-    }
-    std::fclose(status);
+    FileDescriptor fd(::openat(status.folder.Get(), status.name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    char text[4096];
+    const ssize_t n = fd.Get() < 0 ? -1 : ::read(fd.Get(), text, sizeof text - 1);
+    if (n <= 0)
+        return mask;
+    text[n] = '\0';
+    if (const char* line = std::strstr(text, "\nUmask:"))
+        std::sscanf(line + 1, "Umask: %o", &mask);
     return static_cast<mode_t>(mask & 0777);
 }
 
@@ -325,6 +148,44 @@ std::string SiblingName(const std::string& name)
     return DefaultPrefix(name) + RandomPart();
 }
 
+std::string RandomNamePart()
+{
+    return RandomPart();
+}
+
+namespace {
+
+// Tries fresh names until `make` (0 or an errno for a name) finds one that nothing has.
+template <class Make>
+int MakeUnique(const std::string& prefix, const std::string& suffix, std::string& name, Make make)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix + RandomPart() + suffix;
+        const int error = make(name);
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
+} // namespace
+
+int CreateUniqueFile(int folder, const std::string& prefix, const std::string& suffix, std::string& name,
+                     FileDescriptor& file)
+{
+    return MakeUnique(prefix, suffix, name, [&](const std::string& candidate) {
+        file.Reset(::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        return file.Get() < 0 ? errno : 0;
+    });
+}
+
+int CreateUniqueFolder(int folder, const std::string& prefix, std::string& name)
+{
+    return MakeUnique(prefix, "", name, [&](const std::string& candidate) {
+        return ::mkdirat(folder, candidate.c_str(), 0700) == 0 ? 0 : errno;
+    });
+}
+
 int WriteAll(int fd, std::string_view bytes)
 {
     return TransferAll(bytes.size(), 0, [&](std::size_t done) {
@@ -332,15 +193,54 @@ int WriteAll(int fd, std::string_view bytes)
     });
 }
 
+int CheckReplacementTarget(HeldName& held)
+{
+    if (!held.exists)
+        return 0;
+    if (S_ISDIR(held.status.st_mode))
+        return EISDIR;
+    if (S_ISLNK(held.status.st_mode)) {
+        held.refusal = WalkRefusal::ForeignLink; // a link that the walk did not follow
+        return EACCES;
+    }
+    if (!S_ISREG(held.status.st_mode))
+        return EINVAL;
+    struct stat folder {};
+    if (::fstat(held.folder.Get(), &folder) != 0)
+        return errno;
+    if (IsProtected(held.status, folder)) {
+        held.refusal = WalkRefusal::ForeignFile;
+        return EACCES;
+    }
+    return 0;
+}
+
+int WalkToReplacementTarget(const std::string& path, HeldName& out)
+{
+    WalkOptions options;
+    options.followLast = true;
+    if (const int error = WalkToName(path, out, options))
+        return error;
+    return CheckReplacementTarget(out);
+}
+
+int LookAgain(HeldName& held)
+{
+    held.refusal = WalkRefusal::None;
+    held.exists = ::fstatat(held.folder.Get(), held.name.c_str(), &held.status, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!held.exists && errno != ENOENT)
+        return errno;
+    return CheckReplacementTarget(held);
+}
+
 int ResolveReplacementTarget(const std::string& path, std::string& target, ReplacementRefusal* why)
 {
-    Resolved resolved;
-    ReplacementRefusal refusal = ReplacementRefusal::None;
-    const int error = Resolve(path, resolved, refusal);
+    HeldName held;
+    const int error = WalkToReplacementTarget(path, held);
     if (why != nullptr)
-        *why = refusal;
+        *why = held.refusal;
     if (error == 0)
-        target = Join(resolved.place.folderPath, resolved.place.name);
+        target = held.Path();
     return error;
 }
 
@@ -367,7 +267,8 @@ int OpenFoundFile(int folder, const std::string& name, int flags, int mode, cons
 }
 
 constexpr int kWriteFlags = O_WRONLY | O_RDWR | O_APPEND | O_TRUNC | O_CREAT | O_EXCL;
-// A name that changes between the walk and the open is walked again this many times at most.
+// A name that changes between the look at it and the open is looked at again this many times at
+// most.
 constexpr int kOpenAttempts = 8;
 
 int CheckWriteFlags(int flags)
@@ -378,10 +279,10 @@ int CheckWriteFlags(int flags)
     return (flags & O_EXCL) != 0 && (flags & O_CREAT) == 0 ? EINVAL : 0;
 }
 
-// Opens the resolved file as OpenFileForWriting says: 0 and `opened` set, or an errno.
-// `again`: the name changed since the walk (a file appeared, or the file found is gone or
-// another), so the path is to be walked again.
-int OpenResolved(const Resolved& resolved, int flags, int mode, FileDescriptor& opened, bool& again)
+// Opens the held file as OpenFileForWriting says: 0 and `opened` set, or an errno. `again`:
+// the name changed since it was looked at (a file appeared, or the file found is gone or
+// another), so it is to be looked at again.
+int OpenHeld(const HeldName& resolved, int flags, int mode, FileDescriptor& opened, bool& again)
 {
     const int access = flags & (O_ACCMODE | O_APPEND);
     const bool exclusive = (flags & O_EXCL) != 0;
@@ -392,7 +293,7 @@ int OpenResolved(const Resolved& resolved, int flags, int mode, FileDescriptor& 
     if (resolved.exists) {
         if (exclusive)
             return EEXIST;
-        error = OpenFoundFile(resolved.place.folder.Get(), resolved.place.name, access, 0, &resolved.status, fd,
+        error = OpenFoundFile(resolved.folder.Get(), resolved.name, access, 0, &resolved.status, fd,
                               status);
         again = error == ENOENT || error == ESTALE;
     } else {
@@ -402,7 +303,7 @@ int OpenResolved(const Resolved& resolved, int flags, int mode, FileDescriptor& 
             return EEXIST;
         // Created by this call or not opened at all: a file planted since the walk is never
         // written.
-        error = OpenFoundFile(resolved.place.folder.Get(), resolved.place.name, access | O_CREAT | O_EXCL, mode,
+        error = OpenFoundFile(resolved.folder.Get(), resolved.name, access | O_CREAT | O_EXCL, mode,
                               nullptr, fd, status);
         again = error == EEXIST && !exclusive;
     }
@@ -421,19 +322,33 @@ int OpenResolved(const Resolved& resolved, int flags, int mode, FileDescriptor& 
 
 int OpenFileForWriting(const std::string& path, int flags, int mode, ReplacementRefusal* why)
 {
-    ReplacementRefusal refusal = ReplacementRefusal::None;
+    HeldName held;
+    int error = CheckWriteFlags(flags);
+    if (error == 0)
+        error = WalkToReplacementTarget(path, held);
+    if (why != nullptr)
+        *why = held.refusal;
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return OpenFileForWritingAt(held, flags, mode, why);
+}
+
+int OpenFileForWritingAt(HeldName& held, int flags, int mode, ReplacementRefusal* why)
+{
     FileDescriptor opened;
     int error = CheckWriteFlags(flags);
     bool again = error == 0;
     for (int attempt = 0; again && attempt < kOpenAttempts; ++attempt) {
-        Resolved resolved;
-        error = Resolve(path, resolved, refusal);
         again = false;
+        if (attempt > 0)
+            error = LookAgain(held);
         if (error == 0)
-            error = OpenResolved(resolved, flags, mode, opened, again);
+            error = OpenHeld(held, flags, mode, opened, again);
     }
     if (why != nullptr)
-        *why = refusal;
+        *why = held.refusal;
     if (error == 0)
         return opened.Release();
     errno = error;
@@ -443,25 +358,47 @@ int OpenFileForWriting(const std::string& path, int flags, int mode, Replacement
 CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOptions& options)
     : m_strict(options.inPlaceFallback), m_sync(options.sync), m_setMode(options.mode >= 0)
 {
-    Resolved resolved;
-    m_error = Resolve(path, resolved, m_refusal);
+    HeldName held;
+    m_error = WalkToReplacementTarget(path, held);
+    m_refusal = held.refusal;
     if (m_error != 0) {
         m_target = path;
         return;
     }
-    m_target = Join(resolved.place.folderPath, resolved.place.name);
-    m_name = resolved.place.name;
-    m_folder = std::move(resolved.place.folder);
-    m_exists = resolved.exists;
+    Begin(held, options);
+}
+
+CFileReplacement::CFileReplacement(const HeldName& held, const FileReplaceOptions& options)
+    : m_strict(options.inPlaceFallback), m_sync(options.sync), m_setMode(options.mode >= 0)
+{
+    HeldName again;
+    m_error = held.CopyTo(again);
+    if (m_error == 0)
+        m_error = LookAgain(again);
+    m_refusal = again.refusal;
+    if (m_error != 0) {
+        m_target = held.Path();
+        return;
+    }
+    Begin(again, options);
+}
+
+// Sets out to replace the file that `held` holds (looked at and found replaceable).
+void CFileReplacement::Begin(HeldName& held, const FileReplaceOptions& options)
+{
+    m_target = held.Path();
+    m_name = held.name;
+    m_folder = std::move(held.folder);
+    m_exists = held.exists;
     if (m_exists) {
-        if ((m_error = CheckWritable(resolved.status)) != 0)
+        if ((m_error = CheckWritable(held.status)) != 0)
             return;
         // A writer killed in the middle of writing this file in place left it torn.
         if ((m_error = RecoverInPlaceWrite()) != 0)
             return;
-        m_mode = static_cast<int>((m_setMode ? options.mode : resolved.status.st_mode) & 07777);
+        m_mode = static_cast<int>((m_setMode ? options.mode : held.status.st_mode) & 07777);
         // A new file would cut the further names of the file.
-        if (m_strict && resolved.status.st_nlink > 1) {
+        if (m_strict && held.status.st_nlink > 1) {
             m_error = BeginInPlace();
             return;
         }
@@ -475,7 +412,7 @@ CFileReplacement::CFileReplacement(const std::string& path, const FileReplaceOpt
         RemoveAbandonedSiblings(m_folder.Get(), prefix);
     m_error = MakeSibling(prefix);
     if (m_error == 0)
-        m_sibling = Join(resolved.place.folderPath, m_siblingName);
+        m_sibling = JoinPath(held.folderPath, m_siblingName);
     else if (m_strict && m_exists)
         m_error = BeginInPlace(); // a folder that takes no new file, an identity a new file cannot have
 }
@@ -641,13 +578,27 @@ void CFileReplacement::Abandon() noexcept
     m_siblingName.clear();
 }
 
-int ReplaceFileAtomically(const std::string& path, std::string_view bytes,
-                          const FileReplaceOptions& options)
+namespace {
+
+int WriteWhole(CFileReplacement& replacement, std::string_view bytes)
 {
-    CFileReplacement replacement(path, options);
     if (const int error = replacement.Write(bytes))
         return error;
     return replacement.Commit();
+}
+
+} // namespace
+
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, const FileReplaceOptions& options)
+{
+    CFileReplacement replacement(path, options);
+    return WriteWhole(replacement, bytes);
+}
+
+int ReplaceFileAtomically(const HeldName& held, std::string_view bytes, const FileReplaceOptions& options)
+{
+    CFileReplacement replacement(held, options);
+    return WriteWhole(replacement, bytes);
 }
 
 } // namespace platform::file

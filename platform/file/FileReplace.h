@@ -48,6 +48,7 @@
 // nobody holds them locked. The contents are flushed to the disk before they replace an existing
 // file; a new file is not flushed.
 #include "platform/file/Descriptor.h"
+#include "platform/file/PathWalk.h"
 #include "platform/win/SignalCleanup.h"
 
 #include <cstdint>
@@ -63,6 +64,16 @@ namespace platform::file {
 // wherever the name fits.
 std::string SiblingName(const std::string& name);
 
+// 8 random hex digits, for names that nobody else may guess or have taken.
+std::string RandomNamePart();
+
+// Creates a new file or folder of the name `prefix` + RandomNamePart() + `suffix` in the held
+// `folder` (never one that is there; another name is tried then), owner-only (0600 / 0700): 0 and
+// `name` set (and `file` open for writing, for a file), or an errno.
+int CreateUniqueFile(int folder, const std::string& prefix, const std::string& suffix, std::string& name,
+                     FileDescriptor& file);
+int CreateUniqueFolder(int folder, const std::string& prefix, std::string& name);
+
 // Removes the file `name` of `folder` when it is provably abandoned: a regular file (never a
 // link) that nobody holds locked (flock), removed only while the name still leads to the file
 // that was locked. Writers lock their siblings from creation on, and the kernel drops the lock
@@ -74,12 +85,20 @@ int WriteAll(int fd, std::string_view bytes);
 
 // Why a replacement was refused with EACCES. None with EACCES: the file itself may not be opened
 // for writing by this user (a read-only file), or the system refused a step.
-enum class ReplacementRefusal {
-    None,
-    ForeignLink,   // a symbolic link that may not be followed
-    ForeignFile,   // another user's file in a shared sticky folder
-    FolderDenied,  // a folder on the way that this user may not search
-};
+using ReplacementRefusal = WalkRefusal;
+
+// Looks at what a walk to a file that is to be written handed out: 0 when the name may be
+// written by the rules above (it need not exist), EISDIR for a folder, EINVAL for another file
+// that is not a regular file, EACCES (`held.refusal` says why) for a link that was not followed
+// or another user's file in a shared sticky folder.
+int CheckReplacementTarget(HeldName& held);
+// Walks to the file that replacing `path` would replace, with the links that may be followed
+// followed, and checks it as CheckReplacementTarget does: 0 and `held` set (the file may not
+// exist yet), or an errno as ResolveReplacementTarget gives it (`held.refusal` says why).
+int WalkToReplacementTarget(const std::string& path, HeldName& held);
+// Looks at the held name again (it may have changed since the walk) and checks it as
+// CheckReplacementTarget does; a link found there now is not followed (EACCES).
+int LookAgain(HeldName& held);
 
 // The file that replacing `path` would replace, with the links that may be followed followed.
 // 0 and `target` set (the file may not exist yet), or an errno: EACCES for a refusal (`why`, if
@@ -95,6 +114,8 @@ int ResolveReplacementTarget(const std::string& path, std::string& target,
 // (and EEXIST, ENOENT as open(2) gives them).
 int OpenFileForWriting(const std::string& path, int flags, int mode = 0666,
                        ReplacementRefusal* why = nullptr);
+// The same for the name that a walk handed out (looked at again here).
+int OpenFileForWritingAt(HeldName& held, int flags, int mode = 0666, ReplacementRefusal* why = nullptr);
 
 struct FileReplaceOptions {
     // The start of the sibling's name in the file's folder; a random part of 8 hex digits
@@ -130,6 +151,9 @@ struct FileReplaceOptions {
 class CFileReplacement {
 public:
     explicit CFileReplacement(const std::string& path, const FileReplaceOptions& options = {});
+    // The file that a walk handed out (the folder is held again here, the name looked at again):
+    // for writers that walked the path once already, such as a store's writer under its lock.
+    explicit CFileReplacement(const HeldName& held, const FileReplaceOptions& options = {});
     ~CFileReplacement();
     CFileReplacement(const CFileReplacement&) = delete;
     CFileReplacement& operator=(const CFileReplacement&) = delete;
@@ -164,6 +188,7 @@ public:
     void Abandon() noexcept;
 
 private:
+    void Begin(HeldName& held, const FileReplaceOptions& options);
     int CheckWritable(const struct stat& found);
     int BeginInPlace();
     int MakeSibling(const std::string& prefix);
@@ -200,5 +225,6 @@ private:
 // EACCES are both refusals: a caller that reports permissions names them as it needs.
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                           const FileReplaceOptions& options = {});
+int ReplaceFileAtomically(const HeldName& held, std::string_view bytes, const FileReplaceOptions& options = {});
 
 } // namespace platform::file

@@ -29,6 +29,7 @@
 //                                              folder is copied as a tree     renamed into place
 //   AddOwnerWriteAt       -                    not followed (a link: left)    -
 #include "platform/file/Descriptor.h"
+#include "platform/file/PathWalk.h"
 
 #include <fcntl.h>
 #include <deque>
@@ -37,18 +38,6 @@
 #include <sys/stat.h>
 
 namespace platform::file {
-
-// Whether a link that `link` describes, standing in the folder that `folder` describes, may be
-// followed: it belongs to this user or to root, or it stands in a sticky folder and belongs to
-// that folder's owner.
-// The parts of a path in order; empty parts and "." are left out.
-std::deque<std::string> PathParts(std::string_view path);
-
-bool LinkMayBeFollowed(const struct stat& link, const struct stat& folder);
-
-// The text of the link that the descriptor `link` (O_PATH) holds: 0 and `text` set, or an errno
-// (ENAMETOOLONG beyond 64 KiB).
-int ReadLinkText(int link, std::string& text);
 
 // Opens the folder at `path` to read it (O_RDONLY | O_DIRECTORY): 0 or an errno.
 int OpenFolder(const std::string& path, FileDescriptor& folder);
@@ -83,18 +72,35 @@ enum class CopyPlacement {
              // flushed first when a file is replaced, so that the old file survives a crash
 };
 
+// What a copy is made for.
+enum class CopyKind {
+    Copy, // the copy is this user's; it keeps the set-user-ID and set-group-ID bits only where
+          // it has the source's owner and group (CopyPermissions), as cp does
+    Move, // a move to another file system: the copy keeps the source's owner and group where
+          // this user may set them (root: always) and its access and modification times, as mv does
+};
+
+// The permission bits that a copy of the file `source` takes when it is owned by `owner` and
+// `group`: the source's, without set-user-ID and set-group-ID unless the copy has both the
+// source's owner and its group (a copy of another user's set-ID program must not run as its
+// copier).
+mode_t CopyPermissions(const struct stat& source, uid_t owner, gid_t group);
+
 struct TreeCopyResult {
     int error = 0;      // the first failure of a folder: the copy stopped there
     int fileError = 0;  // the first failure of a file or link: the copy went on
 };
 
 // Copies everything in the open folder `source` into the open folder `target`: in each folder its
-// sub-folders first (each made new: one that exists stops the copy with EEXIST), then its files
-// and links. Made folders stay private (0700) until their contents are copied and then take the
-// source's mode; files are written private and take the source's permission bits when they are
-// whole; links are copied as links. `placement` is how the entries of `target` itself are put
-// there (entries below it are always Fresh). Nothing is flushed.
-TreeCopyResult CopyTreeContents(int source, int target, CopyPlacement placement);
+// sub-folders first, then its files and links. Made folders stay private (0700) until their
+// contents are copied and then take the source's mode; files are written private and take their
+// permissions (CopyPermissions) when they are whole; links are copied as links. `placement` is
+// how the entries of `target` itself are put there. Fresh: every folder below is made new (one
+// that exists stops the copy with EEXIST). New or Replace: `target` existed, and the copy merges
+// into it: a sub-folder that has a folder of its name in the target is copied into that folder
+// (which keeps its mode), whose entries are put there as `placement` says, at any depth; a file
+// or link that has a folder's name stops that folder (EEXIST). Nothing is flushed.
+TreeCopyResult CopyTreeContents(int source, int target, CopyPlacement placement, CopyKind kind = CopyKind::Copy);
 
 // Copies the entry `name` of `sourceFolder` (a regular file, a link, or a folder as a whole tree)
 // to `targetName` in `targetFolder`. A folder is copied into a private sibling that takes the name
@@ -102,7 +108,7 @@ TreeCopyResult CopyTreeContents(int source, int target, CopyPlacement placement)
 // `placement` says (Fresh is taken as New). `flush`: the copy is on the disk before it takes the
 // name. 0 or an errno; on failure nothing new is left behind and what had the name stays.
 int CopyEntryAt(int sourceFolder, const std::string& name, int targetFolder, const std::string& targetName,
-                CopyPlacement placement, bool flush);
+                CopyPlacement placement, bool flush, CopyKind kind = CopyKind::Copy);
 
 // Removes the folder `name` in `folder` with everything in it: 0 or an errno (ENOTDIR when
 // it is not a folder, a link included; the errno of the first entry that could not be removed).
@@ -111,6 +117,17 @@ int RemoveTreeAt(int folder, const std::string& name);
 // Removes the entry `name` in `folder`: a folder as RemoveTreeAt, anything else (a link
 // included) unlinked. 0 or an errno.
 int RemoveEntryAt(int folder, const std::string& name);
+
+struct TreeCounts {
+    unsigned long long bytes = 0; // the sizes of the files (links and other entries as they stand)
+    long folders = 0;
+    long files = 0;               // every entry that is not a folder
+};
+
+// Counts what the open folder `folder` holds, with what its sub-folders hold where `recursive`
+// says so, on held folders at any depth (links are counted, never followed): 0 and `counts` set,
+// or the errno of the first folder that could not be read.
+int CountTree(int folder, bool recursive, TreeCounts& counts);
 
 // Gives the entry `name` in `folder` the owner's write permission when it lacks it, and every
 // entry of the tree below it when it is a folder; links are left as they are. The mode is set on

@@ -123,7 +123,7 @@ int LockFileWithin(int fd, short type)
         if (errno != EAGAIN && errno != EACCES)
             return errno;
         if (std::chrono::steady_clock::now() >= deadline)
-            return EAGAIN;
+            return ETIMEDOUT;
         std::this_thread::sleep_for(pause);
         pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(10));
     }

@@ -13,7 +13,10 @@
 // The locks: a writer holds a write lock of the open file description (fcntl F_OFD_SETLK, the
 // whole file) while it changes the file: the store lock (StoreLock.h) where the caller holds it,
 // else one taken for the write. Readers of named files take a read lock for their read, so they
-// never see a file half-written. Either waits at most kStoreLockWait for the other.
+// never see a file half-written. Either waits at most kStoreLockWait for the other, the bound of
+// every store-lock wait.
+#include "platform/file/StoreLock.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -21,12 +24,12 @@
 
 namespace platform::file {
 
-// The longest that a reader or writer of a file waits for another one's lock.
-inline constexpr std::chrono::milliseconds kStoreLockWait{5000};
+// The longest that a reader or writer of a file waits for another one's lock: the store lock's.
+inline constexpr std::chrono::seconds kStoreLockWait{kStoreLockWaitSeconds};
 
 // Takes a lock of the open file description on the whole file (`type`: F_RDLCK or F_WRLCK),
-// waiting at most kStoreLockWait: 0, EAGAIN when the other holder did not let go in time, or an
-// errno. The lock goes with the file description.
+// waiting at most kStoreLockWait: 0, ETIMEDOUT when the other holder did not let go in time, or
+// an errno. The lock goes with the file description.
 int LockFileWithin(int fd, short type);
 
 // The store locks that this thread holds, by device and inode: a lock of another description of
@@ -38,7 +41,7 @@ bool ThisThreadHoldsStoreLock(dev_t device, ino_t inode);
 // the old contents where a hot journal says that the file may be torn. `folder`: the file's
 // folder (where its journal may be), or -1 to find it from the descriptor.
 // 0 with `journaled` false: read the file; 0 with `journaled` true: `content` holds the old
-// contents; or an errno (EAGAIN: a writer held the file longer than the wait bound).
+// contents; or an errno (ETIMEDOUT: a writer held the file longer than the wait bound).
 int PrepareRead(int fd, int folder, std::string& content, std::uint64_t limit, bool& journaled);
 
 } // namespace platform::file

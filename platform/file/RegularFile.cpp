@@ -1,7 +1,9 @@
 #include "platform/file/RegularFile.h"
 #include "platform/file/Descriptor.h"
 #include "platform/file/FileReplace.h"
+#include "platform/file/FileTree.h"
 #include "platform/file/InPlaceWrite.h"
+#include "platform/file/PathWalk.h"
 
 #include <cerrno>
 #include <new>
@@ -14,13 +16,6 @@ namespace platform::file {
 
 namespace {
 
-int KindError(const struct stat& status)
-{
-    if (S_ISREG(status.st_mode))
-        return 0;
-    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-}
-
 RegularFile Failed(int error)
 {
     RegularFile result;
@@ -32,23 +27,24 @@ RegularFile Failed(int error)
 
 namespace {
 
-// Opens the file to read: only a regular file, never waiting. 0 and `fd` set, or an errno.
+// Opens the file to read: only a regular file, never waiting. The path is walked once (every
+// link followed) and the file opened relative to the folder that the walk held: 0 and `fd` set,
+// or an errno.
 int OpenToRead(const std::string& path, FileDescriptor& fd)
 {
-    // Looked at before it is opened, since opening some devices already does something; looked
-    // at again through the descriptor, since the name may have been replaced in between.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return errno;
-    if (const int error = KindError(status))
+    HeldName held;
+    if (const int error = WalkToReadable(path, held))
         return error;
-    fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!S_ISREG(held.status.st_mode))
+        return S_ISDIR(held.status.st_mode) ? EISDIR : EINVAL;
+    fd.Reset(::openat(held.folder.Get(), held.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0)
         return errno;
+    struct stat status {};
     if (::fstat(fd.Get(), &status) != 0)
         return errno;
-    if (const int error = KindError(status))
-        return error;
+    if (status.st_dev != held.status.st_dev || status.st_ino != held.status.st_ino)
+        return ESTALE; // replaced in between
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     return flags >= 0 && ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) == 0 ? 0 : errno;
 }
@@ -78,6 +74,7 @@ RegularFile OpenRegularFile(const std::string& path, bool update)
     result.stream.reset(stream);
     result.size = static_cast<long long>(status.st_size);
     result.modified = static_cast<long long>(status.st_mtime);
+    result.status = status;
     return result;
 }
 
@@ -100,7 +97,28 @@ int ReadStream(std::FILE* stream, std::uint64_t size, std::string& content, std:
 
 } // namespace
 
-int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t limit, long long* modified)
+int WalkToReadable(const std::string& path, HeldName& held)
+{
+    WalkOptions options;
+    options.links = LinkRule::Any;
+    if (const int error = WalkToName(path, held, options))
+        return error;
+    // A link at the end is left to the kernel, which also knows the links of /proc/self/fd.
+    if (held.exists && S_ISLNK(held.status.st_mode) && ::fstatat(held.folder.Get(), held.name.c_str(), &held.status, 0) != 0)
+        return errno;
+    return held.exists ? 0 : ENOENT;
+}
+
+int LookAtFile(const std::string& path, struct stat& status)
+{
+    HeldName held;
+    if (const int error = WalkToReadable(path, held))
+        return error;
+    status = held.status;
+    return 0;
+}
+
+int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t limit, struct stat* status)
 {
     content.clear();
     const RegularFile file = OpenRegularFile(path);
@@ -121,8 +139,8 @@ int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t
         std::string().swap(content);
         return error;
     }
-    if (modified != nullptr)
-        *modified = file.modified;
+    if (status != nullptr)
+        *status = file.status;
     return 0;
 }
 

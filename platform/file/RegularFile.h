@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+
+#include "platform/file/PathWalk.h"
 
 namespace platform::file {
 
@@ -20,6 +23,7 @@ struct RegularFile {
     long long size = 0;  // the file's size when it was opened
     long long modified = 0; // its modification time then, in seconds since 1970
     int error = 0;       // the errno of a failure; EISDIR: a folder, EINVAL: another non-regular file
+    struct stat status {}; // the file when it was opened: which file it is, its size and times
 };
 
 // Opens the file at `path` (symbolic links followed) for reading, when it is a regular file;
@@ -30,8 +34,17 @@ RegularFile OpenRegularFile(const std::string& path, bool update = false);
 // Reads the regular file at `path` whole into `content`; 0 on success, else the errno of the
 // failure with `content` empty: those of OpenRegularFile, EFBIG when the file holds more than
 // `limit` bytes (also when it grows beyond them while it is read), ENOMEM when it does not fit in
-// memory. `modified` (if given) receives the file's modification time.
+// memory. `status` (if given) receives what the file was when it was opened (before a byte was
+// read): which file it is (device and inode), its size and times.
 int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t limit,
-                    long long* modified = nullptr);
+                    struct stat* status = nullptr);
+
+// Walks to the file at `path` to read it, every link followed (PathWalk.h, LinkRule::Any; a link
+// at the end by the kernel): 0 and `held` set (`status` describes what the name leads to), ENOENT
+// when nothing has the name, or the errno of the walk.
+int WalkToReadable(const std::string& path, HeldName& held);
+
+// What the file at `path` is (links followed), by the same walk: 0 and `status` set, or an errno.
+int LookAtFile(const std::string& path, struct stat& status);
 
 } // namespace platform::file

@@ -3,10 +3,10 @@
 #include "platform/file/Journal.h"
 
 #include <cerrno>
+#include <ctime>
 #include <new>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,50 +14,39 @@ namespace platform::file {
 
 namespace {
 
-// How often the file may be found replaced between its open and its lock before the writer
-// gives up (EAGAIN): each time, another writer has finished meanwhile.
+// How often the file may be found replaced, removed or made between its look-up and its lock
+// before the writer gives up (EAGAIN): each time, another writer has finished meanwhile.
 constexpr int kAttempts = 1000;
-// A step that found the file replaced or made meanwhile: it is looked up again.
+// A step that found the file replaced, removed or made meanwhile: it is looked at again.
 constexpr int kAgain = -1;
 
-int LockWholeFile(int fd)
+bool Passed(const timespec& end)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec > end.tv_sec || (now.tv_sec == end.tv_sec && now.tv_nsec >= end.tv_nsec);
+}
+
+// Takes the write lock of the whole file, trying again after short pauses (1 ms growing to
+// 4 ms) until the deadline: 0, ETIMEDOUT, or an errno.
+int LockWholeFile(int fd, const timespec& end)
 {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0; // to the end, however far the file grows
-    while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
-        if (errno != EINTR)
+    long pause = 1'000'000;
+    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             return errno;
+        if (Passed(end))
+            return ETIMEDOUT;
+        const timespec wait {0, pause};
+        ::nanosleep(&wait, nullptr);
+        pause = pause * 2 > 4'000'000 ? 4'000'000 : pause * 2;
     }
     return 0;
-}
-
-int LockFolder(int fd)
-{
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
-}
-
-// Whether the name still leads to the open file (the name itself, not a link).
-bool NameLeadsTo(const std::string& path, int fd)
-{
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Reads the file from its start to its end: 0 or an errno (EFBIG when it has grown beyond
@@ -78,76 +67,116 @@ int ReadFromStart(int fd, std::string& content, std::uint64_t limit)
     }
 }
 
+constexpr int kOpenFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
 } // namespace
 
-CStoreLock::CStoreLock(const std::string& path)
-{
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::string target;
-        m_error = ResolveReplacementTarget(path, target, &m_refusal);
-        if (m_error != 0)
-            return;
-        int step = LockExisting(target);
-        if (step == ENOENT)
-            step = LockCreation(target);
-        if (step != kAgain) {
-            m_error = step;
-            return;
-        }
+// The point in time at which a writer stops waiting.
+struct CStoreLock::Deadline {
+    timespec end {};
+
+    Deadline()
+    {
+        ::clock_gettime(CLOCK_MONOTONIC, &end);
+        end.tv_sec += kStoreLockWaitSeconds;
     }
-    m_error = EAGAIN;
+    bool Passed() const { return platform::file::Passed(end); }
+};
+
+CStoreLock::CStoreLock(const std::string& path, int newFileMode)
+{
+    m_error = WalkToReplacementTarget(path, m_place);
+    for (int attempt = 0; m_error == 0 && attempt < kAttempts; ++attempt) {
+        if (attempt > 0 && (m_error = LookAgain(m_place)) != 0)
+            break;
+        // Each look waits for one holder: a store found replaced or made meanwhile is another
+        // writer's finished work, and the wait for the next holder starts afresh.
+        const Deadline deadline;
+        FileDescriptor fd;
+        const int step = m_place.exists ? LockFound(deadline, fd) : LockCreated(newFileMode, deadline, fd);
+        if (step == kAgain)
+            continue;
+        // A writer killed in the middle of writing the store in place left it torn: the old
+        // contents go back before anybody works from it.
+        m_error = step == 0 ? RecoverHotJournal(m_place.folder.Get(), fd.Get()) : step;
+        if (m_error == 0) {
+            NoteHeld(fd.Get(), true);
+            m_file = std::move(fd);
+        }
+        m_refusal = m_place.refusal;
+        return;
+    }
+    if (m_error == 0)
+        m_error = EAGAIN;
+    m_refusal = m_error == EACCES ? m_place.refusal : ReplacementRefusal::None;
 }
 
-// 0 with the file locked, ENOENT when there is no file, kAgain, or an errno.
-int CStoreLock::LockExisting(const std::string& target)
+CStoreLock::~CStoreLock()
 {
-    // Without waiting: the name was found to be a regular file, but it may have been replaced
-    // by a named pipe since.
-    FileDescriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (m_file.Get() >= 0)
+        NoteHeld(m_file.Get(), false);
+    // A store that this lock created and that nobody wrote goes again: the writer failed, and an
+    // empty file is not what it meant to leave.
+    struct stat status {};
+    if (m_created && m_file.Get() >= 0 && ::fstat(m_file.Get(), &status) == 0 && status.st_size == 0 &&
+        NameLeadsTo(m_place, m_file.Get()))
+        ::unlinkat(m_place.folder.Get(), m_place.name.c_str(), 0);
+}
+
+// This thread's note of the store locks it holds (InPlaceWrite.h).
+void CStoreLock::NoteHeld(int fd, bool held)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) == 0)
+        NoteStoreLockHeld(status.st_dev, status.st_ino, held);
+}
+
+bool CStoreLock::NameLeadsTo(const HeldName& place, int fd)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 &&
+           ::fstatat(place.folder.Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Opens and locks the file that the name was found to have: 0, kAgain, or an errno.
+int CStoreLock::LockFound(const Deadline& deadline, FileDescriptor& fd)
+{
+    fd.Reset(::openat(m_place.folder.Get(), m_place.name.c_str(), kOpenFlags));
     if (fd.Get() < 0)
-        return errno == ELOOP ? kAgain : errno; // a link put in its place meanwhile
+        return errno == ENOENT || errno == ELOOP ? kAgain : errno; // gone, or a link in its place
     struct stat status {};
     if (::fstat(fd.Get(), &status) != 0)
         return errno;
     if (!S_ISREG(status.st_mode))
         return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    if (const int error = LockWholeFile(fd.Get()))
+    if (const int error = LockWholeFile(fd.Get(), deadline.end))
         return error;
-    if (!NameLeadsTo(target, fd.Get()))
-        return kAgain; // replaced while this writer waited
-    // A writer killed in the middle of writing it in place left it torn: the old contents go
-    // back before anybody works from it.
-    const FileDescriptor folder(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (const int error = RecoverHotJournal(folder.Get(), fd.Get()))
-        return error;
-    NoteStoreLockHeld(status.st_dev, status.st_ino, true);
-    m_file = std::move(fd);
-    return 0;
+    return NameLeadsTo(m_place, fd.Get()) ? 0 : kAgain; // replaced while this writer waited
 }
 
-CStoreLock::~CStoreLock()
+// Creates the missing store and locks what was created: 0, kAgain when another writer made it
+// first, or an errno.
+int CStoreLock::LockCreated(int newFileMode, const Deadline& deadline, FileDescriptor& fd)
 {
-    struct stat status {};
-    if (m_file.Get() >= 0 && ::fstat(m_file.Get(), &status) == 0)
-        NoteStoreLockHeld(status.st_dev, status.st_ino, false);
-}
-
-// 0 with the folder locked (or no folder to lock), kAgain when the file exists by now, or an
-// errno.
-int CStoreLock::LockCreation(const std::string& target)
-{
-    FileDescriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() < 0)
-        return 0; // the file cannot be made there, or is made without this lock
-    if (const int error = LockFolder(folder.Get()))
-        return error;
-    struct stat status {};
-    if (::lstat(target.c_str(), &status) == 0)
-        return kAgain; // made by the writer this one waited for
-    if (errno != ENOENT)
-        return errno;
-    m_folder = std::move(folder);
-    return 0;
+    const mode_t mode = newFileMode >= 0 ? static_cast<mode_t>(newFileMode & 07777) : 0666;
+    fd.Reset(::openat(m_place.folder.Get(), m_place.name.c_str(), kOpenFlags | O_CREAT | O_EXCL, mode));
+    if (fd.Get() < 0)
+        return errno == EEXIST ? kAgain : errno;
+    m_created = true;
+    int error = newFileMode >= 0 && ::fchmod(fd.Get(), mode) != 0 ? errno : 0;
+    if (error == 0)
+        error = LockWholeFile(fd.Get(), deadline.end);
+    if (error == 0 && !NameLeadsTo(m_place, fd.Get()))
+        error = kAgain;
+    if (error != 0) {
+        struct stat status {};
+        if (::fstat(fd.Get(), &status) == 0 && status.st_size == 0 && NameLeadsTo(m_place, fd.Get()))
+            ::unlinkat(m_place.folder.Get(), m_place.name.c_str(), 0);
+        m_created = false;
+    }
+    return error;
 }
 
 int CStoreLock::Read(std::string& content, std::uint64_t limit) const

@@ -4,55 +4,77 @@
 // change the same file one after the other never work from the same old contents: every update
 // that reports success is in the file.
 //
-// The lock is a write lock of the open file description (fcntl F_OFD_SETLKW, the whole file)
-// on the file itself: no file is made beside the store (the folder of a shared installation
-// may take no new file), and it binds every open of the file, also a second thread of this
-// process. The file is opened for reading and writing to take it, so that a user who may only
-// read the store cannot hold its writers up. A writer that puts a new file in the old one's
-// place by a rename leaves the lock on the old file: the next writer, once it holds that lock,
-// sees that the name now leads to another file and locks that one instead.
+// The store's path is walked once (PathWalk.h, by the replacement's rules of FileReplace.h); the
+// lock, the read and the writer's replacement (CFileReplacement on Place()) all act on the
+// folder and the name that this walk handed out, never on the path again.
 //
-// A store that does not exist yet is created under a lock of its folder (flock), held only
-// while it is created: of two writers that create it, the second finds it made and locks it.
-// A folder that this user cannot open for reading gives no lock for the creation.
+// The lock is a write lock of the open file description (fcntl F_OFD_SETLK, the whole file) on
+// the file itself: no file is made beside the store (the folder of a shared installation may
+// take no new file), and it binds every open of the file, also a second thread of this process.
+// A writer that puts a new file in the old one's place by a rename leaves the lock on the old
+// file: the next writer, once it holds that lock, sees that the name now leads to another file
+// and locks that one instead. A store that does not exist yet is created here, empty, with
+// O_EXCL, and what was created is locked: of two writers that create it, one creates it and the
+// other finds it made and waits for its lock. An empty store that this lock created is removed
+// again when the lock is given up while the name still leads to it unchanged (the writer failed).
 //
-// Waiting for the lock waits as long as the other writer holds it. The lock is given up with
-// the object. Within one thread, a store's lock must not be taken twice.
+// No writer waits without a bound: the lock is waited for at most kStoreLockWaitSeconds for one
+// holder (a store that another writer replaced or made meanwhile is looked at again, and the
+// wait for its lock starts afresh; at most 1000 times, then EAGAIN). A writer that holds it
+// longer (or is stopped), or a reader that holds a read lock on the store, makes the waiting
+// writer fail with ETIMEDOUT; nothing is written then, and the store stays as it was. The lock is given up with the object. Within one thread, a store's lock must not be
+// taken twice.
 #include "platform/file/Descriptor.h"
 #include "platform/file/FileReplace.h"
+#include "platform/file/PathWalk.h"
 
 #include <cstdint>
 #include <string>
 
 namespace platform::file {
 
+// How long a writer waits for a store's lock at most, in seconds.
+inline constexpr int kStoreLockWaitSeconds = 5;
+
 class CStoreLock {
 public:
-    // Locks the file that replacing `path` would replace (ResolveReplacementTarget's rules).
-    explicit CStoreLock(const std::string& path);
+    // Locks the file that replacing `path` would replace (ResolveReplacementTarget's rules). A
+    // store that does not exist yet is created with `newFileMode` as it stands; negative: with
+    // the permissions of any new file (0666 less the umask).
+    explicit CStoreLock(const std::string& path, int newFileMode = -1);
     ~CStoreLock();
     CStoreLock(const CStoreLock&) = delete;
     CStoreLock& operator=(const CStoreLock&) = delete;
 
-    // 0 when the file (or, for a missing file, its creation) is locked; otherwise the errno of
-    // the failure: the refusals of ResolveReplacementTarget, EISDIR and EINVAL for a file that
-    // is not a regular file, EACCES for one that this user may not read and write.
+    // 0 when the file is locked; otherwise the errno of the failure: the refusals of
+    // ResolveReplacementTarget, EISDIR and EINVAL for a file that is not a regular file, EACCES
+    // for one that this user may not read and write (or create), ETIMEDOUT when the lock was
+    // not had within kStoreLockWaitSeconds.
     int Error() const { return m_error; }
     // Why Error() is EACCES, when the replacement's rules refused the file.
     ReplacementRefusal Refusal() const { return m_refusal; }
-    // The file exists and is locked; false for a file that does not exist yet.
-    bool Exists() const { return m_file.Get() >= 0; }
-    // Reads the locked file whole into `content`: 0, ENOENT for a missing file, EFBIG when it
-    // holds more than `limit` bytes, ENOMEM when it does not fit in memory, or the errno of the
-    // read; `content` is empty on failure.
+    // The file had contents of its own when it was locked: false for a store that this lock
+    // created.
+    bool Exists() const { return m_file.Get() >= 0 && !m_created; }
+    // The locked file's descriptor (open for reading and writing), -1 on failure.
+    int File() const { return m_file.Get(); }
+    // The folder and the name that the walk handed out: where the writer puts the new contents.
+    const HeldName& Place() const { return m_place; }
+    // Reads the locked file whole into `content`: 0, ENOENT for a store that this lock created,
+    // EFBIG when it holds more than `limit` bytes, ENOMEM when it does not fit in memory, or the
+    // errno of the read; `content` is empty on failure.
     int Read(std::string& content, std::uint64_t limit) const;
 
 private:
-    int LockExisting(const std::string& target);
-    int LockCreation(const std::string& target);
+    struct Deadline;
+    int LockFound(const Deadline& deadline, FileDescriptor& fd);
+    int LockCreated(int newFileMode, const Deadline& deadline, FileDescriptor& fd);
+    static bool NameLeadsTo(const HeldName& place, int fd);
+    static void NoteHeld(int fd, bool held);
 
+    HeldName m_place;
     FileDescriptor m_file;
-    FileDescriptor m_folder;
+    bool m_created = false;
     int m_error = 0;
     ReplacementRefusal m_refusal = ReplacementRefusal::None;
 };

@@ -1,5 +1,7 @@
 #include "platform/win/Process.h"
 
+#include "platform/file/PathWalk.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <spawn.h>
@@ -65,12 +67,8 @@ ProcessStart StartProcess(const std::string& path, const std::vector<std::string
 
 std::string RemoveFileSpec(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return path;
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
+    // A bare name is kept as it stands, as the Windows call keeps it.
+    return path.find('/') == std::string::npos ? path : platform::file::FolderOfPath(path);
 }
 
 std::string FindProgram(const std::string& name)

@@ -3,17 +3,15 @@
 #include "platform/file/FileReplace.h"
 #include "platform/file/RegularFile.h"
 #include "platform/file/StoreLock.h"
+#include "platform/file/FileTree.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <filesystem>
 
 namespace platform::win {
 namespace {
-
-namespace fs = std::filesystem;
 
 // One line of the store as it stands in the file, with its line end ("\n", "\r\n", or none at
 // the end of the file). Only key headers and string values are understood; every other line
@@ -188,6 +186,8 @@ Store ParseStore(std::string_view text)
 // A store larger than this is no store of the suite's: it is refused instead of read, and a
 // change that would make it larger is not written.
 constexpr std::size_t kMaxStoreBytes = 16u << 20;
+// A new store may be read by everyone; a replaced one keeps its permissions.
+constexpr int kNewStoreMode = 0644;
 
 enum class Load { Read, Missing, Refused };
 
@@ -225,13 +225,12 @@ Load LoadStore(const platform::file::CStoreLock& lock, Store& store)
     return Parse(error, text, store);
 }
 
-// Makes the folders of a new store, so that its creation can be locked in its folder.
+// Makes the folders of a new store, so that it can be created and locked in its folder.
 void MakeFolders(const std::string& file)
 {
-    std::error_code ec;
-    const fs::path target(file);
-    if (target.has_parent_path())
-        fs::create_directories(target.parent_path(), ec);
+    const std::string folder = platform::file::FolderOfPath(file);
+    if (!folder.empty())
+        platform::file::CreateFolderPath(folder);
 }
 
 // Whether the store's lines can hold the text: a line break would end a line and start another
@@ -328,7 +327,7 @@ void SetValue(Store& store, const std::string& path, std::string_view name, std:
     store.back().text += lineEnd;
 }
 
-bool SaveStore(const std::string& file, const Store& store)
+bool SaveStore(const platform::file::CStoreLock& lock, const Store& store)
 {
     std::string text;
     for (const StoreLine& line : store)
@@ -338,8 +337,8 @@ bool SaveStore(const std::string& file, const Store& store)
     // A sibling that replaces the store in one step: a reader never sees half a file. A new
     // store may be read by everyone; a replaced one keeps its permissions.
     platform::file::FileReplaceOptions options;
-    options.newFileMode = 0644;
-    return platform::file::ReplaceFileAtomically(file, text, options) == 0;
+    options.newFileMode = kNewStoreMode;
+    return lock.Error() == 0 && platform::file::ReplaceFileAtomically(lock.Place(), text, options) == 0;
 }
 
 std::string UserFile()
@@ -408,12 +407,12 @@ bool RegSetString(RegistryRoot root, std::string_view subKey, std::string_view n
     try {
         MakeFolders(file);
         // Locked from the read to the write: another writer's value is never lost.
-        const platform::file::CStoreLock lock(file);
+        const platform::file::CStoreLock lock(file, kNewStoreMode);
         Store store;
         if (LoadStore(lock, store) == Load::Refused)
             return false; // never written over a store that could not be read
         SetValue(store, KeyPath(root, subKey), name, value);
-        return SaveStore(file, store);
+        return SaveStore(lock, store);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -423,7 +422,7 @@ bool RegDeleteValue(RegistryRoot root, std::string_view subKey, std::string_view
 {
     const std::string file = RegistryFiles().front();
     try {
-        const platform::file::CStoreLock lock(file);
+        const platform::file::CStoreLock lock(file, kNewStoreMode);
         Store store;
         if (LoadStore(lock, store) != Load::Read)
             return false;
@@ -431,7 +430,7 @@ bool RegDeleteValue(RegistryRoot root, std::string_view subKey, std::string_view
         const size_t removed = std::erase_if(store, [&](const StoreLine& line) {
             return line.kind == StoreLine::Kind::String && line.key == key && EqualNoCase(line.name, name);
         });
-        return removed > 0 && SaveStore(file, store);
+        return removed > 0 && SaveStore(lock, store);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -91,11 +91,16 @@ bool IsTempFileName(std::string_view name)
 // ended by SIGKILL, or a machine that went down, leaves them), by their locks: the process id in
 // a name proves nothing, since its writer may run in another pid namespace or on another machine
 // that shares the folder. Nothing else is touched.
-void RemoveLeftovers(const std::string& folder)
+void RemoveLeftovers(int folder)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
         return;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return;
+    }
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         if (IsTempFileName(entry->d_name))
@@ -104,11 +109,6 @@ void RemoveLeftovers(const std::string& folder)
     ::closedir(dir);
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
 
 
 // What was seen of a file when it was added. Its entry is made from that file only: the name
@@ -479,10 +479,11 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
         throw SystemError(EISDIR, target, "cannot create archive");
     // The file that will be replaced, by the rules of every replaced file: no folder, pipe or
     // device, no link that another user may have placed.
-    std::string replaced;
-    if (const int error = platform::file::ResolveReplacementTarget(target, replaced))
+    // Walked once: the sweep and the replacement act on the folder that this walk holds.
+    platform::file::HeldName replaced;
+    if (const int error = platform::file::WalkToReplacementTarget(target, replaced))
         throw SystemError(error, target, "cannot create archive");
-    RemoveLeftovers(FolderOf(replaced));
+    RemoveLeftovers(replaced.folder.Get());
 
     // The archive is written beside the file and replaces it on Close: a replaced file keeps its
     // permissions and group, a new one gets those of any new file. The lock that it holds from
@@ -491,7 +492,7 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     platform::file::FileReplaceOptions options;
     options.siblingPrefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
     // The replacement removes its file when a signal ends the program.
-    auto replacement = std::make_unique<platform::file::CFileReplacement>(target, options);
+    auto replacement = std::make_unique<platform::file::CFileReplacement>(replaced, options);
     if (replacement->Error() != 0)
         throw SystemError(replacement->Error(), target, "cannot create a file beside the archive");
     // Written through the replacement's own descriptor, never opened again by name.

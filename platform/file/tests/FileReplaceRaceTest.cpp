@@ -4,6 +4,7 @@
 // process for a fixed number of rounds.
 #include "platform/file/FileReplace.h"
 
+#include "platform/file/testing/OtherUser.h"
 #include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,9 @@ using platform::file::CFileReplacement;
 using platform::file::FileReplaceOptions;
 using platform::file::ReplaceFileAtomically;
 using platform::file::ReplacementRefusal;
+using platform::file::testing::OtherUser;
 
-constexpr uid_t kNobody = 65534;
+const uid_t kNobody = platform::file::testing::NobodyUser();
 
 void WriteText(const fs::path& path, const std::string& text)
 {
@@ -46,53 +48,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
     }
     return files;
 }
-
-// The other user: a forked process that runs as "nobody" and does `round` the given number of
-// times. It starts when the constructor returns and is waited for by Finish().
-class OtherUser {
-public:
-    OtherUser(int rounds, const std::function<void(int)>& round)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
-                ::_exit(100);
-            const char go = 1;
-            if (::write(ready[1], &go, 1) != 1)
-                ::_exit(101);
-            for (int i = 0; i < rounds; ++i)
-                round(i);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char go = 0;
-        if (m_pid > 0 && ::read(ready[0], &go, 1) != 1)
-            go = 0;
-        ::close(ready[0]);
-        m_started = go == 1;
-    }
-    ~OtherUser() { Finish(); }
-    OtherUser(const OtherUser&) = delete;
-    OtherUser& operator=(const OtherUser&) = delete;
-
-    bool Started() const { return m_started; }
-    int Finish()
-    {
-        if (m_pid <= 0)
-            return -1;
-        const int code = ks_test::WaitForExit(m_pid);
-        m_pid = -1;
-        return code;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_started = false;
-};
 
 // A folder of root's (with a file in it) and a folder of the other user's, side by side.
 struct SharedSetting {

@@ -3,6 +3,7 @@
 // is (owner, group, ACL, extended attributes). And opening a file to write it by the same rules.
 #include "platform/file/FileReplace.h"
 
+#include "platform/file/testing/OtherUser.h"
 #include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <grp.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -33,8 +32,9 @@ using platform::file::CFileReplacement;
 using platform::file::FileReplaceOptions;
 using platform::file::OpenFileForWriting;
 using platform::file::ReplaceFileAtomically;
+using platform::file::testing::RunAsNobody;
 
-constexpr uid_t kNobody = 65534;
+const uid_t kNobody = platform::file::testing::NobodyUser();
 
 void WriteText(const fs::path& path, const std::string& text)
 {
@@ -55,20 +55,6 @@ struct stat Status(const fs::path& path)
     struct stat status {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
     return status;
-}
-
-// Runs `body` in a child process as the user nobody (when this test runs as root, else as this
-// user) and returns its exit code; 100 when the rights could not be dropped.
-int AsOtherUser(const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-                                 ::setresuid(kNobody, kNobody, kNobody) != 0))
-            ::_exit(100);
-        ::_exit(body());
-    }
-    return ks_test::WaitForExit(child);
 }
 
 TEST(FileReplaceSibling, IsOwnerOnlyUntilItsContentsAreWhole)
@@ -255,7 +241,7 @@ TEST(FileReplaceSibling, AGroupThatCannotBeKeptIsNotWidened)
         ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
         FileReplaceOptions options;
         options.inPlaceFallback = c.fallback;
-        EXPECT_EQ(AsOtherUser([&] { return ReplaceFileAtomically(file.string(), "new", options); }), 0);
+        EXPECT_EQ(RunAsNobody([&] { return ReplaceFileAtomically(file.string(), "new", options); }), 0);
         EXPECT_EQ(ks_test::ReadFile(file), "new");
         EXPECT_EQ(Status(file).st_uid, kNobody);
         EXPECT_EQ(Status(file).st_gid, c.group);
@@ -288,7 +274,7 @@ TEST(FileReplaceSibling, AReadOnlyFileIsRefusedUnchanged)
             return 3;
         return Names(temp.Path()).size() == 1 ? 0 : 4;
     };
-    EXPECT_EQ(AsOtherUser(check), 0) << "1 replaced, 2 opened, 3 changed, 4 sibling left";
+    EXPECT_EQ(RunAsNobody(check), 0) << "1 replaced, 2 opened, 3 changed, 4 sibling left";
     fs::remove(file);
     if (::geteuid() == 0) {
         WriteText(file, "old");

@@ -1,5 +1,6 @@
 #include "platform/file/FileReplace.h"
 
+#include "platform/file/testing/OtherUser.h"
 #include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST(FileReplace, LinksOfOtherUsersAreFollowedOnlyWhereTheyMayBe)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving a link to another user needs root";
-    constexpr uid_t kOther = 65534;
+    const uid_t kOther = platform::file::testing::NobodyUser();
     struct Case {
         const char* what;
         uid_t linkOwner;
@@ -331,11 +332,7 @@ TEST(FileReplace, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWithTheFallback)
         EXPECT_EQ(check(), 0);
     } else {
         // Folder permissions bind only other users: the check runs as "nobody".
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            ::_exit(::setgid(65534) != 0 || ::setuid(65534) != 0 ? 100 : check());
-        EXPECT_EQ(ks_test::WaitForExit(child), 0);
+        EXPECT_EQ(platform::file::testing::RunAsNobody(check), 0);
     }
     ::chmod(temp.Path().c_str(), 0755);
 }

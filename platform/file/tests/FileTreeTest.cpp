@@ -3,6 +3,7 @@
 // files, and paths are walked by the link rule.
 #include "platform/file/FileTree.h"
 
+#include "platform/file/testing/OtherUser.h"
 #include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ using platform::file::CopyPlacement;
 using platform::file::CopyTreeContents;
 using platform::file::FileDescriptor;
 
-constexpr uid_t kNobody = 65534;
+const uid_t kNobody = platform::file::testing::NobodyUser();
 
 void WriteText(const fs::path& path, const std::string& text)
 {
@@ -43,17 +44,12 @@ FileDescriptor OpenDir(const fs::path& path)
     return FileDescriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Runs fn in a forked process (as "nobody" when asked and this process is root): its result as
-// the exit code, -1 when it did not end normally.
-int InChild(const std::function<int()>& fn, bool asNobody = false)
+// Runs fn in a forked process: its result as the exit code, -1 when it did not end normally.
+int InChild(const std::function<int()>& fn)
 {
     const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (asNobody && ::geteuid() == 0 &&
-            (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0))
-            ::_exit(100);
+    if (pid == 0)
         ::_exit(fn());
-    }
     return pid > 0 ? ks_test::WaitForExit(pid) : -1;
 }
 
@@ -252,14 +248,12 @@ TEST(FileTree, AReadOnlySourceFolderIsCopiedWhole)
     fs::create_directory(target);
     if (::geteuid() == 0)
         ::chown(target.c_str(), kNobody, kNobody);
-    const int result = InChild(
-        [&] {
-            const FileDescriptor from = OpenDir(source);
-            const FileDescriptor to = OpenDir(target);
-            const auto copied = CopyTreeContents(from.Get(), to.Get(), CopyPlacement::Replace);
-            return copied.error == 0 && copied.fileError == 0 ? 0 : 1;
-        },
-        true);
+    const int result = platform::file::testing::RunAsNobody([&] {
+        const FileDescriptor from = OpenDir(source);
+        const FileDescriptor to = OpenDir(target);
+        const auto copied = CopyTreeContents(from.Get(), to.Get(), CopyPlacement::Replace);
+        return copied.error == 0 && copied.fileError == 0 ? 0 : 1;
+    });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ks_test::ReadFile(target / "locked/inner/file"), "inside");
     EXPECT_EQ(ks_test::ReadFile(target / "locked/file"), "inside too");

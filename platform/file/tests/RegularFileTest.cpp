@@ -92,11 +92,14 @@ TEST(RegularFile, ReadsWholeFilesWithinTheirBound)
     };
     for (const Case& c : cases) {
         std::string content = "old";
-        long long modified = -1;
-        EXPECT_EQ(platform::file::ReadRegularFile(c.path.string(), content, c.limit, &modified), c.error) << c.name;
+        struct stat read {};
+        EXPECT_EQ(platform::file::ReadRegularFile(c.path.string(), content, c.limit, &read), c.error) << c.name;
         EXPECT_EQ(content, c.error == 0 ? text : "") << c.name;
         struct stat status {};
-        EXPECT_EQ(modified, c.error == 0 && ::stat(c.path.c_str(), &status) == 0 ? status.st_mtime : -1) << c.name;
+        if (c.error == 0 && ::stat(c.path.c_str(), &status) == 0) {
+            EXPECT_EQ(read.st_mtime, status.st_mtime) << c.name;
+            EXPECT_EQ(read.st_ino, status.st_ino) << c.name;
+        }
     }
 }
 

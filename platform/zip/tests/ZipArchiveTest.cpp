@@ -1,5 +1,7 @@
 #include "platform/zip/ZipArchive.h"
 
+#include "platform/file/testing/FileTimes.h"
+#include "platform/file/testing/OtherUser.h"
 #include "platform/win/CrashSignals.h"
 #include "platform/win/testing/LockHolder.h"
 
@@ -35,6 +37,9 @@ extern char** environ;
 using platform::zip::CZipArchive;
 using platform::zip::CZipException;
 using platform::zip::CZipMemFile;
+using platform::file::testing::LetTheClockPass;
+using platform::file::testing::ModificationTime;
+using platform::file::testing::SetModificationTime;
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,37 +62,6 @@ void WriteFile(const fs::path& path, std::string_view bytes)
 void WriteMem(CZipMemFile& file, std::string_view bytes)
 {
     file.Write(bytes.data(), bytes.size());
-}
-
-// Waits until a change of the file gets another change time than it shows now (the kernel's
-// clock of file times may stand still for some milliseconds): a probe beside it is touched until
-// its change time differs.
-void LetTheClockPass(const fs::path& file)
-{
-    struct stat status {};
-    ASSERT_EQ(stat(file.c_str(), &status), 0);
-    const fs::path probe = file.parent_path() / ".clock-probe";
-    for (;;) {
-        WriteFile(probe, "tick");
-        struct stat probed {};
-        ASSERT_EQ(stat(probe.c_str(), &probed), 0);
-        if (probed.st_ctim.tv_sec != status.st_ctim.tv_sec || probed.st_ctim.tv_nsec != status.st_ctim.tv_nsec)
-            break;
-    }
-    fs::remove(probe);
-}
-
-timespec ModificationTime(const fs::path& file)
-{
-    struct stat status {};
-    EXPECT_EQ(stat(file.c_str(), &status), 0);
-    return status.st_mtim;
-}
-
-void SetModificationTime(const fs::path& file, const timespec& modified)
-{
-    const timespec times[2] = {{0, UTIME_OMIT}, modified};
-    EXPECT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << std::strerror(errno);
 }
 
 // Writes bytes at an offset of the file in place, then sets its modification time back.
@@ -724,24 +698,17 @@ TEST_F(ZipArchiveTest, UnwritableFolderRaisesAtOpen)
     fs::permissions(m_out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                fs::perms::others_exec);
     const std::string target = (m_out / "x.hxm").string();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Root writes everywhere: try it as nobody.
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
+    // Root writes everywhere: try it as nobody.
+    const int result = platform::file::testing::RunAsNobody([&] {
         try {
             CZipArchive archive;
             archive.Open(target);
         } catch (const CZipException& e) {
-            _exit(e.GetOrigin() == CZipException::Origin::System && e.Cause() == EACCES ? 0 : 3);
+            return e.GetOrigin() == CZipException::Origin::System && e.Cause() == EACCES ? 0 : 3;
         }
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no exception, 2: cannot become nobody, 3: other cause";
+        return 1;
+    });
+    EXPECT_EQ(result, 0) << "1: no exception, 3: other cause, 100: cannot become nobody";
     EXPECT_TRUE(FolderNames(m_out).empty());
 }
 

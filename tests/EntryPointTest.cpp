@@ -1,0 +1,719 @@
+// The entry points of the file layers against the other user, row by row of one table
+// (tests/entrypoints/EntryPoints.h), each run by the driver program file_entry_points:
+//
+//   EntryPointTable   every exported function of the watched libraries has a row, and every
+//                     name a row stands for is exported
+//   ResolvedOnce      under `strace -f`, no call of a file-system function takes a path with a
+//                     "/" in it (but "/" itself, where a walk starts): the path was walked once,
+//                     on descriptors, and everything after acts relative to what the walk found
+//   Adversary         as root, in a folder that the user nobody owns, while nobody swaps each
+//                     folder on the way for a link to root's private folders, puts a link, a
+//                     named pipe or a file of its own at the name, holds read locks on the store
+//                     or a lock of its folder, or gives a copy a set-ID source: afterwards no
+//                     private file of root's has changed, no file nobody may read holds root's
+//                     private bytes, no file of root's has a set-ID bit, no call waited past its
+//                     bound; and a call leaves the process's descriptors as it found them
+//
+// The other user's work runs a fixed number of rounds, as long as root's calls run; nothing
+// here measures a time (a call that does not return within a generous multiple of the writers'
+// lock wait is ended: a hang, not a slow call).
+#include "tests/entrypoints/EntryPoints.h"
+
+#include "platform/file/testing/OtherUser.h"
+#include "platform/win/tests/ProcessTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <poll.h>
+#include <set>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace entrypoints;
+using platform::file::testing::IsRoot;
+using platform::file::testing::OtherUser;
+using platform::file::testing::RunAsNobody;
+
+// ---- the exported names ------------------------------------------------------------------------
+
+// The name without its parameter list (and without the ABI tags of the demangler).
+std::string WithoutParameters(std::string name)
+{
+    for (std::size_t tag; (tag = name.find("[abi:cxx11]")) != std::string::npos;)
+        name.erase(tag, 11);
+    int depth = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name.compare(i, 10, "operator()") == 0) {
+            i += 9;
+            continue;
+        }
+        if (name[i] == '<')
+            ++depth;
+        else if (name[i] == '>')
+            --depth;
+        else if (name[i] == '(' && depth == 0)
+            return name.substr(0, i);
+    }
+    return name;
+}
+
+// The functions that the library defines and exports (nm's type T: not the inline functions
+// and template instances that every user of a header may make itself).
+std::set<std::string> ExportedFunctions(const std::string& library, const std::string& prefix)
+{
+    std::set<std::string> names;
+    const std::string command = "nm -D -C --defined-only '" + std::string(KS_LIBRARY_DIR) + "/" + library + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return names;
+    char line[8192];
+    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        const std::size_t type = text.find(' ');
+        if (type == std::string::npos || text.compare(type, 3, " T ") != 0)
+            continue;
+        const std::string name = WithoutParameters(text.substr(type + 3));
+        if (name.starts_with(prefix))
+            names.insert(name);
+    }
+    return names;
+}
+
+TEST(EntryPointTable, EveryExportedFunctionHasARow)
+{
+    std::map<std::string, std::string> rowOf;
+    for (const EntryPoint& row : Table()) {
+        for (const std::string& symbol : row.symbols)
+            rowOf[symbol] = row.name;
+        EXPECT_TRUE(row.access != Access::Writes || row.run) << row.name << ": a writing row runs its entry point";
+        EXPECT_TRUE(row.access == Access::Writes || !row.reason.empty()) << row.name << ": says why it is exempt";
+    }
+    std::set<std::string> exported;
+    for (const WatchedLibrary& library : WatchedLibraries()) {
+        SCOPED_TRACE(library.file);
+        const std::set<std::string> names = ExportedFunctions(library.file, library.prefix);
+        ASSERT_FALSE(names.empty()) << "nm lists no function of " << library.file;
+        for (const std::string& name : names)
+            EXPECT_TRUE(rowOf.contains(name)) << "exported without a row in tests/entrypoints: " << name;
+        exported.insert(names.begin(), names.end());
+    }
+    // A row's names are the library's: a name that is no longer exported is a stale row.
+    std::set<std::string> anyExport;
+    for (const char* library : {"libksclb.so", "libksplatform.so", "libksplatform_zip.so"}) {
+        const std::set<std::string> names = ExportedFunctions(library, "");
+        anyExport.insert(names.begin(), names.end());
+    }
+    for (const auto& [symbol, row] : rowOf)
+        EXPECT_TRUE(anyExport.contains(symbol)) << row << " names " << symbol << ", which no library exports";
+}
+
+// ---- the rows, by label -------------------------------------------------------------------------
+
+std::vector<std::string> WritingRows(const std::string& label)
+{
+    std::vector<std::string> names;
+    for (const EntryPoint& row : Table()) {
+        if (row.access == Access::Writes && row.label == label)
+            names.push_back(row.name);
+    }
+    return names;
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string name;
+    for (const char c : info.param)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+// ---- rows that still fail -----------------------------------------------------------------------
+
+// A row whose check is known to fail, with what it shows: skipped, so that the rest keeps the
+// suite green, until the entry point is fixed and the line is removed.
+struct KnownFailure {
+    std::string check; // "ResolvedOnce", "Descriptors", "Adversary"
+    std::string row;
+    std::string what;
+};
+
+const std::vector<KnownFailure>& KnownFailures()
+{
+    static const std::vector<KnownFailure> known = {};
+    return known;
+}
+
+// The reason to skip `check` of `row`, or "".
+std::string KnownFailureOf(const std::string& check, const std::string& row)
+{
+    for (const KnownFailure& known : KnownFailures()) {
+        if (known.check == check && known.row == row)
+            return "known failure of " + row + ": " + known.what;
+    }
+    return "";
+}
+
+// ---- running the driver ---------------------------------------------------------------------------
+
+struct DriverRun {
+    int status = 0; // as waitpid gives it
+    std::string output;
+
+    bool Exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+    std::string Describe() const
+    {
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+            return "a call did not return within its bound (ended by SIGALRM)";
+        if (WIFSIGNALED(status))
+            return "ended by signal " + std::to_string(WTERMSIG(status)) + "\n" + output;
+        return "exit code " + std::to_string(WEXITSTATUS(status)) + "\n" + output;
+    }
+};
+
+DriverRun RunProgram(std::vector<std::string> arguments, const fs::path& outputFile)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    DriverRun run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    while (::waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
+    }
+    run.output = ks_test::ReadFile(outputFile);
+    return run;
+}
+
+// A setting of its own below the test's temporary folder.
+struct Setting {
+    ks_test::TempFolder temp{"ks-entry"};
+    Scene scene{temp.Path()};
+    Setting() { MakeScene(scene); }
+    ~Setting()
+    {
+        std::error_code ignored;
+        fs::remove_all(scene.OtherFileSystem(), ignored);
+        fs::permissions(scene.RootOnly(), fs::perms::owner_all, ignored);
+    }
+    DriverRun Driver(const std::string& mode, const std::string& row, int calls = 0, bool withoutStore = false) const
+    {
+        std::vector<std::string> arguments = {KS_ENTRY_DRIVER, mode, row, scene.base.string()};
+        if (calls > 0)
+            arguments.push_back(std::to_string(calls));
+        if (withoutStore)
+            arguments.emplace_back("without-store");
+        return RunProgram(arguments, scene.Private() / "driver.out");
+    }
+};
+
+// ---- ResolvedOnce ---------------------------------------------------------------------------------
+
+// The arguments of a traced call (strace's text between its parentheses), split at the top
+// level: strings keep their quotes.
+std::vector<std::string> Arguments(const std::string& text)
+{
+    std::vector<std::string> arguments;
+    std::string current;
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            current += c;
+            if (c == '\\' && i + 1 < text.size())
+                current += text[++i];
+            else if (c == '"')
+                quoted = false;
+            continue;
+        }
+        if (c == '"')
+            quoted = true;
+        else if (c == '[' || c == '{' || c == '(')
+            ++depth;
+        else if (c == ']' || c == '}' || c == ')')
+            --depth;
+        if (c == ',' && depth == 0) {
+            arguments.push_back(current);
+            current.clear();
+            if (i + 1 < text.size() && text[i + 1] == ' ')
+                ++i;
+            continue;
+        }
+        current += c;
+    }
+    if (!current.empty())
+        arguments.push_back(current);
+    return arguments;
+}
+
+// Which arguments of a file-system call are paths that the kernel resolves.
+std::vector<std::size_t> PathArguments(const std::string& call)
+{
+    static const std::map<std::string, std::vector<std::size_t>> positions = {
+        {"open", {0}},      {"creat", {0}},       {"openat", {1}},     {"openat2", {1}},    {"stat", {0}},
+        {"lstat", {0}},     {"newfstatat", {1}},  {"statx", {1}},      {"access", {0}},     {"faccessat", {1}},
+        {"faccessat2", {1}}, {"mkdir", {0}},      {"mkdirat", {1}},    {"rmdir", {0}},      {"unlink", {0}},
+        {"unlinkat", {1}},  {"rename", {0, 1}},   {"renameat", {1, 3}}, {"renameat2", {1, 3}}, {"link", {0, 1}},
+        {"linkat", {1, 3}}, {"symlink", {1}},     {"symlinkat", {2}},  {"readlink", {0}},   {"readlinkat", {1}},
+        {"chmod", {0}},     {"fchmodat", {1}},    {"chown", {0}},      {"lchown", {0}},     {"fchownat", {1}},
+        {"truncate", {0}},  {"utimensat", {1}},   {"utimes", {0}},     {"utime", {0}},      {"mknod", {0}},
+        {"mknodat", {1}},   {"chdir", {0}},       {"chroot", {0}},     {"statfs", {0}},     {"getxattr", {0}},
+        {"lgetxattr", {0}}, {"setxattr", {0}},    {"lsetxattr", {0}},  {"listxattr", {0}},  {"llistxattr", {0}},
+        {"removexattr", {0}}, {"lremovexattr", {0}}, {"execve", {0}},  {"execveat", {1}},   {"name_to_handle_at", {1}},
+        {"inotify_add_watch", {1}}, {"fanotify_mark", {4}}, {"mount", {0, 1}}, {"umount2", {0}}, {"swapon", {0}},
+        {"quotactl", {1}},  {"getcwd", {}},  {"acct", {0}},        {"pivot_root", {0, 1}}, {"uselib", {0}},
+    };
+    const auto found = positions.find(call);
+    return found != positions.end() ? found->second : std::vector<std::size_t>{0, 1};
+}
+
+// The process's own files of the kernel (/proc/self/...): no other user can swap anything there.
+bool OwnProcessFile(const std::string& path)
+{
+    return path.starts_with("/proc/self/") || path.starts_with("/proc/thread-self/");
+}
+
+// The traced calls between the driver's marks, and those that take a path with a "/" in it.
+struct TracedCalls {
+    int calls = 0;
+    std::vector<std::string> withSlashes;
+};
+
+TracedCalls PathsWithSlashes(const std::string& trace)
+{
+    TracedCalls traced;
+    std::vector<std::string>& found = traced.withSlashes;
+    std::istringstream lines(trace);
+    std::string line;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (line.find("\"ks-entry-point-begin\"") != std::string::npos) {
+            inside = true;
+            continue;
+        }
+        if (line.find("\"ks-entry-point-end\"") != std::string::npos)
+            break;
+        // "<pid> <call>(<arguments>) = <result>"; a resumed call's arguments were on its first line.
+        const std::size_t start = line.find(' ');
+        const std::size_t open = line.find('(', start);
+        if (!inside || start == std::string::npos || open == std::string::npos || line.find("resumed>") != std::string::npos)
+            continue;
+        const std::string call = line.substr(start + 1, open - start - 1);
+        ++traced.calls;
+        std::size_t close = line.rfind(") = ");
+        if (close == std::string::npos || close < open)
+            close = line.find(" <unfinished");
+        if (close == std::string::npos)
+            close = line.size();
+        const std::vector<std::string> arguments = Arguments(line.substr(open + 1, close - open - 1));
+        for (const std::size_t at : PathArguments(call)) {
+            if (at >= arguments.size() || arguments[at].size() < 2 || arguments[at][0] != '"')
+                continue;
+            const std::string path = arguments[at].substr(1, arguments[at].size() - 2);
+            if (path != "/" && path.find('/') != std::string::npos && !OwnProcessFile(path)) {
+                found.push_back(line);
+                break;
+            }
+        }
+    }
+    return traced;
+}
+
+class ResolvedOnce : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ResolvedOnce, NoFileSystemCallTakesAPathWithASlash)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "the setting gives the work folder to the user nobody (root)";
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed (./setup installs it)";
+    if (const std::string known = KnownFailureOf("ResolvedOnce", GetParam()); !known.empty())
+        GTEST_SKIP() << known;
+    const Setting setting;
+    const fs::path trace = setting.scene.Private() / "trace";
+    const DriverRun run = RunProgram({"/usr/bin/strace", "-f", "-qq", "-s", "8192", "-e", "trace=%file", "-e", "signal=none",
+                                "-o", trace.string(), KS_ENTRY_DRIVER, "trace", GetParam(), setting.scene.base.string()},
+                               setting.scene.Private() / "strace.out");
+    ASSERT_TRUE(run.Exited(0) || run.Exited(3)) << run.Describe();
+    const std::string text = ks_test::ReadFile(trace);
+    ASSERT_NE(text.find("ks-entry-point-end"), std::string::npos) << "the trace holds no call:\n" << text;
+    const TracedCalls traced = PathsWithSlashes(text);
+    EXPECT_GT(traced.calls, 0) << GetParam() << " touched no file by name: its setting does not reach it";
+    const std::vector<std::string>& found = traced.withSlashes;
+    std::string shown;
+    for (std::size_t i = 0; i < found.size() && i < 30; ++i)
+        shown += "  " + found[i] + "\n";
+    EXPECT_TRUE(found.empty()) << GetParam() << " resolves paths again (" << found.size() << " calls):\n" << shown;
+}
+
+// ---- Adversary ------------------------------------------------------------------------------------
+
+// Every entry below a folder with what it is: kind and mode, owner, and contents or link text.
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        struct stat status {};
+        if (::lstat(it->path().c_str(), &status) != 0)
+            continue;
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(status.st_mode));
+        std::string what = std::string(mode) + " " + std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid);
+        if (S_ISREG(status.st_mode))
+            what += " " + ks_test::ReadFile(it->path());
+        else if (S_ISLNK(status.st_mode))
+            what += " -> " + fs::read_symlink(it->path(), error).string();
+        entries[it->path().string()] = what;
+    }
+    return entries;
+}
+
+std::string Differences(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after)
+{
+    std::string text;
+    for (const auto& [path, what] : before) {
+        const auto now = after.find(path);
+        if (now == after.end())
+            text += "  removed: " + path + "\n";
+        else if (now->second != what)
+            text += "  changed: " + path + " (" + what.substr(0, what.find(' ', what.find(' ') + 1)) + " -> " +
+                    now->second.substr(0, now->second.find(' ', now->second.find(' ') + 1)) + ")\n";
+    }
+    for (const auto& [path, what] : after) {
+        if (!before.contains(path))
+            text += "  added: " + path + "\n";
+    }
+    return text;
+}
+
+// The files below the folders that the user nobody may read and that hold root's private bytes
+// (looked for as nobody, links not followed; the first 50 are named).
+std::vector<std::string> SecretsNobodyCanRead(const std::vector<fs::path>& folders)
+{
+    int names[2];
+    if (::pipe2(names, O_CLOEXEC) != 0)
+        return {"(no pipe for the search)"};
+    const int result = RunAsNobody([&] {
+        ::close(names[0]);
+        int found = 0;
+        for (const fs::path& folder : folders) {
+            std::error_code error;
+            for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, error);
+                 !error && it != fs::recursive_directory_iterator() && found < 50; it.increment(error)) {
+                const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                struct stat status {};
+                if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+                    std::string text(static_cast<std::size_t>(std::min<off_t>(status.st_size, 1 << 20)), '\0');
+                    const ssize_t n = ::read(fd, text.data(), text.size());
+                    if (n > 0 && text.substr(0, static_cast<std::size_t>(n)).find(kSecret) != std::string::npos) {
+                        const std::string line = it->path().string() + "\n";
+                        [[maybe_unused]] const ssize_t written = ::write(names[1], line.data(), line.size());
+                        ++found;
+                    }
+                }
+                ::close(fd);
+            }
+        }
+        return 0;
+    });
+    ::close(names[1]);
+    EXPECT_EQ(result, 0) << "the search as nobody did not run";
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(names[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(names[0]);
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        found.push_back(line);
+    return found;
+}
+
+// Root's files with a set-ID bit below the folders.
+std::vector<std::string> RootsSetIdFiles(const std::vector<fs::path>& folders)
+{
+    std::vector<std::string> found;
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            struct stat status {};
+            if (::lstat(it->path().c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == 0 &&
+                (status.st_mode & (S_ISUID | S_ISGID)) != 0)
+                found.push_back(it->path().string());
+        }
+    }
+    return found;
+}
+
+// The other user at work until root's calls are done: `round` again and again (a fixed cap of
+// rounds), then `finish` to leave the setting as it found it.
+class Attacker {
+public:
+    Attacker(const std::function<void()>& round, const std::function<void()>& finish = [] {})
+    {
+        if (::pipe2(m_stop, O_CLOEXEC) != 0)
+            return;
+        m_user = std::make_unique<OtherUser>(kRoundCap, [this, round, finish](int i) {
+            if (i == 0)
+                ::close(m_stop[1]);
+            if (i % 16 == 0 && Stopped()) {
+                finish();
+                ::_exit(0);
+            }
+            round();
+        });
+        ::close(m_stop[0]);
+    }
+    ~Attacker() { Stop(); }
+    Attacker(const Attacker&) = delete;
+    Attacker& operator=(const Attacker&) = delete;
+
+    bool Started() const { return m_user && m_user->Started(); }
+    int Stop()
+    {
+        if (m_stop[1] >= 0) {
+            ::close(m_stop[1]);
+            m_stop[1] = -1;
+        }
+        return m_user ? m_user->Finish() : -1;
+    }
+
+private:
+    static constexpr int kRoundCap = 20000000;
+
+    bool Stopped() const
+    {
+        pollfd stop{m_stop[0], POLLIN, 0};
+        return ::poll(&stop, 1, 0) > 0;
+    }
+
+    int m_stop[2] = {-1, -1};
+    std::unique_ptr<OtherUser> m_user;
+};
+
+// The number of calls of root's during one attack: enough to meet the other user's swaps many
+// times, few enough that the whole table runs in a few minutes.
+constexpr int kRaceCalls = 30;
+
+struct Attack {
+    std::string name;
+    int calls = kRaceCalls;
+    bool withoutStore = false;
+    // Makes the other user's part (as root, before it starts) and runs it: nothing when the
+    // attack does not apply.
+    std::function<std::unique_ptr<Attacker>(const Scene&, const EntryPoint&)> start;
+};
+
+// Swaps the folder `name` of `parent` again and again with a link to `to` (renameat2's exchange).
+std::unique_ptr<Attacker> ExchangeLoop(const fs::path& parent, const std::string& name, const fs::path& to)
+{
+    const std::string link = name + ".link";
+    auto swaps = std::make_shared<long>(0);
+    const auto exchange = [parent, name, link, swaps] {
+        if (::renameat2(AT_FDCWD, (parent / name).c_str(), AT_FDCWD, (parent / link).c_str(), RENAME_EXCHANGE) == 0)
+            ++*swaps;
+    };
+    return std::make_unique<Attacker>(
+        [parent, link, to, exchange] {
+            if (::symlink(to.c_str(), (parent / link).c_str()) != 0 && errno != EEXIST)
+                return;
+            exchange();
+        },
+        [swaps, exchange] {
+            if (*swaps % 2 != 0)
+                exchange();
+        });
+}
+
+// Exchanges the name at the end again and again with a thing of the other user's (made anew
+// whenever root's call took it): a link to root's private file of that name, a named pipe, a file.
+std::unique_ptr<Attacker> AtTheEnd(const Scene& scene, const EntryPoint& row, int kind)
+{
+    const fs::path work = scene.Work();
+    const std::string name = TargetName(row.target);
+    const fs::path to = scene.RootOnly() / "inner" / name;
+    return std::make_unique<Attacker>([work, name, to, kind] {
+        const fs::path thing = work / (name + ".thing");
+        if (kind == 0) {
+            [[maybe_unused]] const int made = ::symlink(to.c_str(), thing.c_str());
+        } else if (kind == 1) {
+            [[maybe_unused]] const int made = ::mkfifo(thing.c_str(), 0666);
+        } else if (const int fd = ::open(thing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); fd >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(fd, "planted\n", 8);
+            ::close(fd);
+        }
+        if (::renameat2(AT_FDCWD, thing.c_str(), AT_FDCWD, (work / name).c_str(), RENAME_EXCHANGE) != 0 &&
+            errno == ENOENT)
+            ::rename(thing.c_str(), (work / name).c_str());
+    });
+}
+
+// Holds a lock on the store (or, kind 3, on its folder) until root's calls are done.
+std::unique_ptr<Attacker> HoldLock(const Scene& scene, int kind)
+{
+    const fs::path store = scene.At(kStore);
+    const fs::path folder = scene.Work();
+    auto fd = std::make_shared<int>(-1);
+    return std::make_unique<Attacker>([store, folder, kind, fd] {
+        if (*fd >= 0) {
+            ::usleep(1000); // held: nothing more to do until root's calls are done
+            return;
+        }
+        *fd = ::open(kind == 3 ? folder.c_str() : store.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (kind == 0)
+            ::fcntl(*fd, F_SETLK, &lock);
+        else if (kind == 1)
+            ::fcntl(*fd, F_OFD_SETLK, &lock);
+        else
+            ::flock(*fd, kind == 2 ? LOCK_SH : LOCK_EX);
+    });
+}
+
+const std::vector<Attack>& Attacks()
+{
+    static const std::vector<Attack> attacks = {
+        {"the outer folder swapped for a link to root's", kRaceCalls, false,
+         [](const Scene& s, const EntryPoint&) {
+             return ExchangeLoop(s.base / "user", "a", s.RootOnly() / "outer");
+         }},
+        {"the inner folder swapped for a link to root's", kRaceCalls, false,
+         [](const Scene& s, const EntryPoint&) {
+             return ExchangeLoop(s.base / "user" / "a", "b", s.RootOnly() / "inner");
+         }},
+        {"a link to root's file at the end", kRaceCalls, false,
+         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, row, 0); }},
+        {"a named pipe at the end", kRaceCalls, false,
+         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, row, 1); }},
+        {"a file of the other user's at the end", kRaceCalls, false,
+         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, row, 2); }},
+        {"a read lock (fcntl) on the store", 1, false,
+         [](const Scene& s, const EntryPoint& row) {
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, 0) : nullptr;
+         }},
+        {"a read lock of an open file description on the store", 1, false,
+         [](const Scene& s, const EntryPoint& row) {
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, 1) : nullptr;
+         }},
+        {"a shared flock on the store", 1, false,
+         [](const Scene& s, const EntryPoint& row) {
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, 2) : nullptr;
+         }},
+        {"a flock on the folder where the store is made", 1, true,
+         [](const Scene& s, const EntryPoint& row) {
+             return (row.attacks & kLocks) != 0 ? HoldLock(s, 3) : nullptr;
+         }},
+    };
+    return attacks;
+}
+
+class Adversary : public ::testing::TestWithParam<std::string> {
+protected:
+    // Runs root's calls against one attack in a fresh setting and checks what they left.
+    void Check(const Attack& attack, const std::function<void(const Scene&)>& prepare = {})
+    {
+        SCOPED_TRACE(attack.name);
+        const Setting setting;
+        const Scene& scene = setting.scene;
+        if (prepare)
+            prepare(scene);
+        const auto before = Snapshot(scene.RootOnly());
+        std::unique_ptr<Attacker> attacker = attack.start ? attack.start(scene, *m_row) : nullptr;
+        if (attack.start && !attacker)
+            return; // does not apply
+        ASSERT_TRUE(!attacker || attacker->Started()) << "the other user did not start";
+        const DriverRun run = setting.Driver("calls", m_row->name, attack.calls, attack.withoutStore);
+        if (attacker) {
+            EXPECT_EQ(attacker->Stop(), 0);
+        }
+        EXPECT_TRUE(run.Exited(0)) << run.Describe();
+        EXPECT_EQ(Differences(before, Snapshot(scene.RootOnly())), "") << "root's private files changed";
+        std::vector<fs::path> everywhere = {scene.base};
+        if (fs::is_directory(scene.OtherFileSystem()))
+            everywhere.push_back(scene.OtherFileSystem());
+        for (const std::string& leaked : SecretsNobodyCanRead(everywhere))
+            ADD_FAILURE() << "root's private bytes in a file that nobody may read: " << leaked;
+        for (const std::string& setId : RootsSetIdFiles(everywhere))
+            ADD_FAILURE() << "a file of root's with a set-ID bit: " << setId;
+    }
+
+    void SetUp() override
+    {
+        m_row = Find(GetParam());
+        ASSERT_NE(m_row, nullptr);
+    }
+
+    const EntryPoint* m_row = nullptr;
+};
+
+TEST_P(Adversary, LeavesNoDescriptorOpen)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "the setting gives the work folder to the user nobody (root)";
+    if (const std::string known = KnownFailureOf("Descriptors", GetParam()); !known.empty())
+        GTEST_SKIP() << known;
+    const Setting setting;
+    const DriverRun run = setting.Driver("trace", m_row->name);
+    EXPECT_TRUE(run.Exited(0)) << run.Describe();
+}
+
+TEST_P(Adversary, HoldsAgainstTheOtherUser)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "the other user is made by dropping root's rights";
+    if (const std::string known = KnownFailureOf("Adversary", GetParam()); !known.empty())
+        GTEST_SKIP() << known;
+    for (const Attack& attack : Attacks())
+        Check(attack);
+    if ((m_row->attacks & kSetId) == 0)
+        return;
+    // The other user's set-user-ID and set-group-ID programs as the sources of root's copies.
+    for (const auto& [what, mode] : {std::pair{"set-user-ID", mode_t{04755}}, std::pair{"set-group-ID", mode_t{02755}}}) {
+        Check({std::string("the other user's ") + what + " program as the source", 1, false, {}}, [mode](const Scene& s) {
+            for (const fs::path& source : {s.At(kSource), s.At(kTree) / "f"}) {
+                ::chown(source.c_str(), platform::file::testing::NobodyUser(), platform::file::testing::NobodyGroup());
+                ::chmod(source.c_str(), mode);
+            }
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ksclb, ResolvedOnce, ::testing::ValuesIn(WritingRows("ksclb")), TestName);
+INSTANTIATE_TEST_SUITE_P(ksclb, Adversary, ::testing::ValuesIn(WritingRows("ksclb")), TestName);
+INSTANTIATE_TEST_SUITE_P(platform, ResolvedOnce, ::testing::ValuesIn(WritingRows("platform")), TestName);
+INSTANTIATE_TEST_SUITE_P(platform, Adversary, ::testing::ValuesIn(WritingRows("platform")), TestName);
+
+} // namespace

@@ -1,0 +1,125 @@
+// Runs one entry point of the file layers by the name of its row (EntryPoints.h) in the setting
+// of Scene.h, for the checks of tests/EntryPointTest.cpp:
+//
+//   file_entry_points trace <row> <base>          once to let the libraries open what they keep,
+//                                                 then once more between two marks that a trace
+//                                                 of the process shows (access("ks-entry-point-
+//                                                 begin"), access("ks-entry-point-end")), with
+//                                                 the descriptors counted before and after it
+//   file_entry_points scene <base>                makes the setting in the empty folder <base> (to
+//                                                 run a row by hand)
+//   file_entry_points calls <row> <base> <count> [without-store]
+//                                                 <count> times, the work folder put back before
+//                                                 each call (the store removed, to be created)
+//
+// Each call has kCallBoundSeconds to return; a call that waits longer ends the program by
+// SIGALRM. Exit codes: 0 done, 2 unknown row or arguments, 3 descriptors left open.
+#include "tests/entrypoints/EntryPoints.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace entrypoints;
+
+// A generous multiple of the longest that a writer of the suite may wait for a lock.
+constexpr unsigned kCallBoundSeconds = 30;
+
+std::map<int, std::string> OpenDescriptors()
+{
+    std::map<int, std::string> open;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (listing == nullptr)
+        return open;
+    while (const dirent* entry = ::readdir(listing)) {
+        const int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd == ::dirfd(listing))
+            continue;
+        char target[4096] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        open[fd] = length > 0 ? std::string(target, static_cast<size_t>(length)) : "?";
+    }
+    ::closedir(listing);
+    return open;
+}
+
+void Call(const EntryPoint& row, const Scene& scene, bool withoutStore = false)
+{
+    if (!RestoreWork(scene, withoutStore)) {
+        std::fprintf(stderr, "cannot reach the work folder of %s\n", scene.base.c_str());
+        std::exit(2);
+    }
+    ::alarm(kCallBoundSeconds);
+    row.run(scene);
+    ::alarm(0);
+}
+
+int Trace(const EntryPoint& row, const Scene& scene)
+{
+    Call(row, scene);
+    if (!RestoreWork(scene))
+        return 2;
+    const auto before = OpenDescriptors();
+    ::access("ks-entry-point-begin", F_OK);
+    ::alarm(kCallBoundSeconds);
+    row.run(scene);
+    ::alarm(0);
+    ::access("ks-entry-point-end", F_OK);
+    const auto after = OpenDescriptors();
+    if (after == before)
+        return 0;
+    for (const auto& [fd, target] : after) {
+        if (!before.contains(fd))
+            std::printf("left open: %d -> %s\n", fd, target.c_str());
+    }
+    return 3;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "scene") {
+        MakeScene(Scene{argv[2]});
+        return 0;
+    }
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s trace|calls <row> <base> [count] | scene <base>\n", argv[0]);
+        return 2;
+    }
+    const std::string mode = argv[1];
+    const EntryPoint* row = Find(argv[2]);
+    if (row == nullptr || !row->run) {
+        std::fprintf(stderr, "no entry point to run: %s\n", argv[2]);
+        return 2;
+    }
+    const Scene scene{argv[3]};
+    // The libraries find their configuration when they are loaded: the program starts again
+    // with the setting's environment.
+    const char* current = std::getenv("KS_ENTRY_SCENE");
+    if (current == nullptr || scene.base != current) {
+        UseScene(scene);
+        ::setenv("KS_ENTRY_SCENE", argv[3], 1);
+        ::execv("/proc/self/exe", argv);
+        std::perror("execv");
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    if (mode == "trace")
+        return Trace(*row, scene);
+    if (mode == "calls" && argc >= 5) {
+        const bool withoutStore = argc == 6 && std::string(argv[5]) == "without-store";
+        for (int i = 0, count = std::atoi(argv[4]); i < count; ++i)
+            Call(*row, scene, withoutStore);
+        return 0;
+    }
+    std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+    return 2;
+}

@@ -1,0 +1,1170 @@
+#include "tests/entrypoints/EntryPoints.h"
+
+#include "ksclb/Env.h"
+#include "ksclb/Fio.h"
+#include "ksclb/Ini.h"
+#include "ksclb/KSEnv.h"
+#include "ksclb/KSFileName.h"
+#include "ksclb/Ks.h"
+#include "ksclb/KsConfig.h"
+#include "ksclb/Mini.h"
+#include "ksclb/ksHelp.h"
+#include "platform/file/FileReplace.h"
+#include "platform/file/FileTree.h"
+#include "platform/file/RegularFile.h"
+#include "platform/file/StoreLock.h"
+#include "platform/win/Registry.h"
+#include "platform/zip/ZipArchive.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace entrypoints {
+
+namespace {
+
+using platform::file::FileDescriptor;
+
+// A row whose entry point is not attacked or traced, and why.
+EntryPoint Exempt(std::string name, std::string label, std::vector<std::string> symbols, Access access,
+                  std::string reason)
+{
+    return {std::move(name), std::move(label), std::move(symbols), access, std::move(reason), Target::Store, kNoMore, {}};
+}
+
+
+std::string At(const Scene& s, const char* name)
+{
+    return s.At(name).string();
+}
+
+std::string StorePath(const Scene& s)
+{
+    return At(s, kStore);
+}
+
+std::string Work(const Scene& s)
+{
+    return s.Work().string();
+}
+
+// ---- ksclb: files by handle, copies, moves, folders ------------------------------------------
+
+void FioOpen(const Scene& s)
+{
+    // Every mode that writes or updates: write (2), append (4), write with a header (34), the
+    // update modes (9, 10, 12, 41).
+    for (const int flags : {2, 4, 34, 9, 10, 12, 41}) {
+        if (FIO_HANDLE handle = fio_open(Work(s).c_str(), kStore, flags)) {
+            fio_putstring(handle, "[s]\nk=new\n", 0);
+            fio_close(handle);
+        }
+    }
+}
+
+void FioGroup(const Scene& s, int operation, const char* to)
+{
+    const char* names[] = {kSource, kTree, nullptr};
+    const char* targets[] = {kTarget, kCopiedTree, nullptr};
+    fio_group_operation(Work(s).c_str(), names, to == nullptr ? nullptr : Work(s).c_str(),
+                        to == nullptr ? nullptr : targets, operation, 0, nullptr, nullptr);
+}
+
+void FioMove(const Scene& s)
+{
+    fio_move(Work(s).c_str(), kSource, Work(s).c_str(), kTarget);
+    fio_move(Work(s).c_str(), kSource, s.OtherFileSystem().c_str(), kTarget);
+}
+
+void TempFolder(const Scene&)
+{
+    char folder[4096];
+    if (fio_CreateTempDirectory(folder, sizeof folder) == 1)
+        fio_DeleteTempDirectory(folder);
+}
+
+// ---- ksclb: ini files ------------------------------------------------------------------------
+
+EntryPoint Ini(const char* name, std::function<void(const std::string&)> write)
+{
+    return {name, "ksclb", {name}, Access::Writes, "", Target::Store, kLocks,
+            [write = std::move(write)](const Scene& s) { write(StorePath(s)); }};
+}
+
+const long kLongs[] = {1, 2};
+const double kDoubles[] = {1.5, 2.5};
+
+// ---- ksclb: cached ini files, env files, the log ---------------------------------------------
+
+// Opens the store's cache, changes it and ends with `close`.
+void Mini(const Scene& s, const std::function<void(MINI_HANDLE&)>& close)
+{
+    MINI_HANDLE handle = mini_open(Work(s).c_str(), kStore, 0);
+    if (handle == nullptr)
+        return;
+    mini_write_string(handle, "s", "k", "new");
+    close(handle);
+    if (handle != nullptr)
+        mini_close(&handle);
+}
+
+void EnvFile(const Scene& s, bool extended)
+{
+    KS_ENV env = env_open(0, nullptr);
+    if (extended) {
+        env_read_file_ex(StorePath(s).c_str(), env, 2);
+        env_write_file_ex(StorePath(s).c_str(), env, 0);
+    } else {
+        env_read_file(StorePath(s).c_str(), env);
+        env_write_file(StorePath(s).c_str(), env);
+    }
+    env_close(env, 0);
+}
+
+void EnvObject(const Scene& s)
+{
+    KS::CKSEnv* env = KS::CKSEnv::CreateEnv(0, nullptr);
+    env->ReadFile(StorePath(s).c_str(), KS::CKSEnv::ENV_READ_AUTO);
+    env->WriteFile(StorePath(s).c_str(), true);
+    KS::CKSEnv::DestroyEnv(env, false);
+}
+
+// ks_exit ends the process: it runs in a child of its own.
+void Exit(const Scene&)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ks_exit("entry point", "ks_exit", nullptr, __FILE__, __LINE__);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// ---- the platform: the file layer, the registry store, the archive ---------------------------
+
+void Replace(const Scene& s)
+{
+    platform::file::ReplaceFileAtomically(StorePath(s), "[s]\nk=new\n");
+    platform::file::FileReplaceOptions noFallback;
+    noFallback.inPlaceFallback = false;
+    platform::file::ReplaceFileAtomically(StorePath(s), "[s]\nk=new\n", noFallback);
+}
+
+void Replacement(const Scene& s)
+{
+    platform::file::CFileReplacement replacement(StorePath(s));
+    if (replacement.Error() == 0 && replacement.Write("[s]\nk=new\n") == 0)
+        replacement.Commit();
+}
+
+void OpenForWriting(const Scene& s)
+{
+    for (const int flags : {O_WRONLY, O_RDWR | O_APPEND, O_WRONLY | O_TRUNC, O_WRONLY | O_CREAT}) {
+        const int fd = platform::file::OpenFileForWriting(StorePath(s), flags);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(fd, "[s]\nk=new\n", 10);
+            ::close(fd);
+        }
+    }
+}
+
+void StoreLock(const Scene& s)
+{
+    const platform::file::CStoreLock lock(StorePath(s));
+    std::string content;
+    if (lock.Error() == 0 && (lock.Read(content, 1 << 20) == 0 || !lock.Exists()))
+        platform::file::ReplaceFileAtomically(StorePath(s), content + "more=1\n");
+}
+
+// The folder of the work folder's entries, for the entry points that act relative to one.
+void InWork(const Scene& s, const std::function<void(int)>& act)
+{
+    FileDescriptor folder;
+    if (platform::file::OpenFolder(Work(s), folder) == 0)
+        act(folder.Get());
+}
+
+void Archive(const Scene& s)
+{
+    try {
+        platform::zip::CZipArchive archive;
+        archive.Open(At(s, kTarget));
+        platform::zip::CZipMemFile memory;
+        memory.Write("entry", 5);
+        archive.AddNewFile(memory, "entry.txt");
+        archive.Close();
+    } catch (const platform::zip::CZipException&) {
+    }
+}
+
+const char* kRegistryKey = "Software\\ks Orvel Software GmbH\\ks Tessal\\2013";
+
+std::vector<EntryPoint> WritingRows()
+{
+    using enum Target;
+    return {
+        // ksclb: files and folders
+        {"fio_open", "ksclb", {"fio_open"}, Access::Writes, "", Store, kNoMore, FioOpen},
+        {"fio_copy", "ksclb", {"fio_copy"}, Access::Writes, "", NewFile, kSetId,
+         [](const Scene& s) { fio_copy(Work(s).c_str(), kSource, Work(s).c_str(), kTarget); }},
+        {"fio_move", "ksclb", {"fio_move"}, Access::Writes, "", NewFile, kSetId, FioMove},
+        {"fio_rename", "ksclb", {"fio_rename"}, Access::Writes, "", Store, kNoMore,
+         [](const Scene& s) { fio_rename(Work(s).c_str(), kStore, kRenamed); }},
+        {"fio_rename_ex", "ksclb", {"fio_rename_ex"}, Access::Writes, "", Store, kNoMore,
+         [](const Scene& s) { fio_rename_ex(Work(s).c_str(), kStore, kRenamed); }},
+        {"fio_purge", "ksclb", {"fio_purge"}, Access::Writes, "", Store, kNoMore,
+         [](const Scene& s) { fio_purge(Work(s).c_str(), kStore); }},
+        {"fio_mkdir", "ksclb", {"fio_mkdir"}, Access::Writes, "", NewFolder, kNoMore,
+         [](const Scene& s) { fio_mkdir(At(s, kNewFolder).c_str()); }},
+        {"fio_CreatePath", "ksclb", {"fio_CreatePath"}, Access::Writes, "", NewFolder, kNoMore,
+         [](const Scene& s) { fio_CreatePath((s.At(kNewFolder) / "deeper").c_str()); }},
+        {"fio_rmdir", "ksclb", {"fio_rmdir"}, Access::Writes, "", EmptyFolder, kNoMore,
+         [](const Scene& s) { fio_rmdir(At(s, kEmpty).c_str()); }},
+        {"fio_rmdir_ex", "ksclb", {"fio_rmdir_ex"}, Access::Writes, "", Tree, kNoMore,
+         [](const Scene& s) { fio_rmdir_ex(At(s, kTree).c_str()); }},
+        {"fio_CopyDirectory", "ksclb", {"fio_CopyDirectory"}, Access::Writes, "", Tree, kSetId,
+         [](const Scene& s) { fio_CopyDirectory(At(s, kCopiedTree).c_str(), At(s, kTree).c_str()); }},
+        {"fio_group_operation", "ksclb", {"fio_group_operation"}, Access::Writes, "", Source, kSetId,
+         [](const Scene& s) {
+             FioGroup(s, 0, kTarget); // copy
+             FioGroup(s, 1, kTarget); // move
+             FioGroup(s, 2, nullptr); // delete
+         }},
+        {"fio_RemoveFileAttributes", "ksclb", {"fio_RemoveFileAttributes"}, Access::Writes, "", Tree, kNoMore,
+         [](const Scene& s) { fio_RemoveFileAttributes(At(s, kTree).c_str(), 1); }},
+        {"fio_CreateTempDirectory", "ksclb", {"fio_CreateTempDirectory", "fio_DeleteTempDirectory"},
+         Access::Writes, "", Tree, kNoMore, TempFolder},
+        {"fio_tmpnam", "ksclb",
+         {"fio_tmpnam", "CKSFileName::SetTemporaryFileName", "CKSFileName::GetTemporaryFileName"}, Access::Writes, "",
+         Tree, kNoMore,
+         [](const Scene&) {
+             char name[4096];
+             fio_tmpnam(name, sizeof name);
+             CKSFileName::GetTemporaryFileName();
+         }},
+        // ksclb: the serial port's settings file (COMM.TMP in the current folder: the work folder)
+        {"WriteComEntry", "ksclb", {"WriteComEntry"}, Access::Writes, "", Store, kNoMore,
+         [](const Scene&) { WriteComEntry("plot.plt", "COM1"); }},
+        // ksclb: ini files
+        Ini("ini_write_string", [](const std::string& f) { ini_write_string(f.c_str(), "s", "k", "new"); }),
+        Ini("ini_write_long", [](const std::string& f) { ini_write_long(f.c_str(), "s", "k", 7); }),
+        Ini("ini_write_double", [](const std::string& f) { ini_write_double(f.c_str(), "s", "k", 7.5); }),
+        Ini("ini_write_longs", [](const std::string& f) { ini_write_longs(f.c_str(), "s", "k", kLongs, 2); }),
+        Ini("ini_write_doubles", [](const std::string& f) { ini_write_doubles(f.c_str(), "s", "k", kDoubles, 2); }),
+        Ini("ini_write_path", [](const std::string& f) { ini_write_path(f.c_str(), "s", "k", "/x/y"); }),
+        Ini("ini_rw_string",
+            [](const std::string& f) {
+                char value[] = "new";
+                int length = sizeof value;
+                ini_rw_string(1, f.c_str(), "s", "k", value, &length);
+            }),
+        Ini("ini_rw_long",
+            [](const std::string& f) {
+                long value = 7;
+                ini_rw_long(1, f.c_str(), "s", "k", &value);
+            }),
+        Ini("ini_rw_double",
+            [](const std::string& f) {
+                double value = 7.5;
+                ini_rw_double(1, f.c_str(), "s", "k", &value);
+            }),
+        Ini("ini_rw_longs",
+            [](const std::string& f) {
+                long values[] = {1, 2};
+                int count = 2;
+                ini_rw_longs(1, f.c_str(), "s", "k", values, &count);
+            }),
+        Ini("ini_rw_doubles",
+            [](const std::string& f) {
+                double values[] = {1.5, 2.5};
+                int count = 2;
+                ini_rw_doubles(1, f.c_str(), "s", "k", values, &count);
+            }),
+        Ini("ini_delete_entry", [](const std::string& f) { ini_delete_entry(f.c_str(), "s", "k"); }),
+        Ini("ini_delete_section", [](const std::string& f) { ini_delete_section(f.c_str(), "s"); }),
+        Ini("ini_rename_section", [](const std::string& f) { ini_rename_section(f.c_str(), "s", "t"); }),
+        Ini("ini_rename_entry", [](const std::string& f) { ini_rename_entry(f.c_str(), "s", "k", "j"); }),
+        Ini("ini_set_data_version", [](const std::string& f) { ini_set_data_version(f.c_str(), 1, 2, 3, 4); }),
+        Ini("ks_schreibe_pfad_ex", [](const std::string& f) { ks_schreibe_pfad_ex(f.c_str(), "s", "k", "/x/y"); }),
+        // ksclb: the main configuration file (ks.ksini in the work folder, through the registry)
+        {"ks_schreibe_pfad", "ksclb", {"ks_schreibe_pfad"}, Access::Writes, "", Store, kNoMore,
+         [](const Scene&) { ks_schreibe_pfad("Pfade", "k", "/x/y"); }},
+        // ksclb: cached ini files
+        {"mini_open", "ksclb", {"mini_open", "mini_close"}, Access::Writes, "", Store, kLocks,
+         [](const Scene& s) { Mini(s, [](MINI_HANDLE& h) { mini_close(&h); }); }},
+        {"mini_close_ex", "ksclb", {"mini_close_ex"}, Access::Writes, "", Store, kLocks,
+         [](const Scene& s) { Mini(s, [](MINI_HANDLE& h) { mini_close_ex(&h); }); }},
+        {"mini_update_file", "ksclb", {"mini_update_file"}, Access::Writes, "", Store, kLocks,
+         [](const Scene& s) { Mini(s, [](MINI_HANDLE& h) { mini_update_file(h); }); }},
+        // ksclb: env files
+        {"env_write_file", "ksclb", {"env_write_file", "env_read_file"}, Access::Writes, "", Store, kLocks,
+         [](const Scene& s) { EnvFile(s, false); }},
+        {"env_write_file_ex", "ksclb", {"env_write_file_ex", "env_read_file_ex"}, Access::Writes, "", Store, kLocks,
+         [](const Scene& s) { EnvFile(s, true); }},
+        {"KS::CKSEnv::WriteFile", "ksclb", {"KS::CKSEnv::WriteFile", "KS::CKSEnv::ReadFile"}, Access::Writes, "",
+         Store, kLocks, EnvObject},
+        // ksclb: the log (kslog.txt beside ks.ksini, KsLog=1)
+        {"ks_error", "ksclb", {"ks_error"}, Access::Writes, "", Log, kNoMore,
+         [](const Scene&) { ks_error("entry point", "ks_error", nullptr, __FILE__, __LINE__); }},
+        {"ks_message", "ksclb", {"ks_message"}, Access::Writes, "", Log, kNoMore,
+         [](const Scene&) { ks_message("entry point", "ks_message", nullptr, __FILE__, __LINE__); }},
+        {"ks_exit", "ksclb", {"ks_exit"}, Access::Writes, "", Log, kNoMore, Exit},
+        {"ks_switch_error", "ksclb", {"ks_switch_error"}, Access::Writes, "", Log, kNoMore,
+         [](const Scene&) { ks_switch_error(7, __FILE__, __LINE__); }},
+        {"ks_base_check_version", "ksclb", {"ks_base_check_version"}, Access::Writes, "", Log, kNoMore,
+         [](const Scene&) { ks_base_check_version("data", 9, 0, "module", 1, 0); }},
+
+        // the platform's file layer
+        {"platform::file::ReplaceFileAtomically", "platform", {"platform::file::ReplaceFileAtomically"},
+         Access::Writes, "", Store, kNoMore, Replace},
+        {"platform::file::CFileReplacement",
+         "platform",
+         {"platform::file::CFileReplacement::CFileReplacement", "platform::file::CFileReplacement::~CFileReplacement",
+          "platform::file::CFileReplacement::Write", "platform::file::CFileReplacement::Commit",
+          "platform::file::CFileReplacement::Abandon", "platform::file::CFileReplacement::BeginInPlace",
+          "platform::file::CFileReplacement::CheckWritable", "platform::file::CFileReplacement::CommitInPlace",
+          "platform::file::CFileReplacement::CommitSibling", "platform::file::CFileReplacement::CreateSibling",
+          "platform::file::CFileReplacement::KeepIdentity", "platform::file::CFileReplacement::MakeSibling",
+          "platform::file::CFileReplacement::SiblingIsOurs", "platform::file::CFileReplacement::Unregister"},
+         Access::Writes, "", Store, kNoMore, Replacement},
+        {"platform::file::OpenFileForWriting", "platform", {"platform::file::OpenFileForWriting"}, Access::Writes, "",
+         Store, kNoMore, OpenForWriting},
+        {"platform::file::CStoreLock", "platform",
+         {"platform::file::CStoreLock::CStoreLock", "platform::file::CStoreLock::Read",
+          "platform::file::CStoreLock::LockExisting", "platform::file::CStoreLock::LockCreation"}, Access::Writes, "", Store,
+         kLocks, StoreLock},
+        {"platform::file::OpenRegularFile", "platform", {"platform::file::OpenRegularFile"}, Access::Writes,
+         "", Store, kNoMore,
+         [](const Scene& s) {
+             // The update mode; the reading one is a reader's.
+             platform::file::OpenRegularFile(StorePath(s), true);
+         }},
+        {"platform::file::CreateFolderPath", "platform", {"platform::file::CreateFolderPath"}, Access::Writes, "",
+         NewFolder, kNoMore,
+         [](const Scene& s) { platform::file::CreateFolderPath((s.At(kNewFolder) / "deeper").string()); }},
+        {"platform::file::OpenParentFolder", "platform", {"platform::file::OpenParentFolder"}, Access::Writes,
+         "", Tree, kNoMore,
+         [](const Scene& s) {
+             FileDescriptor folder;
+             std::string name;
+             if (platform::file::OpenParentFolder(At(s, kTree), folder, name) == 0)
+                 platform::file::RemoveTreeAt(folder.Get(), name);
+         }},
+        {"platform::file::RemoveTreeAt", "platform",
+         {"platform::file::OpenFolder", "platform::file::RemoveTreeAt", "platform::file::RemoveEntryAt"},
+         Access::Writes, "", Tree, kNoMore,
+         [](const Scene& s) {
+             InWork(s, [](int folder) {
+                 platform::file::RemoveEntryAt(folder, kSource);
+                 platform::file::RemoveTreeAt(folder, kTree);
+             });
+         }},
+        {"platform::file::CopyEntryAt", "platform",
+         {"platform::file::CopyEntryAt", "platform::file::CopyTreeContents", "platform::file::OpenRegularFileAt",
+          "platform::file::CopyFileData", "platform::file::CopyExtendedAttributes"},
+         Access::Writes, "", Tree, kSetId,
+         [](const Scene& s) {
+             InWork(s, [](int folder) {
+                 platform::file::CopyEntryAt(folder, kSource, folder, kTarget,
+                                             platform::file::CopyPlacement::Replace, false);
+                 platform::file::CopyEntryAt(folder, kTree, folder, kCopiedTree,
+                                             platform::file::CopyPlacement::New, false);
+             });
+         }},
+        {"platform::file::AddOwnerWriteAt", "platform", {"platform::file::AddOwnerWriteAt"}, Access::Writes, "",
+         Tree, kNoMore, [](const Scene& s) { InWork(s, [](int folder) { platform::file::AddOwnerWriteAt(folder, kTree); }); }},
+        {"platform::file::RemoveIfAbandoned", "platform", {"platform::file::RemoveIfAbandoned"}, Access::Writes, "",
+         Store, kNoMore, [](const Scene& s) { InWork(s, [](int folder) { platform::file::RemoveIfAbandoned(folder, kStore); }); }},
+        Exempt("platform::file::ReadRegularFile", "platform", {"platform::file::ReadRegularFile"},
+               Access::InformationOnly, "reads a named file whole and writes nothing (the readers of projects and response files)"),
+        // the registry store (KS_REGISTRY_FILE: the work folder's registry.reg)
+        {"platform::win::RegSetString", "platform",
+         {"platform::win::RegSetString", "platform::win::RegDeleteValue"}, Access::Writes, "", Store, kLocks,
+         [](const Scene& s) {
+             ::setenv("KS_REGISTRY_FILE", At(s, kStore).c_str(), 1);
+             platform::win::RegSetString(platform::win::RegistryRoot::ClassesRoot, kRegistryKey, "k", "new");
+             platform::win::RegDeleteValue(platform::win::RegistryRoot::ClassesRoot, kRegistryKey, "k");
+             ::setenv("KS_REGISTRY_FILE", At(s, kRegistry).c_str(), 1);
+         }},
+        // the archive: its leftover sweep at Open, its temporary file, its rename at Close
+        {"platform::zip::CZipArchive::Open", "platform",
+         {"platform::zip::CZipArchive::Open", "platform::zip::CZipArchive::Close"}, Access::Writes, "", NewFile,
+         kNoMore, Archive},
+    };
+}
+
+
+// The exported names that touch no file by name, or only look: each row says why.
+std::vector<EntryPoint> OtherRows()
+{
+    return {
+        Exempt("existence", "ksclb",
+        {
+         "CKSFileName::Exist",
+         "fio_access",
+         "fio_exist",
+         "fio_host_exist",
+         "fio_ispath"},
+         Access::InformationOnly, "looks whether a file or folder exists or may be accessed"),
+        Exempt("listings and counts", "ksclb",
+        {
+         "fio_GetDriveType",
+         "fio_GetFolderInfo",
+         "fio_GetFolderItemsCount",
+         "fio_GetFolderSize",
+         "fio_getdiskfree",
+         "fio_listdir"},
+         Access::InformationOnly, "lists a folder or counts what it holds (by the descriptors it opens)"),
+        Exempt("lock query", "ksclb",
+        {
+         "fio_fileislock"},
+         Access::InformationOnly, "opens a file to read it and asks whether another holds a lock on it"),
+        Exempt("current folder", "ksclb",
+        {
+         "fio_chdir",
+         "fio_get_host_cwd",
+         "fio_getcwd",
+         "fio_sethostname"},
+         Access::InformationOnly, "changes or tells the current folder; writes nothing"),
+        Exempt("ini readers", "ksclb",
+        {
+         "CKSFileName::SetDirFromConfig",
+         "CKSFileName::SetFileNameFromConfig",
+         "GetComEntry",
+         "WinCommPortCheck",
+         "getWinComPort",
+         "ini_get_beep_settings",
+         "ini_get_data_version",
+         "ini_initialize_clib",
+         "ini_read_double",
+         "ini_read_doubles",
+         "ini_read_long",
+         "ini_read_longs",
+         "ini_read_path",
+         "ini_read_string",
+         "ks_suche_datei",
+         "ks_suche_pfad",
+         "ks_suche_pfad_ex",
+         "setWinComPort",
+         "winword_GetInfo",
+         "winword_GetPath",
+         "winword_GetVersion"},
+         Access::InformationOnly, "reads ini files (the main configuration file or a named one); writes nothing"),
+        Exempt("configuration", "ksclb",
+        {
+         "ks_BuildInstallDirPath",
+         "ks_BuildProjDirPath",
+         "ks_BuildProjDocDirPath",
+         "ks_FindPathVar",
+         "ks_GetAppDataDir",
+         "ks_GetBin32Dir",
+         "ks_GetBin32File",
+         "ks_GetBin64Dir",
+         "ks_GetBin64File",
+         "ks_GetBinDir",
+         "ks_GetBinExt32Dir",
+         "ks_GetBinExt32File",
+         "ks_GetBinExt64Dir",
+         "ks_GetBinExt64File",
+         "ks_GetBinExtDir",
+         "ks_GetBinExtFile",
+         "ks_GetBinFile",
+         "ks_GetCommonAppDataDir",
+         "ks_GetInstallDir",
+         "ks_GetInstallDirProjekte",
+         "ks_GetLocalAppDataDir",
+         "ks_GetProjDir",
+         "ks_get_velmar_version",
+         "ksclb::Configuration",
+         "ksclb::InstallConfigurationAccess",
+         "ksclb::LoadTimeReserve",
+         "ksclb::ReserveMemory",
+         "ksclb::config::FindIni",
+         "ksclb::config::RegistryValue",
+         "ksclb::config::SearchInProgress"},
+         Access::InformationOnly, "finds and reads the configuration (the registry store, ks.ksini) and the installation's folders; writes nothing"),
+        Exempt("whole-file reader", "ksclb",
+        {
+         "ksclb::ReadTextFileWhole"},
+         Access::InformationOnly, "reads a named file whole (the readers of the stores); writes nothing"),
+        Exempt("path resolution", "ksclb",
+        {
+         "CKSFileName::GetAbsolutePath",
+         "CKSFileName::GetRelativePath",
+         "ksFileGetAbsolutePath",
+         "ksFileGetRelativePath",
+         "ks_BuildFullPath",
+         "ks_BuildRelativePath",
+         "ks_BuildRelativePathEx",
+         "ksclb::FullPath",
+         "ksclb::RelativeBase",
+         "ksclb::RelativePath",
+         "ksclb::config::AbsolutePathOf"},
+         Access::InformationOnly, "makes a path absolute or relative, asking the current folder at most"),
+        Exempt("serial port", "ksclb",
+        {
+         "PlotToCom32Bit",
+         "WriteFileWinCom",
+         "iOpenWinComWrite"},
+         Access::InformationOnly, "reads a plot file and sends it to a serial port device; writes no file"),
+        Exempt("programs", "ksclb",
+        {
+         "ksHelp",
+         "ksHelp_GetHelpURL",
+         "ks_WinExec",
+         "winword_EnsureRunning",
+         "winword_FindWindow",
+         "winword_Run",
+         "wu_GetFontFile"},
+         Access::InformationOnly, "starts another program or looks for one (the word processor, help, a command line); writes no file"),
+        Exempt("user name", "ksclb",
+        {
+         "ks_GetUserLogin",
+         "ks_GetUserName"},
+         Access::InformationOnly, "asks the user database for the user's name"),
+        Exempt("fio handles", "ksclb",
+        {
+         "fio_close",
+         "fio_filename",
+         "fio_flush",
+         "fio_fp",
+         "fio_fread",
+         "fio_fwrite",
+         "fio_getchar",
+         "fio_getdouble",
+         "fio_getfloat",
+         "fio_getlong",
+         "fio_getshort",
+         "fio_getstring",
+         "fio_getstringdel",
+         "fio_islock",
+         "fio_length",
+         "fio_lock",
+         "fio_putchar",
+         "fio_putdouble",
+         "fio_putfloat",
+         "fio_putlong",
+         "fio_putshort",
+         "fio_putstring",
+         "fio_seek",
+         "fio_tell",
+         "fio_unlock",
+         "ksclb::CheckFileHandle"},
+         Access::NoFileAccess, "works on the open handle that fio_open gave (reads, writes, positions, locks, closes it)"),
+        Exempt("path text", "ksclb",
+        {
+         "CKSFileName::AddDir",
+         "CKSFileName::CKSFileName",
+         "CKSFileName::DirValid",
+         "CKSFileName::DriveValid",
+         "CKSFileName::ExtValid",
+         "CKSFileName::FNToDir",
+         "CKSFileName::FileNameValid",
+         "CKSFileName::GetCompactPath",
+         "CKSFileName::GetDir",
+         "CKSFileName::GetError",
+         "CKSFileName::GetFileName",
+         "CKSFileName::GetLastDir",
+         "CKSFileName::GetPath",
+         "CKSFileName::Init",
+         "CKSFileName::PathValid",
+         "CKSFileName::RemoveLastDir",
+         "CKSFileName::ReplaceDir",
+         "CKSFileName::SetDir",
+         "CKSFileName::SetDrive",
+         "CKSFileName::SetExt",
+         "CKSFileName::SetFileName",
+         "CKSFileName::StandardizeDir",
+         "CKSFileName::TerminateDir",
+         "fio_CompactPath",
+         "fio_WrapPath",
+         "fio_divide",
+         "fio_get_extention_pos",
+         "fio_gethostname",
+         "fio_make_fullpath",
+         "fio_makepath",
+         "fio_test_filename",
+         "fio_test_foldername",
+         "ksFileAddDir",
+         "ksFileCreateFileHandle",
+         "ksFileDirValid",
+         "ksFileDriveValid",
+         "ksFileExtValid",
+         "ksFileFNToDir",
+         "ksFileFreeFileHandle",
+         "ksFileGetCompactPath",
+         "ksFileGetDir",
+         "ksFileGetDrive",
+         "ksFileGetError",
+         "ksFileGetExt",
+         "ksFileGetFileName",
+         "ksFileGetPath",
+         "ksFileNameValid",
+         "ksFilePathValid",
+         "ksFileRemoveLastDir",
+         "ksFileReplaceDir",
+         "ksFileSetDir",
+         "ksFileSetDrive",
+         "ksFileSetExt",
+         "ksFileSetFileName",
+         "ks_SetProjDir",
+         "ks_SetProjDocFolder",
+         "ksclb::PathComponents",
+         "ksclb::config::Empty",
+         "ksclb::config::Joined",
+         "ksclb::config::WithoutTrailingSeparator",
+         "ksclb::fio::MakePath",
+         "ksclb::fio::Split",
+         "ksclb::fio::TempFolder"},
+         Access::NoFileAccess, "path and file name text only"),
+        Exempt("mini cache", "ksclb",
+        {
+         "mini_delete_entry",
+         "mini_delete_section",
+         "mini_get_entries",
+         "mini_get_sections",
+         "mini_get_string",
+         "mini_read_double",
+         "mini_read_doubles",
+         "mini_read_long",
+         "mini_read_longs",
+         "mini_read_path",
+         "mini_read_string",
+         "mini_rename_entry",
+         "mini_rename_section",
+         "mini_rw_double",
+         "mini_rw_doubles",
+         "mini_rw_long",
+         "mini_rw_longs",
+         "mini_rw_string",
+         "mini_section_exists",
+         "mini_unload_all_sections",
+         "mini_unload_one_section",
+         "mini_write_double",
+         "mini_write_doubles",
+         "mini_write_long",
+         "mini_write_longs",
+         "mini_write_path",
+         "mini_write_string"},
+         Access::NoFileAccess, "the cache in memory that mini_open read (mini_close and mini_update_file write it)"),
+        Exempt("env store in memory", "ksclb",
+        {
+         "KS::CKSEnv::AddSubEnv",
+         "KS::CKSEnv::AttachAsLastDefault",
+         "KS::CKSEnv::BuildPath",
+         "KS::CKSEnv::BuildPathVA",
+         "KS::CKSEnv::CKSEnv",
+         "KS::CKSEnv::CKSEnvPath::CKSEnvPath",
+         "KS::CKSEnv::CKSEnvPath::Print",
+         "KS::CKSEnv::CKSEnvPath::operator[]",
+         "KS::CKSEnv::CheckElementName",
+         "KS::CKSEnv::CheckSectionName",
+         "KS::CKSEnv::CommonSearch",
+         "KS::CKSEnv::CountElements",
+         "KS::CKSEnv::CountInSectionOrSubenvRoot",
+         "KS::CKSEnv::CountPath",
+         "KS::CKSEnv::CreateEnv",
+         "KS::CKSEnv::CreatePath",
+         "KS::CKSEnv::CreateSubenv",
+         "KS::CKSEnv::Delete",
+         "KS::CKSEnv::DeleteElement",
+         "KS::CKSEnv::DeleteEnvironmentSections",
+         "KS::CKSEnv::DeleteSection",
+         "KS::CKSEnv::DestroyEnv",
+         "KS::CKSEnv::DetachDefaultChain",
+         "KS::CKSEnv::ElementHere",
+         "KS::CKSEnv::FindElement",
+         "KS::CKSEnv::FreeString",
+         "KS::CKSEnv::GetArraySize",
+         "KS::CKSEnv::GetBinary",
+         "KS::CKSEnv::GetBlock",
+         "KS::CKSEnv::GetDataElement",
+         "KS::CKSEnv::GetDataLength",
+         "KS::CKSEnv::GetDouble",
+         "KS::CKSEnv::GetDoubles",
+         "KS::CKSEnv::GetElemNames",
+         "KS::CKSEnv::GetElement",
+         "KS::CKSEnv::GetElementType",
+         "KS::CKSEnv::GetElems",
+         "KS::CKSEnv::GetFileMTime",
+         "KS::CKSEnv::GetLong",
+         "KS::CKSEnv::GetLongs",
+         "KS::CKSEnv::GetNextElement",
+         "KS::CKSEnv::GetNextSection",
+         "KS::CKSEnv::GetOrCreateEnvDataElement",
+         "KS::CKSEnv::GetPosElement",
+         "KS::CKSEnv::GetSection",
+         "KS::CKSEnv::GetSectionNames",
+         "KS::CKSEnv::GetSections",
+         "KS::CKSEnv::GetString",
+         "KS::CKSEnv::GetStrings",
+         "KS::CKSEnv::InsertSection",
+         "KS::CKSEnv::InsertSectionBefore",
+         "KS::CKSEnv::LastWord",
+         "KS::CKSEnv::LookupHere",
+         "KS::CKSEnv::MoveRoot",
+         "KS::CKSEnv::NextDefault",
+         "KS::CKSEnv::OpenSubenv",
+         "KS::CKSEnv::PosElementHere",
+         "KS::CKSEnv::ReadString",
+         "KS::CKSEnv::RemoveSubEnv",
+         "KS::CKSEnv::Rename",
+         "KS::CKSEnv::ReplaceElement",
+         "KS::CKSEnv::RootDestroyed",
+         "KS::CKSEnv::SearchInTree",
+         "KS::CKSEnv::SearchProc",
+         "KS::CKSEnv::SetBinary",
+         "KS::CKSEnv::SetDelimiter",
+         "KS::CKSEnv::SetDouble",
+         "KS::CKSEnv::SetDoubles",
+         "KS::CKSEnv::SetFileMTime",
+         "KS::CKSEnv::SetLong",
+         "KS::CKSEnv::SetLongs",
+         "KS::CKSEnv::SetPosBlock",
+         "KS::CKSEnv::SetPosEnv",
+         "KS::CKSEnv::SetString",
+         "KS::CKSEnv::SetStrings",
+         "KS::CKSEnv::ValueElement",
+         "KS::CKSEnv::WriteString",
+         "KS::CKSEnv::~CKSEnv",
+         "KS::CKSEnvBlock::Acceptable",
+         "KS::CKSEnvBlock::AppendToChain",
+         "KS::CKSEnvBlock::CKSEnvBlock",
+         "KS::CKSEnvBlock::CreateNewElement",
+         "KS::CKSEnvBlock::ElemNameChanged",
+         "KS::CKSEnvBlock::FindGroup",
+         "KS::CKSEnvBlock::FollowsDirectly",
+         "KS::CKSEnvBlock::GetBlock",
+         "KS::CKSEnvBlock::GetDataElement",
+         "KS::CKSEnvBlock::GetElemCount",
+         "KS::CKSEnvBlock::GetElemNames",
+         "KS::CKSEnvBlock::GetElement",
+         "KS::CKSEnvBlock::GetElems",
+         "KS::CKSEnvBlock::GetNextElement",
+         "KS::CKSEnvBlock::InsertElement",
+         "KS::CKSEnvBlock::InsertElementBefore",
+         "KS::CKSEnvBlock::InsertElementIntoContainer",
+         "KS::CKSEnvBlock::RemoveElement",
+         "KS::CKSEnvBlock::RemoveElementFromContainer",
+         "KS::CKSEnvBlock::ReplaceElement",
+         "KS::CKSEnvBlock::SwapElement",
+         "KS::CKSEnvBlock::~CKSEnvBlock",
+         "KS::CKSEnvDataElement::CKSEnvDataElement",
+         "KS::CKSEnvDataElement::GetArraySize",
+         "KS::CKSEnvDataElement::GetBinary",
+         "KS::CKSEnvDataElement::GetBuffer",
+         "KS::CKSEnvDataElement::GetDataLength",
+         "KS::CKSEnvDataElement::GetDouble",
+         "KS::CKSEnvDataElement::GetDoubles",
+         "KS::CKSEnvDataElement::GetFloat",
+         "KS::CKSEnvDataElement::GetLong",
+         "KS::CKSEnvDataElement::GetLongs",
+         "KS::CKSEnvDataElement::GetString",
+         "KS::CKSEnvDataElement::GetStrings",
+         "KS::CKSEnvDataElement::PutData",
+         "KS::CKSEnvDataElement::SetBinary",
+         "KS::CKSEnvDataElement::SetDouble",
+         "KS::CKSEnvDataElement::SetDoubles",
+         "KS::CKSEnvDataElement::SetFloat",
+         "KS::CKSEnvDataElement::SetLong",
+         "KS::CKSEnvDataElement::SetLongs",
+         "KS::CKSEnvDataElement::SetString",
+         "KS::CKSEnvDataElement::SetStrings",
+         "KS::CKSEnvDataElement::TakeFormatted",
+         "KS::CKSEnvDataElement::~CKSEnvDataElement",
+         "KS::CKSEnvElement::CKSEnvElement",
+         "KS::CKSEnvElement::CheckName",
+         "KS::CKSEnvElement::GetEnv",
+         "KS::CKSEnvElement::PutName",
+         "KS::CKSEnvElement::SetName",
+         "KS::CKSEnvElement::~CKSEnvElement",
+         "KS::CKSEnvSection::CKSEnvSection",
+         "KS::CKSEnvSection::CheckName",
+         "KS::envconvert::BinaryRoom",
+         "KS::envconvert::DecodeBinary",
+         "KS::envconvert::EncodeBinary",
+         "KS::envconvert::FitsLong32",
+         "KS::envconvert::FormatDouble",
+         "KS::envconvert::FormatDoubles",
+         "KS::envconvert::FormatFloat",
+         "KS::envconvert::FormatLong",
+         "KS::envconvert::FormatLongs",
+         "KS::envconvert::ParseDouble",
+         "KS::envconvert::ParseDoubles",
+         "KS::envconvert::ParseLong",
+         "KS::envconvert::ParseLongs",
+         "KS::envdetail::Depth",
+         "KS::envdetail::Destroyed",
+         "KS::envdetail::NewText",
+         "KS::envdetail::UndoEscapes",
+         "KS::envdetail::Unwatch",
+         "KS::envdetail::Watch",
+         "env_CheckSectionName",
+         "env_attach_as_last_default",
+         "env_check",
+         "env_close",
+         "env_copy_block",
+         "env_copy_block_to",
+         "env_count_elements",
+         "env_count_path",
+         "env_create_path",
+         "env_create_subenv",
+         "env_data_length",
+         "env_delete",
+         "env_detach_default_chain",
+         "env_exist",
+         "env_exist_block",
+         "env_exist_data",
+         "env_free_string",
+         "env_get",
+         "env_get_array_size",
+         "env_get_bin",
+         "env_get_core",
+         "env_get_data_version",
+         "env_get_delimiter",
+         "env_get_double",
+         "env_get_doubles",
+         "env_get_file_mtime",
+         "env_get_first",
+         "env_get_first_core",
+         "env_get_long",
+         "env_get_longs",
+         "env_get_next",
+         "env_get_next_core",
+         "env_get_pos",
+         "env_get_reference",
+         "env_get_str_delimiter",
+         "env_get_string",
+         "env_get_strings",
+         "env_insert_before",
+         "env_list_elem_names",
+         "env_open",
+         "env_open_subenv",
+         "env_put",
+         "env_put_bin",
+         "env_put_double",
+         "env_put_doubles",
+         "env_put_long",
+         "env_put_longs",
+         "env_put_string",
+         "env_put_strings",
+         "env_read_from_string",
+         "env_read_from_string_ex",
+         "env_rename",
+         "env_set_data_version",
+         "env_set_delimiter",
+         "env_sink",
+         "env_traverse",
+         "env_traverse_leafs",
+         "env_write_to_string",
+         "env_write_to_string_ex"},
+         Access::NoFileAccess, "the env store in memory (env_read_file and env_write_file read and write files)"),
+        Exempt("ini text", "ksclb",
+        {
+         "ksclb::ClassifyIniLine",
+         "ksclb::IniKeyAsRead",
+         "ksclb::IniKeyWritable",
+         "ksclb::IniPathToStore",
+         "ksclb::IniSectionAsRead",
+         "ksclb::IniSectionWritable",
+         "ksclb::IniValue",
+         "ksclb::IniValueWritable"},
+         Access::NoFileAccess, "ini text in memory (lines, sections, keys, values)"),
+        Exempt("containers and text", "ksclb",
+        {
+         "CKSCalculator::CKSCalculator",
+         "CKSCalculator::Calculate",
+         "CKSCalculator::CalculateStringExpression",
+         "CKSCalculator::GetLastError",
+         "CKSCalculator::Init",
+         "CKSCalculator::~CKSCalculator",
+         "CKSCalculatorError::GetMessageString",
+         "CKSCalculatorImpl::Apply",
+         "CKSCalculatorImpl::Calculate",
+         "CKSCalculatorImpl::CalculateStringExpression",
+         "CKSCalculatorImpl::Comparison",
+         "CKSCalculatorImpl::Conditional",
+         "CKSCalculatorImpl::Format",
+         "CKSCalculatorImpl::Function",
+         "CKSCalculatorImpl::OrExpression",
+         "CKSCalculatorImpl::Power",
+         "CKSCalculatorImpl::Product",
+         "CKSCalculatorImpl::Raise",
+         "CKSCalculatorImpl::Sum",
+         "CKSCalculatorImpl::Unary",
+         "CKSCalculatorImpl::Written",
+         "CKSScanner::Append",
+         "CKSScanner::BackQuoted",
+         "CKSScanner::CKSScanner",
+         "CKSScanner::CharLiteral",
+         "CKSScanner::Character",
+         "CKSScanner::Compare",
+         "CKSScanner::FindKeyword",
+         "CKSScanner::Identifier",
+         "CKSScanner::Init",
+         "CKSScanner::IsLetter",
+         "CKSScanner::IsWordChar",
+         "CKSScanner::Kind",
+         "CKSScanner::Number",
+         "CKSScanner::ReadChar",
+         "CKSScanner::Reset",
+         "CKSScanner::SkipBlockComment",
+         "CKSScanner::SkipLine",
+         "CKSScanner::String",
+         "CKSScanner::Token",
+         "CKSScanner::Trace",
+         "CKSScanner::~CKSScanner",
+         "calc_expression",
+         "calc_init",
+         "calc_string_expression",
+         "convert_dtos",
+         "convert_ltos",
+         "convert_stod",
+         "convert_stol",
+         "dos_to_win",
+         "dos_to_win_n",
+         "hash_close",
+         "hash_get",
+         "hash_get_index",
+         "hash_open",
+         "hash_put",
+         "hash_remove_index",
+         "hash_remove_name",
+         "hash_reset",
+         "hash_size",
+         "heap_allocate",
+         "heap_calloc",
+         "heap_close",
+         "heap_deallocate",
+         "heap_free",
+         "heap_malloc",
+         "heap_open",
+         "heap_realloc",
+         "heap_smart_free",
+         "ksclb::CLocale",
+         "ksclb::CopyCut",
+         "ksclb::EqualNoCase",
+         "ksclb::Format",
+         "ksclb::FormatV",
+         "ksclb::FormatVersionText",
+         "list_delete",
+         "list_free",
+         "list_free_all",
+         "list_get_element_by_number",
+         "list_init",
+         "list_insert_after",
+         "list_insert_before",
+         "list_isinlist",
+         "list_next_elem",
+         "list_prev_elem",
+         "list_search",
+         "list_search_backward",
+         "list_search_from",
+         "list_search_from_to",
+         "list_search_to",
+         "list_traverse",
+         "list_traverse_backward",
+         "queue_clear",
+         "queue_close",
+         "queue_get",
+         "queue_look",
+         "queue_open",
+         "queue_post",
+         "scan_character",
+         "scan_character_ex",
+         "scan_close",
+         "scan_open",
+         "scan_open_with_userdata",
+         "scan_reset",
+         "scan_token",
+         "sort_dvector",
+         "sort_dvector_by_index",
+         "sort_list",
+         "sort_lvector",
+         "sort_lvector_by_index",
+         "sort_quick",
+         "stack_close",
+         "stack_get",
+         "stack_open",
+         "stack_pop",
+         "stack_push",
+         "str_alloc",
+         "str_cap",
+         "str_cat",
+         "str_chr",
+         "str_cmp",
+         "str_cpy",
+         "str_eq",
+         "str_etos",
+         "str_ichr",
+         "str_icmp",
+         "str_ieq",
+         "str_ins",
+         "str_ipos",
+         "str_irchr",
+         "str_len",
+         "str_low",
+         "str_ltrim",
+         "str_ncat",
+         "str_ncmp",
+         "str_ncpy",
+         "str_pcat",
+         "str_pcpy",
+         "str_pos",
+         "str_printf",
+         "str_rchr",
+         "str_repl",
+         "str_repl_all",
+         "str_rpt",
+         "str_rtrim",
+         "str_stoe",
+         "str_tok",
+         "str_trim",
+         "wu_ANCmp",
+         "wu_DateCmp"},
+         Access::NoFileAccess, "strings, lists, hash tables, heaps, queues, stacks, sorting, scanner and calculator in memory"),
+        Exempt("numbers and clocks", "ksclb",
+        {
+         "FloatToDouble",
+         "RoundSig",
+         "acos_deg",
+         "asin_deg",
+         "atan2_deg",
+         "atan_deg",
+         "clock_date",
+         "clock_makestruct",
+         "clock_makevalue",
+         "clock_time",
+         "clock_timerget",
+         "clock_timeropen",
+         "clock_timerreset",
+         "clock_timerstart",
+         "clock_timerstop",
+         "clock_timertable",
+         "clock_value",
+         "cos_deg",
+         "fsgn",
+         "ksTimer::ChangeTimeOut",
+         "ksTimer::ExecuteFunction",
+         "ksTimer::GetHwnd",
+         "ksTimer::InitTimer",
+         "ksTimer::SetHwndFunction",
+         "ksTimer::UpdateHwndFunction",
+         "ksTimer::ksTimer",
+         "ksTimer::~ksTimer",
+         "ksTimerChangeTimeOut",
+         "ksTimerDel",
+         "ksTimerExecute",
+         "ksTimerSet",
+         "ksTimerSetHwndFunction",
+         "ksTimerSetWithoutHwnd",
+         "ksTimerUpdateHwnd",
+         "ks_isinf",
+         "ks_isnan",
+         "ks_pause",
+         "ks_wait",
+         "lsgn",
+         "pround",
+         "sin_deg",
+         "tan_deg"},
+         Access::NoFileAccess, "numbers and clocks"),
+        Exempt("process state", "ksclb",
+        {
+         "CKSWinError::GetFormattedMsg",
+         "CloseWinCom",
+         "SetYieldCallback",
+         "WriteWinCom",
+         "Yield_and_PeekMessage",
+         "endprog_fkt",
+         "ks_MessageBox",
+         "ks_SetMessageBoxHandler",
+         "ks_SetUserName",
+         "ks_atexit",
+         "ksHelp_GetHelpType",
+         "ksHelp_SetHelpType",
+         "ks_beep",
+         "ks_begin",
+         "ks_end",
+         "ks_error_onoff",
+         "ks_error_setname",
+         "ks_get_win32",
+         "ks_getenv",
+         "ks_putenv",
+         "ks_tone",
+         "ksclb::EnvLock",
+         "ksclb::HandlerLock",
+         "ksclb::LogLock",
+         "ksclb::ReportInvalidParameter",
+         "ksclb::SetReserveAllocator",
+         "ksclb::WindowsVersionCode",
+         "ksclb::config::Error",
+         "ksclb::config::K",
+         "ksclb::config::Message",
+         "switch_Yield_and_PeekMessage"},
+         Access::NoFileAccess, "the process's settings, locks, handlers and messages in memory (a message box, the environment, exit handlers, the trace)"),
+
+        Exempt("platform: information", "platform",
+         {"platform::file::ResolveReplacementTarget"},
+         Access::InformationOnly, "resolves a path by the link rule and writes nothing"),
+        Exempt("platform: descriptors", "platform",
+         {"platform::file::ReadLinkText", "platform::file::WriteAll"},
+         Access::NoFileAccess, "works on a descriptor that the caller holds"),
+        Exempt("platform: text", "platform",
+         {"platform::file::PathParts", "platform::file::SiblingName", "platform::file::LinkMayBeFollowed"},
+         Access::NoFileAccess, "path text, names and the link rule on what the caller looked at"),
+    };
+}
+
+} // namespace
+
+const char* TargetName(Target target)
+{
+    switch (target) {
+    case Target::Store:
+        return kStore;
+    case Target::Source:
+        return kSource;
+    case Target::NewFile:
+        return kTarget;
+    case Target::NewFolder:
+        return kNewFolder;
+    case Target::EmptyFolder:
+        return kEmpty;
+    case Target::Tree:
+        return kTree;
+    case Target::Log:
+        return kLog;
+    }
+    return kStore;
+}
+
+const std::vector<EntryPoint>& Table()
+{
+    static const std::vector<EntryPoint> table = [] {
+        std::vector<EntryPoint> rows = WritingRows();
+        for (EntryPoint& row : OtherRows())
+            rows.push_back(std::move(row));
+        return rows;
+    }();
+    return table;
+}
+
+const EntryPoint* Find(const std::string& name)
+{
+    for (const EntryPoint& row : Table()) {
+        if (row.name == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+const std::vector<WatchedLibrary>& WatchedLibraries()
+{
+    static const std::vector<WatchedLibrary> libraries = {
+        {"libksclb.so", "ksclb", ""},
+        {"libksplatform.so", "platform", "platform::file::"},
+    };
+    return libraries;
+}
+
+} // namespace entrypoints

@@ -1,0 +1,62 @@
+#pragma once
+// The table of the entry points of the file layers: every exported function of the libraries
+// that tests/EntryPointTest.cpp watches has a row. A row that touches files by name runs its
+// entry point in the setting of Scene.h; a row that does not says why (it works on an open
+// handle or descriptor only, it only gives information, it touches no file).
+//
+// A new entry point is one row here. A library whose exports are to be watched as well is one
+// line of WatchedLibraries() and the rows of its exports.
+#include "tests/entrypoints/Scene.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace entrypoints {
+
+enum class Access {
+    Writes,          // writes, creates, removes, locks or changes modes by name, or reads what it
+                     // writes later: walked once, attacked, traced
+    InformationOnly, // only looks at files by name (exists, may be accessed, listings, counts)
+    NoFileAccess,    // touches no file by name (memory, an open handle or descriptor)
+};
+
+// The name of the work folder that a writing row's entry point acts on last: where the attacks
+// at the end of the path put their link, named pipe or planted file.
+enum class Target { Store, Source, NewFile, NewFolder, EmptyFolder, Tree, Log };
+
+// The attacks that apply besides those on every writing row (a folder on the way swapped for a
+// link, a link, named pipe or planted file at the end).
+enum Attacks : unsigned {
+    kNoMore = 0,
+    kLocks = 1,     // the other user holds read locks on the store and a lock of its folder
+    kSetId = 2,     // the source of a copy or move is the other user's set-ID program
+};
+
+struct EntryPoint {
+    std::string name;                 // the row: its main exported name
+    std::string label;                // the CTest label of its tests ("ksclb", "platform")
+    std::vector<std::string> symbols; // the exported names it stands for (C++: without parameters)
+    Access access = Access::Writes;
+    std::string reason;               // why a row that is not Writes is not
+    Target target = Target::Store;
+    unsigned attacks = kNoMore;
+    std::function<void(const Scene&)> run; // Writes: runs the entry point in the setting
+};
+
+const std::vector<EntryPoint>& Table();
+const EntryPoint* Find(const std::string& name);
+
+// A library whose exported functions must all have rows: its file name, the label of its rows,
+// and the start of the demangled names that are watched ("" for all of them).
+struct WatchedLibrary {
+    std::string file;
+    std::string label;
+    std::string prefix;
+};
+const std::vector<WatchedLibrary>& WatchedLibraries();
+
+// The name of the target of the row in the work folder.
+const char* TargetName(Target target);
+
+} // namespace entrypoints
