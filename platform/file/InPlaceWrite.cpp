@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -92,20 +91,6 @@ int Overwrite(int fd, int from, std::uint64_t size)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// The folder of the open file, found by the name the kernel knows it by: "" when it has none.
-std::string FolderOfOpenFile(int fd)
-{
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink(link, path, sizeof path);
-    if (n <= 0 || n == static_cast<ssize_t>(sizeof path) || path[0] != '/')
-        return {};
-    const std::string whole(path, static_cast<std::size_t>(n));
-    const std::size_t slash = whole.rfind('/');
-    return slash == 0 ? "/" : whole.substr(0, slash);
-}
-
 } // namespace
 
 int LockFileWithin(int fd, short type)
@@ -157,7 +142,7 @@ int PrepareRead(int fd, int folder, std::string& content, std::uint64_t limit, b
             return error;
     }
     CJournal journal;
-    if (!journal.FindHot(folder, folder >= 0 ? std::string() : FolderOfOpenFile(fd), status))
+    if (!journal.FindHot(folder, status))
         return 0;
     const int error = journal.ReadOld(content, limit);
     journal.Release();
@@ -176,7 +161,7 @@ int CFileReplacement::RecoverInPlaceWrite()
         return errno;
     {
         CJournal journal;
-        if (!journal.FindHot(m_folder.Get(), {}, status))
+        if (!journal.FindHot(m_folder.Get(), status))
             return 0; // the usual case: one look in each place
     }
     if (ThisThreadHoldsStoreLock(status.st_dev, status.st_ino))

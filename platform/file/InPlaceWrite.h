@@ -24,24 +24,27 @@
 
 namespace platform::file {
 
+// The helpers below are the file layer's own (not exported).
+
 // The longest that a reader or writer of a file waits for another one's lock: the store lock's.
 inline constexpr std::chrono::seconds kStoreLockWait{kStoreLockWaitSeconds};
 
 // Takes a lock of the open file description on the whole file (`type`: F_RDLCK or F_WRLCK),
 // waiting at most kStoreLockWait: 0, ETIMEDOUT when the other holder did not let go in time, or
 // an errno. The lock goes with the file description.
-int LockFileWithin(int fd, short type);
+[[gnu::visibility("hidden")]] int LockFileWithin(int fd, short type);
 
 // The store locks that this thread holds, by device and inode: a lock of another description of
 // the same file would wait for this thread's own.
-void NoteStoreLockHeld(dev_t device, ino_t inode, bool held);
-bool ThisThreadHoldsStoreLock(dev_t device, ino_t inode);
+[[gnu::visibility("hidden")]] void NoteStoreLockHeld(dev_t device, ino_t inode, bool held);
+[[gnu::visibility("hidden")]] bool ThisThreadHoldsStoreLock(dev_t device, ino_t inode);
 
 // A reader's view of an open file: the read lock (unless this thread holds the store lock), and
 // the old contents where a hot journal says that the file may be torn. `folder`: the file's
-// folder (where its journal may be), or -1 to find it from the descriptor.
+// folder as the walk to it held it (where its journal may be), or -1 where it is not known (then
+// only the state folder is looked in).
 // 0 with `journaled` false: read the file; 0 with `journaled` true: `content` holds the old
 // contents; or an errno (ETIMEDOUT: a writer held the file longer than the wait bound).
-int PrepareRead(int fd, int folder, std::string& content, std::uint64_t limit, bool& journaled);
+[[gnu::visibility("hidden")]] int PrepareRead(int fd, int folder, std::string& content, std::uint64_t limit, bool& journaled);
 
 } // namespace platform::file

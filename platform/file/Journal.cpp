@@ -1,4 +1,5 @@
 #include "platform/file/Journal.h"
+#include "platform/file/PathWalk.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -104,6 +105,8 @@ int SyncFolder(int folder)
     return ::fsync(fd.Get()) == 0 || errno == EINVAL ? 0 : errno;
 }
 
+// The path of this user's state folder ("" when there is no home): it is walked, never opened
+// as a whole.
 std::string StateFolderPath()
 {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
@@ -120,18 +123,6 @@ std::string StateFolderPath()
         home = found->pw_dir;
     }
     return home + "/.local/state/ks-tessal";
-}
-
-// Makes the folders of `path` that are missing, private: 0 or an errno.
-int MakeFolders(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-        if (slash == std::string::npos)
-            return 0;
-    }
 }
 
 // The ranges of the file that hold data, in order (one range for a file without holes).
@@ -170,13 +161,10 @@ int OpenStateFolder(bool create, FileDescriptor& folder)
     const std::string path = StateFolderPath();
     if (path.empty())
         return ENOENT;
-    folder.Reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() >= 0 || errno != ENOENT || !create)
-        return folder.Get() >= 0 ? 0 : errno;
-    if (const int error = MakeFolders(path))
-        return error;
-    folder.Reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return folder.Get() >= 0 ? 0 : errno;
+    WalkOptions options;
+    options.makeFolders = create;
+    options.folderMode = 0700;
+    return WalkToFolder(path, folder, options);
 }
 
 // Creates the journal file in `folder`, locked: 0 or an errno. A journal of this name that
@@ -283,36 +271,33 @@ int CJournal::Fill(int file, const struct stat& status)
     return WriteAt(m_fd.Get(), header, sizeof header, 0);
 }
 
-// Opens the journal at `path` (relative to `folder`, or a whole path with -1) when nobody
-// writes it: true with the journal held (shared) and its folder open.
-bool CJournal::Open(int folder, const std::string& path)
+// Opens the journal `m_name` in `folder` when nobody writes it: true with the journal held
+// (shared) and its folder kept.
+bool CJournal::Open(int folder)
 {
-    FileDescriptor fd(::openat(folder < 0 ? AT_FDCWD : folder, path.c_str(),
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor fd(::openat(folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0)
         return false;
     struct stat journal {};
     if (::fstat(fd.Get(), &journal) != 0 || !S_ISREG(journal.st_mode) || ::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0)
         return false; // a live writer's
-    if (folder >= 0) {
-        m_folder.Reset(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    } else {
-        const std::size_t slash = path.rfind('/');
-        m_folder.Reset(::open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    }
+    m_folder.Reset(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (m_folder.Get() < 0)
+        return false;
     m_fd = std::move(fd);
     return true;
 }
 
-bool CJournal::FindHot(int folder, const std::string& folderPath, const struct stat& status)
+bool CJournal::FindHot(int folder, const struct stat& status)
 {
     m_name = JournalName(status);
     m_device = static_cast<std::uint64_t>(status.st_dev);
     m_inode = static_cast<std::uint64_t>(status.st_ino);
-    const std::string state = StateFolderPath();
-    const bool found = folder >= 0 ? Open(folder, m_name) : Open(-1, folderPath + "/" + m_name);
-    if (!found && (state.empty() || !Open(-1, state + "/" + m_name)))
-        return false;
+    if (folder < 0 || !Open(folder)) {
+        FileDescriptor state;
+        if (OpenStateFolder(false, state) != 0 || !Open(state.Get()))
+            return false;
+    }
     if (ReadHeader() != 0) {
         m_ranges.clear();
         m_size = 0;
@@ -447,7 +432,7 @@ int RecoverHotJournal(int folder, int file)
     if (::fstat(file, &status) != 0)
         return errno;
     CJournal journal;
-    if (!journal.FindHot(folder, {}, status))
+    if (!journal.FindHot(folder, status))
         return 0;
     if (!journal.Verify()) {
         journal.Remove(); // never finished: the file was not touched

@@ -24,13 +24,15 @@
 
 namespace platform::file {
 
+// The helpers below are the file layer's own (not exported).
+
 // The journal of the file `status` describes.
-std::string JournalName(const struct stat& status);
+[[gnu::visibility("hidden")]] std::string JournalName(const struct stat& status);
 
-// Opens this user's state folder (O_PATH), made (0700) when `create`: 0 or an errno.
-int OpenStateFolder(bool create, FileDescriptor& folder);
+// Walks to this user's state folder (held O_PATH), made (0700) when `create`: 0 or an errno.
+[[gnu::visibility("hidden")]] int OpenStateFolder(bool create, FileDescriptor& folder);
 
-class CJournal {
+class [[gnu::visibility("hidden")]] CJournal {
 public:
     CJournal() = default;
     CJournal(const CJournal&) = delete;
@@ -43,10 +45,11 @@ public:
     // size limit; nothing is left behind on failure). Needs the file's write lock.
     int Write(int folder, int file, const struct stat& status);
 
-    // Finds a hot journal of the open file (`status`) in its folder (`folder`, or where it is
-    // -1 the path `folderPath`) or the state folder: true when one is found (its header and
-    // checksum are checked by the calls below). A journal with a live writer is not hot.
-    bool FindHot(int folder, const std::string& folderPath, const struct stat& status);
+    // Finds a hot journal of the open file (`status`) in its folder (`folder`, held by the walk
+    // to the file; -1 where it is not known) or the state folder: true when one is found (its
+    // header and checksum are checked by the calls below). A journal with a live writer is not
+    // hot.
+    bool FindHot(int folder, const struct stat& status);
 
     // Whether the found journal is whole: its checksum matches.
     bool Verify();
@@ -73,7 +76,7 @@ private:
     int Create(int folder, const struct stat& status);
     int Fill(int file, const struct stat& status);
     int ReadHeader();
-    bool Open(int folder, const std::string& path);
+    bool Open(int folder);
     template <class Sink>
     int ForEachBlock(Sink sink);
 
@@ -90,6 +93,6 @@ private:
 // Rolls back and removes a hot journal of the open `file` that stands in `folder` (the caller
 // holds the file's write lock); removes an unfinished one. 0 (also when there is none) or an
 // errno.
-int RecoverHotJournal(int folder, int file);
+[[gnu::visibility("hidden")]] int RecoverHotJournal(int folder, int file);
 
 } // namespace platform::file

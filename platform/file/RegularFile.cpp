@@ -27,10 +27,27 @@ RegularFile Failed(int error)
 
 namespace {
 
+// The folder that holds the file that a link at the end of a walked path leads to, walked on from
+// the link's folder (never by the whole path again); -1 where it cannot be told. `opened`
+// describes the file that was opened.
+FileDescriptor FolderOfLinkedFile(const HeldName& held, const struct stat& opened)
+{
+    WalkOptions options;
+    options.links = LinkRule::Any;
+    options.followLast = true;
+    options.base = held.folder.Get();
+    HeldName target;
+    if (WalkToName(held.name, target, options) != 0 || !target.exists || target.status.st_dev != opened.st_dev ||
+        target.status.st_ino != opened.st_ino)
+        return FileDescriptor();
+    return std::move(target.folder);
+}
+
 // Opens the file to read: only a regular file, never waiting. The path is walked once (every
 // link followed) and the file opened relative to the folder that the walk held: 0 and `fd` set,
-// or an errno.
-int OpenToRead(const std::string& path, FileDescriptor& fd)
+// or an errno. `folder` (if given) receives the folder that holds the file (where an in-place
+// writer's journal may stand), or -1.
+int OpenToRead(const std::string& path, FileDescriptor& fd, FileDescriptor* folder = nullptr)
 {
     HeldName held;
     if (const int error = WalkToReadable(path, held))
@@ -45,6 +62,12 @@ int OpenToRead(const std::string& path, FileDescriptor& fd)
         return errno;
     if (status.st_dev != held.status.st_dev || status.st_ino != held.status.st_ino)
         return ESTALE; // replaced in between
+    if (folder != nullptr) {
+        struct stat named {};
+        const bool link = ::fstatat(held.folder.Get(), held.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(named.st_mode);
+        *folder = link ? FolderOfLinkedFile(held, status) : std::move(held.folder);
+    }
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     return flags >= 0 && ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) == 0 ? 0 : errno;
 }
@@ -58,10 +81,12 @@ int OpenToUpdate(const std::string& path, FileDescriptor& fd)
 
 } // namespace
 
-RegularFile OpenRegularFile(const std::string& path, bool update)
+namespace {
+
+RegularFile OpenRegularFileIn(const std::string& path, bool update, FileDescriptor* folder)
 {
     FileDescriptor fd;
-    if (const int error = update ? OpenToUpdate(path, fd) : OpenToRead(path, fd))
+    if (const int error = update ? OpenToUpdate(path, fd) : OpenToRead(path, fd, folder))
         return Failed(error);
     struct stat status {};
     if (::fstat(fd.Get(), &status) != 0)
@@ -76,6 +101,13 @@ RegularFile OpenRegularFile(const std::string& path, bool update)
     result.modified = static_cast<long long>(status.st_mtime);
     result.status = status;
     return result;
+}
+
+} // namespace
+
+RegularFile OpenRegularFile(const std::string& path, bool update)
+{
+    return OpenRegularFileIn(path, update, nullptr);
 }
 
 namespace {
@@ -121,7 +153,8 @@ int LookAtFile(const std::string& path, struct stat& status)
 int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t limit, struct stat* status)
 {
     content.clear();
-    const RegularFile file = OpenRegularFile(path);
+    FileDescriptor folder; // where an in-place writer's journal of the file may stand
+    const RegularFile file = OpenRegularFileIn(path, false, &folder);
     if (!file.stream)
         return file.error;
     int error = 0;
@@ -129,7 +162,7 @@ int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t
         // Under the read lock, and from a killed in-place writer's journal where the file may
         // be torn.
         bool journaled = false;
-        error = PrepareRead(::fileno(file.stream.get()), -1, content, limit, journaled);
+        error = PrepareRead(::fileno(file.stream.get()), folder.Get(), content, limit, journaled);
         if (error == 0 && !journaled)
             error = ReadStream(file.stream.get(), static_cast<std::uint64_t>(file.size), content, limit);
     } catch (const std::bad_alloc&) {
