@@ -110,7 +110,9 @@ int LockFileWithin(int fd, short type)
         if (std::chrono::steady_clock::now() >= deadline)
             return ETIMEDOUT;
         std::this_thread::sleep_for(pause);
-        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(10));
+        // Never long between looks: the lock is free only for a moment between the writes of a
+        // holder that writes again and again (as LockWholeFile of StoreLock.cpp).
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(1));
     }
     return 0;
 }

@@ -27,8 +27,10 @@ bool Passed(const timespec& end)
     return now.tv_sec > end.tv_sec || (now.tv_sec == end.tv_sec && now.tv_nsec >= end.tv_nsec);
 }
 
-// Takes the write lock of the whole file, trying again after short pauses (1 ms growing to
-// 4 ms) until the deadline: 0, ETIMEDOUT, or an errno.
+// Takes the write lock of the whole file, trying again after short pauses (0.1 ms growing to
+// 1 ms) until the deadline: 0, ETIMEDOUT, or an errno. The lock is free only for a moment
+// between the writes of a holder that writes again and again: a waiter that looked seldom would
+// miss every such moment and wait out the bound while the file was written many times.
 int LockWholeFile(int fd, const timespec& end)
 {
     struct flock lock {};
@@ -36,7 +38,7 @@ int LockWholeFile(int fd, const timespec& end)
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0; // to the end, however far the file grows
-    long pause = 1'000'000;
+    long pause = 100'000;
     while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             return errno;
@@ -44,7 +46,7 @@ int LockWholeFile(int fd, const timespec& end)
             return ETIMEDOUT;
         const timespec wait {0, pause};
         ::nanosleep(&wait, nullptr);
-        pause = pause * 2 > 4'000'000 ? 4'000'000 : pause * 2;
+        pause = pause * 2 > 1'000'000 ? 1'000'000 : pause * 2;
     }
     return 0;
 }
