@@ -43,6 +43,31 @@ FileDescriptor FolderOfLinkedFile(const HeldName& held, const struct stat& opene
     return std::move(target.folder);
 }
 
+// How often the name may be found given to another file between its look-up and its opening
+// before the reader gives up (ESTALE): each time, a writer has replaced the file meanwhile.
+constexpr int kOpenAttempts = 1000;
+
+// Opens the regular file that the held name leads to (a link at the end followed), never
+// waiting: 0 with `fd` and `status` set, or an errno. A file replaced between the look and the
+// opening is looked at again in the held folder.
+int OpenHeldToRead(HeldName& held, FileDescriptor& fd, struct stat& status)
+{
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        if (attempt > 0 && ::fstatat(held.folder.Get(), held.name.c_str(), &held.status, 0) != 0)
+            return errno;
+        if (!S_ISREG(held.status.st_mode))
+            return S_ISDIR(held.status.st_mode) ? EISDIR : EINVAL;
+        fd.Reset(::openat(held.folder.Get(), held.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (fd.Get() < 0)
+            return errno;
+        if (::fstat(fd.Get(), &status) != 0)
+            return errno;
+        if (status.st_dev == held.status.st_dev && status.st_ino == held.status.st_ino)
+            return 0;
+    }
+    return ESTALE; // replaced again and again
+}
+
 // Opens the file to read: only a regular file, never waiting. The path is walked once (every
 // link followed) and the file opened relative to the folder that the walk held: 0 and `fd` set,
 // or an errno. `folder` (if given) receives the folder that holds the file (where an in-place
@@ -52,16 +77,9 @@ int OpenToRead(const std::string& path, FileDescriptor& fd, FileDescriptor* fold
     HeldName held;
     if (const int error = WalkToReadable(path, held))
         return error;
-    if (!S_ISREG(held.status.st_mode))
-        return S_ISDIR(held.status.st_mode) ? EISDIR : EINVAL;
-    fd.Reset(::openat(held.folder.Get(), held.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.Get() < 0)
-        return errno;
     struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0)
-        return errno;
-    if (status.st_dev != held.status.st_dev || status.st_ino != held.status.st_ino)
-        return ESTALE; // replaced in between
+    if (const int error = OpenHeldToRead(held, fd, status))
+        return error;
     if (folder != nullptr) {
         struct stat named {};
         const bool link = ::fstatat(held.folder.Get(), held.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
