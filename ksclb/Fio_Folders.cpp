@@ -11,6 +11,7 @@
 #include "platform/file/Descriptor.h"
 #include "platform/file/FileReplace.h"
 #include "platform/file/FileTree.h"
+#include "platform/file/PathWalk.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -81,14 +82,53 @@ bool JoinNames(const char* folder, const char* const* names, std::vector<std::st
     return true;
 }
 
+// The name that the folder `child` (device and inode) has in the held folder `parent`: "" when
+// it has none there.
+std::string NameIn(int parent, const struct stat& child)
+{
+    const int fd = ::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(fd), ::closedir);
+    if (!folder) {
+        ::close(fd);
+        return {};
+    }
+    while (const dirent* entry = ::readdir(folder.get())) {
+        struct stat status {};
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            ::fstatat(parent, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_dev == child.st_dev &&
+            status.st_ino == child.st_ino)
+            return entry->d_name;
+    }
+    return {};
+}
+
+// The path of the folder `path` without links, "." or "..": found from the folder that the walk
+// holds, up through each ".." to "/", never through a path again. "" where it cannot be told.
 std::string Canonical(const std::string& path)
 {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr)
+    FileDescriptor folder;
+    platform::file::WalkOptions options;
+    options.links = platform::file::LinkRule::Any;
+    if (platform::file::WalkToFolder(path, folder, options) != 0)
         return {};
-    std::string result = real;
-    std::free(real);
-    return result;
+    std::string result;
+    for (int depth = 0; depth < 4096; ++depth) {
+        struct stat status {};
+        FileDescriptor parent(::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat above {};
+        if (::fstat(folder.Get(), &status) != 0 || parent.Get() < 0 || ::fstat(parent.Get(), &above) != 0)
+            return {};
+        if (above.st_dev == status.st_dev && above.st_ino == status.st_ino)
+            return result.empty() ? "/" : result; // the root
+        const std::string name = NameIn(parent.Get(), status);
+        if (name.empty())
+            return {};
+        result = "/" + name + result;
+        folder = std::move(parent);
+    }
+    return {};
 }
 
 // A name in a folder that was walked to (see FileTree.h).
