@@ -1,6 +1,6 @@
 // Ini files of 10,000 lines: reading the last key and writing a key in the middle with the
 // ini_ functions, beside a plain std::ifstream scan and a plain copy of the same file; and 1,000
-// writes of a small ini file beside a plain write-and-rename loop.
+// writes of a small ini file (replaced, and written in place) beside a plain write-and-rename loop.
 #include "ksclb/Ini.h"
 
 #include "BenchFolder.h"
@@ -157,6 +157,26 @@ void BM_IniWriteSmallFile1000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_IniWriteSmallFile1000)->Unit(benchmark::kMillisecond);
+
+// The same 1,000 writes into a file with a second name, which every write rewrites in place
+// (journaled and flushed first).
+void BM_IniWriteSmallFileInPlace1000(benchmark::State& state)
+{
+    const SmallIniFile file;
+    const std::string second = file.Path() + ".second-name";
+    std::filesystem::create_hard_link(file.Path(), second);
+    for (auto _ : state) {
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string value = std::to_string(i);
+            if (ini_write_string(file.Path().c_str(), "Settings", "Count", value.c_str()) != 0) {
+                state.SkipWithError("write failed");
+                return;
+            }
+        }
+    }
+    std::filesystem::remove(second);
+}
+BENCHMARK(BM_IniWriteSmallFileInPlace1000)->Unit(benchmark::kMillisecond);
 
 // Writes the text into a new file beside the ini file and renames it over the file, kWrites times;
 // `sync`: the new file is flushed to the disk before the rename.

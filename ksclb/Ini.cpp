@@ -215,15 +215,12 @@ public:
     void Header(std::string_view name) { HeaderLine(name, m_headerWritten || m_entryWritten); }
     // The header behind a removed section: an empty line before it wherever text stands above.
     void HeaderBehindRemoved(std::string_view name) { HeaderLine(name, !m_text.empty()); }
-    // The rest of the old file, unchanged (but for "\r\n" line ends, which become "\n"),
-    // behind one newline.
+    // The rest of the old file byte for byte, behind one newline.
     void Rest(std::string_view rest)
     {
         if (rest.empty())
             return;
         m_text += '\n';
-        for (size_t cr; (cr = rest.find("\r\n")) != std::string_view::npos; rest.remove_prefix(cr + 1))
-            m_text += rest.substr(0, cr);
         m_text += rest;
     }
     void Reserve(size_t bytes) { m_text.reserve(bytes); }

@@ -92,7 +92,15 @@ const Store kStores[] = {
 // user: the writer's result, or 100 when the rights could not be dropped.
 int WriteAs(const Store& store, const std::string& path)
 {
-    return platform::file::testing::RunAsNobody([&] { return store.write(path); });
+    // The writer's own state folder, where it journals a file written in place.
+    const std::string state = fs::path(path).parent_path().parent_path() / "state";
+    fs::create_directories(state);
+    if (::geteuid() == 0)
+        (void)::chown(state.c_str(), kNobody, kNogroup);
+    return platform::file::testing::RunAsNobody([&] {
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        return store.write(path);
+    });
 }
 
 struct stat Status(const std::string& path)

@@ -3,6 +3,7 @@
 #include "platform/file/FileTree.h"
 #include "platform/file/PathWalk.h"
 #include "platform/file/ExtendedAttributes.h"
+#include "platform/file/InPlaceWrite.h"
 
 #include <algorithm>
 #include <cctype>
@@ -138,43 +139,6 @@ int TransferAll(std::size_t size, int stalled, Step step)
         done += static_cast<std::size_t>(n);
     }
     return 0;
-}
-
-int WriteAllAt(int fd, std::string_view bytes, off_t offset)
-{
-    return TransferAll(bytes.size(), 0, [&](std::size_t done) {
-        return ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-    });
-}
-
-int ReadAllAt(int fd, std::string& bytes)
-{
-    // Shorter than it was a moment ago: another writer.
-    return TransferAll(bytes.size(), EIO, [&](std::size_t done) {
-        return ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    });
-}
-
-// Whether the file may grow to `size` bytes: the process's file size limit, and the disk space
-// (reserved now where the file system can, without changing the file).
-int MakeRoom(int fd, std::size_t size)
-{
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
-        return EFBIG;
-    if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0)
-        return 0;
-    return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINTR ? 0 : errno;
-}
-
-// Makes `bytes` the contents of the open file (flushed to the disk with `sync`): 0 or an errno.
-int Overwrite(int fd, std::string_view bytes, bool sync)
-{
-    if (const int error = WriteAllAt(fd, bytes, 0))
-        return error;
-    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
-        return errno;
-    return !sync || ::fsync(fd) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -424,6 +388,9 @@ void CFileReplacement::Begin(HeldName& held, const FileReplaceOptions& options)
     if (m_exists) {
         if ((m_error = CheckWritable(held.status)) != 0)
             return;
+        // A writer killed in the middle of writing this file in place left it torn.
+        if ((m_error = RecoverInPlaceWrite()) != 0)
+            return;
         m_mode = static_cast<int>((m_setMode ? options.mode : held.status.st_mode) & 07777);
         // A new file would cut the further names of the file.
         if (m_strict && held.status.st_nlink > 1) {
@@ -457,14 +424,6 @@ int CFileReplacement::CheckWritable(const struct stat& found)
     struct stat status {};
     const int error = OpenFoundFile(m_folder.Get(), m_name, O_WRONLY, 0, &found, m_old, status);
     return error == EPERM ? EACCES : error;
-}
-
-// The new contents are gathered in a file in memory until Commit writes them into the file.
-int CFileReplacement::BeginInPlace()
-{
-    m_inPlace = true;
-    m_fd.Reset(::memfd_create("ks-in-place", MFD_CLOEXEC));
-    return m_fd.Get() < 0 ? errno : 0;
 }
 
 // Creates a new sibling, owner-only, and registers it for removal when a signal ends the process
@@ -545,7 +504,7 @@ int CFileReplacement::Write(std::string_view bytes)
         return m_error;
     if (m_fd.Get() < 0)
         return EINVAL; // committed or abandoned already
-    const int error = WriteAll(m_fd.Get(), bytes);
+    const int error = m_inPlace ? Gather(bytes) : WriteAll(m_fd.Get(), bytes);
     if (error != 0 && m_writeError == 0)
         m_writeError = error; // the contents are not whole: Commit fails with it
     return error;
@@ -559,47 +518,6 @@ bool CFileReplacement::SiblingIsOurs() const
     return m_fd.Get() >= 0 && ::fstat(m_fd.Get(), &written) == 0 &&
            ::fstatat(m_folder.Get(), m_siblingName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            named.st_dev == written.st_dev && named.st_ino == written.st_ino;
-}
-
-// Writes the gathered contents into the old file itself. It is opened without following a link
-// and without blocking, and must still be the file that was found; the room is made before the
-// first byte is written, and the old contents go back on any failure.
-int CFileReplacement::CommitInPlace()
-{
-    const FileDescriptor gathered(m_fd.Release());
-    struct stat size {};
-    if (::fstat(gathered.Get(), &size) != 0)
-        return errno;
-    std::string contents;
-    std::string old;
-    FileDescriptor fd;
-    struct stat found {};
-    struct stat status {};
-    if (::fstat(m_old.Get(), &found) != 0)
-        return errno;
-    if (const int error = OpenFoundFile(m_folder.Get(), m_name, O_RDWR, 0, &found, fd, status))
-        return error;
-    try {
-        contents.resize(static_cast<std::size_t>(size.st_size));
-        old.resize(static_cast<std::size_t>(status.st_size));
-    } catch (const std::bad_alloc&) {
-        return ENOMEM;
-    }
-    if (const int error = ReadAllAt(gathered.Get(), contents))
-        return error;
-    if (const int error = ReadAllAt(fd.Get(), old))
-        return error;
-    if (const int error = MakeRoom(fd.Get(), std::max(contents.size(), old.size())))
-        return error;
-    const int error = Overwrite(fd.Get(), contents, m_sync);
-    if (error == 0) {
-        // The file keeps its owner; its permissions change only where this user may set them.
-        if (m_setMode)
-            (void)::fchmod(fd.Get(), static_cast<mode_t>(m_mode));
-        return fd.Close();
-    }
-    Overwrite(fd.Get(), old, true);
-    return error;
 }
 
 // Widens the sibling to its final permissions now that its contents are whole, flushes it where

@@ -51,6 +51,7 @@
 #include "platform/file/PathWalk.h"
 #include "platform/win/SignalCleanup.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -194,6 +195,8 @@ private:
     int KeepIdentity(int fd);
     bool SiblingIsOurs() const;
     int CommitInPlace();
+    int RecoverInPlaceWrite();
+    int Gather(std::string_view bytes);
     int CommitSibling();
     void Unregister() noexcept;
 
@@ -206,6 +209,7 @@ private:
     FileDescriptor m_fd;       // where the new contents go
     int m_error = 0;
     int m_writeError = 0;      // the first Write that failed
+    std::uint64_t m_gathered = 0; // in place: the bytes gathered by Write
     ReplacementRefusal m_refusal = ReplacementRefusal::None;
     bool m_exists = false;     // an old file was found
     bool m_strict = true;      // a file that a new one cannot stand for is written in place

@@ -1,4 +1,6 @@
 #include "platform/file/StoreLock.h"
+#include "platform/file/InPlaceWrite.h"
+#include "platform/file/Journal.h"
 
 #include <cerrno>
 #include <ctime>
@@ -25,8 +27,10 @@ bool Passed(const timespec& end)
     return now.tv_sec > end.tv_sec || (now.tv_sec == end.tv_sec && now.tv_nsec >= end.tv_nsec);
 }
 
-// Takes the write lock of the whole file, trying again after short pauses (1 ms growing to
-// 4 ms) until the deadline: 0, ETIMEDOUT, or an errno.
+// Takes the write lock of the whole file, trying again after short pauses (0.1 ms growing to
+// 1 ms) until the deadline: 0, ETIMEDOUT, or an errno. The lock is free only for a moment
+// between the writes of a holder that writes again and again: a waiter that looked seldom would
+// miss every such moment and wait out the bound while the file was written many times.
 int LockWholeFile(int fd, const timespec& end)
 {
     struct flock lock {};
@@ -34,7 +38,7 @@ int LockWholeFile(int fd, const timespec& end)
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0; // to the end, however far the file grows
-    long pause = 1'000'000;
+    long pause = 100'000;
     while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             return errno;
@@ -42,7 +46,7 @@ int LockWholeFile(int fd, const timespec& end)
             return ETIMEDOUT;
         const timespec wait {0, pause};
         ::nanosleep(&wait, nullptr);
-        pause = pause * 2 > 4'000'000 ? 4'000'000 : pause * 2;
+        pause = pause * 2 > 1'000'000 ? 1'000'000 : pause * 2;
     }
     return 0;
 }
@@ -94,9 +98,13 @@ CStoreLock::CStoreLock(const std::string& path, int newFileMode)
         const int step = m_place.exists ? LockFound(deadline, fd) : LockCreated(newFileMode, deadline, fd);
         if (step == kAgain)
             continue;
-        m_error = step;
-        if (step == 0)
+        // A writer killed in the middle of writing the store in place left it torn: the old
+        // contents go back before anybody works from it.
+        m_error = step == 0 ? RecoverHotJournal(m_place.folder.Get(), fd.Get()) : step;
+        if (m_error == 0) {
+            NoteHeld(fd.Get(), true);
             m_file = std::move(fd);
+        }
         m_refusal = m_place.refusal;
         return;
     }
@@ -107,12 +115,22 @@ CStoreLock::CStoreLock(const std::string& path, int newFileMode)
 
 CStoreLock::~CStoreLock()
 {
+    if (m_file.Get() >= 0)
+        NoteHeld(m_file.Get(), false);
     // A store that this lock created and that nobody wrote goes again: the writer failed, and an
     // empty file is not what it meant to leave.
     struct stat status {};
     if (m_created && m_file.Get() >= 0 && ::fstat(m_file.Get(), &status) == 0 && status.st_size == 0 &&
         NameLeadsTo(m_place, m_file.Get()))
         ::unlinkat(m_place.folder.Get(), m_place.name.c_str(), 0);
+}
+
+// This thread's note of the store locks it holds (InPlaceWrite.h).
+void CStoreLock::NoteHeld(int fd, bool held)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) == 0)
+        NoteStoreLockHeld(status.st_dev, status.st_ino, held);
 }
 
 bool CStoreLock::NameLeadsTo(const HeldName& place, int fd)

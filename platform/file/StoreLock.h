@@ -70,6 +70,7 @@ private:
     int LockFound(const Deadline& deadline, FileDescriptor& fd);
     int LockCreated(int newFileMode, const Deadline& deadline, FileDescriptor& fd);
     static bool NameLeadsTo(const HeldName& place, int fd);
+    static void NoteHeld(int fd, bool held);
 
     HeldName m_place;
     FileDescriptor m_file;

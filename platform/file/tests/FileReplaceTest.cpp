@@ -311,6 +311,13 @@ TEST(FileReplace, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWithTheFallback)
     const fs::path file = temp.Path() / "a.txt";
     WriteText(file, "old");
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    // The writer's own state folder, where it journals the file that it writes in place.
+    const fs::path state = temp.Path() / "state";
+    fs::create_directory(state);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
+    }
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     ASSERT_EQ(::chmod(temp.Path().c_str(), 0555), 0);
     auto check = [&]() -> int {
         if (ReplaceFileAtomically(file.string(), "new", WithoutFallback()) != EACCES ||

@@ -1,0 +1,415 @@
+// Writers of every store that write a file in place, killed at every system call of the write:
+// ini (ini_write_string), mini (mini_close), env (CKSEnv::WriteFile), the registry store
+// (RegSetString), fio_copy and the archive (CZipArchive). The writer runs in a child that this
+// test traces (ptrace): at the n-th system call it is sent SIGKILL, SIGTERM, SIGINT or SIGXFSZ.
+// Afterwards a reader reads the old contents or the new ones, whole, and the next write of the
+// file leaves nothing behind. Two places where a file is written in place: a file with a second
+// name (written by root), and a user's file in a folder of root's (written by nobody, whose
+// journal goes into a state folder of its own). Readers and writers that run side by side are
+// here too: every read sees the old text or the new, and a mini cache keeps exactly its sections.
+#include "ksclb/KSEnv.h"
+#include "ksclb/ksclb.h"
+#include "platform/file/RegularFile.h"
+#include "platform/win/Registry.h"
+#include "platform/zip/ZipArchive.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <sstream>
+#include <string>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+constexpr const char* kSuiteKey = "Software\\ks Orvel Software GmbH\\ks Tessal\\2013";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A text of many lines, so that the new text is far shorter than the old one.
+std::string Padding(const std::string& line, int count, const std::string& end = "\n")
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += line + std::to_string(i) + end;
+    return text;
+}
+
+struct Writer {
+    const char* name;
+    const char* fileName;
+    std::string old;
+    // Writes "new" into the file: 0 on success.
+    std::function<int(const std::string&)> write;
+    // Whether `text` is what the write makes (for all but the archive: the bytes it made).
+    bool archive = false;
+};
+
+int WriteIni(const std::string& path)
+{
+    return ini_write_string(path.c_str(), "s", "k", "new");
+}
+
+int WriteMini(const std::string& path)
+{
+    MINI_HANDLE h = mini_open(nullptr, path.c_str(), 0);
+    if (h == nullptr || mini_write_string(h, "s", "k", "new") != 0)
+        return 2;
+    return mini_close(&h) == 1 ? 0 : 1;
+}
+
+int WriteEnv(const std::string& path)
+{
+    KS::CKSEnv* env = KS::CKSEnv::CreateEnv(0, nullptr);
+    const bool written = env->SetString("s", "k", "new") == KS::KSENV_OK && env->WriteFile(path.c_str(), true);
+    KS::CKSEnv::DestroyEnv(env, false);
+    return written ? 0 : 1;
+}
+
+int WriteRegistry(const std::string& path)
+{
+    ::setenv("KS_REGISTRY_FILE", path.c_str(), 1);
+    const bool written = platform::win::RegSetString(platform::win::RegistryRoot::ClassesRoot, kSuiteKey, "k", "new");
+    return written ? 0 : 1;
+}
+
+// The source lies beside the file's folder.
+int WriteCopy(const std::string& path)
+{
+    const fs::path target(path);
+    const std::string source = (target.parent_path().parent_path() / "copy-source").string();
+    return fio_copy(nullptr, source.c_str(), target.parent_path().c_str(), target.filename().c_str());
+}
+
+int WriteArchive(const std::string& path)
+{
+    try {
+        platform::zip::CZipMemFile entry;
+        entry.Write("new", 3);
+        platform::zip::CZipArchive archive;
+        archive.Open(path);
+        archive.AddNewFile(entry, "entry.txt", 0);
+        archive.Close();
+        return 0;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+const std::string kRegistryHead =
+    "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\Software\\ks Orvel Software GmbH\\ks Tessal\\2013]\r\n";
+
+const Writer kWriters[] = {
+    {"ini", "ks.ksini", "[s]\r\nk=old\r\n[t]\r\n" + Padding("x=", 300), WriteIni},
+    {"mini", "ks.ksini", "[s]\nk=old-and-longer\n[t]\n" + Padding("x=", 300), WriteMini},
+    {"env", "data.env", "[s]\n  k =old\n" + Padding("  y =", 300), WriteEnv},
+    {"registry", "registry.reg", kRegistryHead + "\"k\"=\"old-and-longer\"\r\n" + Padding("; comment ", 300), WriteRegistry},
+    {"copy", "data.bin", Padding("old ", 300), WriteCopy},
+    {"archive", "export.hxm", Padding("old archive bytes ", 300), WriteArchive, true},
+};
+
+// Whether `text` is a whole archive with the one entry the writer makes.
+bool IsNewArchive(const std::string& path)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        return false;
+    char bytes[8] = {};
+    zip_file_t* entry = zip_fopen(archive, "entry.txt", 0);
+    const zip_int64_t n = entry == nullptr ? -1 : zip_fread(entry, bytes, sizeof bytes);
+    if (entry != nullptr)
+        zip_fclose(entry);
+    const bool whole = zip_get_num_entries(archive, 0) == 1 && n == 3 && std::string(bytes, 3) == "new";
+    zip_close(archive);
+    return whole;
+}
+
+// Where the file is written in place.
+struct Place {
+    const char* name;
+    bool otherUser;   // the writer is nobody, the file nobody's in a folder of root's
+    bool hardLink;    // the file has a second name
+};
+
+const Place kPlaces[] = {
+    {"second name", false, true},
+    {"user's file in root's folder", true, false},
+};
+
+// The folders of one run.
+struct Folders {
+    fs::path root;
+    fs::path folder;
+    fs::path file;
+    fs::path state; // the writer's state folder
+};
+
+void Prepare(const Folders& s, const Writer& w, const Place& p)
+{
+    fs::remove_all(s.folder);
+    fs::remove(s.root / "second-name");
+    fs::create_directories(s.folder);
+    WriteFile(s.file, w.old);
+    if (p.hardLink)
+        fs::create_hard_link(s.file, s.root / "second-name");
+    if (p.otherUser) {
+        ASSERT_EQ(::chown(s.file.c_str(), kNobody, kNogroup), 0);
+        ASSERT_EQ(::chmod(s.folder.c_str(), 0755), 0);
+    } else {
+        ASSERT_EQ(::chmod(s.folder.c_str(), 0777), 0);
+    }
+}
+
+// In the child: becomes the writer's user, with its own state folder and no core files.
+void BecomeWriter(const Folders& s, const Place& p)
+{
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::setenv("XDG_STATE_HOME", s.state.c_str(), 1);
+    if (p.otherUser && (::setgroups(0, nullptr) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
+                        ::setresuid(kNobody, kNobody, kNobody) != 0))
+        ::_exit(100);
+}
+
+// Runs the writer in a child as the place says. `signal` 0: to its end, counting its system
+// calls into `calls`; else the signal is sent at the entry of system call `at`. The child's
+// wait status.
+int RunWriter(const Folders& s, const Writer& w, const Place& p, int signal, int at, int* calls = nullptr)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        BecomeWriter(s, p);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::raise(SIGSTOP);
+        ::_exit(w.write(s.file.string()));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0); // its SIGSTOP
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    int count = 0;
+    bool entry = true;
+    int deliver = 0;
+    for (;;) {
+        ::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
+        deliver = 0;
+        if (::waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status))
+            break;
+        const int stop = WSTOPSIG(status);
+        if (stop != (SIGTRAP | 0x80)) {
+            deliver = stop; // a signal on its way to the writer
+            continue;
+        }
+        if (entry && ++count == at && signal != 0)
+            ::kill(child, signal);
+        entry = !entry;
+    }
+    if (calls != nullptr)
+        *calls = count;
+    return status;
+}
+
+// What a reader of the file reads: the suite's reader of named files.
+std::string ReadAsReader(const std::string& path)
+{
+    std::string content;
+    const int error = platform::file::ReadRegularFile(path, content, 64u << 20);
+    return error == 0 ? content : "error " + std::to_string(error);
+}
+
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class InPlaceKill : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(InPlaceKill, OldOrNewAtEveryStep)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root (a file of the user nobody in a folder of root's)";
+    const Writer& w = kWriters[std::get<0>(GetParam())];
+    const Place& p = kPlaces[std::get<1>(GetParam())];
+    char pattern[] = "/tmp/ks-inplace-kill-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    Folders s;
+    s.root = pattern;
+    s.folder = s.root / "folder";
+    s.file = s.folder / w.fileName;
+    s.state = s.root / "state";
+    ::chmod(pattern, 0755);
+    fs::create_directories(s.state);
+    ASSERT_EQ(::chown(s.state.c_str(), p.otherUser ? kNobody : 0, p.otherUser ? kNogroup : 0), 0);
+    WriteFile((s.root / "copy-source").string(), "new");
+    ::chmod((s.root / "copy-source").c_str(), 0644);
+    ::setenv("XDG_STATE_HOME", s.state.c_str(), 1);
+
+    Prepare(s, w, p);
+    int calls = 0;
+    const int clean = RunWriter(s, w, p, 0, 0, &calls);
+    ASSERT_TRUE(WIFEXITED(clean) && WEXITSTATUS(clean) == 0) << clean;
+    const std::string made = ReadFile(s.file);
+    ASSERT_NE(made, w.old);
+    const auto isNew = [&](const std::string& text) {
+        return w.archive ? text.compare(0, 2, "PK") == 0 && IsNewArchive(s.file) : text == made;
+    };
+    ASSERT_TRUE(isNew(made));
+    ASSERT_GT(calls, 0);
+    std::printf("%s, %s: %d system calls\n", w.name, p.name, calls);
+
+    int torn = 0;
+    for (const int signal : {SIGKILL, SIGTERM, SIGINT, SIGXFSZ}) {
+        for (int at = 1; at <= calls; ++at) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " at system call " + std::to_string(at));
+            Prepare(s, w, p);
+            RunWriter(s, w, p, signal, at);
+            const std::string read = ReadAsReader(s.file);
+            if (read != w.old && !(w.archive ? read.compare(0, 2, "PK") == 0 && IsNewArchive(s.file) : read == made)) {
+                ++torn;
+                ADD_FAILURE() << "read neither the old contents nor the new: " << read.substr(0, 200);
+            }
+            // Whatever the killed write left, the next write clears.
+            const bool nothingLeft = Entries(s.folder) == std::vector<std::string>{w.fileName} &&
+                               Entries(s.state / "ks-tessal").empty();
+            if (!nothingLeft) {
+                const int again = RunWriter(s, w, p, 0, 0);
+                EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << again;
+                EXPECT_TRUE(isNew(ReadFile(s.file)));
+                EXPECT_EQ(Entries(s.folder), std::vector<std::string>{w.fileName});
+                EXPECT_EQ(Entries(s.state / "ks-tessal"), std::vector<std::string>{});
+            }
+            if (torn > 3)
+                FAIL() << "stopped after " << torn << " torn files";
+        }
+    }
+    fs::remove_all(s.root);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info)
+{
+    std::string name = std::string(kWriters[std::get<0>(info.param)].name) + "_" +
+                       (std::get<1>(info.param) == 0 ? "SecondName" : "UsersFileInRootsFolder");
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, InPlaceKill,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kWriters))),
+                                            ::testing::Range(0, static_cast<int>(std::size(kPlaces)))),
+                         CaseName);
+
+// A folder with an ini file that has a second name, so that every write goes in place.
+class InPlaceSideBySide : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ks-inplace-side-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        fs::create_directories(m_root / "state");
+        ::setenv("XDG_STATE_HOME", (m_root / "state").c_str(), 1);
+        m_file = (m_root / "ks.ksini").string();
+        WriteFile(m_file, "[s]\r\nk=old\r\n" + Tail());
+        fs::create_hard_link(m_file, m_root / "second-name");
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+    // The section nobody changes, with CRLF line ends that every rewrite keeps.
+    static std::string Tail() { return "[t]\r\n" + Padding("x", 2000, "=v\r\n"); }
+
+    // A child that writes the key of [s] `rounds` times, a long value and a short one in turn.
+    pid_t StartWriter(int rounds) const
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int failed = 0;
+            for (int i = 0; i < rounds; ++i)
+                failed |= ini_write_string(m_file.c_str(), "s", "k", i % 2 == 0 ? "short" : std::string(5000, 'L').c_str());
+            ::_exit(failed);
+        }
+        return child;
+    }
+
+    static bool Ended(pid_t child)
+    {
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    fs::path m_root;
+    std::string m_file;
+};
+
+TEST_F(InPlaceSideBySide, EveryReadSeesTheOldTextOrTheNew)
+{
+    const std::string tail = Tail();
+    const pid_t writer = StartWriter(300);
+    int wrong = 0;
+    for (int i = 0; i < 3000 && wrong < 5; ++i) {
+        const std::string text = ReadAsReader(m_file);
+        const bool whole = text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+        char value[16] = {};
+        int length = sizeof value;
+        const int found = ini_read_string(m_file.c_str(), "t", "x1999", value, &length);
+        if (!whole || found != 0 || std::string(value) != "v") {
+            ++wrong;
+            ADD_FAILURE() << "read " << i << ": a torn file (" << text.size() << " bytes, " << value << ")";
+        }
+    }
+    EXPECT_TRUE(Ended(writer));
+}
+
+TEST_F(InPlaceSideBySide, MiniCacheKeepsExactlyItsSections)
+{
+    const pid_t writer = StartWriter(300);
+    bool written = true;
+    for (int i = 0; i < 150; ++i) {
+        MINI_HANDLE h = mini_open(nullptr, m_file.c_str(), 0);
+        written = written && h != nullptr && mini_write_string(h, "m", "i", std::to_string(i).c_str()) == 0 &&
+                  mini_close(&h) == 1;
+    }
+    EXPECT_TRUE(Ended(writer));
+    EXPECT_TRUE(written);
+    const std::string text = ReadFile(m_file);
+    for (const char* header : {"[s]", "[t]", "[m]"}) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(header); at != std::string::npos; at = text.find(header, at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << header;
+    }
+    EXPECT_NE(text.find("x1999=v"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '['), 3);
+}
+
+} // namespace
