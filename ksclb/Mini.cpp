@@ -9,6 +9,7 @@
 #include "ksclb/KsInternal.h"
 #include "ksclb/Str.h"
 #include "platform/file/FileReplace.h"
+#include "platform/file/PathWalk.h"
 #include "platform/file/RegularFile.h"
 #include "platform/file/StoreLock.h"
 
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,7 @@ struct MiniSection {
     {
         if (!indexed) {
             index.clear();
+            index.reserve(entries.size());
             for (MiniEntry& entry : entries)
                 index.emplace(entry.key, &entry);
             indexed = true;
@@ -76,13 +79,6 @@ struct FileView {
     void Note(std::string_view name) { names.insert(std::hash<std::string_view>{}(name)); }
 };
 
-// The file's version before it is read, so that a change while it is read shows as a new
-// version the next time: false when it cannot be had.
-bool VersionOf(const std::string& path, struct stat& version)
-{
-    return platform::file::LookAtFile(path, version) == 0;
-}
-
 bool SameVersion(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -104,6 +100,11 @@ struct MiniHandle {
     // so that a write that would make a file too large for the loader is refused by itself.
     size_t bytes = 0;
     FileView file;
+    // The folder that holds the file and the file's name there, held from the first look on: a
+    // look whether the file changed is then one call in that folder, not a walk of the whole
+    // path for every section that is looked up.
+    platform::file::FileDescriptor heldFolder;
+    std::string heldName;
 
     std::string Path() const
     {
@@ -114,6 +115,27 @@ struct MiniHandle {
 };
 
 namespace {
+
+enum class Look { Found, Missing, Unknown };
+
+// The file's version before it is read, so that a change while it is read shows as a new
+// version the next time: Missing when there is no file, Unknown when it cannot be told.
+Look VersionOf(MiniHandle& h, struct stat& version)
+{
+    if (h.heldFolder.Get() < 0) {
+        platform::file::HeldName held;
+        platform::file::WalkOptions options;
+        options.links = platform::file::LinkRule::Any;
+        if (platform::file::WalkToName(h.Path(), held, options) != 0)
+            return Look::Unknown;
+        h.heldFolder = std::move(held.folder);
+        h.heldName = std::move(held.name);
+    }
+    // A link at the end is followed by the kernel, as the readers do.
+    if (::fstatat(h.heldFolder.Get(), h.heldName.c_str(), &version, 0) == 0)
+        return S_ISREG(version.st_mode) ? Look::Found : Look::Unknown;
+    return errno == ENOENT ? Look::Missing : Look::Unknown;
+}
 
 // What an entry and a section (with its entries) add to the file: "\n" key "=" value, and
 // "\n\n[" name "]".
@@ -153,6 +175,7 @@ MiniSection* FindSection(MiniHandle* h, std::string_view name)
 {
     if (!h->sectionsIndexed) {
         h->sectionIndex.clear();
+        h->sectionIndex.reserve(h->sections.size());
         for (MiniSection& section : h->sections)
             h->sectionIndex.emplace(section.name, &section);
         h->sectionsIndexed = true;
@@ -235,8 +258,11 @@ bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& ou
     out.name = name;
     const std::string path = h.Path();
     struct stat version {};
-    const bool known = VersionOf(path, version);
-    if (known && h.file.known && SameVersion(version, h.file.version) && !name.empty() && !h.file.MayHold(name))
+    const Look look = VersionOf(h, version);
+    if (look == Look::Missing)
+        return false; // no file, no section
+    if (look == Look::Found && h.file.known && SameVersion(version, h.file.version) && !name.empty() &&
+        !h.file.MayHold(name))
         return false;
     std::string content;
     if (ksclb::ReadTextFileWhole(path, content, ksclb::kLargestTextFile, &version) != ksclb::FileRead::Done)
@@ -786,7 +812,7 @@ namespace {
 int ChangedThroughIni(MiniHandle& h, int status, const std::string& added = {})
 {
     struct stat now {};
-    if (platform::file::LookAtFile(h.Path(), now) != 0)
+    if (VersionOf(h, now) != Look::Found)
         return status;
     h.file.known = true;
     h.file.version = now;
