@@ -1,6 +1,8 @@
 // A cached ini file of 10,000 entries (100 sections of 100 keys): mini_open, reading every key,
 // writing one and mini_close, beside a plain std::ifstream scan of the file plus a plain write of
 // the same file. The goal: the cached file costs at most three times the plain scan and write.
+// mini_close makes its write durable (flushed to the disk, then renamed over the file); the
+// plain loop with the same durable write shows how much of the difference the disk's flush is.
 // New sections: 5,000 / 10,000 / 20,000 sections written into a new file's cache (the cost of a
 // section should not grow with the sections before it), and new sections written into the cache
 // of a file of 100,000 sections (a section that the unchanged file does not hold is not looked
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -86,25 +89,53 @@ void BM_MiniOpenReadAllWriteOneClose(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSections * kKeysPerSection);
 }
 
+// The file's lines scanned and their text gathered.
+std::string PlainScan(const IniFile& file)
+{
+    std::ifstream in(file.Path());
+    std::string line;
+    std::ostringstream text;
+    size_t values = 0;
+    while (std::getline(in, line)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values += line.size() - equals;
+        text << line << '\n';
+    }
+    benchmark::DoNotOptimize(values);
+    return text.str();
+}
+
 void BM_PlainScanAndWrite(benchmark::State& state)
 {
     const IniFile& file = File();
     const std::string copy = file.Folder() + "/plain.ini";
     for (auto _ : state) {
-        std::ifstream in(file.Path());
-        std::string line;
-        std::ostringstream text;
-        size_t values = 0;
-        while (std::getline(in, line)) {
-            const size_t equals = line.find('=');
-            if (equals != std::string::npos)
-                values += line.size() - equals;
-            text << line << '\n';
-        }
         std::ofstream out(copy, std::ios::trunc);
-        out << text.str();
+        out << PlainScan(file);
         out.close();
-        benchmark::DoNotOptimize(values);
+    }
+    state.SetItemsProcessed(state.iterations() * kSections * kKeysPerSection);
+}
+
+// The same, with the write made durable as mini_close makes it: a new file, flushed to the
+// disk, renamed over the old one. What the flush costs on this disk shows here.
+void BM_PlainScanAndSyncedWrite(benchmark::State& state)
+{
+    const IniFile& file = File();
+    const std::string copy = file.Folder() + "/plain.ini";
+    const std::string sibling = copy + ".new";
+    for (auto _ : state) {
+        const std::string text = PlainScan(file);
+        const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                             ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!written || ::rename(sibling.c_str(), copy.c_str()) != 0) {
+            state.SkipWithError("not written");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kSections * kKeysPerSection);
 }
@@ -184,5 +215,6 @@ BENCHMARK(BM_MiniNewSections)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark
 BENCHMARK(BM_MiniNewSectionsIntoLargeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MiniOpenReadAllWriteOneClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanAndWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScanAndSyncedWrite)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

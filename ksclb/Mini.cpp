@@ -17,14 +17,19 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <list>
 #include <memory>
+#include <memory_resource>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,17 +39,151 @@ namespace {
 constexpr const char* kSource = "Mini";
 constexpr int kReadOnly = 4;
 
+constexpr std::size_t kChunk = 64 * 1024;
+using Chunk = std::unique_ptr<std::byte[]>;
+
+// The chunks of closed handles, kept for the next handle up to a bound: a program that opens
+// and closes cached files again and again does not have the heap give their pages back to the
+// system and fault them in anew each time.
+class CChunkShelf {
+public:
+    static constexpr std::size_t kKept = 128; // 8 MiB
+
+    Chunk Take()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_kept.empty()) {
+                Chunk chunk = std::move(m_kept.back());
+                m_kept.pop_back();
+                return chunk;
+            }
+        }
+        return std::make_unique_for_overwrite<std::byte[]>(kChunk);
+    }
+
+    void Give(std::vector<Chunk>& chunks) noexcept
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        while (!chunks.empty() && m_kept.size() < kKept) {
+            m_kept.push_back(std::move(chunks.back())); // cannot throw: reserved
+            chunks.pop_back();
+        }
+    }
+
+    // Never destroyed: a handle may still be closed while the program ends.
+    static CChunkShelf& Instance()
+    {
+        alignas(CChunkShelf) static std::byte storage[sizeof(CChunkShelf)];
+        static CChunkShelf* const shelf = ::new (storage) CChunkShelf;
+        return *shelf;
+    }
+
+private:
+    CChunkShelf() { m_kept.reserve(kKept); }
+
+    std::mutex m_mutex;
+    std::vector<Chunk> m_kept;
+};
+
+// The memory of one handle's sections, entries and index: the small blocks that they take are
+// cut from large chunks and reused once given back, larger ones come from the heap, and all of
+// it goes when the handle closes. A file of many small entries is loaded and closed without a
+// heap allocation and release per text, and a handle whose entries change again and again does
+// not grow.
+class CEntryPool final : public std::pmr::memory_resource {
+public:
+    CEntryPool() = default;
+    CEntryPool(const CEntryPool&) = delete;
+    CEntryPool& operator=(const CEntryPool&) = delete;
+    ~CEntryPool() override { CChunkShelf::Instance().Give(m_chunks); }
+
+private:
+    static constexpr std::size_t kStep = alignof(std::max_align_t);
+    static constexpr std::size_t kClasses = 16; // blocks of up to 16 steps
+
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+
+    static bool Pooled(std::size_t bytes, std::size_t alignment)
+    {
+        return bytes <= kClasses * kStep && alignment <= kStep;
+    }
+    static std::size_t ClassOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kStep; }
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        if (!Pooled(bytes, alignment))
+            return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+        const std::size_t index = ClassOf(bytes);
+        if (FreeBlock* block = m_free[index]) {
+            m_free[index] = block->next;
+            return block;
+        }
+        const std::size_t size = (index + 1) * kStep;
+        if (m_left < size) {
+            m_chunks.reserve(m_chunks.size() + 1);
+            m_chunks.push_back(CChunkShelf::Instance().Take());
+            m_next = m_chunks.back().get();
+            m_left = kChunk;
+        }
+        void* block = m_next;
+        m_next += size;
+        m_left -= size;
+        return block;
+    }
+
+    void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override
+    {
+        if (!Pooled(bytes, alignment)) {
+            std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+            return;
+        }
+        const std::size_t index = ClassOf(bytes);
+        m_free[index] = ::new (block) FreeBlock{m_free[index]};
+    }
+
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    std::array<FreeBlock*, kClasses> m_free{};
+    std::vector<Chunk> m_chunks;
+    std::byte* m_next = nullptr;
+    std::size_t m_left = 0;
+};
+
+using Allocator = std::pmr::polymorphic_allocator<char>;
+
 struct MiniEntry {
-    std::string key;
-    std::string value;
+    using allocator_type = Allocator;
+    std::pmr::string key;
+    std::pmr::string value;
+
+    MiniEntry(std::string_view key_, std::string_view value_, const allocator_type& allocator)
+        : key(key_, allocator), value(value_, allocator)
+    {
+    }
+    MiniEntry(const MiniEntry& other, const allocator_type& allocator)
+        : key(other.key, allocator), value(other.value, allocator)
+    {
+    }
 };
 
 struct MiniSection {
-    std::string name;
-    std::list<MiniEntry> entries; // a list: the value texts handed out stay where they are
+    using allocator_type = Allocator;
+    std::pmr::string name;
+    std::pmr::list<MiniEntry> entries; // a list: the value texts handed out stay where they are
     // The first entry of each key, built when first needed and dropped when keys change.
-    std::unordered_map<std::string_view, MiniEntry*> index;
+    std::pmr::unordered_map<std::string_view, MiniEntry*> index;
     bool indexed = false;
+
+    explicit MiniSection(const allocator_type& allocator) : name(allocator), entries(allocator), index(allocator) {}
+    // A section moved into a handle's list: the index is built again when first needed, since
+    // the entries may have been copied into the list's pool.
+    MiniSection(MiniSection&& other, const allocator_type& allocator)
+        : name(std::move(other.name), allocator), entries(std::move(other.entries), allocator), index(allocator)
+    {
+    }
 
     MiniEntry* Find(std::string_view key)
     {
@@ -58,9 +197,9 @@ struct MiniSection {
         const auto it = index.find(key);
         return it != index.end() ? it->second : nullptr;
     }
-    void Append(std::string key, std::string value)
+    void Append(std::string_view key, std::string_view value)
     {
-        entries.push_back(MiniEntry{std::move(key), std::move(value)});
+        entries.emplace_back(key, value);
         if (indexed)
             index.emplace(entries.back().key, &entries.back());
     }
@@ -92,9 +231,11 @@ struct MiniHandle {
     std::string folder;
     std::string name;
     int flags = 0;
-    std::list<MiniSection> sections;
+    // Before everything that it holds, so that it goes last.
+    CEntryPool pool;
+    std::pmr::list<MiniSection> sections{&pool};
     // The first section of each name, built when first needed and dropped when sections change.
-    std::unordered_map<std::string_view, MiniSection*> sectionIndex;
+    std::pmr::unordered_map<std::string_view, MiniSection*> sectionIndex{&pool};
     bool sectionsIndexed = false;
     // The size of the file the cache makes, at most a few bytes over: kept as the cache changes,
     // so that a write that would make a file too large for the loader is refused by itself.
@@ -215,7 +356,7 @@ void Load(MiniHandle& h, std::string_view content, bool known, const struct stat
 {
     h.file = FileView{known, version, {}};
     h.sectionsIndexed = false;
-    h.sections.push_front(MiniSection{});
+    h.sections.emplace_front();
     MiniSection* current = &h.sections.front();
     ForEachLine(content, [&](const ksclb::IniLine& line) {
         switch (line.kind) {
@@ -227,15 +368,13 @@ void Load(MiniHandle& h, std::string_view content, bool known, const struct stat
             } else {
                 h.file.Note(line.name);
                 h.sectionsIndexed = false;
-                MiniSection section;
-                section.name = line.name;
-                h.sections.push_back(std::move(section));
+                h.sections.emplace_back().name = line.name;
                 current = &h.sections.back();
             }
             break;
         case ksclb::IniLineKind::Entry:
             if (current != nullptr)
-                current->Append(std::string(line.name), std::string(line.value));
+                current->Append(line.name, line.value);
             break;
         case ksclb::IniLineKind::Malformed:
             if (current != nullptr)
@@ -274,7 +413,7 @@ bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& ou
     ForEachLine(content, [&](const ksclb::IniLine& line) {
         if (line.kind != ksclb::IniLineKind::Header) {
             if (inside && line.kind == ksclb::IniLineKind::Entry)
-                out.Append(std::string(line.name), std::string(line.value));
+                out.Append(line.name, line.value);
             return true;
         }
         h.file.Note(line.name);
@@ -310,7 +449,7 @@ MiniSection& SectionForWriting(MiniHandle& h, const std::string& name)
 {
     if (MiniSection* section = FindSection(&h, name))
         return *section;
-    MiniSection loaded;
+    MiniSection loaded(&h.pool);
     LoadSectionFromFile(h, name, loaded);
     return AddSection(h, std::move(loaded));
 }
@@ -334,7 +473,7 @@ int JoinNames(const Names& names, char* buffer, int size, char separator)
     std::string text;
     int used = 0;
     bool any = false;
-    for (const std::string& name : names) {
+    for (const std::string_view name : names) {
         used += static_cast<int>(name.size()) + 1;
         if (used > size) {
             if (any || size > 0)
@@ -704,7 +843,7 @@ int mini_write_string(MINI_HANDLE h, const char* section, const char* key, const
         if (entry != nullptr)
             entry->value.assign(value, length);
         else
-            target.Append(trimmedKey, std::string(value, length));
+            target.Append(trimmedKey, std::string_view(value, length));
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
@@ -792,7 +931,7 @@ const char* mini_get_string(MINI_HANDLE h, const char* section, const char* key,
     MiniSection* found = FindSection(h, section);
     if (found == nullptr) {
         try {
-            MiniSection loaded;
+            MiniSection loaded(&h->pool);
             if (!LoadSectionFromFile(*h, section, loaded))
                 return empty;
             found = &AddSection(*h, std::move(loaded));
@@ -870,7 +1009,7 @@ int mini_delete_section(MINI_HANDLE h, const char* section)
     const std::string name(Trimmed(section));
     const int fileStatus = ChangedThroughIni(*h, ini_delete_section(h->Path().c_str(), name.c_str()));
     for (auto it = h->sections.begin(); it != h->sections.end(); ++it) {
-        if (it->name == name) {
+        if (std::string_view(it->name) == name) {
             h->sectionsIndexed = false;
             h->bytes -= SectionBytes(*it);
             h->sections.erase(it);
@@ -906,7 +1045,7 @@ int mini_get_sections(MINI_HANDLE h, char* buffer, int size, char separator)
         return 3;
     if (h == nullptr)
         return -1;
-    std::list<std::string> names;
+    std::list<std::string_view> names;
     for (const MiniSection& section : h->sections)
         names.push_back(section.name); // the unnamed section as an empty name
     return JoinNames(names, buffer, size, separator);
@@ -921,7 +1060,7 @@ int mini_get_entries(MINI_HANDLE h, const char* section, char* buffer, int size,
     const MiniSection* found = FindSection(h, Trimmed(section));
     if (found == nullptr)
         return 1;
-    std::list<std::string> keys;
+    std::list<std::string_view> keys;
     for (const MiniEntry& entry : found->entries)
         keys.push_back(entry.key);
     return JoinNames(keys, buffer, size, separator);
