@@ -2,6 +2,8 @@
 // A benchmark program's own temporary folder, made on first use and removed with everything in
 // it when the program ends. The folder object removes it in its own destructor, so the removal
 // never reads a path that is already destroyed.
+#include "platform/win/testing/PrivateEnvironment.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,5 +36,14 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// Points the registry file, the settings, state and runtime folders at a folder of the program's
+// own, so that what the machine's user keeps there (a journal, a lock) changes no figure.
+inline bool UsePrivateEnvironment()
+{
+    static const BenchFolder folder("bench_env");
+    platform::win::testing::UsePrivateEnvironment(folder.Path());
+    return true;
+}
 
 } // namespace bench

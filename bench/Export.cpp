@@ -35,6 +35,7 @@
 #include "platform/win/testing/PrivateEnvironment.h"
 
 #include "BenchFolder.h"
+#include "PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -76,6 +77,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace xc = xercesc;
+using bench::ResetPeakMemory;
+using bench::StatusMiB;
 using nlohmann::json;
 
 const char* const kProgID = "Kelto.Application.1";
@@ -87,23 +90,6 @@ const char* const kMacroChildFlag = "--ks-macro-child";
 constexpr int kMacroTextBytes = 200;
 
 // --- measuring -----------------------------------------------------------------------------------
-
-// Resets the peak resident size of the process, so that the next reading is the peak since now.
-void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// A size field of /proc/self/status in MiB: "VmHWM" the peak resident size, "VmRSS" the current.
-double StatusMiB(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) / 1024.0;
-    }
-    return 0.0;
-}
 
 double CpuSeconds()
 {

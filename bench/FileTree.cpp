@@ -18,6 +18,8 @@ namespace {
 
 using bench::BenchFolder;
 
+const bool g_private = bench::UsePrivateEnvironment();
+
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 500;
 

@@ -20,6 +20,8 @@ namespace {
 
 using bench::BenchFolder;
 
+const bool g_private = bench::UsePrivateEnvironment();
+
 constexpr int kSections = 100;
 constexpr int kKeysPerSection = 99; // with the headers: 10,000 lines
 

@@ -26,6 +26,8 @@ namespace {
 
 using bench::BenchFolder;
 
+const bool g_private = bench::UsePrivateEnvironment();
+
 constexpr int kSections = 100;
 constexpr int kKeysPerSection = 100;
 
