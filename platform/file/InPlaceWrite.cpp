@@ -161,13 +161,15 @@ int CFileReplacement::RecoverInPlaceWrite()
     struct stat status {};
     if (::fstat(m_old.Get(), &status) != 0)
         return errno;
+    // The store lock that this thread holds put the old contents back when it was taken, and
+    // no writer can have journaled the file since: they all write under its lock.
+    if (ThisThreadHoldsStoreLock(status.st_dev, status.st_ino))
+        return 0;
     {
         CJournal journal;
         if (!journal.FindHot(m_folder.Get(), status))
             return 0; // the usual case: one look in each place
     }
-    if (ThisThreadHoldsStoreLock(status.st_dev, status.st_ino))
-        return RecoverHotJournal(m_folder.Get(), m_old.Get());
     if (const int error = LockFileWithin(m_old.Get(), F_WRLCK))
         return error;
     const int error = RecoverHotJournal(m_folder.Get(), m_old.Get());
