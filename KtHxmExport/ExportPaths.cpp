@@ -3,6 +3,7 @@
 #include "KtHxmExport/model/StringTable.h"
 #include "platform/file/Descriptor.h"
 #include "platform/file/FileReplace.h"
+#include "platform/file/FileTree.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,14 +22,6 @@ using namespace ktexport;
 using platform::file::FileDescriptor;
 
 namespace {
-
-// The export file name is the user's Linux path: '/' alone separates its parts, and a backslash
-// is a character of a name as the system itself reads it. Splitting at '\\' as well would check
-// and create a folder that the file is then not written into.
-bool IsSeparator(char c)
-{
-    return c == '/';
-}
 
 std::string_view LastPart(const std::string& path)
 {
@@ -171,25 +164,9 @@ bool CreateFolderPath(const std::string& path)
 {
     if (path.empty())
         return false;
-    std::string folder;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end]))
-            ++end;
-        if (end == path.size() && start == end && start != 0)
-            break; // the path ended with a separator
-        folder.append(path, start, end - start);
-        folder.push_back('/');
-        if (!IsFolder(folder)) {
-            std::error_code error;
-            fs::create_directory(folder, error);
-            if (error || !IsFolder(folder))
-                return false;
-        }
-        start = end + 1;
-    }
-    return true;
+    // Walked once from the root, each missing folder made relative to the one before it.
+    const int error = platform::file::CreateFolderPath(path);
+    return error == 0 || error == EEXIST;
 }
 
 std::string WithArchiveExtension(const std::string& fileName)
