@@ -7,6 +7,7 @@
 // name (written by root), and a user's file in a folder of root's (written by nobody, whose
 // journal goes into a state folder of its own). Readers and writers that run side by side are
 // here too: every read sees the old text or the new, and a mini cache keeps exactly its sections.
+#include "ksclb/tests/StoreWriters.h"
 #include "ksclb/KSEnv.h"
 #include "ksclb/ksclb.h"
 #include "platform/file/RegularFile.h"
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
-constexpr const char* kSuiteKey = "Software\\ks Orvel Software GmbH\\ks Tessal\\2013";
+using ksclb::test::kSuiteKey;
 
 std::string ReadFile(const std::string& path)
 {
@@ -74,33 +75,10 @@ struct Writer {
     bool archive = false;
 };
 
-int WriteIni(const std::string& path)
-{
-    return ini_write_string(path.c_str(), "s", "k", "new");
-}
-
-int WriteMini(const std::string& path)
-{
-    MINI_HANDLE h = mini_open(nullptr, path.c_str(), 0);
-    if (h == nullptr || mini_write_string(h, "s", "k", "new") != 0)
-        return 2;
-    return mini_close(&h) == 1 ? 0 : 1;
-}
-
-int WriteEnv(const std::string& path)
-{
-    KS::CKSEnv* env = KS::CKSEnv::CreateEnv(0, nullptr);
-    const bool written = env->SetString("s", "k", "new") == KS::KSENV_OK && env->WriteFile(path.c_str(), true);
-    KS::CKSEnv::DestroyEnv(env, false);
-    return written ? 0 : 1;
-}
-
-int WriteRegistry(const std::string& path)
-{
-    ::setenv("KS_REGISTRY_FILE", path.c_str(), 1);
-    const bool written = platform::win::RegSetString(platform::win::RegistryRoot::ClassesRoot, kSuiteKey, "k", "new");
-    return written ? 0 : 1;
-}
+using ksclb::test::WriteEnv;
+using ksclb::test::WriteIni;
+using ksclb::test::WriteMini;
+using ksclb::test::WriteRegistry;
 
 // The source lies beside the file's folder.
 int WriteCopy(const std::string& path)

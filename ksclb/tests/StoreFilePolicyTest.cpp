@@ -2,6 +2,7 @@
 // mini (mini_open, mini_write_string, mini_close), env (CKSEnv::WriteFile) and the registry store
 // (RegSetString), and a copy over the file (fio_copy). Each keeps what the file is - its other names, its owner and group - writes a
 // file in a folder that takes no new file, and refuses a file its writer may not write.
+#include "ksclb/tests/StoreWriters.h"
 #include "ksclb/KSEnv.h"
 #include "ksclb/ksclb.h"
 
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 const uid_t kNobody = platform::file::testing::NobodyUser();
 const gid_t kNogroup = platform::file::testing::NobodyGroup();
-constexpr const char* kSuiteKey = "Software\\ks Orvel Software GmbH\\ks Tessal\\2013";
+using ksclb::test::kSuiteKey;
 
 struct Store {
     const char* name;
@@ -40,34 +41,10 @@ struct Store {
     int refused; // the failure of a refused write
 };
 
-int WriteIni(const std::string& path)
-{
-    return ini_write_string(path.c_str(), "s", "k", "new");
-}
-
-int WriteMini(const std::string& path)
-{
-    MINI_HANDLE h = mini_open(nullptr, path.c_str(), 0);
-    if (h == nullptr || mini_write_string(h, "s", "k", "new") != 0)
-        return 2;
-    return mini_close(&h) == 1 ? 0 : 1;
-}
-
-int WriteEnv(const std::string& path)
-{
-    KS::CKSEnv* env = KS::CKSEnv::CreateEnv(0, nullptr);
-    const bool written = env->SetString("s", "k", "new") == KS::KSENV_OK && env->WriteFile(path.c_str(), true);
-    KS::CKSEnv::DestroyEnv(env, false);
-    return written ? 0 : 1;
-}
-
-int WriteRegistry(const std::string& path)
-{
-    ::setenv("KS_REGISTRY_FILE", path.c_str(), 1);
-    const bool written = platform::win::RegSetString(platform::win::RegistryRoot::ClassesRoot, kSuiteKey, "k", "new");
-    ::unsetenv("KS_REGISTRY_FILE");
-    return written ? 0 : 1;
-}
+using ksclb::test::WriteEnv;
+using ksclb::test::WriteIni;
+using ksclb::test::WriteMini;
+using ksclb::test::WriteRegistry;
 
 // The source of the copies lies beside the folder of the file: "new", readable by everybody.
 int WriteCopy(const std::string& path)

@@ -244,11 +244,6 @@ int ResolveReplacementTarget(const std::string& path, std::string& target, Repla
     return error;
 }
 
-namespace {
-
-// Opens `name` in `folder` without following a link and without blocking, and looks at what
-// was opened: only a regular file, and, where `same` is given, only the file it describes (another
-// file in its place since it was found is not written). 0 and `opened`/`status` set, or an errno.
 int OpenFoundFile(int folder, const std::string& name, int flags, int mode, const struct stat* same,
                   FileDescriptor& opened, struct stat& status)
 {
@@ -265,6 +260,8 @@ int OpenFoundFile(int folder, const std::string& name, int flags, int mode, cons
     opened = std::move(fd);
     return 0;
 }
+
+namespace {
 
 constexpr int kWriteFlags = O_WRONLY | O_RDWR | O_APPEND | O_TRUNC | O_CREAT | O_EXCL;
 // A name that changes between the look at it and the open is looked at again this many times at

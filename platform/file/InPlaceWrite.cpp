@@ -225,15 +225,9 @@ int CFileReplacement::CommitInPlace()
     struct stat status {};
     if (::fstat(gathered.Get(), &news) != 0 || ::fstat(m_old.Get(), &found) != 0)
         return errno;
-    FileDescriptor fd(::openat(m_folder.Get(), m_name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.Get() < 0)
-        return errno == ELOOP ? EACCES : errno;
-    if (::fstat(fd.Get(), &status) != 0)
-        return errno;
-    if (!S_ISREG(status.st_mode))
-        return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    if (status.st_dev != found.st_dev || status.st_ino != found.st_ino)
-        return ESTALE;
+    FileDescriptor fd;
+    if (const int error = OpenFoundFile(m_folder.Get(), m_name, O_RDWR, 0, &found, fd, status))
+        return error;
     if (!ThisThreadHoldsStoreLock(status.st_dev, status.st_ino)) {
         if (const int error = LockFileWithin(fd.Get(), F_WRLCK))
             return error;

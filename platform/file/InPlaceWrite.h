@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace platform::file {
@@ -38,6 +39,13 @@ inline constexpr std::chrono::seconds kStoreLockWait{kStoreLockWaitSeconds};
 // the same file would wait for this thread's own.
 [[gnu::visibility("hidden")]] void NoteStoreLockHeld(dev_t device, ino_t inode, bool held);
 [[gnu::visibility("hidden")]] bool ThisThreadHoldsStoreLock(dev_t device, ino_t inode);
+
+// Opens `name` in `folder` without following a link and without blocking, and looks at what
+// was opened: only a regular file, and, where `same` is given, only the file it describes (another
+// file in its place since it was found is not written). 0 and `opened`/`status` set, or an errno.
+[[gnu::visibility("hidden")]] int OpenFoundFile(int folder, const std::string& name, int flags, int mode,
+                                                const struct stat* same, FileDescriptor& opened,
+                                                struct stat& status);
 
 // A reader's view of an open file: the read lock (unless this thread holds the store lock), and
 // the old contents where a hot journal says that the file may be torn. `folder`: the file's

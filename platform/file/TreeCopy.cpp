@@ -222,15 +222,10 @@ int TargetFolders::Enter(const std::string& name, const struct stat& source)
 
 int TargetFolders::Leave()
 {
-    FileDescriptor up(::openat(m_current.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (up.Get() < 0)
-        return errno;
-    struct stat status {};
-    if (::fstat(up.Get(), &status) != 0)
-        return errno;
     const Below below = m_levels.back();
-    if (status.st_dev != below.aboveDevice || status.st_ino != below.aboveInode)
-        return ESTALE;
+    FileDescriptor up;
+    if (const int error = OpenFolderAbove(m_current.Get(), below.aboveDevice, below.aboveInode, up))
+        return error;
     // Its final mode only now: a folder without write permission takes its contents first.
     const int error = below.merged ? 0 : FinishCopy(m_current.Get(), below.source, m_rules);
     m_current = std::move(up);

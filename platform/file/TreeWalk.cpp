@@ -85,19 +85,28 @@ int TreeWalk::Enter(const std::string& name)
     return 0;
 }
 
+int OpenFolderAbove(int folder, dev_t device, ino_t inode, FileDescriptor& up)
+{
+    FileDescriptor opened(::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.Get() < 0)
+        return errno;
+    struct stat status {};
+    if (::fstat(opened.Get(), &status) != 0)
+        return errno;
+    if (status.st_dev != device || status.st_ino != inode)
+        return ESTALE; // the folder was moved meanwhile: its ".." is another folder
+    up = std::move(opened);
+    return 0;
+}
+
 int TreeWalk::Leave()
 {
     if (m_levels.size() < 2)
         return EINVAL;
-    FileDescriptor up(::openat(m_current.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (up.Get() < 0)
-        return errno;
-    struct stat status {};
-    if (::fstat(up.Get(), &status) != 0)
-        return errno;
     const Level& above = m_levels[m_levels.size() - 2];
-    if (status.st_dev != above.device || status.st_ino != above.inode)
-        return ESTALE; // the folder was moved meanwhile: its ".." is another folder
+    FileDescriptor up;
+    if (const int error = OpenFolderAbove(m_current.Get(), above.device, above.inode, up))
+        return error;
     m_current = std::move(up);
     m_levels.pop_back();
     return 0;

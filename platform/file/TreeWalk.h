@@ -21,6 +21,11 @@ struct Entry {
     bool folder = false;
 };
 
+// Opens the folder above the open folder `folder` through its "..": 0 and `up` set, ESTALE when
+// it is not the folder `device` and `inode` describe (the folder was moved meanwhile), or an
+// errno.
+[[gnu::visibility("hidden")]] int OpenFolderAbove(int folder, dev_t device, ino_t inode, FileDescriptor& up);
+
 // The entries of the open folder without "." and "..", read through a descriptor of its own
 // that is closed again. Whether an entry is a folder is taken as it stands (a link is none).
 int ListFolder(int folder, std::vector<Entry>& entries);
