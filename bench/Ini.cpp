@@ -145,9 +145,9 @@ private:
     std::string m_path;
 };
 
-void BM_IniWriteSmallFile1000(benchmark::State& state)
+// kWrites writes of one key into the file, for each iteration.
+void WriteSmallFile(benchmark::State& state, const SmallIniFile& file)
 {
-    const SmallIniFile file;
     for (auto _ : state) {
         for (int i = 0; i < kWrites; ++i) {
             const std::string value = std::to_string(i);
@@ -158,6 +158,12 @@ void BM_IniWriteSmallFile1000(benchmark::State& state)
         }
     }
 }
+
+void BM_IniWriteSmallFile1000(benchmark::State& state)
+{
+    const SmallIniFile file;
+    WriteSmallFile(state, file);
+}
 BENCHMARK(BM_IniWriteSmallFile1000)->Unit(benchmark::kMillisecond);
 
 // The same 1,000 writes into a file with a second name, which every write rewrites in place
@@ -167,15 +173,7 @@ void BM_IniWriteSmallFileInPlace1000(benchmark::State& state)
     const SmallIniFile file;
     const std::string second = file.Path() + ".second-name";
     std::filesystem::create_hard_link(file.Path(), second);
-    for (auto _ : state) {
-        for (int i = 0; i < kWrites; ++i) {
-            const std::string value = std::to_string(i);
-            if (ini_write_string(file.Path().c_str(), "Settings", "Count", value.c_str()) != 0) {
-                state.SkipWithError("write failed");
-                return;
-            }
-        }
-    }
+    WriteSmallFile(state, file);
     std::filesystem::remove(second);
 }
 BENCHMARK(BM_IniWriteSmallFileInPlace1000)->Unit(benchmark::kMillisecond);
