@@ -308,6 +308,62 @@ INSTANTIATE_TEST_SUITE_P(Stores, InPlaceKill,
                                             ::testing::Range(0, static_cast<int>(std::size(kPlaces)))),
                          CaseName);
 
+// A journal that SIGKILL left for a file that was then removed stays in its folder; a new file
+// that gets the removed file's inode number is another file, and its readers and writers never
+// take the journal's old contents for its own.
+TEST(InPlaceJournal, AJournalOfARemovedFileIsNotANewFilesWithItsInode)
+{
+    char pattern[] = "/tmp/ks-inplace-reuse-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    Folders s;
+    s.root = pattern;
+    s.folder = s.root / "folder";
+    s.file = s.folder / "ks.ksini";
+    s.state = s.root / "state";
+    fs::create_directories(s.state);
+    ::setenv("XDG_STATE_HOME", s.state.c_str(), 1);
+    const Writer& w = kWriters[0];
+    const Place& p = kPlaces[0];
+    int calls = 0;
+    Prepare(s, w, p);
+    RunWriter(s, w, p, 0, 0, &calls);
+    // Killed at each system call in turn, from the last on, until a kill leaves a whole journal
+    // behind (the file written in part).
+    std::string journal;
+    for (int at = calls; at >= 1 && journal.empty(); --at) {
+        Prepare(s, w, p);
+        RunWriter(s, w, p, SIGKILL, at);
+        for (const std::string& name : Entries(s.folder)) {
+            if (name.rfind(".ks-journal-", 0) == 0)
+                journal = name;
+        }
+    }
+    ASSERT_FALSE(journal.empty());
+    struct stat removed {};
+    ASSERT_EQ(::stat(s.file.c_str(), &removed), 0);
+    fs::remove(s.file);
+    fs::remove(s.root / "second-name");
+    // New files until one has the inode number (file systems hand freed numbers out again).
+    const fs::path fresh = s.folder / "fresh.ini";
+    bool reused = false;
+    for (int i = 0; i < 2000 && !reused; ++i) {
+        WriteFile(fresh.string(), "[fresh]\nf=1\n");
+        struct stat made {};
+        reused = ::stat(fresh.c_str(), &made) == 0 && made.st_ino == removed.st_ino && made.st_dev == removed.st_dev;
+        if (!reused)
+            fs::rename(fresh, s.folder / ("other-" + std::to_string(i)));
+    }
+    if (!reused) {
+        fs::remove_all(s.root);
+        GTEST_SKIP() << "the file system gave the inode number to no new file";
+    }
+    EXPECT_EQ(ReadAsReader(fresh.string()), "[fresh]\nf=1\n");
+    fs::create_hard_link(fresh, s.root / "fresh-second"); // written in place
+    EXPECT_EQ(ini_write_string(fresh.c_str(), "fresh", "g", "2"), 0);
+    EXPECT_EQ(ReadFile(fresh.string()), "[fresh]\nf=1\ng=2\n");
+    fs::remove_all(s.root);
+}
+
 // A folder with an ini file that has a second name, so that every write goes in place.
 class InPlaceSideBySide : public ::testing::Test {
 protected:

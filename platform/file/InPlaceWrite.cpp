@@ -144,7 +144,7 @@ int PrepareRead(int fd, int folder, std::string& content, std::uint64_t limit, b
             return error;
     }
     CJournal journal;
-    if (!journal.FindHot(folder, status))
+    if (!journal.FindHot(folder, fd, status))
         return 0;
     const int error = journal.ReadOld(content, limit);
     journal.Release();
@@ -167,7 +167,7 @@ int CFileReplacement::RecoverInPlaceWrite()
         return 0;
     {
         CJournal journal;
-        if (!journal.FindHot(m_folder.Get(), status))
+        if (!journal.FindHot(m_folder.Get(), m_old.Get(), status))
             return 0; // the usual case: one look in each place
     }
     if (const int error = LockFileWithin(m_old.Get(), F_WRLCK))

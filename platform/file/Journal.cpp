@@ -17,6 +17,18 @@ namespace platform::file {
 
 namespace {
 
+// The birth time of the open file where its file system keeps one, else 0.
+void BirthOf(int file, std::uint64_t& seconds, std::uint64_t& nanoseconds)
+{
+    struct statx status {};
+    seconds = nanoseconds = 0;
+    if (::statx(file, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_BTIME, &status) == 0 &&
+        (status.stx_mask & STATX_BTIME) != 0) {
+        seconds = static_cast<std::uint64_t>(status.stx_btime.tv_sec);
+        nanoseconds = status.stx_btime.tv_nsec;
+    }
+}
+
 constexpr char kMagic[8] = {'K', 'S', 'J', 'R', 'N', 'L', '1', '\n'};
 // magic, device, inode, size, number of ranges, checksum, two words kept free.
 constexpr std::size_t kHeaderBytes = 64;
@@ -201,6 +213,7 @@ int CJournal::Write(int folder, int file, const struct stat& status)
 {
     m_device = static_cast<std::uint64_t>(status.st_dev);
     m_inode = static_cast<std::uint64_t>(status.st_ino);
+    BirthOf(file, m_bornSeconds, m_bornNanoseconds);
     m_size = static_cast<std::uint64_t>(status.st_size);
     m_ranges.clear();
     std::uint64_t bytes = kHeaderBytes;
@@ -266,7 +279,8 @@ int CJournal::Fill(int file, const struct stat& status)
     m_checksum = sum.Value();
     unsigned char header[kHeaderBytes] = {};
     std::memcpy(header, kMagic, sizeof kMagic);
-    const std::uint64_t words[] = {m_device, m_inode, m_size, m_ranges.size(), m_checksum};
+    const std::uint64_t words[] = {m_device, m_inode, m_size, m_ranges.size(), m_checksum, m_bornSeconds, m_bornNanoseconds};
+    static_assert(8 + sizeof words <= kHeaderBytes);
     std::memcpy(header + 8, words, sizeof words);
     return WriteAt(m_fd.Get(), header, sizeof header, 0);
 }
@@ -288,11 +302,12 @@ bool CJournal::Open(int folder)
     return true;
 }
 
-bool CJournal::FindHot(int folder, const struct stat& status)
+bool CJournal::FindHot(int folder, int file, const struct stat& status)
 {
     m_name = JournalName(status);
     m_device = static_cast<std::uint64_t>(status.st_dev);
     m_inode = static_cast<std::uint64_t>(status.st_ino);
+    BirthOf(file, m_bornSeconds, m_bornNanoseconds);
     if (folder < 0 || !Open(folder)) {
         FileDescriptor state;
         if (OpenStateFolder(false, state) != 0 || !Open(state.Get()))
@@ -313,9 +328,13 @@ int CJournal::ReadHeader()
     unsigned char header[kHeaderBytes];
     if (ReadAt(m_fd.Get(), header, sizeof header, 0) != 0 || std::memcmp(header, kMagic, sizeof kMagic) != 0)
         return EIO;
-    std::uint64_t words[5];
+    std::uint64_t words[7];
     std::memcpy(words, header + 8, sizeof words);
     if (words[0] != m_device || words[1] != m_inode || words[3] > kMostRanges)
+        return EIO;
+    // Another file than the journal's that has its inode number now (the journal's was removed).
+    const bool bothBorn = (words[5] | words[6]) != 0 && (m_bornSeconds | m_bornNanoseconds) != 0;
+    if (bothBorn && (words[5] != m_bornSeconds || words[6] != m_bornNanoseconds))
         return EIO;
     m_size = words[2];
     m_checksum = words[4];
@@ -432,7 +451,7 @@ int RecoverHotJournal(int folder, int file)
     if (::fstat(file, &status) != 0)
         return errno;
     CJournal journal;
-    if (!journal.FindHot(folder, status))
+    if (!journal.FindHot(folder, file, status))
         return 0;
     if (!journal.Verify()) {
         journal.Remove(); // never finished: the file was not touched

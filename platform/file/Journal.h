@@ -12,7 +12,9 @@
 // writer's own state folder ($XDG_STATE_HOME/ks-tessal, by default ~/.local/state/ks-tessal).
 // Its writer holds it locked (flock) from its creation to its removal: a journal nobody holds
 // locked has no live writer. It holds a header (the file's device, inode and size, the number of
-// data ranges and a checksum over everything), the table of the file's data ranges (the holes of
+// data ranges, a checksum over everything, and the file's birth time where the file system keeps
+// one, so that a journal left for a removed file never passes for that of a new file that got its
+// inode number), the table of the file's data ranges (the holes of
 // a sparse file are not copied) and their bytes. A journal whose checksum does not match was not
 // finished: the file was not touched yet, and the journal is only removed.
 #include "platform/file/Descriptor.h"
@@ -45,11 +47,11 @@ public:
     // size limit; nothing is left behind on failure). Needs the file's write lock.
     int Write(int folder, int file, const struct stat& status);
 
-    // Finds a hot journal of the open file (`status`) in its folder (`folder`, held by the walk
+    // Finds a hot journal of the open file `file` (`status`) in its folder (`folder`, held by the walk
     // to the file; -1 where it is not known) or the state folder: true when one is found (its
     // header and checksum are checked by the calls below). A journal with a live writer is not
     // hot.
-    bool FindHot(int folder, const struct stat& status);
+    bool FindHot(int folder, int file, const struct stat& status);
 
     // Whether the found journal is whole: its checksum matches.
     bool Verify();
@@ -87,6 +89,8 @@ private:
     std::uint64_t m_inode = 0;
     std::uint64_t m_size = 0;
     std::uint64_t m_checksum = 0;
+    std::uint64_t m_bornSeconds = 0; // the file's birth time, 0 where it is not known
+    std::uint64_t m_bornNanoseconds = 0;
     std::vector<Range> m_ranges;
 };
 
