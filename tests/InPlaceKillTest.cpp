@@ -8,6 +8,7 @@
 // journal goes into a state folder of its own). Readers and writers that run side by side are
 // here too: every read sees the old text or the new, and a mini cache keeps exactly its sections.
 #include "ksclb/tests/StoreWriters.h"
+#include "tests/entrypoints/EntryPoints.h"
 #include "ksclb/KSEnv.h"
 #include "ksclb/ksclb.h"
 #include "platform/file/RegularFile.h"
@@ -18,6 +19,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/ptrace.h>
@@ -179,17 +182,18 @@ void BecomeWriter(const Folders& s, const Place& p)
         ::_exit(100);
 }
 
-// Runs the writer in a child as the place says. `signal` 0: to its end, counting its system
-// calls into `calls`; else the signal is sent at the entry of system call `at`. The child's
-// wait status.
-int RunWriter(const Folders& s, const Writer& w, const Place& p, int signal, int at, int* calls = nullptr)
+// Runs `body` in a traced child (`prepare` first, untraced). `signal` 0: to its end, counting its
+// system calls into `calls` and calling `atEachStop` (if given) while the child stands at each
+// of them; else the signal is sent at the entry of system call `at`. The child's wait status.
+int RunTraced(const std::function<void()>& prepare, const std::function<int()>& body, int signal, int at,
+              int* calls = nullptr, const std::function<void()>& atEachStop = {})
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        BecomeWriter(s, p);
+        prepare();
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::raise(SIGSTOP);
-        ::_exit(w.write(s.file.string()));
+        ::_exit(body());
     }
     int status = 0;
     ::waitpid(child, &status, 0); // its SIGSTOP
@@ -204,16 +208,24 @@ int RunWriter(const Folders& s, const Writer& w, const Place& p, int signal, int
             break;
         const int stop = WSTOPSIG(status);
         if (stop != (SIGTRAP | 0x80)) {
-            deliver = stop; // a signal on its way to the writer
+            deliver = stop; // a signal on its way to the child
             continue;
         }
         if (entry && ++count == at && signal != 0)
             ::kill(child, signal);
+        if (entry && signal == 0 && atEachStop)
+            atEachStop();
         entry = !entry;
     }
     if (calls != nullptr)
         *calls = count;
     return status;
+}
+
+// Runs the writer in a child as the place says (see RunTraced).
+int RunWriter(const Folders& s, const Writer& w, const Place& p, int signal, int at, int* calls = nullptr)
+{
+    return RunTraced([&] { BecomeWriter(s, p); }, [&] { return w.write(s.file.string()); }, signal, at, calls);
 }
 
 // What a reader of the file reads: the suite's reader of named files.
@@ -307,6 +319,136 @@ INSTANTIATE_TEST_SUITE_P(Stores, InPlaceKill,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kWriters))),
                                             ::testing::Range(0, static_cast<int>(std::size(kPlaces)))),
                          CaseName);
+
+// ---- every entry point that writes the store ------------------------------------------------
+// Each writing row of the entry-point table (tests/entrypoints) whose target is the store, run on
+// a store with a second name (so that it is written in place) and killed with SIGKILL at each of
+// its system calls in turn: the suite's reader then reads the store as it stood before the row
+// or as one of the row's writes left it whole, never torn.
+
+std::vector<std::string> StoreRowNames()
+{
+    std::vector<std::string> names;
+    for (const entrypoints::EntryPoint& row : entrypoints::Table()) {
+        if (row.access == entrypoints::Access::Writes && row.target == entrypoints::Target::Store)
+            names.push_back(row.name);
+    }
+    return names;
+}
+
+// The store file as it stands, without the suite's reader (no lock, no journal): what a reader
+// reads where no journal says that the file may be torn.
+std::string RawStore(const fs::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return "error " + std::to_string(errno);
+    return ReadFile(path.string());
+}
+
+bool HasJournal(const fs::path& folder)
+{
+    for (const std::string& name : Entries(folder)) {
+        if (name.rfind(".ks-journal-", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+class EveryStoreWriter : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root (the setting's work folder belongs to the user nobody)";
+        char pattern[] = "/tmp/ks-inplace-rows-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_scene.base = pattern;
+        entrypoints::MakeScene(m_scene);
+        entrypoints::UseScene(m_scene);
+        m_state = m_scene.base / "state";
+        fs::create_directories(m_state);
+        ::setenv("XDG_STATE_HOME", m_state.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (!m_scene.base.empty())
+            fs::remove_all(m_scene.base);
+    }
+
+    fs::path Store() const { return m_scene.At(entrypoints::kStore); }
+    fs::path Second() const { return m_scene.Work() / "second-name"; }
+
+    // The work folder as the row expects it, the store anew with the old text and a second name,
+    // and nothing that an earlier killed run left.
+    void Restore()
+    {
+        for (const fs::path& folder : {m_scene.Work(), m_state / "ks-tessal"}) {
+            for (const std::string& name : Entries(folder)) {
+                if (name.rfind(".ks-journal-", 0) == 0 || name.rfind(".x.ini.", 0) == 0)
+                    fs::remove(folder / name);
+            }
+        }
+        fs::remove(Store());
+        fs::remove(Second());
+        ASSERT_TRUE(entrypoints::RestoreWork(m_scene));
+        WriteFile(Store().string(), Old());
+        ::chmod(Store().c_str(), 0644);
+        fs::create_hard_link(Store(), Second());
+    }
+
+    static std::string Old() { return "[s]\nk=old-and-longer\nj=other\n[t]\n" + Padding("x=", 200); }
+
+    int Run(const entrypoints::EntryPoint& row, int signal, int at, int* calls = nullptr,
+            const std::function<void()>& atEachStop = {})
+    {
+        return RunTraced([] {}, [&] {
+            row.run(m_scene);
+            return 0;
+        }, signal, at, calls, atEachStop);
+    }
+
+    entrypoints::Scene m_scene;
+    fs::path m_state;
+};
+
+TEST_P(EveryStoreWriter, OldOrAWholeWriteAtEverySystemCall)
+{
+    const entrypoints::EntryPoint* row = entrypoints::Find(GetParam());
+    ASSERT_NE(row, nullptr);
+    // What a reader may find: the old text, and the store at every point of a whole run where no
+    // journal stands (between the row's writes, after the last).
+    Restore();
+    std::set<std::string> whole{Old()};
+    int calls = 0;
+    Run(*row, 0, 0, &calls, [&] {
+        if (!HasJournal(m_scene.Work()) && !HasJournal(m_state / "ks-tessal"))
+            whole.insert(RawStore(Store()));
+    });
+    whole.insert(RawStore(Store()));
+    ASSERT_GT(calls, 0);
+    int torn = 0;
+    for (int at = 1; at <= calls && torn <= 3; ++at) {
+        Restore();
+        Run(*row, SIGKILL, at);
+        const std::string read = ReadAsReader(Store().string());
+        if (whole.count(read) == 0) {
+            ++torn;
+            ADD_FAILURE() << "killed at system call " << at << " of " << calls
+                          << ": read neither the old store nor a whole write: " << read.substr(0, 200);
+        }
+    }
+}
+
+std::string RowCaseName(const ::testing::TestParamInfo<std::string>& row)
+{
+    std::string name;
+    for (const char c : row.param)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EveryStoreWriter, ::testing::ValuesIn(StoreRowNames()), RowCaseName);
 
 // A journal that SIGKILL left for a file that was then removed stays in its folder; a new file
 // that gets the removed file's inode number is another file, and its readers and writers never
