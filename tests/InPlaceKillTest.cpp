@@ -1,12 +1,13 @@
 // Writers of every store that write a file in place, killed at every system call of the write:
 // ini (ini_write_string), mini (mini_close), env (CKSEnv::WriteFile), the registry store
-// (RegSetString), fio_copy and the archive (CZipArchive). The writer runs in a child that this
-// test traces (ptrace): at the n-th system call it is sent SIGKILL, SIGTERM, SIGINT or SIGXFSZ.
+// (RegSetString), fio_copy, the archive (CZipArchive) and the XML writer (writeDocument). The
+// writer runs in a child that this test traces (ptrace): at the n-th system call it is sent SIGKILL, SIGTERM, SIGINT or SIGXFSZ.
 // Afterwards a reader reads the old contents or the new ones, whole, and the next write of the
 // file leaves nothing behind. Two places where a file is written in place: a file with a second
 // name (written by root), and a user's file in a folder of root's (written by nobody, whose
 // journal goes into a state folder of its own). Readers and writers that run side by side are
 // here too: every read sees the old text or the new, and a mini cache keeps exactly its sections.
+#include "KSXML/tests/XML_TestSupport.h"
 #include "ksclb/tests/StoreWriters.h"
 #include "tests/entrypoints/EntryPoints.h"
 #include "ksclb/KSEnv.h"
@@ -106,6 +107,13 @@ int WriteArchive(const std::string& path)
     }
 }
 
+int WriteXml(const std::string& path)
+{
+    XML_DOMDocument document = xmltest::Parse("<Root><k>new</k></Root>");
+    document.SetStatus(XML_DOMDocument::DOC_CHANGED);
+    return xmltest::Utilities().writeDocument(document, path.c_str(), 0, 0) == XML_DOM::NoError ? 0 : 1;
+}
+
 const std::string kRegistryHead =
     "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\Software\\ks Orvel Software GmbH\\ks Tessal\\2013]\r\n";
 
@@ -116,6 +124,7 @@ const Writer kWriters[] = {
     {"registry", "registry.reg", kRegistryHead + "\"k\"=\"old-and-longer\"\r\n" + Padding("; comment ", 300), WriteRegistry},
     {"copy", "data.bin", Padding("old ", 300), WriteCopy},
     {"archive", "export.hxm", Padding("old archive bytes ", 300), WriteArchive, true},
+    {"xml", "Export.xml", "<Root>" + Padding("<old/>", 300) + "</Root>\n", WriteXml},
 };
 
 // Whether `text` is a whole archive with the one entry the writer makes.
