@@ -2,11 +2,14 @@
 #include "platform/file/PathWalk.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
+#include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -168,13 +171,85 @@ std::string JournalName(const struct stat& status)
     return name;
 }
 
+namespace {
+
+// Where the state folder was last found: its deepest folder that existed then (held) and the
+// rest of its path below that one. Every reader and writer of a file looks for a journal there,
+// and most find no state folder at all: the look starts from the held folder, not from "/".
+struct StateFolderCache {
+    std::mutex mutex;
+    std::string path;
+    uid_t user = 0;
+    FileDescriptor base;
+    std::string rest;
+};
+
+// Never destroyed: files may still be written while the program ends.
+StateFolderCache& Cache()
+{
+    alignas(StateFolderCache) static std::byte storage[sizeof(StateFolderCache)];
+    static StateFolderCache* const cache = ::new (storage) StateFolderCache;
+    return *cache;
+}
+
+// Finds the deepest folder of `path` that exists: 0 with `base` held and `rest` the part of the
+// path below it, or an errno.
+int FindDeepestFolder(const std::string& path, FileDescriptor& base, std::string& rest)
+{
+    std::string folder = path;
+    rest.clear();
+    for (;;) {
+        const int error = WalkToFolder(folder, base);
+        if (error != ENOENT)
+            return error;
+        const std::string above = FolderOfPath(folder);
+        if (above.empty() || above == folder)
+            return ENOENT;
+        const std::string name = folder.substr(above.size() + (above.back() == '/' ? 0 : 1));
+        rest = rest.empty() ? name : name + "/" + rest;
+        folder = above;
+    }
+}
+
+// The state folder without making it, by way of the cache.
+int LookUpStateFolder(const std::string& path, FileDescriptor& folder)
+{
+    StateFolderCache& cache = Cache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    struct stat held {};
+    const bool valid = cache.base.Get() >= 0 && cache.path == path && cache.user == ::geteuid() &&
+                       ::fstat(cache.base.Get(), &held) == 0 && held.st_nlink > 0; // not removed since
+    if (!valid) {
+        cache.base.Reset(-1);
+        FileDescriptor base;
+        std::string rest;
+        if (const int error = FindDeepestFolder(path, base, rest))
+            return error;
+        cache.path = path;
+        cache.user = ::geteuid();
+        cache.base = std::move(base);
+        cache.rest = std::move(rest);
+    }
+    if (cache.rest.empty()) {
+        folder.Reset(::fcntl(cache.base.Get(), F_DUPFD_CLOEXEC, 0));
+        return folder.Get() < 0 ? errno : 0;
+    }
+    WalkOptions options;
+    options.base = cache.base.Get();
+    return WalkToFolder(cache.rest, folder, options);
+}
+
+} // namespace
+
 int OpenStateFolder(bool create, FileDescriptor& folder)
 {
     const std::string path = StateFolderPath();
     if (path.empty())
         return ENOENT;
+    if (!create)
+        return LookUpStateFolder(path, folder);
     WalkOptions options;
-    options.makeFolders = create;
+    options.makeFolders = true;
     options.folderMode = 0700;
     return WalkToFolder(path, folder, options);
 }
