@@ -159,6 +159,10 @@ bool CKSEnvElement::SetName(const char* name)
 {
     if (name == nullptr || !CheckName(name))
         return false;
+    CKSEnvBlock* parent = m_parent;
+    // Renamed, the node is filed after all of its new name: out of chain order.
+    if (parent != nullptr)
+        parent->BuildIndex();
     const size_t n = std::strlen(name);
     char* target = m_name;
     if (target == nullptr || std::strlen(target) < n) {
@@ -166,7 +170,6 @@ bool CKSEnvElement::SetName(const char* name)
         if (target == nullptr)
             return false;
     }
-    CKSEnvBlock* parent = m_parent;
     if (parent != nullptr)
         parent->RemoveElementFromContainer(this);
     std::memmove(target, name, n + 1);

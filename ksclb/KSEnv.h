@@ -153,8 +153,15 @@ private:
     // The child index: the named children by name (byte-wise order), each name's children in
     // the order they were filed, so that the n-th child of a name is found at once however many
     // share it. Nameless children are only counted.
+    //
+    // A block is indexed only once it needs to be: while it holds at most kSmallBlock children
+    // that were all appended (and some perhaps removed), the order they were filed in is their
+    // chain order, and a walk along the chain finds a name as fast as the index would. The
+    // index is built when the block grows beyond that or when a child is filed out of chain
+    // order (inserted before another, put in another's place, renamed); it stays from then on.
     using Group = std::vector<CKSEnvElement*>;
     using Index = std::map<std::string, Group, std::less<>>;
+    static constexpr size_t kSmallBlock = 16;
 
     // A node that may become a child: not a section, without parent, not this block or one of
     // its ancestors, and not making the tree deeper than kEnvMaxDepth.
@@ -165,6 +172,9 @@ private:
     // Whether an element of that name, put directly after before in the index, is the first of
     // its name: before is the last of its name and the next name in the index is that name.
     bool FollowsDirectly(const CKSEnvElement* before, const char* name) const;
+    // Builds the index from the chain when the block has none yet.
+    void BuildIndex();
+    // Files a child that is not in the chain yet (unless the block is indexed).
     void InsertElementIntoContainer(CKSEnvElement* element);
     void RemoveElementFromContainer(CKSEnvElement* element);
     void AppendToChain(CKSEnvElement* element);
@@ -177,6 +187,7 @@ private:
     size_t m_count = 0;
     CKSEnvElement* m_first = nullptr;
     CKSEnvElement* m_last = nullptr;
+    bool m_indexed = false;
 };
 
 class KSCLB_CXX_API CKSEnvSection : public CKSEnvBlock {

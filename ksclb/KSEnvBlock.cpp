@@ -29,6 +29,11 @@ int Height(const CKSEnvElement* element)
     return 1 + below;
 }
 
+bool Named(const CKSEnvElement* element, const char* name)
+{
+    return element->GetName() != nullptr && std::strcmp(element->GetName(), name) == 0;
+}
+
 } // namespace
 
 CKSEnvBlock::CKSEnvBlock(const char* name) : CKSEnvElement(name) {}
@@ -49,7 +54,15 @@ CKSEnvBlock::~CKSEnvBlock()
 
 long CKSEnvBlock::GetElemCount(const char* name) const
 {
-    const Group* group = name != nullptr ? FindGroup(name) : nullptr;
+    if (name == nullptr)
+        return 0;
+    if (!m_indexed) {
+        long count = 0;
+        for (const CKSEnvElement* c = m_first; c != nullptr; c = c->m_next)
+            count += Named(c, name) ? 1 : 0;
+        return count;
+    }
+    const Group* group = FindGroup(name);
     return group != nullptr ? static_cast<long>(group->size()) : 0;
 }
 
@@ -60,10 +73,20 @@ CKSEnvElement* CKSEnvBlock::GetNextElement(const CKSEnvElement* element) const
 
 CKSEnvElement* CKSEnvBlock::GetElement(const char* name, long index) const
 {
-    const Group* group = name != nullptr ? FindGroup(name) : nullptr;
-    if (group == nullptr)
+    if (name == nullptr)
         return nullptr;
     const size_t n = index < 1 ? 0 : static_cast<size_t>(index) - 1;
+    if (!m_indexed) {
+        size_t seen = 0;
+        for (CKSEnvElement* c = m_first; c != nullptr; c = c->m_next) {
+            if (Named(c, name) && seen++ == n)
+                return c;
+        }
+        return nullptr;
+    }
+    const Group* group = FindGroup(name);
+    if (group == nullptr)
+        return nullptr;
     return n < group->size() ? (*group)[n] : nullptr;
 }
 
@@ -124,17 +147,44 @@ bool CKSEnvBlock::Acceptable(CKSEnvElement* element) const
     return envdetail::Depth(this) + Height(element) <= kEnvMaxDepth;
 }
 
+void CKSEnvBlock::BuildIndex()
+{
+    if (m_indexed)
+        return;
+    try {
+        for (CKSEnvElement* c = m_first; c != nullptr; c = c->m_next) {
+            if (c->m_name == nullptr)
+                m_nameless.push_back(c);
+            else
+                m_index[c->m_name].push_back(c);
+        }
+    } catch (...) {
+        m_index.clear();
+        m_nameless.clear();
+        throw;
+    }
+    m_indexed = true;
+}
+
 void CKSEnvBlock::InsertElementIntoContainer(CKSEnvElement* element)
 {
-    if (element->m_name == nullptr)
-        m_nameless.push_back(element);
-    else
-        m_index[element->m_name].push_back(element);
+    if (!m_indexed && m_count >= kSmallBlock)
+        BuildIndex();
+    if (m_indexed) {
+        if (element->m_name == nullptr)
+            m_nameless.push_back(element);
+        else
+            m_index[element->m_name].push_back(element);
+    }
     ++m_count;
 }
 
 void CKSEnvBlock::RemoveElementFromContainer(CKSEnvElement* element)
 {
+    if (!m_indexed) {
+        --m_count;
+        return;
+    }
     const auto take = [&](Group& group) {
         const auto it = std::find(group.begin(), group.end(), element);
         if (it == group.end())
@@ -201,6 +251,7 @@ bool CKSEnvBlock::InsertElementBefore(CKSEnvElement* element, CKSEnvElement* bef
         ks_error("Unexpected nil", nullptr, nullptr, kSource, __LINE__);
         return false;
     }
+    BuildIndex();
     // Among equal names the element goes directly before before; where before has another
     // name, it goes first among its name when that name follows before's directly in the
     // index, else after all of its name.
@@ -269,6 +320,7 @@ bool CKSEnvBlock::SwapElement(CKSEnvElement* oldElement, CKSEnvElement* newEleme
     }
     if (envdetail::Depth(this) + Height(newElement) > kEnvMaxDepth)
         return false;
+    BuildIndex();
     RemoveElementFromContainer(oldElement);
     CKSEnvElement* previous = nullptr;
     for (CKSEnvElement* c = m_first; c != nullptr && c != oldElement; c = c->m_next)
@@ -299,6 +351,7 @@ void CKSEnvBlock::ElemNameChanged(CKSEnvElement* element)
 {
     if (element == nullptr || element->m_parent != this)
         return;
+    BuildIndex();
     RemoveElementFromContainer(element);
     InsertElementIntoContainer(element);
 }

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -158,6 +159,73 @@ TEST(KSEnvTree, ChildrenByNameAndIndex)
     EXPECT_EQ(x3->GetSuccElem(), w);
     EXPECT_EQ(block.GetBlock("w"), w);
     EXPECT_EQ(block.GetElemCount("x"), 1);
+}
+
+// Lookups by name and index count in the order the children were filed: in small and large
+// blocks, read or built, and after edits that file a child out of chain order.
+TEST(KSEnvTree, LookupsCountInFilingOrderAtEverySize)
+{
+    using Filed = std::map<std::string, std::vector<const CKSEnvElement*>>;
+    const auto expectLookups = [](const CKSEnvBlock& block, const Filed& filed, const std::string& where) {
+        size_t total = 0;
+        for (const auto& [name, children] : filed) {
+            const char* n = name.c_str();
+            EXPECT_EQ(block.GetElemCount(n), static_cast<long>(children.size())) << where << name;
+            for (size_t i = 0; i < children.size(); ++i)
+                EXPECT_EQ(block.GetElement(n, static_cast<long>(i + 1)), children[i]) << where << name << i + 1;
+            EXPECT_EQ(block.GetElement(n, static_cast<long>(children.size() + 1)), nullptr) << where << name;
+            total += children.size();
+        }
+        EXPECT_EQ(block.GetElemCount(), static_cast<long>(total)) << where;
+    };
+    const auto nameOf = [](int i) { return std::string(1, "xyz"[i % 3]); };
+    for (const int size : {3, 16, 17, 40}) {
+        for (const bool read : {false, true}) {
+            const std::string where = std::to_string(size) + (read ? " read, " : " built, ");
+            EnvPtr env = NewEnv();
+            CKSEnvBlock* block = nullptr;
+            if (read) {
+                std::string text = "[s]\n";
+                for (int i = 0; i < size; ++i)
+                    text += nameOf(i) + " =" + std::to_string(i) + "\n";
+                ASSERT_EQ(env->ReadString(text.c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK);
+                block = env->GetSection("s");
+            } else {
+                block = env->InsertSection("s");
+                for (int i = 0; i < size; ++i)
+                    ASSERT_TRUE(block->InsertElement(new CKSEnvDataElement(nameOf(i).c_str(), "v")));
+            }
+            ASSERT_NE(block, nullptr);
+            Filed filed;
+            for (const CKSEnvElement* c = block->GetFirstElement(); c != nullptr; c = c->GetSuccElem())
+                filed[c->GetName()].push_back(c);
+            expectLookups(*block, filed, where);
+
+            // The first y removed and a y appended.
+            CKSEnvElement* first = block->GetFirstElement();
+            ASSERT_TRUE(block->RemoveElement(first->GetSuccElem(), true));
+            filed["y"].erase(filed["y"].begin());
+            auto* appended = new CKSEnvDataElement("y", "new");
+            ASSERT_TRUE(block->InsertElement(appended));
+            filed["y"].push_back(appended);
+            expectLookups(*block, filed, where + "removed and appended");
+
+            // The first x renamed to x: filed again after all x, its place in the chain kept.
+            ASSERT_TRUE(first->SetName("x"));
+            filed["x"].erase(filed["x"].begin());
+            filed["x"].push_back(first);
+            EXPECT_EQ(block->GetFirstElement(), first);
+            expectLookups(*block, filed, where + "renamed");
+
+            // The first z replaced by an x, which is filed after all x.
+            auto* replacement = new CKSEnvDataElement("x", "r");
+            ASSERT_TRUE(block->ReplaceElement(first->GetSuccElem(), replacement));
+            filed["z"].erase(filed["z"].begin());
+            filed["x"].push_back(replacement);
+            EXPECT_EQ(first->GetSuccElem(), replacement);
+            expectLookups(*block, filed, where + "replaced");
+        }
+    }
 }
 
 TEST(KSEnvTree, InsertionsRefuseWhatWouldBreakTheTree)

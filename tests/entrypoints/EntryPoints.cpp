@@ -789,6 +789,7 @@ std::vector<EntryPoint> OtherRows()
          "KS::CKSEnv::~CKSEnv",
          "KS::CKSEnvBlock::Acceptable",
          "KS::CKSEnvBlock::AppendToChain",
+         "KS::CKSEnvBlock::BuildIndex",
          "KS::CKSEnvBlock::CKSEnvBlock",
          "KS::CKSEnvBlock::CreateNewElement",
          "KS::CKSEnvBlock::ElemNameChanged",
