@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -142,7 +143,15 @@ CKSEnvElement::CKSEnvElement(const char* name)
 CKSEnvElement::~CKSEnvElement()
 {
     envdetail::Destroyed(this);
-    delete[] m_name;
+    FreeText(m_name);
+}
+
+void CKSEnvElement::FreeText(char* text) const
+{
+    const std::less<const char*> before;
+    if (m_ownTexts != nullptr && !before(text, m_ownTexts) && before(text, m_ownTexts + m_ownRoom))
+        return;
+    delete[] text;
 }
 
 CKSEnv* CKSEnvElement::GetEnv() const
@@ -174,7 +183,7 @@ bool CKSEnvElement::SetName(const char* name)
         parent->RemoveElementFromContainer(this);
     std::memmove(target, name, n + 1);
     if (target != m_name) {
-        delete[] m_name;
+        FreeText(m_name);
         m_name = target;
     }
     if (parent != nullptr)
@@ -184,7 +193,7 @@ bool CKSEnvElement::SetName(const char* name)
 
 void CKSEnvElement::PutName(char* text)
 {
-    delete[] m_name;
+    FreeText(m_name);
     m_name = text;
 }
 

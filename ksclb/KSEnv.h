@@ -62,8 +62,14 @@ public:
     CKSEnvElement* GetSuccElem() const { return m_next; }
     bool SetName(const char* name);
 
+    // Nodes are freed with the unsized delete: a node that the reader made holds its texts in
+    // the same allocation, behind its own fields.
+    static void operator delete(void* node) noexcept { ::operator delete(node); }
+
 protected:
     explicit CKSEnvElement(const char* name);
+    // Frees a text of this node (array delete) unless it lies in the node's own allocation.
+    void FreeText(char* text) const;
 
 private:
     friend class CKSEnvBlock;
@@ -75,6 +81,10 @@ private:
     char* m_name = nullptr;
     CKSEnvBlock* m_parent = nullptr;
     CKSEnvElement* m_next = nullptr;
+    // The room behind the node's fields that holds its texts as the reader made them; none for
+    // a node made with new. A text there is never freed on its own: it goes with the node.
+    const char* m_ownTexts = nullptr;
+    size_t m_ownRoom = 0;
 };
 
 class KSCLB_CXX_API CKSEnvDataElement : public CKSEnvElement {
@@ -114,7 +124,8 @@ public:
 
 private:
     friend class CKSEnvReader;
-    void PutData(char* text);
+    // Takes text (length characters) as the value.
+    void PutData(char* text, size_t length);
     char* GetBuffer(size_t size);
     EKSEnvError TakeFormatted(const std::string& text);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace KS {
 
@@ -243,13 +244,38 @@ private:
         ks_error(text, m_fileName.c_str(), nullptr, kSource, __LINE__);
     }
 
-    static char* Take(std::string& text)
+    struct FreeRaw {
+        void operator()(void* p) const { ::operator delete(p); }
+    };
+
+    // text with its terminator at to; the first byte after it.
+    static char* CopyText(const std::string& text, char* to)
     {
-        envdetail::UndoEscapes(text);
-        char* copy = envdetail::NewText(text);
-        if (copy == nullptr)
-            throw std::bad_alloc();
-        return copy;
+        std::memcpy(to, text.data(), text.size());
+        to[text.size()] = '\0';
+        return to;
+    }
+
+    // A node in one allocation with its texts behind its fields: the name and, for a data
+    // element, the value, each with its escapes undone. One allocation a node instead of one
+    // for the node and one for each text.
+    template <class Node, class... Args>
+    static std::unique_ptr<Node> NewNode(std::string& name, std::string* value, Args... args)
+    {
+        envdetail::UndoEscapes(name);
+        if (value != nullptr)
+            envdetail::UndoEscapes(*value);
+        const size_t room = name.size() + 1 + (value != nullptr ? value->size() + 1 : 0);
+        std::unique_ptr<void, FreeRaw> raw(::operator new(sizeof(Node) + room));
+        char* texts = static_cast<char*>(raw.get()) + sizeof(Node);
+        std::unique_ptr<Node> node(::new (raw.get()) Node(args...));
+        raw.release();
+        node->m_ownTexts = texts;
+        node->m_ownRoom = room;
+        node->PutName(CopyText(name, texts));
+        if constexpr (std::is_same_v<Node, CKSEnvDataElement>)
+            node->PutData(CopyText(*value, texts + name.size() + 1), value->size());
+        return node;
     }
 
     static void Append(CKSEnvBlock& block, CKSEnvElement* element)
@@ -270,8 +296,7 @@ private:
             Accumulate(NextNonBlank(), ']');
             std::string name;
             name.swap(m_acc);
-            auto section = std::make_unique<CKSEnvSection>(nullptr);
-            section->PutName(Take(name));
+            auto section = NewNode<CKSEnvSection>(name, nullptr, nullptr);
             m_token = NextToken();
             const EKSEnvError e = ReadElements(*section, 1);
             if (e != KSENV_OK) {
@@ -300,8 +325,7 @@ private:
                     Error("Blocks nested too deeply");
                     return KSENV_SYNTAX;
                 }
-                auto inner = std::make_unique<CKSEnvBlock>(nullptr);
-                inner->PutName(Take(name));
+                auto inner = NewNode<CKSEnvBlock>(name, nullptr, nullptr);
                 m_token = NextToken();
                 const EKSEnvError e = ReadElements(*inner, level + 1);
                 if (e != KSENV_OK)
@@ -315,9 +339,7 @@ private:
                 continue;
             }
             Accumulate(c, '\n');
-            auto data = std::make_unique<CKSEnvDataElement>(nullptr, static_cast<const char*>(nullptr));
-            data->PutName(Take(name));
-            data->PutData(Take(m_acc));
+            auto data = NewNode<CKSEnvDataElement>(name, &m_acc, nullptr, static_cast<const char*>(nullptr));
             m_token = NextToken();
             Append(block, data.release());
         }

@@ -789,6 +789,63 @@ TEST(KSEnvStore, BuildPath)
 // ---------------------------------------------------------------------------------------------
 // Text format
 
+// Nodes that were read keep their names and values through every edit, as long as the texts
+// they hand out were valid before: a text set no longer than the old one goes into the old
+// buffer; a node moved out of its environment outlives it, edited and finally deleted.
+TEST(KSEnvText, ReadNodesKeepTheirTextsThroughEdits)
+{
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->ReadString("[sect]\nblock ={\n  key =abcdef\n}\nother =1\n", CKSEnv::ENV_READ_AUTO), KSENV_OK);
+    CKSEnvSection* section = env->GetSection("sect");
+    ASSERT_NE(section, nullptr);
+    CKSEnvBlock* block = section->GetBlock("block");
+    ASSERT_NE(block, nullptr);
+    CKSEnvDataElement* key = block->GetDataElement("key");
+    ASSERT_NE(key, nullptr);
+
+    const char* value = key->GetString();
+    ASSERT_EQ(key->SetString("abc"), KSENV_OK);
+    EXPECT_EQ(key->GetString(), value);
+    EXPECT_STREQ(value, "abc");
+    ASSERT_EQ(key->SetLong(123456), KSENV_OK);
+    EXPECT_EQ(key->GetString(), value);
+    EXPECT_STREQ(value, "123456");
+    ASSERT_EQ(key->SetString("a value longer than the one that was read"), KSENV_OK);
+    EXPECT_STREQ(key->GetString(), "a value longer than the one that was read");
+    ASSERT_EQ(key->SetBinary(3, "xyz"), KSENV_OK);
+    char bytes[16] = {};
+    long length = sizeof bytes;
+    ASSERT_EQ(key->GetBinary(&length, bytes), KSENV_OK);
+    EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), "xyz");
+
+    const char* name = key->GetName();
+    ASSERT_TRUE(key->SetName("ke"));
+    EXPECT_EQ(key->GetName(), name);
+    EXPECT_STREQ(name, "ke");
+    ASSERT_TRUE(key->SetName("a-name-longer-than-it-was"));
+    EXPECT_EQ(block->GetDataElement("a-name-longer-than-it-was"), key);
+    ASSERT_TRUE(block->SetName("b"));
+    ASSERT_TRUE(section->SetName("a-section-name-longer-than-it-was"));
+    EXPECT_EQ(env->GetSection("a-section-name-longer-than-it-was"), section);
+
+    // Out of the environment, which goes, and into another one.
+    CKSEnvDataElement* other = section->GetDataElement("other");
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(section->RemoveElement(block, false));
+    ASSERT_TRUE(section->RemoveElement(other, false));
+    env.reset();
+    EXPECT_STREQ(block->GetName(), "b");
+    EXPECT_STREQ(other->GetString(), "1");
+    EXPECT_EQ(block->GetDataElement("a-name-longer-than-it-was"), key);
+    EnvPtr second = NewEnv();
+    ASSERT_TRUE(second->InsertSection("t")->InsertElement(block));
+    ASSERT_EQ(second->Rename("t", "b", "renamed"), KSENV_OK);
+    EXPECT_EQ(second->GetDataElement("t", "renamed/a-name-longer-than-it-was"), key);
+    ASSERT_EQ(other->SetString("2"), KSENV_OK);
+    EXPECT_STREQ(other->GetString(), "2");
+    delete other;
+}
+
 TEST(KSEnvText, GoldenReads)
 {
     struct Case {

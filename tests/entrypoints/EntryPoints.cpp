@@ -835,6 +835,7 @@ std::vector<EntryPoint> OtherRows()
          "KS::CKSEnvDataElement::~CKSEnvDataElement",
          "KS::CKSEnvElement::CKSEnvElement",
          "KS::CKSEnvElement::CheckName",
+         "KS::CKSEnvElement::FreeText",
          "KS::CKSEnvElement::GetEnv",
          "KS::CKSEnvElement::PutName",
          "KS::CKSEnvElement::SetName",
