@@ -8,6 +8,7 @@
 #include "ksclb/KsInternal.h"
 #include "platform/file/RegularFile.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,7 @@ public:
     {
         try {
             ReadHeader(mode);
+            ClassifyBytes();
             SkipToFirstSection();
             m_env.ResetLastError();
             return ReadSections();
@@ -130,18 +132,33 @@ private:
         }
     }
 
+    // The classes of the bytes that the fast paths below stop at.
+    enum : unsigned char {
+        kWhite = 1, // blank or line end
+        kBreak = 2, // ends a run of plain characters: line ends, and the backslash of a join
+    };
+
+    void ClassifyBytes()
+    {
+        for (const unsigned char c : {' ', '\t', '\r', '\n'})
+            m_class[c] |= kWhite;
+        for (const unsigned char c : {'\r', '\n'})
+            m_class[c] |= kBreak;
+        if (m_wrapped)
+            m_class['\\'] |= kBreak;
+    }
+
+    unsigned char ClassOf(const char* p) const { return m_class[static_cast<unsigned char>(*p)]; }
+
     // Blanks and line ends straight from the input when nothing is pending: they change no
     // state but the line start, which a LF sets.
     void SkipWhiteRaw()
     {
         if (m_pendBackslashes != 0 || m_pendSpaces != 0 || m_pendLineFeed || m_hasPushback)
             return;
-        for (; m_p < m_end; ++m_p) {
-            const char c = *m_p;
-            if (c == '\n')
+        for (; m_p < m_end && (ClassOf(m_p) & kWhite) != 0; ++m_p) {
+            if (*m_p == '\n')
                 m_lineStart = true;
-            else if (c != ' ' && c != '\t' && c != '\r')
-                break;
         }
     }
 
@@ -173,8 +190,7 @@ private:
             for (;;) {
                 if (Quiet()) {
                     const char* s = m_p;
-                    while (s < m_end && *s != terminator && *s != '\n' && *s != '\r' &&
-                           (*s != '\\' || !m_wrapped))
+                    while (s < m_end && (ClassOf(s) & kBreak) == 0 && *s != terminator)
                         ++s;
                     m_acc.append(m_p, s);
                     m_p = s;
@@ -248,7 +264,7 @@ private:
         void operator()(void* p) const { ::operator delete(p); }
     };
 
-    // text with its terminator at to; the first byte after it.
+    // Copies text with its terminator to `to`, which it returns.
     static char* CopyText(const std::string& text, char* to)
     {
         std::memcpy(to, text.data(), text.size());
@@ -359,6 +375,7 @@ private:
     bool m_hasPushback = false;
     bool m_equalPending = false;
     Token m_token = Token::End;
+    std::array<unsigned char, 256> m_class{};
     std::string m_acc;
     std::string m_name;
 };
