@@ -116,7 +116,8 @@ void Undo(std::string& text, std::string_view escape, char replacement)
 
 void UndoEscapes(std::string& text)
 {
-    if (text.find("<<\\") == std::string::npos)
+    constexpr size_t kEscapeLength = 6; // "<<\n>>" and "<<\r>>"
+    if (text.size() < kEscapeLength || text.find("<<\\") == std::string::npos)
         return;
     Undo(text, "<<\\n>>", '\n');
     Undo(text, "<<\\r>>", '\r');

@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -171,13 +172,19 @@ private:
     // index is built when the block grows beyond that or when a child is filed out of chain
     // order (inserted before another, put in another's place, renamed); it stays from then on.
     using Group = std::vector<CKSEnvElement*>;
-    using Index = std::map<std::string, Group, std::less<>>;
+    struct Index {
+        std::map<std::string, Group, std::less<>> byName;
+        Group nameless;
+        // Files the element after all of its name.
+        void File(CKSEnvElement* element);
+    };
     static constexpr size_t kSmallBlock = 16;
 
     // A node that may become a child: not a section, without parent, not this block or one of
     // its ancestors, and not making the tree deeper than kEnvMaxDepth.
     bool Acceptable(CKSEnvElement* element) const;
-    // The children of a name (nameless ones for none); none when there are none.
+    // The children of a name (nameless ones for none) in an indexed block; none when there are
+    // none.
     Group* FindGroup(const char* name);
     const Group* FindGroup(const char* name) const;
     // Whether an element of that name, put directly after before in the index, is the first of
@@ -193,12 +200,10 @@ private:
     bool SwapElement(CKSEnvElement* oldElement, CKSEnvElement* newElement);
     CKSEnvElement* CreateNewElement(const char* name, long index, EKSEnvElementType type);
 
-    Index m_index;
-    Group m_nameless;
+    std::unique_ptr<Index> m_index; // none until it is built
     size_t m_count = 0;
     CKSEnvElement* m_first = nullptr;
     CKSEnvElement* m_last = nullptr;
-    bool m_indexed = false;
 };
 
 class KSCLB_CXX_API CKSEnvSection : public CKSEnvBlock {

@@ -47,8 +47,7 @@ CKSEnvBlock::~CKSEnvBlock()
         child = next;
     }
     m_first = m_last = nullptr;
-    m_index.clear();
-    m_nameless.clear();
+    m_index.reset();
     m_count = 0;
 }
 
@@ -56,7 +55,7 @@ long CKSEnvBlock::GetElemCount(const char* name) const
 {
     if (name == nullptr)
         return 0;
-    if (!m_indexed) {
+    if (m_index == nullptr) {
         long count = 0;
         for (const CKSEnvElement* c = m_first; c != nullptr; c = c->m_next)
             count += Named(c, name) ? 1 : 0;
@@ -76,7 +75,7 @@ CKSEnvElement* CKSEnvBlock::GetElement(const char* name, long index) const
     if (name == nullptr)
         return nullptr;
     const size_t n = index < 1 ? 0 : static_cast<size_t>(index) - 1;
-    if (!m_indexed) {
+    if (m_index == nullptr) {
         size_t seen = 0;
         for (CKSEnvElement* c = m_first; c != nullptr; c = c->m_next) {
             if (Named(c, name) && seen++ == n)
@@ -98,9 +97,9 @@ CKSEnvBlock::Group* CKSEnvBlock::FindGroup(const char* name)
 const CKSEnvBlock::Group* CKSEnvBlock::FindGroup(const char* name) const
 {
     if (name == nullptr)
-        return m_nameless.empty() ? nullptr : &m_nameless;
-    const auto it = m_index.find(std::string_view(name));
-    return it != m_index.end() ? &it->second : nullptr;
+        return m_index->nameless.empty() ? nullptr : &m_index->nameless;
+    const auto it = m_index->byName.find(std::string_view(name));
+    return it != m_index->byName.end() ? &it->second : nullptr;
 }
 
 bool CKSEnvBlock::FollowsDirectly(const CKSEnvElement* before, const char* name) const
@@ -108,8 +107,9 @@ bool CKSEnvBlock::FollowsDirectly(const CKSEnvElement* before, const char* name)
     const Group* own = FindGroup(before->m_name);
     if (own == nullptr || own->back() != before)
         return false;
-    const auto next = before->m_name == nullptr ? m_index.begin() : m_index.upper_bound(std::string_view(before->m_name));
-    return next != m_index.end() && next->first == name;
+    const auto& byName = m_index->byName;
+    const auto next = before->m_name == nullptr ? byName.begin() : byName.upper_bound(std::string_view(before->m_name));
+    return next != byName.end() && next->first == name;
 }
 
 CKSEnvDataElement* CKSEnvBlock::GetDataElement(const char* name, long index) const
@@ -149,39 +149,34 @@ bool CKSEnvBlock::Acceptable(CKSEnvElement* element) const
 
 void CKSEnvBlock::BuildIndex()
 {
-    if (m_indexed)
+    if (m_index != nullptr)
         return;
-    try {
-        for (CKSEnvElement* c = m_first; c != nullptr; c = c->m_next) {
-            if (c->m_name == nullptr)
-                m_nameless.push_back(c);
-            else
-                m_index[c->m_name].push_back(c);
-        }
-    } catch (...) {
-        m_index.clear();
-        m_nameless.clear();
-        throw;
-    }
-    m_indexed = true;
+    auto index = std::make_unique<Index>();
+    for (CKSEnvElement* c = m_first; c != nullptr; c = c->m_next)
+        index->File(c);
+    m_index = std::move(index);
+}
+
+void CKSEnvBlock::Index::File(CKSEnvElement* element)
+{
+    if (element->m_name == nullptr)
+        nameless.push_back(element);
+    else
+        byName[element->m_name].push_back(element);
 }
 
 void CKSEnvBlock::InsertElementIntoContainer(CKSEnvElement* element)
 {
-    if (!m_indexed && m_count >= kSmallBlock)
+    if (m_index == nullptr && m_count >= kSmallBlock)
         BuildIndex();
-    if (m_indexed) {
-        if (element->m_name == nullptr)
-            m_nameless.push_back(element);
-        else
-            m_index[element->m_name].push_back(element);
-    }
+    if (m_index != nullptr)
+        m_index->File(element);
     ++m_count;
 }
 
 void CKSEnvBlock::RemoveElementFromContainer(CKSEnvElement* element)
 {
-    if (!m_indexed) {
+    if (m_index == nullptr) {
         --m_count;
         return;
     }
@@ -194,22 +189,22 @@ void CKSEnvBlock::RemoveElementFromContainer(CKSEnvElement* element)
         return true;
     };
     if (element->m_name == nullptr) {
-        take(m_nameless);
+        take(m_index->nameless);
         return;
     }
-    auto own = m_index.find(std::string_view(element->m_name));
-    if (own != m_index.end() && take(own->second)) {
+    auto own = m_index->byName.find(std::string_view(element->m_name));
+    if (own != m_index->byName.end() && take(own->second)) {
         if (own->second.empty())
-            m_index.erase(own);
+            m_index->byName.erase(own);
         return;
     }
     // Renamed since it was filed (ElemNameChanged): look under every name.
-    if (take(m_nameless))
+    if (take(m_index->nameless))
         return;
-    for (auto it = m_index.begin(); it != m_index.end(); ++it) {
+    for (auto it = m_index->byName.begin(); it != m_index->byName.end(); ++it) {
         if (take(it->second)) {
             if (it->second.empty())
-                m_index.erase(it);
+                m_index->byName.erase(it);
             return;
         }
     }
@@ -259,11 +254,11 @@ bool CKSEnvBlock::InsertElementBefore(CKSEnvElement* element, CKSEnvElement* bef
     const bool sameName = name == nullptr ? before->m_name == nullptr
                                           : before->m_name != nullptr && std::strcmp(name, before->m_name) == 0;
     if (sameName) {
-        Group& group = name != nullptr ? m_index[name] : m_nameless;
+        Group& group = name != nullptr ? m_index->byName[name] : m_index->nameless;
         group.insert(std::find(group.begin(), group.end(), before), element);
         ++m_count;
     } else if (name != nullptr && FollowsDirectly(before, name)) {
-        Group& group = m_index[name];
+        Group& group = m_index->byName[name];
         group.insert(group.begin(), element);
         ++m_count;
     } else {

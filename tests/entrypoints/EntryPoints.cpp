@@ -802,6 +802,7 @@ std::vector<EntryPoint> OtherRows()
          "KS::CKSEnvBlock::GetElement",
          "KS::CKSEnvBlock::GetElems",
          "KS::CKSEnvBlock::GetNextElement",
+         "KS::CKSEnvBlock::Index::File",
          "KS::CKSEnvBlock::InsertElement",
          "KS::CKSEnvBlock::InsertElementBefore",
          "KS::CKSEnvBlock::InsertElementIntoContainer",
