@@ -7,8 +7,10 @@
 #include "ksclb/KsApi.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -63,9 +65,16 @@ public:
     CKSEnvElement* GetSuccElem() const { return m_next; }
     bool SetName(const char* name);
 
-    // Nodes are freed with the unsized delete: a node that the reader made holds its texts in
-    // the same allocation, behind its own fields.
+    // Nodes are allocated and freed through these, freed with the unsized delete: a node that
+    // the reader made holds its texts in the same allocation, behind its own fields, so that
+    // it is larger than its class.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept
+    {
+        return ::operator new(size, tag);
+    }
     static void operator delete(void* node) noexcept { ::operator delete(node); }
+    static void operator delete(void* node, const std::nothrow_t& tag) noexcept { ::operator delete(node, tag); }
 
 protected:
     explicit CKSEnvElement(const char* name);
