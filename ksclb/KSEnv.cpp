@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -115,7 +116,8 @@ void Undo(std::string& text, std::string_view escape, char replacement)
 
 void UndoEscapes(std::string& text)
 {
-    if (text.find("<<\\") == std::string::npos)
+    constexpr size_t kEscapeLength = 6; // "<<\n>>" and "<<\r>>"
+    if (text.size() < kEscapeLength || text.find("<<\\") == std::string::npos)
         return;
     Undo(text, "<<\\n>>", '\n');
     Undo(text, "<<\\r>>", '\r');
@@ -142,7 +144,15 @@ CKSEnvElement::CKSEnvElement(const char* name)
 CKSEnvElement::~CKSEnvElement()
 {
     envdetail::Destroyed(this);
-    delete[] m_name;
+    FreeText(m_name);
+}
+
+void CKSEnvElement::FreeText(char* text) const
+{
+    const std::less<const char*> before;
+    if (m_ownTexts != nullptr && !before(text, m_ownTexts) && before(text, m_ownTexts + m_ownRoom))
+        return;
+    delete[] text;
 }
 
 CKSEnv* CKSEnvElement::GetEnv() const
@@ -159,6 +169,10 @@ bool CKSEnvElement::SetName(const char* name)
 {
     if (name == nullptr || !CheckName(name))
         return false;
+    CKSEnvBlock* parent = m_parent;
+    // Renamed, the node is filed after all of its new name: out of chain order.
+    if (parent != nullptr)
+        parent->BuildIndex();
     const size_t n = std::strlen(name);
     char* target = m_name;
     if (target == nullptr || std::strlen(target) < n) {
@@ -166,12 +180,11 @@ bool CKSEnvElement::SetName(const char* name)
         if (target == nullptr)
             return false;
     }
-    CKSEnvBlock* parent = m_parent;
     if (parent != nullptr)
         parent->RemoveElementFromContainer(this);
     std::memmove(target, name, n + 1);
     if (target != m_name) {
-        delete[] m_name;
+        FreeText(m_name);
         m_name = target;
     }
     if (parent != nullptr)
@@ -181,7 +194,7 @@ bool CKSEnvElement::SetName(const char* name)
 
 void CKSEnvElement::PutName(char* text)
 {
-    delete[] m_name;
+    FreeText(m_name);
     m_name = text;
 }
 

@@ -7,7 +7,10 @@
 #include "ksclb/KsApi.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -62,8 +65,21 @@ public:
     CKSEnvElement* GetSuccElem() const { return m_next; }
     bool SetName(const char* name);
 
+    // Nodes are allocated and freed through these, freed with the unsized delete: a node that
+    // the reader made holds its texts in the same allocation, behind its own fields, so that
+    // it is larger than its class.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept
+    {
+        return ::operator new(size, tag);
+    }
+    static void operator delete(void* node) noexcept { ::operator delete(node); }
+    static void operator delete(void* node, const std::nothrow_t& tag) noexcept { ::operator delete(node, tag); }
+
 protected:
     explicit CKSEnvElement(const char* name);
+    // Frees a text of this node (array delete) unless it lies in the node's own allocation.
+    void FreeText(char* text) const;
 
 private:
     friend class CKSEnvBlock;
@@ -75,6 +91,10 @@ private:
     char* m_name = nullptr;
     CKSEnvBlock* m_parent = nullptr;
     CKSEnvElement* m_next = nullptr;
+    // The room behind the node's fields that holds its texts as the reader made them; none for
+    // a node made with new. A text there is never freed on its own: it goes with the node.
+    const char* m_ownTexts = nullptr;
+    size_t m_ownRoom = 0;
 };
 
 class KSCLB_CXX_API CKSEnvDataElement : public CKSEnvElement {
@@ -114,7 +134,8 @@ public:
 
 private:
     friend class CKSEnvReader;
-    void PutData(char* text);
+    // Takes text (length characters) as the value.
+    void PutData(char* text, size_t length);
     char* GetBuffer(size_t size);
     EKSEnvError TakeFormatted(const std::string& text);
 
@@ -153,18 +174,34 @@ private:
     // The child index: the named children by name (byte-wise order), each name's children in
     // the order they were filed, so that the n-th child of a name is found at once however many
     // share it. Nameless children are only counted.
+    //
+    // A block is indexed only once it needs to be: while it holds at most kSmallBlock children
+    // that were all appended (and some perhaps removed), the order they were filed in is their
+    // chain order, and a walk along the chain finds a name as fast as the index would. The
+    // index is built when the block grows beyond that or when a child is filed out of chain
+    // order (inserted before another, put in another's place, renamed); it stays from then on.
     using Group = std::vector<CKSEnvElement*>;
-    using Index = std::map<std::string, Group, std::less<>>;
+    struct Index {
+        std::map<std::string, Group, std::less<>> byName;
+        Group nameless;
+        // Files the element after all of its name.
+        void File(CKSEnvElement* element);
+    };
+    static constexpr size_t kSmallBlock = 16;
 
     // A node that may become a child: not a section, without parent, not this block or one of
     // its ancestors, and not making the tree deeper than kEnvMaxDepth.
     bool Acceptable(CKSEnvElement* element) const;
-    // The children of a name (nameless ones for none); none when there are none.
+    // The children of a name (nameless ones for none) in an indexed block; none when there are
+    // none.
     Group* FindGroup(const char* name);
     const Group* FindGroup(const char* name) const;
     // Whether an element of that name, put directly after before in the index, is the first of
     // its name: before is the last of its name and the next name in the index is that name.
     bool FollowsDirectly(const CKSEnvElement* before, const char* name) const;
+    // Builds the index from the chain when the block has none yet.
+    void BuildIndex();
+    // Files a child that is not in the chain yet (unless the block is indexed).
     void InsertElementIntoContainer(CKSEnvElement* element);
     void RemoveElementFromContainer(CKSEnvElement* element);
     void AppendToChain(CKSEnvElement* element);
@@ -172,8 +209,7 @@ private:
     bool SwapElement(CKSEnvElement* oldElement, CKSEnvElement* newElement);
     CKSEnvElement* CreateNewElement(const char* name, long index, EKSEnvElementType type);
 
-    Index m_index;
-    Group m_nameless;
+    std::unique_ptr<Index> m_index; // none until it is built
     size_t m_count = 0;
     CKSEnvElement* m_first = nullptr;
     CKSEnvElement* m_last = nullptr;

@@ -29,6 +29,11 @@ int Height(const CKSEnvElement* element)
     return 1 + below;
 }
 
+bool Named(const CKSEnvElement* element, const char* name)
+{
+    return element->GetName() != nullptr && std::strcmp(element->GetName(), name) == 0;
+}
+
 } // namespace
 
 CKSEnvBlock::CKSEnvBlock(const char* name) : CKSEnvElement(name) {}
@@ -42,14 +47,21 @@ CKSEnvBlock::~CKSEnvBlock()
         child = next;
     }
     m_first = m_last = nullptr;
-    m_index.clear();
-    m_nameless.clear();
+    m_index.reset();
     m_count = 0;
 }
 
 long CKSEnvBlock::GetElemCount(const char* name) const
 {
-    const Group* group = name != nullptr ? FindGroup(name) : nullptr;
+    if (name == nullptr)
+        return 0;
+    if (m_index == nullptr) {
+        long count = 0;
+        for (const CKSEnvElement* c = m_first; c != nullptr; c = c->m_next)
+            count += Named(c, name) ? 1 : 0;
+        return count;
+    }
+    const Group* group = FindGroup(name);
     return group != nullptr ? static_cast<long>(group->size()) : 0;
 }
 
@@ -60,10 +72,20 @@ CKSEnvElement* CKSEnvBlock::GetNextElement(const CKSEnvElement* element) const
 
 CKSEnvElement* CKSEnvBlock::GetElement(const char* name, long index) const
 {
-    const Group* group = name != nullptr ? FindGroup(name) : nullptr;
-    if (group == nullptr)
+    if (name == nullptr)
         return nullptr;
     const size_t n = index < 1 ? 0 : static_cast<size_t>(index) - 1;
+    if (m_index == nullptr) {
+        size_t seen = 0;
+        for (CKSEnvElement* c = m_first; c != nullptr; c = c->m_next) {
+            if (Named(c, name) && seen++ == n)
+                return c;
+        }
+        return nullptr;
+    }
+    const Group* group = FindGroup(name);
+    if (group == nullptr)
+        return nullptr;
     return n < group->size() ? (*group)[n] : nullptr;
 }
 
@@ -75,9 +97,9 @@ CKSEnvBlock::Group* CKSEnvBlock::FindGroup(const char* name)
 const CKSEnvBlock::Group* CKSEnvBlock::FindGroup(const char* name) const
 {
     if (name == nullptr)
-        return m_nameless.empty() ? nullptr : &m_nameless;
-    const auto it = m_index.find(std::string_view(name));
-    return it != m_index.end() ? &it->second : nullptr;
+        return m_index->nameless.empty() ? nullptr : &m_index->nameless;
+    const auto it = m_index->byName.find(std::string_view(name));
+    return it != m_index->byName.end() ? &it->second : nullptr;
 }
 
 bool CKSEnvBlock::FollowsDirectly(const CKSEnvElement* before, const char* name) const
@@ -85,8 +107,9 @@ bool CKSEnvBlock::FollowsDirectly(const CKSEnvElement* before, const char* name)
     const Group* own = FindGroup(before->m_name);
     if (own == nullptr || own->back() != before)
         return false;
-    const auto next = before->m_name == nullptr ? m_index.begin() : m_index.upper_bound(std::string_view(before->m_name));
-    return next != m_index.end() && next->first == name;
+    const auto& byName = m_index->byName;
+    const auto next = before->m_name == nullptr ? byName.begin() : byName.upper_bound(std::string_view(before->m_name));
+    return next != byName.end() && next->first == name;
 }
 
 CKSEnvDataElement* CKSEnvBlock::GetDataElement(const char* name, long index) const
@@ -124,17 +147,39 @@ bool CKSEnvBlock::Acceptable(CKSEnvElement* element) const
     return envdetail::Depth(this) + Height(element) <= kEnvMaxDepth;
 }
 
-void CKSEnvBlock::InsertElementIntoContainer(CKSEnvElement* element)
+void CKSEnvBlock::BuildIndex()
+{
+    if (m_index != nullptr)
+        return;
+    auto index = std::make_unique<Index>();
+    for (CKSEnvElement* c = m_first; c != nullptr; c = c->m_next)
+        index->File(c);
+    m_index = std::move(index);
+}
+
+void CKSEnvBlock::Index::File(CKSEnvElement* element)
 {
     if (element->m_name == nullptr)
-        m_nameless.push_back(element);
+        nameless.push_back(element);
     else
-        m_index[element->m_name].push_back(element);
+        byName[element->m_name].push_back(element);
+}
+
+void CKSEnvBlock::InsertElementIntoContainer(CKSEnvElement* element)
+{
+    if (m_index == nullptr && m_count >= kSmallBlock)
+        BuildIndex();
+    if (m_index != nullptr)
+        m_index->File(element);
     ++m_count;
 }
 
 void CKSEnvBlock::RemoveElementFromContainer(CKSEnvElement* element)
 {
+    if (m_index == nullptr) {
+        --m_count;
+        return;
+    }
     const auto take = [&](Group& group) {
         const auto it = std::find(group.begin(), group.end(), element);
         if (it == group.end())
@@ -144,22 +189,22 @@ void CKSEnvBlock::RemoveElementFromContainer(CKSEnvElement* element)
         return true;
     };
     if (element->m_name == nullptr) {
-        take(m_nameless);
+        take(m_index->nameless);
         return;
     }
-    auto own = m_index.find(std::string_view(element->m_name));
-    if (own != m_index.end() && take(own->second)) {
+    auto own = m_index->byName.find(std::string_view(element->m_name));
+    if (own != m_index->byName.end() && take(own->second)) {
         if (own->second.empty())
-            m_index.erase(own);
+            m_index->byName.erase(own);
         return;
     }
     // Renamed since it was filed (ElemNameChanged): look under every name.
-    if (take(m_nameless))
+    if (take(m_index->nameless))
         return;
-    for (auto it = m_index.begin(); it != m_index.end(); ++it) {
+    for (auto it = m_index->byName.begin(); it != m_index->byName.end(); ++it) {
         if (take(it->second)) {
             if (it->second.empty())
-                m_index.erase(it);
+                m_index->byName.erase(it);
             return;
         }
     }
@@ -201,6 +246,7 @@ bool CKSEnvBlock::InsertElementBefore(CKSEnvElement* element, CKSEnvElement* bef
         ks_error("Unexpected nil", nullptr, nullptr, kSource, __LINE__);
         return false;
     }
+    BuildIndex();
     // Among equal names the element goes directly before before; where before has another
     // name, it goes first among its name when that name follows before's directly in the
     // index, else after all of its name.
@@ -208,11 +254,11 @@ bool CKSEnvBlock::InsertElementBefore(CKSEnvElement* element, CKSEnvElement* bef
     const bool sameName = name == nullptr ? before->m_name == nullptr
                                           : before->m_name != nullptr && std::strcmp(name, before->m_name) == 0;
     if (sameName) {
-        Group& group = name != nullptr ? m_index[name] : m_nameless;
+        Group& group = name != nullptr ? m_index->byName[name] : m_index->nameless;
         group.insert(std::find(group.begin(), group.end(), before), element);
         ++m_count;
     } else if (name != nullptr && FollowsDirectly(before, name)) {
-        Group& group = m_index[name];
+        Group& group = m_index->byName[name];
         group.insert(group.begin(), element);
         ++m_count;
     } else {
@@ -269,6 +315,7 @@ bool CKSEnvBlock::SwapElement(CKSEnvElement* oldElement, CKSEnvElement* newEleme
     }
     if (envdetail::Depth(this) + Height(newElement) > kEnvMaxDepth)
         return false;
+    BuildIndex();
     RemoveElementFromContainer(oldElement);
     CKSEnvElement* previous = nullptr;
     for (CKSEnvElement* c = m_first; c != nullptr && c != oldElement; c = c->m_next)
@@ -299,6 +346,7 @@ void CKSEnvBlock::ElemNameChanged(CKSEnvElement* element)
 {
     if (element == nullptr || element->m_parent != this)
         return;
+    BuildIndex();
     RemoveElementFromContainer(element);
     InsertElementIntoContainer(element);
 }

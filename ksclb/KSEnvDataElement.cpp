@@ -47,20 +47,20 @@ CKSEnvDataElement::CKSEnvDataElement(const char* name, float value) : CKSEnvElem
     SetFloat(value);
 }
 
-CKSEnvDataElement::~CKSEnvDataElement() { delete[] m_value; }
+CKSEnvDataElement::~CKSEnvDataElement() { FreeText(m_value); }
 
-void CKSEnvDataElement::PutData(char* text)
+void CKSEnvDataElement::PutData(char* text, size_t length)
 {
-    delete[] m_value;
+    FreeText(m_value);
     m_value = text;
-    m_room = text != nullptr ? std::strlen(text) + 1 : 0;
+    m_room = text != nullptr ? length + 1 : 0;
 }
 
 char* CKSEnvDataElement::GetBuffer(size_t size)
 {
     if (m_value != nullptr && m_room >= size)
         return m_value;
-    delete[] m_value;
+    FreeText(m_value);
     m_value = new (std::nothrow) char[size];
     m_room = m_value != nullptr ? size : 0;
     return m_value;
@@ -282,7 +282,7 @@ EKSEnvError CKSEnvDataElement::SetBinary(unsigned long len, const char* data)
         return KSENV_FAILED;
     }
     envconvert::EncodeBinary(data, len, buffer);
-    delete[] m_value;
+    FreeText(m_value);
     m_value = buffer;
     m_room = envconvert::BinaryRoom(len);
     return KSENV_OK;

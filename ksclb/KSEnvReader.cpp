@@ -8,10 +8,12 @@
 #include "ksclb/KsInternal.h"
 #include "platform/file/RegularFile.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace KS {
 
@@ -37,6 +39,7 @@ public:
     {
         try {
             ReadHeader(mode);
+            ClassifyBytes();
             SkipToFirstSection();
             m_env.ResetLastError();
             return ReadSections();
@@ -129,18 +132,33 @@ private:
         }
     }
 
+    // The classes of the bytes that the fast paths below stop at.
+    enum : unsigned char {
+        kWhite = 1, // blank or line end
+        kBreak = 2, // ends a run of plain characters: line ends, and the backslash of a join
+    };
+
+    void ClassifyBytes()
+    {
+        for (const unsigned char c : {' ', '\t', '\r', '\n'})
+            m_class[c] |= kWhite;
+        for (const unsigned char c : {'\r', '\n'})
+            m_class[c] |= kBreak;
+        if (m_wrapped)
+            m_class['\\'] |= kBreak;
+    }
+
+    unsigned char ClassOf(const char* p) const { return m_class[static_cast<unsigned char>(*p)]; }
+
     // Blanks and line ends straight from the input when nothing is pending: they change no
     // state but the line start, which a LF sets.
     void SkipWhiteRaw()
     {
         if (m_pendBackslashes != 0 || m_pendSpaces != 0 || m_pendLineFeed || m_hasPushback)
             return;
-        for (; m_p < m_end; ++m_p) {
-            const char c = *m_p;
-            if (c == '\n')
+        for (; m_p < m_end && (ClassOf(m_p) & kWhite) != 0; ++m_p) {
+            if (*m_p == '\n')
                 m_lineStart = true;
-            else if (c != ' ' && c != '\t' && c != '\r')
-                break;
         }
     }
 
@@ -172,8 +190,7 @@ private:
             for (;;) {
                 if (Quiet()) {
                     const char* s = m_p;
-                    while (s < m_end && *s != terminator && *s != '\n' && *s != '\r' &&
-                           (*s != '\\' || !m_wrapped))
+                    while (s < m_end && (ClassOf(s) & kBreak) == 0 && *s != terminator)
                         ++s;
                     m_acc.append(m_p, s);
                     m_p = s;
@@ -243,13 +260,38 @@ private:
         ks_error(text, m_fileName.c_str(), nullptr, kSource, __LINE__);
     }
 
-    static char* Take(std::string& text)
+    struct FreeRaw {
+        void operator()(void* p) const { ::operator delete(p); }
+    };
+
+    // Copies text with its terminator to `to`, which it returns.
+    static char* CopyText(const std::string& text, char* to)
     {
-        envdetail::UndoEscapes(text);
-        char* copy = envdetail::NewText(text);
-        if (copy == nullptr)
-            throw std::bad_alloc();
-        return copy;
+        std::memcpy(to, text.data(), text.size());
+        to[text.size()] = '\0';
+        return to;
+    }
+
+    // A node in one allocation with its texts behind its fields: the name and, for a data
+    // element, the value, each with its escapes undone. One allocation a node instead of one
+    // for the node and one for each text.
+    template <class Node, class... Args>
+    static std::unique_ptr<Node> NewNode(std::string& name, std::string* value, Args... args)
+    {
+        envdetail::UndoEscapes(name);
+        if (value != nullptr)
+            envdetail::UndoEscapes(*value);
+        const size_t room = name.size() + 1 + (value != nullptr ? value->size() + 1 : 0);
+        std::unique_ptr<void, FreeRaw> raw(::operator new(sizeof(Node) + room));
+        char* texts = static_cast<char*>(raw.get()) + sizeof(Node);
+        std::unique_ptr<Node> node(::new (raw.get()) Node(args...));
+        raw.release();
+        node->m_ownTexts = texts;
+        node->m_ownRoom = room;
+        node->PutName(CopyText(name, texts));
+        if constexpr (std::is_same_v<Node, CKSEnvDataElement>)
+            node->PutData(CopyText(*value, texts + name.size() + 1), value->size());
+        return node;
     }
 
     static void Append(CKSEnvBlock& block, CKSEnvElement* element)
@@ -270,8 +312,7 @@ private:
             Accumulate(NextNonBlank(), ']');
             std::string name;
             name.swap(m_acc);
-            auto section = std::make_unique<CKSEnvSection>(nullptr);
-            section->PutName(Take(name));
+            auto section = NewNode<CKSEnvSection>(name, nullptr, nullptr);
             m_token = NextToken();
             const EKSEnvError e = ReadElements(*section, 1);
             if (e != KSENV_OK) {
@@ -300,8 +341,7 @@ private:
                     Error("Blocks nested too deeply");
                     return KSENV_SYNTAX;
                 }
-                auto inner = std::make_unique<CKSEnvBlock>(nullptr);
-                inner->PutName(Take(name));
+                auto inner = NewNode<CKSEnvBlock>(name, nullptr, nullptr);
                 m_token = NextToken();
                 const EKSEnvError e = ReadElements(*inner, level + 1);
                 if (e != KSENV_OK)
@@ -315,9 +355,7 @@ private:
                 continue;
             }
             Accumulate(c, '\n');
-            auto data = std::make_unique<CKSEnvDataElement>(nullptr, static_cast<const char*>(nullptr));
-            data->PutName(Take(name));
-            data->PutData(Take(m_acc));
+            auto data = NewNode<CKSEnvDataElement>(name, &m_acc, nullptr, static_cast<const char*>(nullptr));
             m_token = NextToken();
             Append(block, data.release());
         }
@@ -337,6 +375,7 @@ private:
     bool m_hasPushback = false;
     bool m_equalPending = false;
     Token m_token = Token::End;
+    std::array<unsigned char, 256> m_class{};
     std::string m_acc;
     std::string m_name;
 };

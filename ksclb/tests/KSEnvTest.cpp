@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -158,6 +159,73 @@ TEST(KSEnvTree, ChildrenByNameAndIndex)
     EXPECT_EQ(x3->GetSuccElem(), w);
     EXPECT_EQ(block.GetBlock("w"), w);
     EXPECT_EQ(block.GetElemCount("x"), 1);
+}
+
+// Lookups by name and index count in the order the children were filed: in small and large
+// blocks, read or built, and after edits that file a child out of chain order.
+TEST(KSEnvTree, LookupsCountInFilingOrderAtEverySize)
+{
+    using Filed = std::map<std::string, std::vector<const CKSEnvElement*>>;
+    const auto expectLookups = [](const CKSEnvBlock& block, const Filed& filed, const std::string& where) {
+        size_t total = 0;
+        for (const auto& [name, children] : filed) {
+            const char* n = name.c_str();
+            EXPECT_EQ(block.GetElemCount(n), static_cast<long>(children.size())) << where << name;
+            for (size_t i = 0; i < children.size(); ++i)
+                EXPECT_EQ(block.GetElement(n, static_cast<long>(i + 1)), children[i]) << where << name << i + 1;
+            EXPECT_EQ(block.GetElement(n, static_cast<long>(children.size() + 1)), nullptr) << where << name;
+            total += children.size();
+        }
+        EXPECT_EQ(block.GetElemCount(), static_cast<long>(total)) << where;
+    };
+    const auto nameOf = [](int i) { return std::string(1, "xyz"[i % 3]); };
+    for (const int size : {3, 16, 17, 40}) {
+        for (const bool read : {false, true}) {
+            const std::string where = std::to_string(size) + (read ? " read, " : " built, ");
+            EnvPtr env = NewEnv();
+            CKSEnvBlock* block = nullptr;
+            if (read) {
+                std::string text = "[s]\n";
+                for (int i = 0; i < size; ++i)
+                    text += nameOf(i) + " =" + std::to_string(i) + "\n";
+                ASSERT_EQ(env->ReadString(text.c_str(), CKSEnv::ENV_READ_AUTO), KSENV_OK);
+                block = env->GetSection("s");
+            } else {
+                block = env->InsertSection("s");
+                for (int i = 0; i < size; ++i)
+                    ASSERT_TRUE(block->InsertElement(new CKSEnvDataElement(nameOf(i).c_str(), "v")));
+            }
+            ASSERT_NE(block, nullptr);
+            Filed filed;
+            for (const CKSEnvElement* c = block->GetFirstElement(); c != nullptr; c = c->GetSuccElem())
+                filed[c->GetName()].push_back(c);
+            expectLookups(*block, filed, where);
+
+            // The first y removed and a y appended.
+            CKSEnvElement* first = block->GetFirstElement();
+            ASSERT_TRUE(block->RemoveElement(first->GetSuccElem(), true));
+            filed["y"].erase(filed["y"].begin());
+            auto* appended = new CKSEnvDataElement("y", "new");
+            ASSERT_TRUE(block->InsertElement(appended));
+            filed["y"].push_back(appended);
+            expectLookups(*block, filed, where + "removed and appended");
+
+            // The first x renamed to x: filed again after all x, its place in the chain kept.
+            ASSERT_TRUE(first->SetName("x"));
+            filed["x"].erase(filed["x"].begin());
+            filed["x"].push_back(first);
+            EXPECT_EQ(block->GetFirstElement(), first);
+            expectLookups(*block, filed, where + "renamed");
+
+            // The first z replaced by an x, which is filed after all x.
+            auto* replacement = new CKSEnvDataElement("x", "r");
+            ASSERT_TRUE(block->ReplaceElement(first->GetSuccElem(), replacement));
+            filed["z"].erase(filed["z"].begin());
+            filed["x"].push_back(replacement);
+            EXPECT_EQ(first->GetSuccElem(), replacement);
+            expectLookups(*block, filed, where + "replaced");
+        }
+    }
 }
 
 TEST(KSEnvTree, InsertionsRefuseWhatWouldBreakTheTree)
@@ -720,6 +788,63 @@ TEST(KSEnvStore, BuildPath)
 
 // ---------------------------------------------------------------------------------------------
 // Text format
+
+// Nodes that were read keep their names and values through every edit, as long as the texts
+// they hand out were valid before: a text set no longer than the old one goes into the old
+// buffer; a node moved out of its environment outlives it, edited and finally deleted.
+TEST(KSEnvText, ReadNodesKeepTheirTextsThroughEdits)
+{
+    EnvPtr env = NewEnv();
+    ASSERT_EQ(env->ReadString("[sect]\nblock ={\n  key =abcdef\n}\nother =1\n", CKSEnv::ENV_READ_AUTO), KSENV_OK);
+    CKSEnvSection* section = env->GetSection("sect");
+    ASSERT_NE(section, nullptr);
+    CKSEnvBlock* block = section->GetBlock("block");
+    ASSERT_NE(block, nullptr);
+    CKSEnvDataElement* key = block->GetDataElement("key");
+    ASSERT_NE(key, nullptr);
+
+    const char* value = key->GetString();
+    ASSERT_EQ(key->SetString("abc"), KSENV_OK);
+    EXPECT_EQ(key->GetString(), value);
+    EXPECT_STREQ(value, "abc");
+    ASSERT_EQ(key->SetLong(123456), KSENV_OK);
+    EXPECT_EQ(key->GetString(), value);
+    EXPECT_STREQ(value, "123456");
+    ASSERT_EQ(key->SetString("a value longer than the one that was read"), KSENV_OK);
+    EXPECT_STREQ(key->GetString(), "a value longer than the one that was read");
+    ASSERT_EQ(key->SetBinary(3, "xyz"), KSENV_OK);
+    char bytes[16] = {};
+    long length = sizeof bytes;
+    ASSERT_EQ(key->GetBinary(&length, bytes), KSENV_OK);
+    EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), "xyz");
+
+    const char* name = key->GetName();
+    ASSERT_TRUE(key->SetName("ke"));
+    EXPECT_EQ(key->GetName(), name);
+    EXPECT_STREQ(name, "ke");
+    ASSERT_TRUE(key->SetName("a-name-longer-than-it-was"));
+    EXPECT_EQ(block->GetDataElement("a-name-longer-than-it-was"), key);
+    ASSERT_TRUE(block->SetName("b"));
+    ASSERT_TRUE(section->SetName("a-section-name-longer-than-it-was"));
+    EXPECT_EQ(env->GetSection("a-section-name-longer-than-it-was"), section);
+
+    // Out of the environment, which goes, and into another one.
+    CKSEnvDataElement* other = section->GetDataElement("other");
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(section->RemoveElement(block, false));
+    ASSERT_TRUE(section->RemoveElement(other, false));
+    env.reset();
+    EXPECT_STREQ(block->GetName(), "b");
+    EXPECT_STREQ(other->GetString(), "1");
+    EXPECT_EQ(block->GetDataElement("a-name-longer-than-it-was"), key);
+    EnvPtr second = NewEnv();
+    ASSERT_TRUE(second->InsertSection("t")->InsertElement(block));
+    ASSERT_EQ(second->Rename("t", "b", "renamed"), KSENV_OK);
+    EXPECT_EQ(second->GetDataElement("t", "renamed/a-name-longer-than-it-was"), key);
+    ASSERT_EQ(other->SetString("2"), KSENV_OK);
+    EXPECT_STREQ(other->GetString(), "2");
+    delete other;
+}
 
 TEST(KSEnvText, GoldenReads)
 {
