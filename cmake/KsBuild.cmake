@@ -25,12 +25,13 @@ function(ks_add_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# ks_add_test_suite(<name> LABEL <label> [FILTER <gtest filter>] SOURCES ... LIBS ...): one
-# GoogleTest program whose tests are registered one by one with CTest (so each test runs in a
+# ks_add_test_suite(<name> LABEL <label> [FILTER <gtest filter>] [COST <n>] SOURCES ... LIBS ...):
+# one GoogleTest program whose tests are registered one by one with CTest (so each test runs in a
 # process of its own). FILTER keeps tests out of the registration ("-Inner.*"): those that only
-# one of the program's own tests runs, in a setting it makes for them.
+# one of the program's own tests runs, in a setting it makes for them. COST: tests that run for
+# long, which CTest then starts first, beside the rest.
 function(ks_add_test_suite name)
-  cmake_parse_arguments(A "" "LABEL;FILTER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;FILTER;COST" "SOURCES;LIBS" ${ARGN})
   if(KS_FUZZ)
     return()
   endif()
@@ -44,9 +45,13 @@ function(ks_add_test_suite name)
   if(A_FILTER)
     set(filter TEST_FILTER "${A_FILTER}")
   endif()
+  set(cost)
+  if(A_COST)
+    set(cost COST ${A_COST})
+  endif()
   gtest_discover_tests(${name}
     ${filter}
-    PROPERTIES LABELS "${A_LABEL}"
+    PROPERTIES LABELS "${A_LABEL}" ${cost}
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST)
 endfunction()

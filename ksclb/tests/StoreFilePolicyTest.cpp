@@ -46,13 +46,7 @@ using ksclb::test::WriteIni;
 using ksclb::test::WriteMini;
 using ksclb::test::WriteRegistry;
 
-// The source of the copies lies beside the folder of the file: "new", readable by everybody.
-int WriteCopy(const std::string& path)
-{
-    const fs::path target(path);
-    const std::string source = (target.parent_path().parent_path() / "copy-source").string();
-    return fio_copy(nullptr, source.c_str(), target.parent_path().c_str(), target.filename().c_str());
-}
+using ksclb::test::WriteCopy;
 
 const Store kStores[] = {
     {"ini", "ks.ksini", "[s]\nk=old", WriteIni, EACCES},

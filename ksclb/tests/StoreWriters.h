@@ -7,6 +7,7 @@
 #include "platform/win/Registry.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace ksclb::test {
@@ -43,6 +44,14 @@ inline int WriteRegistry(const std::string& path)
     const bool written = platform::win::RegSetString(platform::win::RegistryRoot::ClassesRoot, kSuiteKey, "k", "new");
     ::unsetenv("KS_REGISTRY_FILE");
     return written ? 0 : 1;
+}
+
+// fio_copy over the file at `path`, from "copy-source" beside the file's folder.
+inline int WriteCopy(const std::string& path)
+{
+    const std::filesystem::path target(path);
+    const std::string source = (target.parent_path().parent_path() / "copy-source").string();
+    return fio_copy(nullptr, source.c_str(), target.parent_path().c_str(), target.filename().c_str());
 }
 
 } // namespace ksclb::test
