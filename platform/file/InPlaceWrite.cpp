@@ -93,14 +93,13 @@ int Overwrite(int fd, int from, std::uint64_t size)
 
 } // namespace
 
-int LockFileWithin(int fd, short type)
+int LockFileUntil(int fd, short type, std::chrono::steady_clock::time_point deadline)
 {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
-    lock.l_len = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kStoreLockWait;
+    lock.l_len = 0; // to the end, however far the file grows
     auto pause = std::chrono::microseconds(50);
     while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
         if (errno == EINTR)
@@ -111,10 +110,16 @@ int LockFileWithin(int fd, short type)
             return ETIMEDOUT;
         std::this_thread::sleep_for(pause);
         // Never long between looks: the lock is free only for a moment between the writes of a
-        // holder that writes again and again (as LockWholeFile of StoreLock.cpp).
+        // holder that writes again and again, and a waiter that looked seldom would miss every
+        // such moment and wait out the bound while the file was written many times.
         pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(1));
     }
     return 0;
+}
+
+int LockFileWithin(int fd, short type)
+{
+    return LockFileUntil(fd, type, std::chrono::steady_clock::now() + kStoreLockWait);
 }
 
 void NoteStoreLockHeld(dev_t device, ino_t inode, bool held)

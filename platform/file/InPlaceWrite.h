@@ -34,6 +34,8 @@ inline constexpr std::chrono::seconds kStoreLockWait{kStoreLockWaitSeconds};
 // waiting at most kStoreLockWait: 0, ETIMEDOUT when the other holder did not let go in time, or
 // an errno. The lock goes with the file description.
 [[gnu::visibility("hidden")]] int LockFileWithin(int fd, short type);
+// The same with the wait's end given: the store lock's writers share one end over their looks.
+[[gnu::visibility("hidden")]] int LockFileUntil(int fd, short type, std::chrono::steady_clock::time_point deadline);
 
 // The store locks that this thread holds, by device and inode: a lock of another description of
 // the same file would wait for this thread's own.

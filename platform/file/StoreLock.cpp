@@ -3,7 +3,6 @@
 #include "platform/file/Journal.h"
 
 #include <cerrno>
-#include <ctime>
 #include <new>
 
 #include <fcntl.h>
@@ -19,37 +18,6 @@ namespace {
 constexpr int kAttempts = 1000;
 // A step that found the file replaced, removed or made meanwhile: it is looked at again.
 constexpr int kAgain = -1;
-
-bool Passed(const timespec& end)
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec > end.tv_sec || (now.tv_sec == end.tv_sec && now.tv_nsec >= end.tv_nsec);
-}
-
-// Takes the write lock of the whole file, trying again after short pauses (0.1 ms growing to
-// 1 ms) until the deadline: 0, ETIMEDOUT, or an errno. The lock is free only for a moment
-// between the writes of a holder that writes again and again: a waiter that looked seldom would
-// miss every such moment and wait out the bound while the file was written many times.
-int LockWholeFile(int fd, const timespec& end)
-{
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0; // to the end, however far the file grows
-    long pause = 100'000;
-    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-            return errno;
-        if (Passed(end))
-            return ETIMEDOUT;
-        const timespec wait {0, pause};
-        ::nanosleep(&wait, nullptr);
-        pause = pause * 2 > 1'000'000 ? 1'000'000 : pause * 2;
-    }
-    return 0;
-}
 
 // Reads the file from its start to its end: 0 or an errno (EFBIG when it has grown beyond
 // `limit`).
@@ -75,14 +43,7 @@ constexpr int kOpenFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEX
 
 // The point in time at which a writer stops waiting.
 struct CStoreLock::Deadline {
-    timespec end {};
-
-    Deadline()
-    {
-        ::clock_gettime(CLOCK_MONOTONIC, &end);
-        end.tv_sec += kStoreLockWaitSeconds;
-    }
-    bool Passed() const { return platform::file::Passed(end); }
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + kStoreLockWait;
 };
 
 CStoreLock::CStoreLock(const std::string& path, int newFileMode)
@@ -153,7 +114,7 @@ int CStoreLock::LockFound(const Deadline& deadline, FileDescriptor& fd)
         return errno;
     if (!S_ISREG(status.st_mode))
         return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    if (const int error = LockWholeFile(fd.Get(), deadline.end))
+    if (const int error = LockFileUntil(fd.Get(), F_WRLCK, deadline.end))
         return error;
     return NameLeadsTo(m_place, fd.Get()) ? 0 : kAgain; // replaced while this writer waited
 }
@@ -169,7 +130,7 @@ int CStoreLock::LockCreated(int newFileMode, const Deadline& deadline, FileDescr
     m_created = true;
     int error = newFileMode >= 0 && ::fchmod(fd.Get(), mode) != 0 ? errno : 0;
     if (error == 0)
-        error = LockWholeFile(fd.Get(), deadline.end);
+        error = LockFileUntil(fd.Get(), F_WRLCK, deadline.end);
     if (error == 0 && !NameLeadsTo(m_place, fd.Get()))
         error = kAgain;
     if (error != 0) {
