@@ -33,7 +33,8 @@ void BirthOf(int file, std::uint64_t& seconds, std::uint64_t& nanoseconds)
 }
 
 constexpr char kMagic[8] = {'K', 'S', 'J', 'R', 'N', 'L', '1', '\n'};
-// magic, device, inode, size, number of ranges, checksum, two words kept free.
+// magic, device, inode, size, number of ranges, checksum, the file's birth time (seconds and
+// nanoseconds, 0 where unknown).
 constexpr std::size_t kHeaderBytes = 64;
 constexpr std::size_t kRangeBytes = 16;
 // A file with more holes than this is journaled from its last range on as if it had none.
@@ -75,6 +76,21 @@ private:
     std::uint64_t m_count = 0;
     unsigned m_filled = 0;
 };
+
+// The checksum over what comes first: the file's device, inode and size and the table of its
+// data ranges (each its offset and length).
+template <class Ranges>
+Checksum SumOfHead(std::uint64_t device, std::uint64_t inode, std::uint64_t size, const Ranges& ranges)
+{
+    Checksum sum;
+    for (const std::uint64_t word : {device, inode, size, static_cast<std::uint64_t>(ranges.size())})
+        sum.AddWord(word);
+    for (const auto& range : ranges) {
+        sum.AddWord(range.offset);
+        sum.AddWord(range.length);
+    }
+    return sum;
+}
 
 int ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset)
 {
@@ -323,15 +339,12 @@ int CJournal::Fill(int file, const struct stat& status)
 {
     if (const int error = ::posix_fallocate(m_fd.Get(), 0, 1); error == ENOSPC)
         return error;
-    Checksum sum;
-    for (const std::uint64_t word : {m_device, m_inode, m_size, static_cast<std::uint64_t>(m_ranges.size())})
-        sum.AddWord(word);
+    Checksum sum = SumOfHead(m_device, m_inode, m_size, m_ranges);
     std::vector<unsigned char> table(m_ranges.size() * kRangeBytes);
     for (std::size_t i = 0; i < m_ranges.size(); ++i) {
         std::memcpy(&table[i * kRangeBytes], &m_ranges[i].offset, 8);
         std::memcpy(&table[i * kRangeBytes + 8], &m_ranges[i].length, 8);
     }
-    sum.Add(table.data(), table.size());
     if (const int error = WriteAt(m_fd.Get(), table.data(), table.size(), kHeaderBytes))
         return error;
     const std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
@@ -434,13 +447,7 @@ int CJournal::ForEachBlock(Sink sink)
 {
     if (m_fd.Get() < 0 || m_checksum == 0)
         return EIO;
-    Checksum sum;
-    for (const std::uint64_t word : {m_device, m_inode, m_size, static_cast<std::uint64_t>(m_ranges.size())})
-        sum.AddWord(word);
-    for (const Range& range : m_ranges) {
-        sum.AddWord(range.offset);
-        sum.AddWord(range.length);
-    }
+    Checksum sum = SumOfHead(m_device, m_inode, m_size, m_ranges);
     const std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
     if (!block)
         return ENOMEM;
