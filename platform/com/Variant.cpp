@@ -6,34 +6,54 @@
 #include "platform/com/SafeArray.h"
 #include "platform/text/Locale.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
 bool IsInterface(VARTYPE vt) { return vt == VT_DISPATCH || vt == VT_UNKNOWN; }
 
 // A scalar read from a variant: an exact integer where the source is one (a VT_UI8 above
-// INT64_MAX is kept unsigned), else a double.
+// INT64_MAX is kept unsigned), an exact decimal where it is a text or a currency, else a
+// double.
 struct Number {
-    enum Kind { Signed, Unsigned, Real };
+    enum Kind { Signed, Unsigned, Decimal, Real };
     Kind kind = Signed;
     int64_t i = 0;   // Signed
     uint64_t u = 0;  // Unsigned: a value above INT64_MAX
-    double d = 0;    // Real
-    // A Real read from a text of digits beyond every 64-bit integer: its double is rounded, so
-    // it converts to no integer type.
-    bool beyondIntegers = false;
+    double d = 0;    // Real, and the double nearest to a Decimal
+    // Decimal: -1 when negative, times digits, times 10^exponent; digits has neither leading
+    // nor trailing zeros and is empty for zero.
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
 
     double AsDouble() const
     {
         return kind == Signed ? static_cast<double>(i) : kind == Unsigned ? static_cast<double>(u) : d;
     }
-    bool IsZero() const { return kind == Signed ? i == 0 : kind == Unsigned ? false : d == 0.0; }
+    bool IsZero() const
+    {
+        switch (kind) {
+        case Signed: return i == 0;
+        case Unsigned: return false;
+        case Decimal: return digits.empty();
+        case Real: break;
+        }
+        return d == 0.0;
+    }
+    // The decimal as the C library reads it, "-1234e-4".
+    std::string DecimalText() const
+    {
+        if (digits.empty())
+            return "0";
+        return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
+    }
 };
 
 void SetInteger(Number& n, uint64_t value)
@@ -46,34 +66,81 @@ void SetInteger(Number& n, uint64_t value)
     }
 }
 
-// Reads a text of digits as an exact integer: 1 read, 0 not a text of digits, -1 digits beyond
-// every 64-bit integer.
-int ParseInteger(const std::string& s, Number& n)
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Exponents beyond this cannot matter: the value is zero or beyond every range of a double.
+constexpr int kExponentLimit = 100000;
+
+// Makes n the decimal (negative) digits * 10^exponent, without leading and trailing zeros, with
+// its nearest double; DISP_E_OVERFLOW when that double would be infinite. A value too small for
+// a double reads as the nearest double it has (a subnormal number, or zero).
+HRESULT SetDecimal(Number& n, bool negative, std::string digits, long exponent)
 {
-    errno = 0;
-    char* stop = nullptr;
-    const long long integer = std::strtoll(s.c_str(), &stop, 10);
-    if (stop == s.c_str() || *stop != 0)
-        return 0;
-    if (errno == 0) {
-        n.i = integer;
-        return 1;
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        digits.clear();
+        exponent = 0;
+    } else {
+        const size_t last = digits.find_last_not_of('0');
+        exponent += static_cast<long>(digits.size() - 1 - last);
+        digits = digits.substr(first, last - first + 1);
     }
-    if (s[0] == '-')
-        return -1;
-    errno = 0;
-    const unsigned long long positive = std::strtoull(s.c_str(), &stop, 10);
-    if (errno != 0)
-        return -1;
-    SetInteger(n, positive);
-    return 1;
+    n.kind = Number::Decimal;
+    n.negative = negative && !digits.empty();
+    n.digits = std::move(digits);
+    n.exponent = static_cast<int>(std::clamp(exponent, -4L * kExponentLimit, 4L * kExponentLimit));
+    n.d = strtod_l(n.DecimalText().c_str(), nullptr, platform::text::ClassicLocale());
+    return std::isinf(n.d) ? DISP_E_OVERFLOW : S_OK;
 }
+
+// Reads a decimal number: an optional sign, digits with at most one '.', at least one digit,
+// and an optional exponent ('e' or 'E', an optional sign, digits). Nothing else is a number:
+// no hexadecimal, no "inf" or "nan".
+HRESULT ParseDecimal(const std::string& s, Number& n)
+{
+    size_t at = 0;
+    const bool negative = at < s.size() && s[at] == '-';
+    if (at < s.size() && (s[at] == '-' || s[at] == '+'))
+        ++at;
+    std::string digits;
+    long exponent = 0;
+    bool point = false;
+    for (; at < s.size() && (IsDigit(s[at]) || (s[at] == '.' && !point)); ++at) {
+        if (s[at] == '.') {
+            point = true;
+        } else {
+            digits += s[at];
+            exponent -= point ? 1 : 0;
+        }
+    }
+    if (digits.empty())
+        return DISP_E_TYPEMISMATCH;
+    if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
+        ++at;
+        const bool negativeExponent = at < s.size() && s[at] == '-';
+        if (at < s.size() && (s[at] == '-' || s[at] == '+'))
+            ++at;
+        if (at == s.size() || !IsDigit(s[at]))
+            return DISP_E_TYPEMISMATCH;
+        long written = 0;
+        for (; at < s.size() && IsDigit(s[at]); ++at)
+            written = std::min<long>(written * 10 + (s[at] - '0'), kExponentLimit);
+        exponent += negativeExponent ? -written : written;
+    }
+    if (at != s.size())
+        return DISP_E_TYPEMISMATCH;
+    return SetDecimal(n, negative, std::move(digits), exponent);
+}
+
+// The bytes that the C library counts as white space: a text may have them before and after
+// its number.
+constexpr const char* kWhiteSpace = " \t\n\v\f\r";
 
 HRESULT ParseNumber(BSTR text, Number& n)
 {
     std::string s = platform::com::Utf8FromBstr(text);
-    size_t begin = s.find_first_not_of(" \t");
-    size_t end = s.find_last_not_of(" \t");
+    size_t begin = s.find_first_not_of(kWhiteSpace);
+    size_t end = s.find_last_not_of(kWhiteSpace);
     if (begin == std::string::npos)
         return DISP_E_TYPEMISMATCH;
     s = s.substr(begin, end - begin + 1);
@@ -85,21 +152,16 @@ HRESULT ParseNumber(BSTR text, Number& n)
         n.i = 0;
         return S_OK;
     }
-    const int integer = ParseInteger(s, n);
-    if (integer > 0)
-        return S_OK;
-    // Read with '.', whatever locale the process has set.
-    errno = 0;
-    char* stop = nullptr;
-    double value = strtod_l(s.c_str(), &stop, platform::text::ClassicLocale());
-    if (*stop != 0)
-        return DISP_E_TYPEMISMATCH;
-    if (errno == ERANGE || !std::isfinite(value))
-        return DISP_E_OVERFLOW;
-    n.kind = Number::Real;
-    n.d = value;
-    n.beyondIntegers = integer < 0;
-    return S_OK;
+    return ParseDecimal(s, n);
+}
+
+// A currency: the 64-bit integer of ten-thousandths as the exact decimal it stands for.
+void ReadCurrency(const CY& cy, Number& n)
+{
+    const bool negative = cy.int64 < 0;
+    // The magnitude in unsigned arithmetic, where INT64_MIN has one.
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(cy.int64) : static_cast<uint64_t>(cy.int64);
+    SetDecimal(n, negative, std::to_string(magnitude), -4);
 }
 
 // Reads a scalar source (not by reference). VT_EMPTY is zero.
@@ -122,76 +184,185 @@ HRESULT ReadNumber(const VARIANT& v, Number& n)
     case VT_R4: n.kind = Number::Real; n.d = v.fltVal; return S_OK;
     case VT_R8:
     case VT_DATE: n.kind = Number::Real; n.d = v.dblVal; return S_OK;
-    case VT_CY:
-        if (v.cyVal.int64 % 10000 == 0) {
-            n.i = v.cyVal.int64 / 10000;
-        } else {
-            n.kind = Number::Real;
-            n.d = static_cast<double>(v.cyVal.int64) / 10000.0;
-        }
-        return S_OK;
+    case VT_CY: ReadCurrency(v.cyVal, n); return S_OK;
     case VT_BSTR: return ParseNumber(v.bstrVal, n);
     default: return DISP_E_TYPEMISMATCH;
     }
 }
 
-// A double rounded half to even, as automation rounds, when it lies in [lo, hi + 1); the
-// bounds are integers of the form -2^k, 0 and 2^k - 1, so hi + 1 is exact as a double (2^64
-// for the largest).
-bool RoundInto(const Number& n, double lo, double hiPlusOne, double& rounded)
+using Magnitude = unsigned __int128;
+
+// Above every 64-bit magnitude: a result that reaches it is beyond every integer range.
+constexpr Magnitude kBeyond64 = static_cast<Magnitude>(1) << 65;
+
+// The magnitude q rounded half to even, given how the dropped rest compares with a half.
+Magnitude RoundHalfEven(Magnitude q, int restAgainstHalf)
 {
-    if (n.beyondIntegers || !std::isfinite(n.d))
+    return restAgainstHalf > 0 || (restAgainstHalf == 0 && (q & 1) != 0) ? q + 1 : q;
+}
+
+// The magnitude of the decimal times 10^scale, rounded half to even, exactly; kBeyond64 when it
+// is larger than any 64-bit integer.
+Magnitude DecimalMagnitude(const Number& n, int scale)
+{
+    const std::string& digits = n.digits;
+    const long exponent = static_cast<long>(n.exponent) + scale;
+    const long length = static_cast<long>(digits.size());
+    const long kept = std::max(0L, std::min(length, length + exponent));
+    // An integer part of more than 21 digits lies beyond 2^64.
+    if (length + exponent > 21)
+        return kBeyond64;
+    Magnitude q = 0;
+    for (long k = 0; k < kept; ++k)
+        q = q * 10 + static_cast<unsigned>(digits[static_cast<size_t>(k)] - '0');
+    for (long k = 0; k < exponent; ++k)
+        q *= 10;
+    if (kept == length)
+        return std::min(q, kBeyond64);
+    // The dropped rest: its first digit is that of digits[kept] when the dropped digits start
+    // there, else a zero; digits ends in a non-zero digit.
+    const bool startsAtKept = length + exponent >= 0;
+    const char firstDropped = startsAtKept ? digits[static_cast<size_t>(kept)] : '0';
+    const bool moreAfterFirst = !startsAtKept || kept + 1 < length;
+    int restAgainstHalf = firstDropped > '5' ? 1 : firstDropped < '5' ? -1 : moreAfterFirst ? 1 : 0;
+    return std::min(RoundHalfEven(q, restAgainstHalf), kBeyond64);
+}
+
+// The magnitude of the double times 10^scale (scale 0 or 4), rounded half to even, exactly:
+// the double is m * 2^e with an integer m of at most 53 bits.
+Magnitude RealMagnitude(double d, int scale)
+{
+    if (d == 0.0)
+        return 0;
+    int e = 0;
+    const double fraction = std::frexp(std::fabs(d), &e);
+    Magnitude m = static_cast<Magnitude>(std::ldexp(fraction, 53));
+    e -= 53;
+    for (int k = 0; k < scale; ++k)
+        m *= 10;
+    if (e >= 0)
+        return e > 64 || (m << e) >= kBeyond64 ? kBeyond64 : m << e;
+    const int shift = -e;
+    if (shift >= 120)
+        return 0;  // m < 2^67: far below a half
+    const Magnitude q = m >> shift;
+    const Magnitude rest = m - (q << shift);
+    const Magnitude half = static_cast<Magnitude>(1) << (shift - 1);
+    return RoundHalfEven(q, rest > half ? 1 : rest < half ? -1 : 0);
+}
+
+// Whether the sign and the magnitude make a number in [lo, hi]; then out is that number.
+bool FitInto(bool negative, Magnitude magnitude, int64_t lo, uint64_t hi, uint64_t& bits)
+{
+    if (magnitude == 0) {
+        bits = 0;
+        return true;
+    }
+    if (negative) {
+        const uint64_t limit = lo < 0 ? 0 - static_cast<uint64_t>(lo) : 0;
+        if (magnitude > limit)
+            return false;
+        bits = 0 - static_cast<uint64_t>(magnitude);
+        return true;
+    }
+    if (magnitude > hi)
         return false;
-    rounded = std::nearbyint(n.d);
-    return rounded >= lo && rounded < hiPlusOne;
+    bits = static_cast<uint64_t>(magnitude);
+    return true;
+}
+
+// The number times 10^scale (0, or 4 for a currency), rounded half to even as automation
+// rounds, as the 64 bits of an integer in [lo, hi].
+HRESULT ToBits(const Number& n, int scale, int64_t lo, uint64_t hi, uint64_t& bits)
+{
+    Magnitude power = 1;
+    for (int k = 0; k < scale; ++k)
+        power *= 10;
+    bool fits = false;
+    switch (n.kind) {
+    case Number::Signed: {
+        const bool negative = n.i < 0;
+        const Magnitude magnitude = negative ? 0 - static_cast<uint64_t>(n.i) : static_cast<uint64_t>(n.i);
+        fits = FitInto(negative, magnitude * power, lo, hi, bits);
+        break;
+    }
+    case Number::Unsigned: fits = FitInto(false, n.u * power, lo, hi, bits); break;
+    case Number::Decimal: fits = FitInto(n.negative, DecimalMagnitude(n, scale), lo, hi, bits); break;
+    case Number::Real:
+        fits = std::isfinite(n.d) && FitInto(std::signbit(n.d), RealMagnitude(n.d, scale), lo, hi, bits);
+        break;
+    }
+    return fits ? S_OK : DISP_E_OVERFLOW;
 }
 
 // The number as an integer in [lo, hi].
 HRESULT ToInteger(const Number& n, int64_t lo, int64_t hi, int64_t& out)
 {
-    switch (n.kind) {
-    case Number::Signed:
-        if (n.i < lo || n.i > hi)
-            return DISP_E_OVERFLOW;
-        out = n.i;
-        return S_OK;
-    case Number::Unsigned: return DISP_E_OVERFLOW;
-    case Number::Real: break;
-    }
-    double r = 0;
-    // (double)hi rounds INT64_MAX up to 2^63, which + 1 leaves as it is: the bound stays exact.
-    if (!RoundInto(n, static_cast<double>(lo), static_cast<double>(hi) + 1.0, r))
-        return DISP_E_OVERFLOW;
-    out = static_cast<int64_t>(r);
-    return S_OK;
+    uint64_t bits = 0;
+    const HRESULT hr = ToBits(n, 0, lo, static_cast<uint64_t>(hi), bits);
+    out = static_cast<int64_t>(bits);
+    return hr;
 }
 
 // The number as a 64-bit unsigned integer.
 HRESULT ToUnsigned64(const Number& n, uint64_t& out)
 {
-    switch (n.kind) {
-    case Number::Signed:
-        if (n.i < 0)
+    return ToBits(n, 0, 0, std::numeric_limits<uint64_t>::max(), out);
+}
+
+// The number as a currency: ten-thousandths in a 64-bit integer.
+HRESULT ToCurrency(const Number& n, CY& out)
+{
+    uint64_t bits = 0;
+    const HRESULT hr = ToBits(n, 4, std::numeric_limits<int64_t>::min(),
+                              static_cast<uint64_t>(std::numeric_limits<int64_t>::max()), bits);
+    out.int64 = static_cast<int64_t>(bits);
+    return hr;
+}
+
+// The number as a float: a decimal rounded once, from its digits.
+HRESULT ToSingle(const Number& n, FLOAT& out)
+{
+    double d = n.AsDouble();
+    if (n.kind == Number::Decimal) {
+        const float f = strtof_l(n.DecimalText().c_str(), nullptr, platform::text::ClassicLocale());
+        if (std::isinf(f))
             return DISP_E_OVERFLOW;
-        out = static_cast<uint64_t>(n.i);
-        return S_OK;
-    case Number::Unsigned: out = n.u; return S_OK;
-    case Number::Real: break;
+        d = f;
     }
-    double r = 0;
-    if (!RoundInto(n, 0.0, 18446744073709551616.0, r))
+    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
         return DISP_E_OVERFLOW;
-    out = static_cast<uint64_t>(r);
+    out = static_cast<float>(d);
     return S_OK;
 }
 
-// As "%.7g" (single precision) or "%.15g" in the "C" locale, whatever locale is set.
+// A decimal in plain notation: "-1234.5678", "12", "0.0001".
+std::string PlainDecimal(const Number& n)
+{
+    if (n.digits.empty())
+        return "0";
+    std::string text = n.digits;
+    if (n.exponent >= 0) {
+        text.append(static_cast<size_t>(n.exponent), '0');
+    } else {
+        const size_t fraction = static_cast<size_t>(-n.exponent);
+        if (text.size() <= fraction)
+            text.insert(0, fraction - text.size() + 1, '0');
+        text.insert(text.size() - fraction, 1, '.');
+    }
+    return (n.negative ? "-" : "") + text;
+}
+
+// Integers and currencies exactly; doubles as "%.7g" (single precision) or "%.15g" in the "C"
+// locale, whatever locale is set.
 std::string FormatNumber(const Number& n, VARTYPE sourceType)
 {
     if (n.kind == Number::Signed)
         return std::to_string(n.i);
     if (n.kind == Number::Unsigned)
         return std::to_string(n.u);
+    if (n.kind == Number::Decimal)
+        return PlainDecimal(n);
     char buffer[64];
     const auto done = std::to_chars(buffer, buffer + sizeof buffer, n.d, std::chars_format::general,
                                     sourceType == VT_R4 ? 7 : 15);
@@ -266,22 +437,10 @@ HRESULT Convert(const VARIANT& v, USHORT flags, VARTYPE vt, VARIANT& out)
         break;
     }
     case VT_BOOL: out.boolVal = n.IsZero() ? VARIANT_FALSE : VARIANT_TRUE; break;
-    case VT_R4: {
-        double d = n.AsDouble();
-        if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
-            return DISP_E_OVERFLOW;
-        out.fltVal = static_cast<float>(d);
-        break;
-    }
+    case VT_R4: hr = ToSingle(n, out.fltVal); break;
     case VT_R8:
     case VT_DATE: out.dblVal = n.AsDouble(); break;
-    case VT_CY: {
-        const double scaled = n.AsDouble() * 10000.0;
-        if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
-            return DISP_E_OVERFLOW;
-        out.cyVal.int64 = n.kind == Number::Signed ? n.i * 10000 : static_cast<int64_t>(std::nearbyint(scaled));
-        break;
-    }
+    case VT_CY: hr = ToCurrency(n, out.cyVal); break;
     default: return DISP_E_BADVARTYPE;
     }
     if (FAILED(hr))

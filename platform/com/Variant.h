@@ -101,11 +101,17 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // to a variant that is itself by reference is refused (E_INVALIDARG).
 HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 // Converts src to the type vt into dest (dest may be src). Numbers convert with range checks
-// (DISP_E_OVERFLOW; VT_UI8 holds 0 to 2^64 - 1), texts parse as numbers with '.' and numbers
-// are written with '.', whatever locale the process has set (DISP_E_TYPEMISMATCH for a text
-// that is no number), BOOL becomes VARIANT_TRUE / VARIANT_FALSE, VT_UNKNOWN becomes
-// VT_DISPATCH by QueryInterface, VT_EMPTY becomes the zero value of the target. Arrays are not
-// converted. On failure, and where dest cannot be cleared, dest stays as it was.
+// (DISP_E_OVERFLOW; VT_UI8 holds 0 to 2^64 - 1, VT_CY +-922337203685477.5807) and round half to
+// even, exactly: texts and currencies as the decimals they stand for, doubles as the binary
+// fractions they are. Texts are decimal numbers with '.' (an optional sign, digits with at most
+// one point, an optional exponent), with white space (" \t\n\v\f\r") allowed before and
+// after, whatever locale the process has set; anything else, hexadecimal, "inf" and "nan"
+// included, is DISP_E_TYPEMISMATCH. A text too large for a double is DISP_E_OVERFLOW, one too
+// small reads as the nearest double (a subnormal number, or zero). Numbers are written with '.':
+// integers and currencies exactly, doubles with 15 significant digits (floats with 7). BOOL
+// becomes VARIANT_TRUE / VARIANT_FALSE, VT_UNKNOWN becomes VT_DISPATCH by QueryInterface,
+// VT_EMPTY becomes the zero value of the target. Arrays are not converted. On failure, and
+// where dest cannot be cleared, dest stays as it was.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 
 // The class library's owning variant: initialised on construction, cleared on destruction.

@@ -6,7 +6,10 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace platform::com;
 
@@ -296,4 +299,164 @@ TEST(Variant, NumbersInTextsIgnoreTheProcessLocale)
     VariantClear(&out);
     VariantClear(&text);
     VariantClear(&comma);
+}
+
+namespace {
+
+VARIANT Currency(int64_t tenThousandths) { VARIANT v = Make(VT_CY); v.cyVal.int64 = tenThousandths; return v; }
+
+// The converted value as a text: integers and currencies (in ten-thousandths) in decimal,
+// doubles with 17 significant digits, texts as they stand.
+std::string Shown(const VARIANT& v)
+{
+    char buffer[64];
+    switch (v.vt) {
+    case VT_I2: return std::to_string(v.iVal);
+    case VT_I4: return std::to_string(v.lVal);
+    case VT_UI4: return std::to_string(v.ulVal);
+    case VT_I8: return std::to_string(v.llVal);
+    case VT_UI8: return std::to_string(static_cast<uint64_t>(v.llVal));
+    case VT_CY: return std::to_string(v.cyVal.int64);
+    case VT_R4: std::snprintf(buffer, sizeof buffer, "%.9g", v.fltVal); return buffer;
+    case VT_R8: std::snprintf(buffer, sizeof buffer, "%.17g", v.dblVal); return buffer;
+    case VT_BSTR: return Utf8FromBstr(v.bstrVal);
+    default: return "type " + std::to_string(v.vt);
+    }
+}
+
+struct Conversion {
+    std::string name;
+    VARIANT source;
+    VARTYPE target;
+    HRESULT hr;
+    std::string value;  // as Shown gives it, when hr is S_OK
+};
+
+void ExpectConversions(std::vector<Conversion>& cases)
+{
+    for (auto& c : cases) {
+        VARIANT out;
+        VariantInit(&out);
+        EXPECT_EQ(VariantChangeType(&out, &c.source, 0, c.target), c.hr) << c.name;
+        if (c.hr == S_OK) {
+            EXPECT_EQ(out.vt, c.target) << c.name;
+            EXPECT_EQ(Shown(out), c.value) << c.name;
+        } else {
+            EXPECT_EQ(out.vt, VT_EMPTY) << c.name;
+        }
+        VariantClear(&out);
+        VariantClear(&c.source);
+    }
+}
+
+} // namespace
+
+TEST(Variant, WhiteSpaceBeforeASignKeepsTheSign)
+{
+    // Every byte that the C library skips as white space, before and after the number: a minus
+    // sign behind it still makes the number negative.
+    std::vector<Conversion> cases;
+    for (const char space : std::string(" \t\n\v\f\r")) {
+        const std::string shown = "byte " + std::to_string(static_cast<int>(space)) + ": ";
+        const auto text = [&](const std::string& number) { return Text((space + number).c_str()); };
+        cases.push_back({shown + "-(2^64-1) to I4", text("-18446744073709551615"), VT_I4, DISP_E_OVERFLOW, ""});
+        cases.push_back({shown + "-(2^64-1) to R8", text("-18446744073709551615"), VT_R8, S_OK, "-1.8446744073709552e+19"});
+        cases.push_back({shown + "-(2^64-1) to UI8", text("-18446744073709551615"), VT_UI8, DISP_E_OVERFLOW, ""});
+        cases.push_back({shown + "below INT64_MIN to I8", text("-9223372036854775809"), VT_I8, DISP_E_OVERFLOW, ""});
+        cases.push_back({shown + "-10^19 to UI8", text("-10000000000000000000"), VT_UI8, DISP_E_OVERFLOW, ""});
+        cases.push_back({shown + "-7 to I4", text("-7"), VT_I4, S_OK, "-7"});
+        cases.push_back({shown + "-7 to UI4", text("-7"), VT_UI4, DISP_E_OVERFLOW, ""});
+        cases.push_back({shown + "-7 behind it", Text(("-7" + std::string(1, space)).c_str()), VT_I4, S_OK, "-7"});
+    }
+    ExpectConversions(cases);
+}
+
+TEST(Variant, TextsAndCurrenciesConvertExactly)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    std::vector<Conversion> cases = {
+        // Currency to integers: the exact value rounded half to even.
+        {"CY 922337203685476.5001 to I8", Currency(9223372036854765001), VT_I8, S_OK, "922337203685477"},
+        {"CY 2.5 to I4", Currency(25000), VT_I4, S_OK, "2"},
+        {"CY 3.5 to I4", Currency(35000), VT_I4, S_OK, "4"},
+        {"CY -2.5 to I4", Currency(-25000), VT_I4, S_OK, "-2"},
+        {"CY -0.5001 to I4", Currency(-5001), VT_I4, S_OK, "-1"},
+        {"CY INT64_MIN to I8", Currency(kMin), VT_I8, S_OK, "-922337203685478"},
+        {"CY 32767.5 to I2", Currency(327675000), VT_I2, DISP_E_OVERFLOW, ""},
+        // Currency to text: every decimal, none more.
+        {"CY 1234567890123.4567 to text", Currency(12345678901234567), VT_BSTR, S_OK, "1234567890123.4567"},
+        {"CY 12 to text", Currency(120000), VT_BSTR, S_OK, "12"},
+        {"CY 1.5 to text", Currency(15000), VT_BSTR, S_OK, "1.5"},
+        {"CY -0.0001 to text", Currency(-1), VT_BSTR, S_OK, "-0.0001"},
+        {"CY INT64_MIN to text", Currency(kMin), VT_BSTR, S_OK, "-922337203685477.5808"},
+        {"CY 0.1 to R8", Currency(1000), VT_R8, S_OK, "0.10000000000000001"},
+        // The range of a currency: +-922337203685477.5807.
+        {"text CY max", Text("922337203685477.5807"), VT_CY, S_OK, std::to_string(kMax)},
+        {"text CY min", Text("-922337203685477.5808"), VT_CY, S_OK, std::to_string(kMin)},
+        {"text beyond CY max", Text("922337203685477.5808"), VT_CY, DISP_E_OVERFLOW, ""},
+        {"text rounding beyond CY max", Text("922337203685477.58075"), VT_CY, DISP_E_OVERFLOW, ""},
+        {"text half of the last place to even", Text("0.00015"), VT_CY, S_OK, "2"},
+        {"text half of the last place to zero", Text("0.00005"), VT_CY, S_OK, "0"},
+        {"I8 largest CY", I8(922337203685477), VT_CY, S_OK, "9223372036854770000"},
+        {"I8 beyond CY", I8(922337203685478), VT_CY, DISP_E_OVERFLOW, ""},
+        {"I8 smallest CY", I8(-922337203685477), VT_CY, S_OK, "-9223372036854770000"},
+        {"I8 below CY", I8(-922337203685478), VT_CY, DISP_E_OVERFLOW, ""},
+        {"R8 922337203685477.5 to CY", R8(922337203685477.5), VT_CY, S_OK, "9223372036854775000"},
+        {"R8 -922337203685477.5 to CY", R8(-922337203685477.5), VT_CY, S_OK, "-9223372036854775000"},
+        {"R8 1/32 to CY, half to even", R8(0.03125), VT_CY, S_OK, "312"},
+        {"R8 3/32 to CY, half to even", R8(0.09375), VT_CY, S_OK, "938"},
+        {"R8 9.3e14 to CY", R8(9.3e14), VT_CY, DISP_E_OVERFLOW, ""},
+        // Texts beyond 2^53 with a fraction or an exponent, exactly.
+        {"2^53 + 1 with a fraction to I8", Text("9007199254740993.0"), VT_I8, S_OK, "9007199254740993"},
+        {"2^53 + 1 with an exponent to I8", Text("9.007199254740993e15"), VT_I8, S_OK, "9007199254740993"},
+        {"2^53 + 1.5 to I8, half to even", Text("900719925474099.35e1"), VT_I8, S_OK, "9007199254740994"},
+        {"2^53 + 1.5000001 to I8", Text("9007199254740993.5000001"), VT_I8, S_OK, "9007199254740994"},
+        {"2^53 + 2.5 to I8, half to even", Text("9007199254740994.5"), VT_I8, S_OK, "9007199254740994"},
+        {"UINT64_MAX + 0.4 to UI8", Text("18446744073709551615.4"), VT_UI8, S_OK, "18446744073709551615"},
+        {"UINT64_MAX + 0.5 to UI8", Text("18446744073709551615.5"), VT_UI8, DISP_E_OVERFLOW, ""},
+        {"1e19 to UI8", Text("1e19"), VT_UI8, S_OK, "10000000000000000000"},
+        {"1e30 to UI8", Text("1e30"), VT_UI8, DISP_E_OVERFLOW, ""},
+        {"INT64_MIN - 0.5 to I8, half to even", Text("-9223372036854775808.5"), VT_I8, S_OK, std::to_string(kMin)},
+        {"-0.4 to UI8", Text("-0.4"), VT_UI8, S_OK, "0"},
+        {"1e5 to I4", Text("1e5"), VT_I4, S_OK, "100000"},
+        {"1e-5 to I4", Text("1e-5"), VT_I4, S_OK, "0"},
+        {"2.5e-1000000 to I4", Text("2.5e-1000000"), VT_I4, S_OK, "0"},
+        {"+3 to I4", Text("+3"), VT_I4, S_OK, "3"},
+        {"1. to I4", Text("1."), VT_I4, S_OK, "1"},
+        {".5 to R8", Text(".5"), VT_R8, S_OK, "0.5"},
+        // Underflow is no overflow.
+        {"1e-310 to R8", Text("1e-310"), VT_R8, S_OK, "9.9999999999999694e-311"},
+        {"smallest subnormal to R8", Text("4.9406564584124654e-324"), VT_R8, S_OK, "4.9406564584124654e-324"},
+        {"1e-400 to R8", Text("1e-400"), VT_R8, S_OK, "0"},
+        {"1e-50 to R4", Text("1e-50"), VT_R4, S_OK, "0"},
+        {"1e400 to R8", Text("1e400"), VT_R8, DISP_E_OVERFLOW, ""},
+        {"largest float to R4", Text("3.40282347e38"), VT_R4, S_OK, "3.40282347e+38"},
+        {"3.5e38 to R4", Text("3.5e38"), VT_R4, DISP_E_OVERFLOW, ""},
+        {"R8 1e-310 to text", R8(1e-310), VT_BSTR, S_OK, "9.99999999999997e-311"},
+        // No hexadecimal, no infinity, no "not a number".
+        {"0x10 to I4", Text("0x10"), VT_I4, DISP_E_TYPEMISMATCH, ""},
+        {"0x10 to R8", Text("0x10"), VT_R8, DISP_E_TYPEMISMATCH, ""},
+        {"0x1p3 to R8", Text("0x1p3"), VT_R8, DISP_E_TYPEMISMATCH, ""},
+        {"inf to R8", Text("inf"), VT_R8, DISP_E_TYPEMISMATCH, ""},
+        {"-Infinity to R8", Text("-Infinity"), VT_R8, DISP_E_TYPEMISMATCH, ""},
+        {"nan to R8", Text("nan"), VT_R8, DISP_E_TYPEMISMATCH, ""},
+        {"nan to I4", Text("NAN"), VT_I4, DISP_E_TYPEMISMATCH, ""},
+        {"a point alone", Text("."), VT_R8, DISP_E_TYPEMISMATCH, ""},
+        {"an exponent without digits", Text("1e"), VT_R8, DISP_E_TYPEMISMATCH, ""},
+        {"two signs", Text("--1"), VT_I4, DISP_E_TYPEMISMATCH, ""},
+        {"a blank inside", Text("1 2"), VT_I4, DISP_E_TYPEMISMATCH, ""},
+    };
+    ExpectConversions(cases);
+
+    // A subnormal double goes to text and back unchanged.
+    VARIANT tiny = R8(1e-310);
+    VARIANT text;
+    VariantInit(&text);
+    ASSERT_EQ(VariantChangeType(&text, &tiny, 0, VT_BSTR), S_OK);
+    VARIANT back;
+    VariantInit(&back);
+    ASSERT_EQ(VariantChangeType(&back, &text, 0, VT_R8), S_OK);
+    EXPECT_EQ(back.dblVal, 1e-310);
+    VariantClear(&text);
 }

@@ -1,10 +1,12 @@
-// polygon-near-copies [pairs] [seed]: intersects the given number of seeded pairs of a contour
+// polygon-near-copies [pairs] [seed] [digest]: intersects the given number of seeded pairs of a contour
 // and a near copy of it (star, convex and L contours), and of two Ls on a grid (vertices moved
 // by 0.5e-6 to 1e-5) in all
 // four directions, compares the area with the exact area, and prints by shape and distance how
 // many pairs failed, differed between directions, missed the exact area by more than the
 // tolerance along both boundaries or by more than 1e-9 of it, and how many slivers (contours of
 // a signed area below the tolerance squared) came out.  Exits with 1 when any of these occurred.
+// With "digest" it also prints one line per pair, its number and a hash of the bytes of the
+// contours it gave, so that two builds can be compared pair by pair.
 #include "KtHxmExport/polygon/tests/PolygonGeos.h"
 #include "KtHxmExport/polygon/tests/PolygonNearCopies.h"
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,24 @@ void Print(const std::string& name, const Tally& t)
                 t.worstRelative, t.worstBand);
 }
 
+// FNV-1a over the bytes of the contours, each preceded by its number of points.
+unsigned long long Digest(const std::vector<polytest::Points>& contours)
+{
+    unsigned long long hash = 14695981039346656037ull;
+    const auto add = [&hash](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+        }
+    };
+    for (const polytest::Points& contour : contours) {
+        const std::size_t size = contour.size();
+        add(&size, sizeof size);
+        add(contour.data(), size * sizeof(PolyPoint));
+    }
+    return hash;
+}
+
 std::string Text(const polytest::Points& points)
 {
     std::string text = "{";
@@ -67,6 +88,7 @@ int main(int argc, char** argv)
 {
     const long pairs = argc > 1 ? std::atol(argv[1]) : 200000;
     const unsigned long long seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    const bool digest = argc > 3 && std::string(argv[3]) == "digest";
     const polytest::Geos geos;
     polytest::Random random(seed);
     const char* const shapeNames[] = {"star", "convex", "L", "grid"};
@@ -83,6 +105,9 @@ int main(int argc, char** argv)
         ++n;
         const polytest::NearOutcome outcome = polytest::CheckNearPair(pair.a, pair.b);
         all.Add(outcome);
+        if (digest) {
+            std::printf("%ld %016llx\n", n - 1, Digest(outcome.contours));
+        }
         byShape[shapeNames[static_cast<int>(shape)]].Add(outcome);
         byDistance[pair.distance].Add(outcome);
         const bool bad = outcome.failed || outcome.directionsDiffer || outcome.BeyondBand() || outcome.slivers > 0;
