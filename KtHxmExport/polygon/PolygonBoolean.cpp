@@ -818,7 +818,7 @@ private:
         if (!keys_.Allocate(static_cast<std::size_t>(largest)) || !path_.Allocate(pathLength) ||
             !nextSame_.Allocate(pathLength) || !lastSeen_.Allocate(n) ||
             !frames_.Allocate(pathLength) || !slots_.Allocate(pathLength) ||
-            !loops_.Allocate(2 * pathLength)) {
+            !loops_.Allocate(2 * pathLength) || !corners_.Allocate(pathLength)) {
             return false;
         }
         for (std::size_t v = 0; v < n; ++v) {
@@ -989,15 +989,12 @@ private:
     }
 
     // The signed area of the closed loop of pool vertices.
-    double Area(const int32_t* loop, std::size_t points) const
+    double Area(const int32_t* loop, std::size_t points)
     {
-        double sum = 0.0;
-        for (std::size_t i = 1; i < points; ++i) {
-            const PolyPoint& a = work_.pool[loop[i - 1]];
-            const PolyPoint& b = work_.pool[loop[i]];
-            sum += a.x * b.y - b.x * a.y;
+        for (std::size_t i = 0; i < points; ++i) {
+            corners_[i] = work_.pool[loop[i]];
         }
-        return sum * 0.5;
+        return SignedAreaAbout(corners_.Get(), points);
     }
 
     const PolyWork& work_;
@@ -1014,6 +1011,7 @@ private:
     PolyArray<Frame> frames_;
     PolyArray<Loop> slots_;
     PolyArray<int32_t> loops_;
+    PolyArray<PolyPoint> corners_;
 };
 
 // A working copy of a contour with its own vertex array, running counterclockwise: reversed

@@ -165,17 +165,36 @@ bool BoxesOverlap(const PolyBox& a, const PolyBox& b, double tolerance)
              b.minX - tolerance > a.maxX || b.minY - tolerance > a.maxY);
 }
 
+double SignedAreaAbout(const PolyPoint* vertices, std::size_t count)
+{
+    if (count < 2) {
+        return 0.0;
+    }
+    // Relative to the first vertex the terms are as small as the contour, whatever its place:
+    // the raw coordinates of a survey (1e6 .. 1e9) would give products whose rounding outweighs
+    // the area.  The edges sum to the area of the closed contour; for a contour that does not
+    // come back to its start the term of the missing edge back is added, so that the sum is
+    // that of the raw coordinates (for a closed contour that term is exactly 0).
+    const PolyPoint& o = vertices[0];
+    double sum = 0.0;
+    for (std::size_t i = 2; i < count; ++i) {
+        const double ax = vertices[i - 1].x - o.x;
+        const double ay = vertices[i - 1].y - o.y;
+        const double bx = vertices[i].x - o.x;
+        const double by = vertices[i].y - o.y;
+        sum += ax * by - bx * ay;
+    }
+    const PolyPoint& last = vertices[count - 1];
+    sum += o.x * last.y - last.x * o.y;
+    return sum * 0.5;
+}
+
 double ContourSignedArea(const PolyContour* contour)
 {
     if (contour->count < 2 || contour->vertices == nullptr) {
         return 0.0;
     }
-    const PolyPoint* v = contour->vertices;
-    double sum = 0.0;
-    for (int32_t i = 1; i < contour->count; ++i) {
-        sum += v[i - 1].x * v[i].y - v[i].x * v[i - 1].y;
-    }
-    return sum * 0.5;
+    return SignedAreaAbout(contour->vertices, static_cast<std::size_t>(contour->count));
 }
 
 void ReverseContour(PolyContour* contour)

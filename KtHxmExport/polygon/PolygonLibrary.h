@@ -72,7 +72,12 @@ void PolyFree(T** pointer)
 // Boxes and orientation.
 void ContourBoundingBox(PolyContour* contour);
 bool BoxesOverlap(const PolyBox& a, const PolyBox& b, double tolerance);
+// One half of the sum over the edges of x[i-1]*y[i] - x[i]*y[i-1] (no closing term), computed
+// relative to the first vertex, so that a contour far from the origin gives the area it has
+// near it.
 double ContourSignedArea(const PolyContour* contour);
+// The same over count points.
+double SignedAreaAbout(const PolyPoint* vertices, std::size_t count);
 void ReverseContour(PolyContour* contour);
 
 // Points and segments.

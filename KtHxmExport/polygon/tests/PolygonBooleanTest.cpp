@@ -1,5 +1,6 @@
 #include "KtHxmExport/polygon/PolygonBoolean.h"
 #include "KtHxmExport/polygon/PolygonTestHook.h"
+#include "KtHxmExport/polygon/tests/PolygonExact.h"
 #include "KtHxmExport/polygon/tests/PolygonShapes.h"
 #include "KtHxmExport/polygon/tests/PolygonTestSupport.h"
 
@@ -107,6 +108,42 @@ TEST(PolygonBoolean, OverlappingSquaresGiveTheirCommonSquareInOrder)
         EXPECT_EQ(Text(result.contours[0]), Text(expected)) << "directions " << directions;
         EXPECT_TRUE(polytest::SameBytes(b.Vertices(), second)) << "the caller's vertices keep their order";
         EXPECT_TRUE(polytest::SameBytes(a.Vertices(), first)) << "the caller's vertices keep their order";
+    }
+}
+
+// Two rectangles with exact coordinates that overlap by 6.5 x 4.25, and a strip of 4 mm x 4 m
+// at survey coordinates, moved ever farther from the origin: the same overlap everywhere, in
+// every direction of the two contours, against the exact area.
+TEST(PolygonBoolean, FarFromTheOrigin)
+{
+    struct Case {
+        double offset;
+        Points a;
+        Points b;
+    };
+    std::vector<Case> cases;
+    for (const double offset : {0.0, 1e3, 1e6, 5.8e6, 1e8, 3e8, 4e8, 5e8, 1e9, -1e9}) {
+        const double o = offset;
+        cases.push_back({o, Square(o, o, o + 20, o + 10), Square(o + 13.5, o + 5.75, o + 30, o + 20)});
+    }
+    for (const double offset : {0.0, 1e8}) {
+        const double x = 3.5e6 + offset;
+        const double y = 5.8e6 + offset;
+        cases.push_back({x, Square(x, y, x + 2.004, y + 4), Square(x + 2, y - 1, x + 5, y + 3)});
+    }
+    for (const Case& c : cases) {
+        const mpq_class exact = polytest::ExactIntersectionArea(c.a, c.b);
+        ASSERT_GT(exact, 0);
+        const double band = kPolyTolerance * (polytest::Perimeter(c.a) + polytest::Perimeter(c.b));
+        for (int directions = 0; directions < 4; ++directions) {
+            Contour a((directions & 1) != 0 ? Reversed(c.a) : c.a);
+            Contour b((directions & 2) != 0 ? Reversed(c.b) : c.b);
+            const polytest::Intersection result = Intersect(a.Record(), b.Get());
+            EXPECT_EQ(a.Get().orientation, (directions & 1) != 0 ? 0 : 1) << "offset " << c.offset;
+            ASSERT_EQ(result.contours.size(), 1u) << "offset " << c.offset << ", directions " << directions;
+            const mpq_class area = polytest::ExactArea(result.contours[0]);
+            EXPECT_LE(mpq_class(abs(area - exact)).get_d(), band) << "offset " << c.offset << ": " << area.get_d() << " for " << exact.get_d();
+        }
     }
 }
 

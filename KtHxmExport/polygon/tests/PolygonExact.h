@@ -29,6 +29,17 @@ inline mpq_class Cross(const ExactPoint& o, const ExactPoint& a, const ExactPoin
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
+inline mpq_class TwiceArea(const ExactRing& ring)
+{
+    mpq_class twice = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const ExactPoint& a = ring[i];
+        const ExactPoint& b = ring[(i + 1) % ring.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return twice;
+}
+
 // The closed contour without its repeated end and without repeated vertices, counterclockwise.
 inline ExactRing ExactCounterclockwise(const Points& closed)
 {
@@ -42,16 +53,20 @@ inline ExactRing ExactCounterclockwise(const Points& closed)
     while (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) {
         ring.pop_back();
     }
-    mpq_class twice = 0;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const ExactPoint& a = ring[i];
-        const ExactPoint& b = ring[(i + 1) % ring.size()];
-        twice += a.x * b.y - b.x * a.y;
-    }
-    if (twice < 0) {
+    if (TwiceArea(ring) < 0) {
         std::reverse(ring.begin(), ring.end());
     }
     return ring;
+}
+
+// The signed area of a closed contour, exactly.
+inline mpq_class ExactArea(const Points& closed)
+{
+    ExactRing ring;
+    for (std::size_t i = 0; i + 1 < closed.size(); ++i) {
+        ring.push_back({mpq_class(closed[i].x), mpq_class(closed[i].y)});
+    }
+    return TwiceArea(ring) / 2;
 }
 
 enum class Place { Outside, OnBoundary, Inside };

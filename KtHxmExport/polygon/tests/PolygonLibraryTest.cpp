@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -45,10 +46,15 @@ TEST(PolygonLibrary, SignedAreaCountsNoClosingTerm)
         {Reversed(kUnitSquare), -1.0},
         {{{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 1.5},  // open: the edge back to the start is missing
         {{{1, 1}}, 0.0},
+        // Far from the origin the area and its sign stay those of the same contour near it.
+        {polytest::Square(1e9, 1e9, 1e9 + 6.5, 1e9 + 4.25), 27.625},
+        {Reversed(polytest::Square(1e9, 1e9, 1e9 + 6.5, 1e9 + 4.25)), -27.625},
+        {polytest::Square(3.5e6 + 0.25, 5.8e6, 3.5e6 + 0.2578125, 5.8e6 + 4), 0.03125},
+        {Reversed(polytest::Square(-1e9 - 1, 1e9, -1e9, 1e9 + 0x1p-10)), -0x1p-10},
     };
     for (const Case& c : cases) {
         Contour contour(c.points);
-        EXPECT_DOUBLE_EQ(ContourSignedArea(contour.Record()), c.area) << c.points.size() << " points";
+        EXPECT_NEAR(ContourSignedArea(contour.Record()), c.area, 1e-12 * std::fabs(c.area)) << c.points.size() << " points from " << c.points[0].x;
     }
 }
 

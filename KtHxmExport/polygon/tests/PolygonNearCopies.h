@@ -116,24 +116,6 @@ inline NearPair NearCopyPair(Random& random, NearShape shape)
     return {a, b, distance};
 }
 
-inline double SignedArea(const Points& closed)
-{
-    double sum = 0.0;
-    for (std::size_t i = 1; i < closed.size(); ++i) {
-        sum += closed[i - 1].x * closed[i].y - closed[i].x * closed[i - 1].y;
-    }
-    return sum / 2;
-}
-
-inline double Perimeter(const Points& closed)
-{
-    double length = 0.0;
-    for (std::size_t i = 1; i < closed.size(); ++i) {
-        length += std::hypot(closed[i].x - closed[i - 1].x, closed[i].y - closed[i - 1].y);
-    }
-    return length;
-}
-
 // What the intersection of one pair gave, in all four directions of the two contours.
 struct NearOutcome {
     bool failed = false;        // a direction gave 0 for contours whose boxes overlap

@@ -173,4 +173,53 @@ TEST(PolygonNearCopies, SeededPairsAgreeWithTheExactArea)
     EXPECT_GT(overlapping, pairs / 2);
 }
 
+// The same families at survey coordinates, and strips of about 4 mm x 4 m that overlap a
+// rectangle: every overlap that the exact area shows is found as near the origin.
+TEST(PolygonNearCopies, SeededPairsAtSurveyCoordinates)
+{
+    const polytest::Geos geos;
+    polytest::Random random(4712);
+    const auto moved = [](Points points, PolyPoint by) {
+        for (PolyPoint& p : points) {
+            p = {p.x + by.x, p.y + by.y};
+        }
+        return points;
+    };
+    int failures = 0;
+    for (const PolyPoint place : {PolyPoint{3.5e6, 5.8e6}, PolyPoint{1e8, 1e8}, PolyPoint{-4e8, 1e9}}) {
+        int overlapping = 0;
+        for (int n = 0; n < 400 && failures < 5;) {
+            Points a;
+            Points b;
+            if (n % 5 == 4) {
+                const double x = random.Uniform(0, 2);
+                const double y = random.Uniform(-2, 2);
+                const double angle = random.Uniform(-0.5, 0.5);
+                const double width = random.Uniform(0.002, 0.006);
+                a = Square(0, 0, 2 + x, 4);
+                b = Closed({{2 + x - width / 2, y}, {2 + x + 3, y + 3 * angle}, {2 + x + 3, y + 4 + 3 * angle},
+                            {2 + x - width / 2 - 4 * angle, y + 4}});
+            } else {
+                const polytest::NearPair pair = polytest::NearCopyPair(random, static_cast<polytest::NearShape>(n % 5));
+                a = pair.a;
+                b = pair.b;
+            }
+            a = moved(a, place);
+            b = moved(b, place);
+            if (!geos.Valid(geos.Polygon(a).get()) || !geos.Valid(geos.Polygon(b).get())) {
+                continue;
+            }
+            ++n;
+            const polytest::NearOutcome outcome = polytest::CheckNearPair(a, b);
+            overlapping += outcome.exact > outcome.band ? 1 : 0;
+            const std::string problems = Problems(outcome);
+            if (!problems.empty()) {
+                ++failures;
+                ADD_FAILURE() << "pair " << n << " at (" << place.x << ", " << place.y << "): " << problems;
+            }
+        }
+        EXPECT_GT(overlapping, 200) << "at (" << place.x << ", " << place.y << ")";
+    }
+}
+
 } // namespace

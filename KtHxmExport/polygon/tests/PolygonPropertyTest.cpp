@@ -26,7 +26,9 @@ using polytest::Closed;
 using polytest::Contour;
 using polytest::Geos;
 using polytest::Points;
+using polytest::Perimeter;
 using polytest::Random;
+using polytest::SignedArea;
 
 struct Stats {
     int pairs = 0;
@@ -34,24 +36,6 @@ struct Stats {
     int belowBound = 0;   // GEOS's area between 0 and the bound: no verdict on the count
     int geosFailed = 0;
 };
-
-double Perimeter(const Points& closed)
-{
-    double length = 0.0;
-    for (std::size_t i = 1; i < closed.size(); ++i) {
-        length += std::hypot(closed[i].x - closed[i - 1].x, closed[i].y - closed[i - 1].y);
-    }
-    return length;
-}
-
-double SignedArea(const Points& closed)
-{
-    double sum = 0.0;
-    for (std::size_t i = 1; i < closed.size(); ++i) {
-        sum += closed[i - 1].x * closed[i].y - closed[i].x * closed[i - 1].y;
-    }
-    return sum / 2;
-}
 
 double AreaSum(const polytest::Intersection& result)
 {

@@ -3,6 +3,7 @@
 
 #include "KtHxmExport/polygon/PolygonBoolean.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -69,6 +70,28 @@ inline Intersection Intersect(PolyContour* first, const PolyContour& second)
     }
     PolyFree(&results);
     return out;
+}
+
+// The signed area of a closed point list, relative to its first point so that contours far
+// from the origin keep their digits.
+inline double SignedArea(const Points& closed)
+{
+    double sum = 0.0;
+    for (std::size_t i = 1; i < closed.size(); ++i) {
+        const PolyPoint a{closed[i - 1].x - closed[0].x, closed[i - 1].y - closed[0].y};
+        const PolyPoint b{closed[i].x - closed[0].x, closed[i].y - closed[0].y};
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum / 2;
+}
+
+inline double Perimeter(const Points& closed)
+{
+    double length = 0.0;
+    for (std::size_t i = 1; i < closed.size(); ++i) {
+        length += std::hypot(closed[i].x - closed[i - 1].x, closed[i].y - closed[i - 1].y);
+    }
+    return length;
 }
 
 inline bool SameBytes(const Points& a, const Points& b)
