@@ -818,7 +818,7 @@ private:
         if (!keys_.Allocate(static_cast<std::size_t>(largest)) || !path_.Allocate(pathLength) ||
             !nextSame_.Allocate(pathLength) || !lastSeen_.Allocate(n) ||
             !frames_.Allocate(pathLength) || !slots_.Allocate(pathLength) ||
-            !loops_.Allocate(2 * pathLength) || !corners_.Allocate(pathLength)) {
+            !loops_.Allocate(2 * pathLength) || !corners_.Allocate(pathLength) || !kept_.Allocate(pathLength)) {
             return false;
         }
         for (std::size_t v = 0; v < n; ++v) {
@@ -957,35 +957,68 @@ private:
         return true;
     }
 
-    // Straightens the loop (a vertex within the tolerance of the segment between its neighbours
-    // goes) and keeps it as a result contour when it still has three distinct vertices and
-    // encloses, counterclockwise, more than the tolerance squared.  A walk that does not come
-    // back to its start bounds nothing: closing it would make up an edge.
+    // Straightens the loop and keeps it as a result contour when it still has three distinct
+    // vertices and encloses, counterclockwise, more than the tolerance squared.  A walk that does
+    // not come back to its start bounds nothing: closing it would make up an edge.
     bool Emit(int32_t* loop, std::size_t length)
     {
         if (length < 2 || loop[0] != loop[length - 1]) {
             return true;
         }
-        std::size_t count = length - 1;
-        std::size_t i = 0;
-        while (i < count && count >= 3) {
-            const PolyPoint& previous = work_.pool[loop[(i + count - 1) % count]];
-            const PolyPoint& next = work_.pool[loop[(i + 1) % count]];
-            if (PointNearSegment(work_.pool[loop[i]], previous, next, kPolyTolerance)) {
-                for (std::size_t j = i; j + 1 < count; ++j) {
-                    loop[j] = loop[j + 1];
-                }
-                --count;
-            } else {
-                ++i;
-            }
-        }
+        const std::size_t count = Straighten(loop, length - 1);
         loop[count] = loop[0];
         const std::size_t points = count + 1;
         if (points < 4 || Area(loop, points) < kPolyTolerance * kPolyTolerance) {
             return true;
         }
         return results_.Add(work_, loop, static_cast<int32_t>(points));
+    }
+
+    // Whether every vertex strictly between the positions from and to of the loop (cyclically)
+    // lies within the tolerance of the segment between the vertices at from and to.
+    bool ChordCovers(const int32_t* loop, std::size_t count, std::size_t from, std::size_t to) const
+    {
+        const PolyPoint& a = work_.pool[loop[from]];
+        const PolyPoint& b = work_.pool[loop[to]];
+        for (std::size_t j = (from + 1) % count; j != to; j = (j + 1) % count) {
+            if (!PointNearSegment(work_.pool[loop[j]], a, b, kPolyTolerance)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Removes, in the order of the loop (count vertices without the repeated end, treated
+    // cyclically), each vertex whose removal leaves a chord between its kept neighbours that
+    // passes within the tolerance of it and of every vertex removed before between them: a
+    // finely sampled arc loses only what lies within the tolerance of what stays, never a run
+    // of small steps that each looked straight.  Gives the number of vertices kept, which are
+    // moved to the front of the loop in their order.
+    std::size_t Straighten(int32_t* loop, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            kept_[i] = 1;
+        }
+        std::size_t remaining = count;
+        std::size_t previous = count - 1;  // the last kept position before the one examined
+        std::size_t first = count;         // the first position examined and kept
+        for (std::size_t i = 0; i < count && remaining >= 3; ++i) {
+            const std::size_t next = i + 1 < count ? i + 1 : first;
+            if (ChordCovers(loop, count, previous, next)) {
+                kept_[i] = 0;
+                --remaining;
+                continue;
+            }
+            previous = i;
+            first = std::min(first, i);
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (kept_[i] != 0) {
+                loop[kept++] = loop[i];
+            }
+        }
+        return kept;
     }
 
     // The signed area of the closed loop of pool vertices.
@@ -1012,6 +1045,7 @@ private:
     PolyArray<Loop> slots_;
     PolyArray<int32_t> loops_;
     PolyArray<PolyPoint> corners_;
+    PolyArray<uint8_t> kept_;
 };
 
 // A working copy of a contour with its own vertex array, running counterclockwise: reversed

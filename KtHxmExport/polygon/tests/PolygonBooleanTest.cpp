@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -111,26 +112,44 @@ TEST(PolygonBoolean, OverlappingSquaresGiveTheirCommonSquareInOrder)
     }
 }
 
-// Two rectangles with exact coordinates that overlap by 6.5 x 4.25, and a strip of 4 mm x 4 m
-// at survey coordinates, moved ever farther from the origin: the same overlap everywhere, in
-// every direction of the two contours, against the exact area.
-TEST(PolygonBoolean, FarFromTheOrigin)
+// A circle of n vertices, counterclockwise, closed.
+Points Circle(int n, PolyPoint center, double radius)
+{
+    Points points;
+    for (int i = 0; i < n; ++i) {
+        const double angle = 2 * std::numbers::pi * i / n;
+        points.push_back({center.x + radius * std::cos(angle), center.y + radius * std::sin(angle)});
+    }
+    return Closed(points);
+}
+
+// Pairs against the exact area of their intersection, in every direction of the two contours:
+// one contour whose area lies within the tolerance along both boundaries of the exact one.
+//  - Two rectangles with exact coordinates that overlap by 6.5 x 4.25, and a strip of 4 mm x 4 m
+//    at survey coordinates, moved ever farther from the origin: the same overlap everywhere.
+//  - Two circles of 5 mm with 10,000 vertices (3.1e-6 apart) that overlap by 0.5 mm: the arcs
+//    are straightened only where the boundary stays within the tolerance.
+TEST(PolygonBoolean, AgainstTheExactArea)
 {
     struct Case {
-        double offset;
+        std::string name;
         Points a;
         Points b;
     };
     std::vector<Case> cases;
     for (const double offset : {0.0, 1e3, 1e6, 5.8e6, 1e8, 3e8, 4e8, 5e8, 1e9, -1e9}) {
         const double o = offset;
-        cases.push_back({o, Square(o, o, o + 20, o + 10), Square(o + 13.5, o + 5.75, o + 30, o + 20)});
+        cases.push_back({"rectangles at " + std::to_string(o), Square(o, o, o + 20, o + 10),
+                         Square(o + 13.5, o + 5.75, o + 30, o + 20)});
     }
     for (const double offset : {0.0, 1e8}) {
         const double x = 3.5e6 + offset;
         const double y = 5.8e6 + offset;
-        cases.push_back({x, Square(x, y, x + 2.004, y + 4), Square(x + 2, y - 1, x + 5, y + 3)});
+        cases.push_back({"strip at " + std::to_string(x), Square(x, y, x + 2.004, y + 4), Square(x + 2, y - 1, x + 5, y + 3)});
     }
+    cases.push_back({"arcs", Circle(10000, {0, 0}, 5e-3), Circle(10000, {9.5e-3, 0}, 5e-3)});
+    cases.push_back({"arcs at survey coordinates", Circle(10000, {3.5e6, 5.8e6}, 5e-3),
+                     Circle(10000, {3.5e6 + 9.5e-3, 5.8e6}, 5e-3)});
     for (const Case& c : cases) {
         const mpq_class exact = polytest::ExactIntersectionArea(c.a, c.b);
         ASSERT_GT(exact, 0);
@@ -139,10 +158,11 @@ TEST(PolygonBoolean, FarFromTheOrigin)
             Contour a((directions & 1) != 0 ? Reversed(c.a) : c.a);
             Contour b((directions & 2) != 0 ? Reversed(c.b) : c.b);
             const polytest::Intersection result = Intersect(a.Record(), b.Get());
-            EXPECT_EQ(a.Get().orientation, (directions & 1) != 0 ? 0 : 1) << "offset " << c.offset;
-            ASSERT_EQ(result.contours.size(), 1u) << "offset " << c.offset << ", directions " << directions;
+            EXPECT_EQ(a.Get().orientation, (directions & 1) != 0 ? 0 : 1) << c.name;
+            ASSERT_EQ(result.contours.size(), 1u) << c.name << ", directions " << directions;
             const mpq_class area = polytest::ExactArea(result.contours[0]);
-            EXPECT_LE(mpq_class(abs(area - exact)).get_d(), band) << "offset " << c.offset << ": " << area.get_d() << " for " << exact.get_d();
+            EXPECT_LE(mpq_class(abs(area - exact)).get_d(), band)
+                << c.name << ", directions " << directions << ": " << area.get_d() << " for " << exact.get_d();
         }
     }
 }

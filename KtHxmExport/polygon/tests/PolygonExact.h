@@ -13,6 +13,7 @@
 #include <gmpxx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace polytest {
@@ -20,7 +21,18 @@ namespace polytest {
 struct ExactPoint {
     mpq_class x;
     mpq_class y;
+    // The double the vertex was made from (vertices of a ring only): for the box tests that
+    // pass over pieces of boundary far apart before any rational arithmetic.
+    double fx = 0.0;
+    double fy = 0.0;
 };
+
+// Whether the rational whose nearest double is v lies certainly below lo or above hi.
+inline bool Beyond(double v, double lo, double hi)
+{
+    const double margin = 1e-12 * std::fabs(v) + 1e-300;
+    return v + margin < lo || v - margin > hi;
+}
 
 using ExactRing = std::vector<ExactPoint>;
 
@@ -45,7 +57,7 @@ inline ExactRing ExactCounterclockwise(const Points& closed)
 {
     ExactRing ring;
     for (std::size_t i = 0; i + 1 < closed.size(); ++i) {
-        ExactPoint p{mpq_class(closed[i].x), mpq_class(closed[i].y)};
+        ExactPoint p{mpq_class(closed[i].x), mpq_class(closed[i].y), closed[i].x, closed[i].y};
         if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y) {
             ring.push_back(std::move(p));
         }
@@ -80,9 +92,13 @@ inline bool OnSegment(const ExactPoint& p, const ExactPoint& a, const ExactPoint
 inline Place Locate(const ExactRing& ring, const ExactPoint& p)
 {
     bool inside = false;
+    const double py = p.y.get_d();
     for (std::size_t i = 0; i < ring.size(); ++i) {
         const ExactPoint& a = ring[i];
         const ExactPoint& b = ring[(i + 1) % ring.size()];
+        if (Beyond(py, std::min(a.fy, b.fy), std::max(a.fy, b.fy))) {
+            continue;  // neither on the edge nor level with it
+        }
         if (OnSegment(p, a, b)) {
             return Place::OnBoundary;
         }
@@ -127,6 +143,10 @@ inline mpq_class BoundaryIntegral(const ExactRing& ring, const ExactRing& other,
         for (std::size_t j = 0; j < other.size(); ++j) {
             const ExactPoint& q0 = other[j];
             const ExactPoint& q1 = other[(j + 1) % other.size()];
+            if (std::max(q0.fx, q1.fx) < std::min(p0.fx, p1.fx) || std::min(q0.fx, q1.fx) > std::max(p0.fx, p1.fx) ||
+                std::max(q0.fy, q1.fy) < std::min(p0.fy, p1.fy) || std::min(q0.fy, q1.fy) > std::max(p0.fy, p1.fy)) {
+                continue;  // boxes apart: no crossing, no shared piece
+            }
             const ExactPoint e{q1.x - q0.x, q1.y - q0.y};
             const mpq_class denominator = d.x * e.y - d.y * e.x;
             const ExactPoint w{q0.x - p0.x, q0.y - p0.y};
