@@ -131,10 +131,10 @@ void GeosIntersectionRegular(benchmark::State& state) { Geos(state, RegularPairs
 void PolygonBooleanCombs(benchmark::State& state) { Boolean(state, CombPairs(static_cast<int>(state.range(0)))); }
 void GeosIntersectionCombs(benchmark::State& state) { Geos(state, CombPairs(static_cast<int>(state.range(0)))); }
 
-BENCHMARK(PolygonBooleanStars)->RangeMultiplier(4)->Range(8, 2048);
-BENCHMARK(GeosIntersectionStars)->RangeMultiplier(4)->Range(8, 2048);
-BENCHMARK(PolygonBooleanRegular)->RangeMultiplier(4)->Range(8, 2048);
-BENCHMARK(GeosIntersectionRegular)->RangeMultiplier(4)->Range(8, 2048);
+BENCHMARK(PolygonBooleanStars)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048);
+BENCHMARK(GeosIntersectionStars)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048);
+BENCHMARK(PolygonBooleanRegular)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048);
+BENCHMARK(GeosIntersectionRegular)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048);
 BENCHMARK(PolygonBooleanCombs)->Arg(40)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 BENCHMARK(GeosIntersectionCombs)->Arg(40)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 

@@ -44,6 +44,7 @@ private:
 // The two edge lists and the vertex pool of one operation.
 struct EdgeLists {
     PolyWork work{};
+    PolyVertexIndex index;
     PolyEdge* a = nullptr;
     PolyEdge* b = nullptr;
 
@@ -207,6 +208,146 @@ bool InsideEdge(const PolyWork& work, int32_t vertex, const PolyEdge& edge)
     return PointNearSegment(v, start, end, kPolyTolerance);
 }
 
+// A uniform grid over the boxes of items 0 .. count-1 (edges, or vertices as boxes of no
+// size): each item lies in every cell that its box, widened, covers.  A query gives every item
+// whose widened box meets the query box (and some whose cells only do), each once.  The cells
+// are about as many as the items, fewer where long items would lie in many cells: all items
+// together lie in at most about eight times as many places as there are items.
+class BoxGrid {
+public:
+    template <typename BoxOf>
+    bool Build(std::size_t count, double widen, BoxOf boxOf)
+    {
+        count_ = count;
+        query_ = 0;
+        if (!stamps_.Allocate(count + 1)) {
+            return false;
+        }
+        PolyBox all{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                    std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+        for (std::size_t i = 0; i < count; ++i) {
+            const PolyBox b = Widened(boxOf(i), widen);
+            all = {std::min(all.minX, b.minX), std::max(all.maxX, b.maxX), std::min(all.minY, b.minY),
+                   std::max(all.maxY, b.maxY)};
+        }
+        auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+        std::size_t members = 0;
+        for (side = std::max<std::size_t>(side, 1);; side = std::max<std::size_t>(side / 2, 1)) {
+            SetCells(all, side);
+            members = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                members += Cells(Widened(boxOf(i), widen)).Size();
+            }
+            if (members <= 8 * count + 64 || side == 1) {
+                break;
+            }
+        }
+        if (!offsets_.Allocate(cellsX_ * cellsY_ + 1) || !members_.Allocate(members + 1)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const Range r = Cells(Widened(boxOf(i), widen));
+            for (std::size_t y = r.y0; y <= r.y1; ++y) {
+                for (std::size_t x = r.x0; x <= r.x1; ++x) {
+                    ++offsets_[y * cellsX_ + x + 1];
+                }
+            }
+        }
+        const std::size_t cells = cellsX_ * cellsY_;
+        for (std::size_t c = 0; c < cells; ++c) {
+            offsets_[c + 1] += offsets_[c];
+        }
+        // Each cell's offset serves as its cursor while it fills, and then is the next cell's.
+        for (std::size_t i = 0; i < count; ++i) {
+            const Range r = Cells(Widened(boxOf(i), widen));
+            for (std::size_t y = r.y0; y <= r.y1; ++y) {
+                for (std::size_t x = r.x0; x <= r.x1; ++x) {
+                    members_[offsets_[y * cellsX_ + x]++] = static_cast<int32_t>(i);
+                }
+            }
+        }
+        for (std::size_t c = cells; c > 0; --c) {
+            offsets_[c] = offsets_[c - 1];
+        }
+        offsets_[0] = 0;
+        return true;
+    }
+
+    // The items met by the box, into found in ascending order; false when out of memory.
+    bool Query(const PolyBox& box, PolyVector<int32_t>* found)
+    {
+        found->Clear();
+        if (count_ == 0) {
+            return true;
+        }
+        ++query_;
+        const Range r = Cells(box);
+        for (std::size_t y = r.y0; y <= r.y1; ++y) {
+            for (std::size_t x = r.x0; x <= r.x1; ++x) {
+                const std::size_t cell = y * cellsX_ + x;
+                for (std::size_t k = offsets_[cell]; k < offsets_[cell + 1]; ++k) {
+                    const int32_t item = members_[k];
+                    if (stamps_[static_cast<std::size_t>(item)] != query_) {
+                        stamps_[static_cast<std::size_t>(item)] = query_;
+                        if (!found->Push(item)) {
+                            return false;
+                        }
+                    }
+                }
+            }
+        }
+        std::sort(found->begin(), found->end());
+        return true;
+    }
+
+private:
+    struct Range {
+        std::size_t x0, x1, y0, y1;
+        std::size_t Size() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+    };
+
+    static PolyBox Widened(const PolyBox& b, double widen)
+    {
+        return {b.minX - widen, b.maxX + widen, b.minY - widen, b.maxY + widen};
+    }
+
+    void SetCells(const PolyBox& all, std::size_t side)
+    {
+        origin_ = all;
+        cellsX_ = all.maxX > all.minX ? side : 1;
+        cellsY_ = all.maxY > all.minY ? side : 1;
+        scaleX_ = all.maxX > all.minX ? static_cast<double>(cellsX_) / (all.maxX - all.minX) : 0.0;
+        scaleY_ = all.maxY > all.minY ? static_cast<double>(cellsY_) / (all.maxY - all.minY) : 0.0;
+    }
+
+    // The cell of a coordinate: monotone, so that boxes that meet have cell ranges that meet.
+    static std::size_t CellOf(double value, double origin, double scale, std::size_t cells)
+    {
+        const double at = (value - origin) * scale;
+        if (!(at > 0.0)) {
+            return 0;
+        }
+        return at >= static_cast<double>(cells - 1) ? cells - 1 : static_cast<std::size_t>(at);
+    }
+
+    Range Cells(const PolyBox& b) const
+    {
+        return {CellOf(b.minX, origin_.minX, scaleX_, cellsX_), CellOf(b.maxX, origin_.minX, scaleX_, cellsX_),
+                CellOf(b.minY, origin_.minY, scaleY_, cellsY_), CellOf(b.maxY, origin_.minY, scaleY_, cellsY_)};
+    }
+
+    std::size_t count_ = 0;
+    std::size_t cellsX_ = 1;
+    std::size_t cellsY_ = 1;
+    PolyBox origin_{};
+    double scaleX_ = 0.0;
+    double scaleY_ = 0.0;
+    PolyArray<std::size_t> offsets_;
+    PolyArray<int32_t> members_;
+    PolyArray<uint32_t> stamps_;
+    uint32_t query_ = 0;
+};
+
 // A place where an edge is to be cut: the edge by its number, the pool vertex, and where the
 // vertex lies along the edge.
 struct Cut {
@@ -225,7 +366,7 @@ struct Cut {
 // a few rounds the edges are taken as they are.
 class Splitter {
 public:
-    explicit Splitter(PolyWork* work) : work_(work) {}
+    Splitter(PolyWork* work, PolyVertexIndex* index) : work_(work), index_(index) {}
 
     bool Run(PolyEdge* listA, PolyEdge* listB)
     {
@@ -307,7 +448,7 @@ private:
                 return end;
             }
         }
-        return FindOrAddVertex(work_, x);
+        return FindOrAddVertex(work_, x, index_);
     }
 
     // The crossings of each edge of the first list with each edge of the second.  A crossing at
@@ -318,8 +459,16 @@ private:
     bool CrossingCuts(std::size_t countA, bool touches)
     {
         const std::size_t count = edges_.Size();
+        const auto boxOfB = [this, countA](std::size_t j) { return edges_[countA + j]->box; };
+        if (!grid_.Build(count - countA, kPolyTolerance, boxOfB)) {
+            return false;
+        }
         for (std::size_t i = 0; i < countA; ++i) {
-            for (std::size_t j = countA; j < count; ++j) {
+            if (!grid_.Query(edges_[i]->box, &found_)) {
+                return false;
+            }
+            for (const int32_t k : found_) {
+                const std::size_t j = countA + static_cast<std::size_t>(k);
                 const PolyEdge& p = *edges_[i];
                 const PolyEdge& q = *edges_[j];
                 if ((fresh_[i] == 0 && fresh_[j] == 0) || !BoxesOverlap(q.box, p.box, kPolyTolerance)) {
@@ -344,38 +493,27 @@ private:
     }
 
     // Every pool vertex within the tolerance of an edge, inside it: for a fresh edge among all
-    // vertices (in the order of their x), for the others among the vertices made since the last
-    // round.
+    // vertices, for the others among the vertices made since the last round.
     bool VertexCuts()
     {
-        const auto count = static_cast<std::size_t>(work_->poolCount);
-        PolyArray<int32_t> byX;
-        if (!byX.Allocate(count + 1)) {
+        const PolyPoint* const pool = work_->pool;
+        const auto boxOfVertex = [pool](std::size_t v) { return PolyBox{pool[v].x, pool[v].x, pool[v].y, pool[v].y}; };
+        if (!grid_.Build(static_cast<std::size_t>(work_->poolCount), 0.0, boxOfVertex)) {
             return false;
         }
-        for (std::size_t v = 0; v < count; ++v) {
-            byX[v] = static_cast<int32_t>(v);
-        }
-        const PolyPoint* const pool = work_->pool;
-        std::sort(byX.Get(), byX.Get() + count, [pool](int32_t a, int32_t b) {
-            return pool[a].x != pool[b].x ? pool[a].x < pool[b].x : a < b;
-        });
         for (std::size_t i = 0; i < edges_.Size(); ++i) {
             const PolyEdge& e = *edges_[i];
-            if (fresh_[i] == 0) {
-                for (int32_t v = checkedVertices_; v < work_->poolCount; ++v) {
-                    if (InsideEdge(*work_, v, e) && !AddCut(i, v)) {
-                        return false;
-                    }
-                }
+            const int32_t first = fresh_[i] != 0 ? 0 : checkedVertices_;
+            if (first == work_->poolCount) {
                 continue;
             }
-            const double low = e.box.minX - kPolyTolerance;
-            const double high = e.box.maxX + kPolyTolerance;
-            const int32_t* v = std::lower_bound(byX.Get(), byX.Get() + count, low,
-                                                [pool](int32_t a, double x) { return pool[a].x < x; });
-            for (; v != byX.Get() + count && pool[*v].x <= high; ++v) {
-                if (InsideEdge(*work_, *v, e) && !AddCut(i, *v)) {
+            const PolyBox near{e.box.minX - kPolyTolerance, e.box.maxX + kPolyTolerance,
+                               e.box.minY - kPolyTolerance, e.box.maxY + kPolyTolerance};
+            if (!grid_.Query(near, &found_)) {
+                return false;
+            }
+            for (const int32_t v : found_) {
+                if (v >= first && InsideEdge(*work_, v, e) && !AddCut(i, v)) {
                     return false;
                 }
             }
@@ -415,6 +553,9 @@ private:
     }
 
     PolyWork* work_;
+    PolyVertexIndex* index_;
+    BoxGrid grid_;
+    PolyVector<int32_t> found_;
     PolyVector<PolyEdge*> edges_;
     PolyVector<uint8_t> fresh_;
     PolyVector<Cut> cuts_;
@@ -712,31 +853,53 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB)
 }
 
 // An edge that runs along an edge of the other list: against it, both go (the interiors lie on
-// either side); with it, one copy stays.
-void ResolveSharedEdges(PolyEdge** listA, PolyEdge** listB)
+// either side); with it, one copy stays.  Each edge of A's list, in order, takes the first
+// remaining edge of B's list between the same two vertices (either way), as long as B's list
+// has edges: B's edges are looked up by their two vertices, and within one pair of vertices
+// they are taken in list order.
+bool ResolveSharedEdges(PolyEdge** listA, PolyEdge** listB)
 {
-    PolyEdge* previousA = nullptr;
-    PolyEdge* a = *listA;
-    while (a != nullptr && *listB != nullptr) {
-        PolyEdge* previousB = nullptr;
-        PolyEdge* b = *listB;
-        bool opposite = false;
-        for (; b != nullptr; previousB = b, b = b->next) {
-            opposite = b->start == a->end && b->end == a->start;
-            if (opposite || (b->start == a->start && b->end == a->end)) {
-                break;
-            }
+    PolyVector<EdgeKey> keysB;
+    if (!SortedKeys(*listB, &keysB)) {
+        return false;
+    }
+    std::size_t countA = 0;
+    for (const PolyEdge* a = *listA; a != nullptr; a = a->next) {
+        ++countA;
+    }
+    PolyArray<uint8_t> removeA;
+    PolyArray<uint8_t> removeB;
+    PolyArray<uint32_t> taken;  // per first key of a pair of vertices: its edges taken so far
+    if (!removeA.Allocate(countA + 1) || !removeB.Allocate(keysB.Size() + 1) || !taken.Allocate(keysB.Size() + 1)) {
+        return false;
+    }
+    std::size_t remainingB = keysB.Size();
+    const EdgeKey* const begin = keysB.begin();
+    const EdgeKey* const end = begin + keysB.Size();
+    std::size_t place = 0;
+    for (const PolyEdge* a = *listA; a != nullptr && remainingB > 0; a = a->next, ++place) {
+        const EdgeKey key = EdgeKey::Of(*a, 0);
+        const EdgeKey* const first = std::lower_bound(begin, end, key);
+        if (first == end || !first->SameVertices(key)) {
+            continue;
         }
-        if (b != nullptr) {
-            RemoveEdge(listB, previousB, &b);
+        uint32_t& used = taken[static_cast<std::size_t>(first - begin)];
+        const EdgeKey* const b = first + used;
+        if (b == end || !b->SameVertices(key)) {
+            continue;
         }
+        ++used;
+        removeB[b->place] = 1;
+        --remainingB;
+        // Against it: b runs from a's end to a's start.
+        const bool opposite = b->forward != key.forward || a->start == a->end;
         if (opposite) {
-            RemoveEdge(listA, previousA, &a);
-        } else {
-            previousA = a;
-            a = a->next;
+            removeA[place] = 1;
         }
     }
+    RemoveFlagged(listA, removeA);
+    RemoveFlagged(listB, removeB);
+    return true;
 }
 
 // The counterclockwise turn at v from the way on to w to the way back to u, in (0, 2pi]: the
@@ -1102,25 +1265,27 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
     }
 
     EdgeLists lists;
-    if (BuildEdgeList(&a, &lists.work) == 0) {
+    if (BuildEdgeList(&a, &lists.work, &lists.index) == 0) {
         return 0;
     }
     lists.a = lists.work.head;
-    if (BuildEdgeList(&b, &lists.work) == 0) {
+    if (BuildEdgeList(&b, &lists.work, &lists.index) == 0) {
         return 0;
     }
     lists.b = lists.work.head;
     lists.work.head = nullptr;
     lists.work.tail = nullptr;
 
-    Splitter splitter(&lists.work);
+    Splitter splitter(&lists.work, &lists.index);
     if (!splitter.Run(lists.a, lists.b)) {
         return 0;
     }
     if (!KeepEdgesInside(lists.work, &lists.a, &lists.b)) {
         return 0;
     }
-    ResolveSharedEdges(&lists.a, &lists.b);
+    if (!ResolveSharedEdges(&lists.a, &lists.b)) {
+        return 0;
+    }
     if (lists.a == nullptr && lists.b == nullptr) {
         return 1;
     }

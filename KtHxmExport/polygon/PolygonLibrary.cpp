@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -331,18 +332,166 @@ bool PointNearSegment(const PolyPoint& point, const PolyPoint& a, const PolyPoin
     return tolerance > std::sqrt(dx * dx + dy * dy);
 }
 
-int32_t FindOrAddVertex(PolyWork* work, const PolyPoint& point)
+int32_t AddVertex(PolyWork* work, const PolyPoint& point)
 {
-    for (int32_t i = 0; i < work->poolCount; ++i) {
-        if (SamePoint(work->pool[i], point)) {
-            return i;
-        }
-    }
     if (work->poolCount >= work->poolCapacity && !GrowPool(work)) {
         return -1;
     }
     work->pool[work->poolCount] = point;
     return work->poolCount++;
+}
+
+int32_t FindOrAddVertex(PolyWork* work, const PolyPoint& point, PolyVertexIndex* index)
+{
+    if (index != nullptr) {
+        return index->FindOrAdd(work, point);
+    }
+    for (int32_t i = 0; i < work->poolCount; ++i) {
+        if (SamePoint(work->pool[i], point)) {
+            return i;
+        }
+    }
+    return AddVertex(work, point);
+}
+
+namespace {
+
+// Beyond this magnitude two coordinates within the tolerance are equal (their spacing,
+// 2^-19, is larger than the tolerance), and the cell is the coordinate's bit pattern.
+constexpr double kCellLimit = 0x1p33;
+// Cells are twice the tolerance wide: coordinates less than the tolerance apart, scaled and
+// rounded (below kCellLimit the scaled values are below 2^52, rounded by at most 1/4), lie in
+// the same or neighbouring cells.
+constexpr double kCellScale = 0.5 / kPolyTolerance;
+
+int64_t CellOf(double coordinate)
+{
+    if (std::fabs(coordinate) < kCellLimit) {
+        return static_cast<int64_t>(std::floor(coordinate * kCellScale));
+    }
+    int64_t bits = 0;
+    std::memcpy(&bits, &coordinate, sizeof bits);
+    return bits ^ static_cast<int64_t>(0x5bd1e9955bd1e995);
+}
+
+std::size_t BucketOf(int64_t cellX, int64_t cellY, std::size_t buckets)
+{
+    uint64_t h = static_cast<uint64_t>(cellX) * 0x9e3779b97f4a7c15ull;
+    h ^= static_cast<uint64_t>(cellY) + 0x7f4a7c159e3779b9ull + (h << 6) + (h >> 2);
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h) & (buckets - 1);
+}
+
+} // namespace
+
+PolyVertexIndex::~PolyVertexIndex()
+{
+    Reset();
+}
+
+void PolyVertexIndex::Reset()
+{
+    PolyFree(&heads_);
+    PolyFree(&next_);
+    buckets_ = 0;
+    nextCapacity_ = 0;
+    indexed_ = 0;
+}
+
+void PolyVertexIndex::Link(const PolyWork& work, int32_t vertex)
+{
+    const PolyPoint& p = work.pool[vertex];
+    const std::size_t bucket = BucketOf(CellOf(p.x), CellOf(p.y), buckets_);
+    next_[vertex] = heads_[bucket];
+    heads_[bucket] = vertex;
+}
+
+bool PolyVertexIndex::Rehash(const PolyWork& work, std::size_t buckets)
+{
+    auto* heads = static_cast<int32_t*>(PolyCalloc(sizeof(int32_t), buckets));
+    if (heads == nullptr) {
+        return false;
+    }
+    PolyFree(&heads_);
+    heads_ = heads;
+    buckets_ = buckets;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        heads_[b] = -1;
+    }
+    for (int32_t v = 0; v < indexed_; ++v) {
+        Link(work, v);
+    }
+    return true;
+}
+
+// Links the pool vertices added since the last lookup; starts afresh when the pool was freed.
+bool PolyVertexIndex::CatchUp(const PolyWork& work)
+{
+    if (work.poolCount < indexed_) {
+        Reset();
+    }
+    const auto wanted = static_cast<std::size_t>(work.poolCount) + 1;
+    if (wanted > nextCapacity_) {
+        const std::size_t capacity = std::max<std::size_t>(2 * nextCapacity_, std::max<std::size_t>(wanted, 64));
+        void* grown = PolyRealloc(next_, capacity * sizeof(int32_t));
+        if (grown == nullptr) {
+            return false;
+        }
+        next_ = static_cast<int32_t*>(grown);
+        nextCapacity_ = capacity;
+    }
+    // At most one vertex per two buckets.
+    if (2 * wanted > buckets_) {
+        std::size_t buckets = std::max<std::size_t>(buckets_, 64);
+        while (buckets < 4 * wanted) {
+            buckets *= 2;
+        }
+        if (!Rehash(work, buckets)) {
+            return false;
+        }
+    }
+    for (; indexed_ < work.poolCount; ++indexed_) {
+        Link(work, indexed_);
+    }
+    return true;
+}
+
+// The smallest index of a pool vertex that is SamePoint with the point, or -1.
+int32_t PolyVertexIndex::Find(const PolyWork& work, const PolyPoint& point) const
+{
+    const int64_t cellX = CellOf(point.x);
+    const int64_t cellY = CellOf(point.y);
+    int32_t found = -1;
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+        for (int64_t dy = -1; dy <= 1; ++dy) {
+            const std::size_t bucket = BucketOf(cellX + dx, cellY + dy, buckets_);
+            for (int32_t v = heads_[bucket]; v >= 0; v = next_[v]) {
+                if ((found < 0 || v < found) && SamePoint(work.pool[v], point)) {
+                    found = v;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+int32_t PolyVertexIndex::FindOrAdd(PolyWork* work, const PolyPoint& point)
+{
+    if (!CatchUp(*work)) {
+        return -1;
+    }
+    const int32_t found = Find(*work, point);
+    if (found >= 0) {
+        return found;
+    }
+    const int32_t added = AddVertex(work, point);
+    if (added < 0) {
+        Reset();
+        return -1;
+    }
+    return added;
 }
 
 int AppendEdge(PolyWork* work, int32_t start, int32_t end)
@@ -379,13 +528,13 @@ int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge)
     return 1;
 }
 
-int BuildEdgeList(const PolyContour* contour, PolyWork* work)
+int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* index)
 {
     work->head = nullptr;
     work->tail = nullptr;
     int32_t previous = -1;
     for (int32_t i = 0; i < contour->count; ++i) {
-        const int32_t vertex = FindOrAddVertex(work, contour->vertices[i]);
+        const int32_t vertex = FindOrAddVertex(work, contour->vertices[i], index);
         const bool added = vertex >= 0 && (previous < 0 || AppendEdge(work, previous, vertex) != 0);
         if (!added) {
             FreeEdgeList(&work->head);

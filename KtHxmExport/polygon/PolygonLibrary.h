@@ -95,15 +95,47 @@ int ClassifySegmentIntersection(const PolyPoint& p1, const PolyPoint& p2, const 
 bool PointNearSegment(const PolyPoint& point, const PolyPoint& a, const PolyPoint& b,
                       double tolerance);
 
+// An index of the vertex pool of one work for FindOrAddVertex: the pool vertices by the cell of
+// a grid of twice the tolerance that they lie in (a point can be SamePoint only with vertices
+// of its own and the eight cells around), hashed.  It follows the pool as it grows (vertices
+// added without it are taken in at the next lookup) and gives the same answers as the linear
+// search.  Its memory comes from PolyCalloc and is freed with the index.
+class PolyVertexIndex {
+public:
+    PolyVertexIndex() = default;
+    PolyVertexIndex(const PolyVertexIndex&) = delete;
+    PolyVertexIndex& operator=(const PolyVertexIndex&) = delete;
+    ~PolyVertexIndex();
+
+    // As FindOrAddVertex; -1 also when the index cannot grow.
+    int32_t FindOrAdd(PolyWork* work, const PolyPoint& point);
+
+private:
+    bool CatchUp(const PolyWork& work);
+    bool Rehash(const PolyWork& work, std::size_t buckets);
+    void Link(const PolyWork& work, int32_t vertex);
+    int32_t Find(const PolyWork& work, const PolyPoint& point) const;
+    void Reset();
+
+    int32_t* heads_ = nullptr;  // per bucket: the last vertex linked into it, or -1
+    int32_t* next_ = nullptr;   // per vertex: the vertex linked before it into its bucket, or -1
+    std::size_t buckets_ = 0;   // a power of two
+    std::size_t nextCapacity_ = 0;
+    int32_t indexed_ = 0;       // pool vertices 0 .. indexed_-1 are linked
+};
+
 // The vertex pool: index of the first pool vertex that is SamePoint with the point, else the
-// index of the appended point; -1 when the pool cannot grow (its array is then freed).
-int32_t FindOrAddVertex(PolyWork* work, const PolyPoint& point);
+// index of the appended point; -1 when the pool cannot grow (its array is then freed).  With
+// an index the lookup goes through it, with the same answer.
+int32_t FindOrAddVertex(PolyWork* work, const PolyPoint& point, PolyVertexIndex* index = nullptr);
+// Appends the point to the pool without looking for it: its index, or -1 as above.
+int32_t AddVertex(PolyWork* work, const PolyPoint& point);
 
 // Edge lists.  The functions returning int give 1 on success and 0 when out of memory.
 int AppendEdge(PolyWork* work, int32_t start, int32_t end);
 int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge);
 // Sets the work's list empty and builds count-1 edges of the contour (at least one vertex).
-int BuildEdgeList(const PolyContour* contour, PolyWork* work);
+int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* index = nullptr);
 // Unlinks and frees *current (previous is its predecessor or null at the head) and advances
 // *current to its successor.
 void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current);
