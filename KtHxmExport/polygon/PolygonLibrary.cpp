@@ -356,13 +356,14 @@ int32_t FindOrAddVertex(PolyWork* work, const PolyPoint& point, PolyVertexIndex*
 
 namespace {
 
-// Beyond this magnitude two coordinates within the tolerance are equal (their spacing,
-// 2^-19, is larger than the tolerance), and the cell is the coordinate's bit pattern.
-constexpr double kCellLimit = 0x1p33;
-// Cells are twice the tolerance wide: coordinates less than the tolerance apart, scaled and
-// rounded (below kCellLimit the scaled values are below 2^52, rounded by at most 1/4), lie in
-// the same or neighbouring cells.
+// Cells are twice the tolerance wide.  Below kCellLimit the scaled coordinates lie below 2^52
+// and are rounded by at most 1/4, so that coordinates less than the tolerance apart lie in the
+// same or neighbouring cells.  From 2^33 on two coordinates within the tolerance are equal
+// (their spacing, 2^-19, is larger than the tolerance): beyond kCellLimit the cell is the
+// coordinate's bit pattern, and no coordinate below it is within the tolerance of one beyond.
 constexpr double kCellScale = 0.5 / kPolyTolerance;
+constexpr double kCellLimit = 0x1p52 / kCellScale;
+static_assert(kCellLimit > 0x1p33);
 
 int64_t CellOf(double coordinate)
 {

@@ -1,5 +1,6 @@
 #include "KtHxmExport/polygon/PolygonLibrary.h"
 #include "KtHxmExport/polygon/PolygonTestHook.h"
+#include "KtHxmExport/polygon/tests/PolygonShapes.h"
 #include "KtHxmExport/polygon/tests/PolygonTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,31 @@ TEST(PolygonLibrary, PoolSharesPointsWithinTheTolerance)
     }
     EXPECT_EQ(w.work.poolCapacity, 200);
     EXPECT_EQ(w.work.pool[1].x, 1e-6);
+}
+
+// The indexed lookup finds the same first vertex as the linear search: points in clusters
+// smaller and larger than the tolerance, on the edges of the index's cells, near and far from
+// the origin (from 2^33 on the spacing of doubles exceeds the tolerance; 2^52 / 5e5 is where the
+// index stops scaling coordinates).
+TEST(PolygonLibrary, IndexedPoolGivesTheLinearAnswers)
+{
+    polytest::Random random(58);
+    for (const double place : {0.0, -3.5e6, 5.8e6, 1e9, 0x1p33, -0x1p52 / 5e5, -1e12}) {
+        for (const double spread : {1.5e-6, 4e-6, 1e-4}) {
+            Work linear;
+            Work indexed;
+            PolyVertexIndex index;
+            for (int i = 0; i < 3000; ++i) {
+                // Multiples of the cell width (2e-6) and of the tolerance now and then.
+                const double snap = random.Chance(0.3) ? 1e-6 * std::round(random.Uniform(-50, 50)) : 0.0;
+                const PolyPoint p{place + snap + random.Uniform(-spread, spread), place - snap + random.Uniform(-spread, spread)};
+                const int32_t expected = FindOrAddVertex(&linear.work, p);
+                ASSERT_EQ(FindOrAddVertex(&indexed.work, p, &index), expected)
+                    << "point " << i << " at " << place << ", spread " << spread;
+            }
+            EXPECT_EQ(linear.work.poolCount, indexed.work.poolCount);
+        }
+    }
 }
 
 TEST(PolygonLibrary, PoolThatCannotGrowIsFreed)
