@@ -27,7 +27,8 @@ namespace {
 constexpr double kBoxStart = 3.4028234663852886e38;
 // Line directions count as parallel at or below this determinant.
 constexpr double kParallel = 1e-12;
-// The pool grows by this many points.
+// The pool grows by this many points, or by half its capacity once that is more: growing by a
+// fixed step would copy the pool of many crossings over and over.
 constexpr int32_t kPoolGrowth = 100;
 
 std::atomic<long> g_failAt{0};
@@ -63,9 +64,10 @@ PolyEdge* NewEdge(const PolyWork& work, int32_t start, int32_t end)
 bool GrowPool(PolyWork* work)
 {
     const int32_t capacity = work->poolCapacity;
+    const int32_t growth = std::max(kPoolGrowth, capacity / 2);
     void* grown = nullptr;
-    if (capacity <= std::numeric_limits<int32_t>::max() - kPoolGrowth) {
-        const std::size_t points = static_cast<std::size_t>(capacity) + kPoolGrowth;
+    if (capacity <= std::numeric_limits<int32_t>::max() - growth) {
+        const std::size_t points = static_cast<std::size_t>(capacity) + static_cast<std::size_t>(growth);
         grown = PolyRealloc(work->pool, points * sizeof(PolyPoint));
     }
     if (grown == nullptr) {
@@ -75,7 +77,7 @@ bool GrowPool(PolyWork* work)
         return false;
     }
     work->pool = static_cast<PolyPoint*>(grown);
-    work->poolCapacity = capacity + kPoolGrowth;
+    work->poolCapacity = capacity + growth;
     return true;
 }
 

@@ -205,6 +205,11 @@ TEST(PolygonLibrary, PoolSharesPointsWithinTheTolerance)
     }
     EXPECT_EQ(w.work.poolCapacity, 200);
     EXPECT_EQ(w.work.pool[1].x, 1e-6);
+    // Beyond 200 points the pool grows by half its capacity.
+    for (int i = 101; i < 301; ++i) {
+        EXPECT_EQ(FindOrAddVertex(&w.work, {double(i), 5}), i);
+    }
+    EXPECT_EQ(w.work.poolCapacity, 450);
 }
 
 // The indexed lookup finds the same first vertex as the linear search: points in clusters
