@@ -31,57 +31,77 @@ VARIANT Text(const char* utf8) { VARIANT v = Make(VT_BSTR); v.bstrVal = BstrFrom
 VARIANT I8(int64_t value) { VARIANT v = Make(VT_I8); v.llVal = value; return v; }
 VARIANT UI8(uint64_t value) { VARIANT v = Make(VT_UI8); v.llVal = static_cast<LONGLONG>(value); return v; }
 
-} // namespace
+VARIANT Currency(int64_t tenThousandths) { VARIANT v = Make(VT_CY); v.cyVal.int64 = tenThousandths; return v; }
 
-TEST(Variant, NumberConversions)
+// The converted value as a text: integers and currencies (in ten-thousandths) in decimal,
+// doubles with 17 significant digits, texts as they stand.
+std::string Shown(const VARIANT& v)
 {
-    struct Case {
-        const char* name;
-        VARIANT source;
-        VARTYPE target;
-        HRESULT hr;
-        double value; // of the result, read as a number
-    } cases[] = {
-        {"I4 to I2", I4(-32768), VT_I2, S_OK, -32768},
-        {"I4 too large for I2", I4(40000), VT_I2, DISP_E_OVERFLOW, 0},
-        {"R8 half rounds to even", R8(2.5), VT_I4, S_OK, 2},
-        {"R8 half rounds to even (odd)", R8(3.5), VT_I4, S_OK, 4},
-        {"R8 too large for I4", R8(3e9), VT_I4, DISP_E_OVERFLOW, 0},
-        {"R8 too large for R4", R8(1e300), VT_R4, DISP_E_OVERFLOW, 0},
-        {"text to R8", Text(" 12.5 "), VT_R8, S_OK, 12.5},
-        {"text to I4", Text("-7"), VT_I4, S_OK, -7},
-        {"text that is no number", Text("12,5"), VT_R8, DISP_E_TYPEMISMATCH, 0},
-        {"empty text", Text(""), VT_I4, DISP_E_TYPEMISMATCH, 0},
-        {"BOOL true to I4", Bool(VARIANT_TRUE), VT_I4, S_OK, -1},
-        {"I4 to BOOL", I4(5), VT_BOOL, S_OK, -1},
-        {"empty to I4", Make(VT_EMPTY), VT_I4, S_OK, 0},
-        {"null to I4", Make(VT_NULL), VT_I4, DISP_E_TYPEMISMATCH, 0},
-        {"R4 to R8", R4(0.5f), VT_R8, S_OK, 0.5},
-        {"I4 to CY", I4(12), VT_CY, S_OK, 120000},
-    };
+    char buffer[64];
+    switch (v.vt) {
+    case VT_I2: return std::to_string(v.iVal);
+    case VT_BOOL: return std::to_string(v.boolVal);
+    case VT_I4: return std::to_string(v.lVal);
+    case VT_UI4: return std::to_string(v.ulVal);
+    case VT_I8: return std::to_string(v.llVal);
+    case VT_UI8: return std::to_string(static_cast<uint64_t>(v.llVal));
+    case VT_CY: return std::to_string(v.cyVal.int64);
+    case VT_R4: std::snprintf(buffer, sizeof buffer, "%.9g", v.fltVal); return buffer;
+    case VT_R8: std::snprintf(buffer, sizeof buffer, "%.17g", v.dblVal); return buffer;
+    case VT_BSTR: return Utf8FromBstr(v.bstrVal);
+    default: return "type " + std::to_string(v.vt);
+    }
+}
+
+struct Conversion {
+    std::string name;
+    VARIANT source;
+    VARTYPE target;
+    HRESULT hr;
+    std::string value;  // as Shown gives it, when hr is S_OK
+};
+
+void ExpectConversions(std::vector<Conversion>& cases)
+{
     for (auto& c : cases) {
         VARIANT out;
         VariantInit(&out);
         EXPECT_EQ(VariantChangeType(&out, &c.source, 0, c.target), c.hr) << c.name;
         if (c.hr == S_OK) {
             EXPECT_EQ(out.vt, c.target) << c.name;
-            double value = 0;
-            switch (out.vt) {
-            case VT_I2: value = out.iVal; break;
-            case VT_I4: value = out.lVal; break;
-            case VT_R4: value = out.fltVal; break;
-            case VT_R8: value = out.dblVal; break;
-            case VT_BOOL: value = out.boolVal; break;
-            case VT_CY: value = static_cast<double>(out.cyVal.int64); break;
-            default: ADD_FAILURE() << c.name;
-            }
-            EXPECT_EQ(value, c.value) << c.name;
+            EXPECT_EQ(Shown(out), c.value) << c.name;
         } else {
-            EXPECT_EQ(out.vt, VT_EMPTY) << c.name; // a failed conversion leaves the target alone
+            EXPECT_EQ(out.vt, VT_EMPTY) << c.name;
         }
         VariantClear(&out);
         VariantClear(&c.source);
     }
+}
+
+
+} // namespace
+
+TEST(Variant, NumberConversions)
+{
+    std::vector<Conversion> cases = {
+        {"I4 to I2", I4(-32768), VT_I2, S_OK, "-32768"},
+        {"I4 too large for I2", I4(40000), VT_I2, DISP_E_OVERFLOW, ""},
+        {"R8 half rounds to even", R8(2.5), VT_I4, S_OK, "2"},
+        {"R8 half rounds to even (odd)", R8(3.5), VT_I4, S_OK, "4"},
+        {"R8 too large for I4", R8(3e9), VT_I4, DISP_E_OVERFLOW, ""},
+        {"R8 too large for R4", R8(1e300), VT_R4, DISP_E_OVERFLOW, ""},
+        {"text to R8", Text(" 12.5 "), VT_R8, S_OK, "12.5"},
+        {"text to I4", Text("-7"), VT_I4, S_OK, "-7"},
+        {"text that is no number", Text("12,5"), VT_R8, DISP_E_TYPEMISMATCH, ""},
+        {"empty text", Text(""), VT_I4, DISP_E_TYPEMISMATCH, ""},
+        {"BOOL true to I4", Bool(VARIANT_TRUE), VT_I4, S_OK, "-1"},
+        {"I4 to BOOL", I4(5), VT_BOOL, S_OK, "-1"},
+        {"empty to I4", Make(VT_EMPTY), VT_I4, S_OK, "0"},
+        {"null to I4", Make(VT_NULL), VT_I4, DISP_E_TYPEMISMATCH, ""},
+        {"R4 to R8", R4(0.5f), VT_R8, S_OK, "0.5"},
+        {"I4 to CY", I4(12), VT_CY, S_OK, "120000"},
+    };
+    ExpectConversions(cases);
 }
 
 TEST(Variant, ConversionToText)
@@ -179,45 +199,27 @@ TEST(Variant, SixtyFourBitIntegersConvertExactlyOrOverflow)
     constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     constexpr uint64_t kUMax = std::numeric_limits<uint64_t>::max();
-    struct Case {
-        const char* name;
-        VARIANT source;
-        VARTYPE target;
-        HRESULT hr;
-        uint64_t bits; // the result's 64 bits, for I8 and UI8
-    } cases[] = {
-        {"R8 2^63 to I8", R8(9223372036854775808.0), VT_I8, DISP_E_OVERFLOW, 0},
-        {"R8 -2^63 to I8", R8(-9223372036854775808.0), VT_I8, S_OK, static_cast<uint64_t>(kMin)},
-        {"R8 below 2^63 to I8", R8(9223372036854774784.0), VT_I8, S_OK, 9223372036854774784u},
-        {"text 2^63 to I8", Text("9223372036854775808"), VT_I8, DISP_E_OVERFLOW, 0},
-        {"text INT64_MAX to I8", Text("9223372036854775807"), VT_I8, S_OK, static_cast<uint64_t>(kMax)},
-        {"text below INT64_MIN to I8", Text("-9223372036854775809"), VT_I8, DISP_E_OVERFLOW, 0},
-        {"text INT64_MIN to I8", Text("-9223372036854775808"), VT_I8, S_OK, static_cast<uint64_t>(kMin)},
-        {"R8 2^63 to UI8", R8(9223372036854775808.0), VT_UI8, S_OK, 9223372036854775808u},
-        {"R8 1.8e19 to UI8", R8(1.8e19), VT_UI8, S_OK, 18000000000000000000u},
-        {"R8 2^64 to UI8", R8(18446744073709551616.0), VT_UI8, DISP_E_OVERFLOW, 0},
-        {"R8 -1 to UI8", R8(-1.0), VT_UI8, DISP_E_OVERFLOW, 0},
-        {"text UINT64_MAX to UI8", Text("18446744073709551615"), VT_UI8, S_OK, kUMax},
-        {"text 2^64 to UI8", Text("18446744073709551616"), VT_UI8, DISP_E_OVERFLOW, 0},
-        {"text -1 to UI8", Text("-1"), VT_UI8, DISP_E_OVERFLOW, 0},
-        {"UI8 UINT64_MAX to I8", UI8(kUMax), VT_I8, DISP_E_OVERFLOW, 0},
-        {"UI8 INT64_MAX to I8", UI8(static_cast<uint64_t>(kMax)), VT_I8, S_OK, static_cast<uint64_t>(kMax)},
-        {"I8 -1 to UI8", I8(-1), VT_UI8, DISP_E_OVERFLOW, 0},
-        {"UI8 UINT64_MAX kept", UI8(kUMax), VT_UI8, S_OK, kUMax},
+    std::vector<Conversion> cases = {
+        {"R8 2^63 to I8", R8(9223372036854775808.0), VT_I8, DISP_E_OVERFLOW, ""},
+        {"R8 -2^63 to I8", R8(-9223372036854775808.0), VT_I8, S_OK, std::to_string(kMin)},
+        {"R8 below 2^63 to I8", R8(9223372036854774784.0), VT_I8, S_OK, "9223372036854774784"},
+        {"text 2^63 to I8", Text("9223372036854775808"), VT_I8, DISP_E_OVERFLOW, ""},
+        {"text INT64_MAX to I8", Text("9223372036854775807"), VT_I8, S_OK, std::to_string(kMax)},
+        {"text below INT64_MIN to I8", Text("-9223372036854775809"), VT_I8, DISP_E_OVERFLOW, ""},
+        {"text INT64_MIN to I8", Text("-9223372036854775808"), VT_I8, S_OK, std::to_string(kMin)},
+        {"R8 2^63 to UI8", R8(9223372036854775808.0), VT_UI8, S_OK, "9223372036854775808"},
+        {"R8 1.8e19 to UI8", R8(1.8e19), VT_UI8, S_OK, "18000000000000000000"},
+        {"R8 2^64 to UI8", R8(18446744073709551616.0), VT_UI8, DISP_E_OVERFLOW, ""},
+        {"R8 -1 to UI8", R8(-1.0), VT_UI8, DISP_E_OVERFLOW, ""},
+        {"text UINT64_MAX to UI8", Text("18446744073709551615"), VT_UI8, S_OK, std::to_string(kUMax)},
+        {"text 2^64 to UI8", Text("18446744073709551616"), VT_UI8, DISP_E_OVERFLOW, ""},
+        {"text -1 to UI8", Text("-1"), VT_UI8, DISP_E_OVERFLOW, ""},
+        {"UI8 UINT64_MAX to I8", UI8(kUMax), VT_I8, DISP_E_OVERFLOW, ""},
+        {"UI8 INT64_MAX to I8", UI8(static_cast<uint64_t>(kMax)), VT_I8, S_OK, std::to_string(kMax)},
+        {"I8 -1 to UI8", I8(-1), VT_UI8, DISP_E_OVERFLOW, ""},
+        {"UI8 UINT64_MAX kept", UI8(kUMax), VT_UI8, S_OK, std::to_string(kUMax)},
     };
-    for (auto& c : cases) {
-        VARIANT out;
-        VariantInit(&out);
-        EXPECT_EQ(VariantChangeType(&out, &c.source, 0, c.target), c.hr) << c.name;
-        if (c.hr == S_OK) {
-            EXPECT_EQ(out.vt, c.target) << c.name;
-            EXPECT_EQ(static_cast<uint64_t>(out.llVal), c.bits) << c.name;
-        } else {
-            EXPECT_EQ(out.vt, VT_EMPTY) << c.name;
-        }
-        VariantClear(&out);
-        VariantClear(&c.source);
-    }
+    ExpectConversions(cases);
     // The largest UI8 reads as a double and as its text.
     VARIANT big = UI8(kUMax);
     VARIANT out;
@@ -301,55 +303,6 @@ TEST(Variant, NumbersInTextsIgnoreTheProcessLocale)
     VariantClear(&comma);
 }
 
-namespace {
-
-VARIANT Currency(int64_t tenThousandths) { VARIANT v = Make(VT_CY); v.cyVal.int64 = tenThousandths; return v; }
-
-// The converted value as a text: integers and currencies (in ten-thousandths) in decimal,
-// doubles with 17 significant digits, texts as they stand.
-std::string Shown(const VARIANT& v)
-{
-    char buffer[64];
-    switch (v.vt) {
-    case VT_I2: return std::to_string(v.iVal);
-    case VT_I4: return std::to_string(v.lVal);
-    case VT_UI4: return std::to_string(v.ulVal);
-    case VT_I8: return std::to_string(v.llVal);
-    case VT_UI8: return std::to_string(static_cast<uint64_t>(v.llVal));
-    case VT_CY: return std::to_string(v.cyVal.int64);
-    case VT_R4: std::snprintf(buffer, sizeof buffer, "%.9g", v.fltVal); return buffer;
-    case VT_R8: std::snprintf(buffer, sizeof buffer, "%.17g", v.dblVal); return buffer;
-    case VT_BSTR: return Utf8FromBstr(v.bstrVal);
-    default: return "type " + std::to_string(v.vt);
-    }
-}
-
-struct Conversion {
-    std::string name;
-    VARIANT source;
-    VARTYPE target;
-    HRESULT hr;
-    std::string value;  // as Shown gives it, when hr is S_OK
-};
-
-void ExpectConversions(std::vector<Conversion>& cases)
-{
-    for (auto& c : cases) {
-        VARIANT out;
-        VariantInit(&out);
-        EXPECT_EQ(VariantChangeType(&out, &c.source, 0, c.target), c.hr) << c.name;
-        if (c.hr == S_OK) {
-            EXPECT_EQ(out.vt, c.target) << c.name;
-            EXPECT_EQ(Shown(out), c.value) << c.name;
-        } else {
-            EXPECT_EQ(out.vt, VT_EMPTY) << c.name;
-        }
-        VariantClear(&out);
-        VariantClear(&c.source);
-    }
-}
-
-} // namespace
 
 TEST(Variant, WhiteSpaceBeforeASignKeepsTheSign)
 {
