@@ -566,22 +566,20 @@ private:
 
 // An edge by the two vertices it joins, either way, and its place in its list.
 struct EdgeKey {
-    int32_t low;
-    int32_t high;
-    bool forward;  // from low to high
-    std::size_t place;
+    uint64_t vertices;  // the lower vertex in the high half, the higher in the low half
+    uint32_t place;
+    bool forward;  // from the lower vertex to the higher
 
     static EdgeKey Of(const PolyEdge& edge, std::size_t place)
     {
-        return {std::min(edge.start, edge.end), std::max(edge.start, edge.end), edge.start < edge.end, place};
+        const auto low = static_cast<uint32_t>(std::min(edge.start, edge.end));
+        const auto high = static_cast<uint32_t>(std::max(edge.start, edge.end));
+        return {static_cast<uint64_t>(low) << 32 | high, static_cast<uint32_t>(place), edge.start < edge.end};
     }
-    bool SameVertices(const EdgeKey& other) const { return low == other.low && high == other.high; }
+    bool SameVertices(const EdgeKey& other) const { return vertices == other.vertices; }
     bool operator<(const EdgeKey& other) const
     {
-        if (low != other.low) {
-            return low < other.low;
-        }
-        return high != other.high ? high < other.high : place < other.place;
+        return vertices != other.vertices ? vertices < other.vertices : place < other.place;
     }
 };
 
