@@ -25,6 +25,11 @@ public:
 
     DOMNode* document() const { return m_document; }
 
+    // Moves of the document's change counter that changed no node's children (attributes set
+    // or removed through the handles): node lists that remember their place discount them.
+    int quietChanges() const { return m_quietChanges; }
+    void addQuietChanges(int changes) { m_quietChanges += changes; }
+
     void release()
     {
         unlink();
@@ -86,6 +91,7 @@ private:
 
     static constinit inline XML_XercesDocumentHold* s_first = nullptr;
     DOMNode* m_document;
+    int m_quietChanges = 0;
     XML_XercesDocumentHold* m_previous = nullptr;
     XML_XercesDocumentHold* m_next = nullptr;
     bool m_linked = false;
@@ -167,6 +173,36 @@ XML_DOM::Error CheckNameAndValue(const char* name, const char* value)
     return XML_DOM::checkString(value, 1);
 }
 
+// The parser document of node whose change counter can be read, or null.
+const DOMDocument* CountedDocument(const DOMNode* node)
+{
+    if (!node)
+        return nullptr;
+    const DOMDocument* document = node->getNodeType() == DOMNode::DOCUMENT_NODE
+                                      ? static_cast<const DOMDocument*>(node)
+                                      : node->getOwnerDocument();
+    return dynamic_cast<const DOMDocumentImpl*>(document) ? document : nullptr;
+}
+
+int ChangesOf(const DOMDocument* document)
+{
+    return static_cast<const DOMDocumentImpl*>(document)->changes();
+}
+
+// Runs a change of element that changes no node's children (its attributes), and tells the
+// hold of its document how far the change counter moved for it.
+template <class Change>
+void QuietChange(DOMElement* element, Change change)
+{
+    const DOMDocument* document = CountedDocument(element);
+    const int before = document ? ChangesOf(document) : 0;
+    change();
+    if (!document)
+        return;
+    if (const auto hold = XML_XercesDocumentHold::Find(document))
+        hold->addQuietChanges(ChangesOf(document) - before);
+}
+
 class XML_XercesDOMElement final : public XML_DOMElementImp {
 public:
     XML_DOM::Error removeAttribute(const char* name) override
@@ -176,7 +212,7 @@ public:
         DOMElement* element = get();
         if (!element)
             return XML_DOM::Failure;
-        element->removeAttribute(XML_XercesString(name).get());
+        QuietChange(element, [&] { element->removeAttribute(XML_XercesString(name).get()); });
         return XML_DOM::NoError;
     }
 
@@ -226,7 +262,7 @@ public:
         const XML_XercesString text(value);
         if (!WritableIn(element, text.get()))
             return XML_DOM::Empty;
-        element->setAttribute(XML_XercesString(name).get(), text.get());
+        QuietChange(element, [&] { element->setAttribute(XML_XercesString(name).get(), text.get()); });
         return XML_DOM::NoError;
     }
 
@@ -657,23 +693,9 @@ bool XML_XercesDOMNode::isSameNode(const XML_DOMNodeImp* other) const
 
 // --- XML_XercesDOMNodeList ---
 
-namespace {
-
-// The parser document of node whose change counter can be read, or null.
-const DOMDocument* CountedDocument(const DOMNode* node)
-{
-    if (!node)
-        return nullptr;
-    const DOMDocument* document = node->getNodeType() == DOMNode::DOCUMENT_NODE
-                                      ? static_cast<const DOMDocument*>(node)
-                                      : node->getOwnerDocument();
-    return dynamic_cast<const DOMDocumentImpl*>(document) ? document : nullptr;
-}
-
-} // namespace
-
 XML_XercesDOMNodeList::XML_XercesDOMNodeList(const DOMNode* parent, DOMNodeList* list, const DOMNode* documentOf)
-    : m_parent(parent), m_list(list), m_document(CountedDocument(documentOf))
+    : m_parent(parent), m_list(list), m_document(CountedDocument(documentOf)),
+      m_hold(m_document ? XML_XercesDocumentHold::Find(m_document).get() : nullptr)
 {
 }
 
@@ -690,7 +712,7 @@ std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* 
 void XML_XercesDOMNodeList::checkChanges() const
 {
     if (m_document) {
-        const int changes = static_cast<const DOMDocumentImpl*>(m_document)->changes();
+        const int changes = ChangesOf(m_document) - (m_hold ? m_hold->quietChanges() : 0);
         if (changes == m_changes && m_length >= 0)
             return;
         m_changes = changes;

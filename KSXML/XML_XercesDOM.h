@@ -83,7 +83,7 @@ private:
 // in its square. Other lists (the elements of a tag name) are the parser's own, with their
 // length counted once. What is remembered holds while the document's change counter stands
 // still: any change of the document (a child added, moved or removed anywhere, an attribute
-// set) makes the list find its place again from one of its ends.
+// set other than through the handles) makes the list find its place again from one of its ends.
 class XML_XercesDOMNodeList final : public XML_DOMNodeListImp {
 public:
     // The children of parent.
@@ -111,6 +111,10 @@ private:
     // The parser document whose change counter tells whether what is remembered still holds;
     // null when it has none (nothing is then remembered).
     const XML_Xerces::DOMDocument* m_document;
+    // The hold of the document, when the library holds it: its count of changes that changed no
+    // node's children is discounted (so a loop that sets attributes of the children stays one
+    // pass). It lives as long as the document, which the list must not outlive.
+    const XML_XercesDocumentHold* m_hold;
     mutable int m_changes = 0;
     mutable long m_length = -1; // -1 while not counted
     mutable long m_index = -1;  // where m_node stands; -1 for none

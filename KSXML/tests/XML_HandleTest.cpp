@@ -460,6 +460,15 @@ TEST(XmlHandle, NodeListsFollowChangesOfTheirChildren)
          "bcde"},
         {"attribute set", [](XML_DOMDocument&, XML_DOMElement& r) { XML_DOMElement(ChildAt(r, 2)).setAttribute("k", "v"); },
          "abcde"},
+        {"attribute removed, then a child inserted first",
+         [](XML_DOMDocument& d, XML_DOMElement& r) {
+             XML_DOMElement(ChildAt(r, 2)).removeAttribute("k");
+             XML_DOMElement(ChildAt(r, 3)).setAttribute("k", "v");
+             r.insertBefore(d.createElement("x"), ChildAt(r, 0));
+         },
+         "xabcde"},
+        {"text appended to a child", [](XML_DOMDocument&, XML_DOMElement& r) { XML_DOMElement(ChildAt(r, 2)).appendTextElement("y", "t"); },
+         "abcde"},
     };
     for (const Case& c : cases) {
         XML_DOMDocument document = Parse("<r><a/><b/><c/><d/><e/></r>");
