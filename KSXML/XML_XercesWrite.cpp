@@ -107,12 +107,12 @@ DOMNodeFilter::FilterAction PreservedSpace::acceptNode(const DOMNode* node) cons
         m_open.pop_back();
     const std::size_t parentAt = m_open.size(); // one past the parent's entry
     bool pretty = parentAt == 0 || !m_open.back().preserve;
-    const DOMNode::NodeType type = node->getNodeType();
-    const bool container = type == DOMNode::ELEMENT_NODE || type == DOMNode::ENTITY_REFERENCE_NODE;
-    if (container)
-        m_open.push_back({node, type == DOMNode::ELEMENT_NODE ? Preserves(node, !pretty) : !pretty});
+    // Only an element's children are written (an entity reference is written as its name).
+    const bool element = node->getNodeType() == DOMNode::ELEMENT_NODE;
+    if (element)
+        m_open.push_back({node, Preserves(node, !pretty)});
     // A node without children is followed by the end tags of the elements it ends.
-    if (pretty && !(container && node->getFirstChild())) {
+    if (pretty && !(element && node->getFirstChild())) {
         const DOMNode* last = node;
         for (std::size_t i = parentAt; i > 0 && !last->getNextSibling(); --i) {
             if (m_open[i - 1].preserve) {
