@@ -182,7 +182,7 @@ XML_DOM::Error XML_DOMUtilSchema::writeDocument(XML_DOMDocument& document, const
         const XMLCh* encoding = parsed->getInputEncoding();
         XML_Write::SetEncoding(*output, *configuration, encoding && *encoding ? encoding : parsed->getXmlEncoding());
         SetIfAccepted(configuration, XMLUni::fgDOMWRTDiscardDefaultContent, true);
-        SetIfAccepted(configuration, XMLUni::fgDOMWRTFormatPrettyPrint, preparation.prettyPrint());
+        preparation.layOut(*serializer);
         SetIfAccepted(configuration, XMLUni::fgDOMWRTCanonicalForm, true);
         XML_Write::SinkTarget target(file);
         output->setByteStream(&target);

@@ -183,17 +183,15 @@ void XML_XercesDOMUtilities::parseDocument(std::istream& in, XML_DOMDocument& ou
         out = XML_DOMDocument();
         return;
     }
-    // The stream's buffer is parsed as the parse reads it, up to its first NUL byte. The bounds
-    // of the parse take the length of the text, which is counted first; a buffer that cannot be
-    // set back after the count (a pipe) has its text read into memory and parsed there.
-    const std::optional<std::uint64_t> length = in.good() ? XML_Input::TextLength(*buffer) : std::uint64_t{0};
-    if (!length) {
-        const std::string text{std::istreambuf_iterator<char>(in), {}};
-        parseText(text.data(), text.size(), out, "");
+    // The stream's buffer is parsed up to its first NUL byte (see XML_Input::ReadStream); a
+    // buffer that fails or throws gives no document and a report.
+    const XML_Input::StreamInput input = XML_Input::ReadStream(*buffer, in.good(), u"");
+    if (!input.source) {
+        std::cerr << "An error occured during parsing\n   Message: " << input.failure << std::endl;
+        out = XML_DOMDocument();
         return;
     }
-    const std::unique_ptr<InputSource> source = XML_Input::StreamSource(*buffer, *length, u"");
-    out = ParseInput(*source, *length, "", nullptr);
+    out = ParseInput(*input.source, input.length, "", nullptr);
 }
 
 void XML_DOMUtilities::parseText(const char* text, std::size_t length, XML_DOMDocument& out, const char* systemId)
@@ -305,8 +303,7 @@ XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, XML_DO
         XercesPtr<DOMLSSerializer> serializer(implementation->createLSSerializer());
         XercesPtr<DOMLSOutput> output(implementation->createLSOutput());
         DOMConfiguration* configuration = serializer->getDomConfig();
-        if (preparation.prettyPrint() && configuration->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
-            configuration->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+        preparation.layOut(*serializer);
         // The encoding that the document declares, else UTF-8.
         XML_Write::SetEncoding(*output, *configuration, parserDocument->getXmlEncoding());
         output->setByteStream(&target);

@@ -2,7 +2,10 @@
 
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
+#include "KSXML/XML_XercesDOM.h"
 #include "KSXML/XML_XercesGuard.h"
+#include "KSXML/XML_XercesString.h"
+#include "platform/text/Locale.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -49,58 +52,68 @@ bool IsAnyName(const KS::CKSString& name)
     return name.Compare("*") == 0;
 }
 
-// The index-th child of node (counting from 1) whose name is name, or any child for "*".
-bool ChildAt(const XML_DOMNode& node, const PathStep& step, XML_DOMNode& found)
-{
-    XML_DOMNodeList children;
-    if (step.index <= 0 || node.getChildNodes(children) != XML_DOM::NoError)
-        return false;
-    const long count = children.length();
-    long matches = 0;
-    for (long i = 0; i < count; ++i) {
-        XML_DOMNode child;
-        if (children.item(i, child) != XML_DOM::NoError)
-            continue;
-        if (!IsAnyName(step.name)) {
-            KS::CKSString name;
-            child.getNodeName(name);
-            if (!(name == step.name))
-                continue;
-        }
-        if (++matches == step.index) {
-            found = std::move(child);
-            return true;
-        }
+// Whether a node's name is a step's name, as the text comparison of the process's locale has
+// it. In the "C" locale, which compares bytes, the name is compared as the parser holds it,
+// without converting each node's name (the UTF-8 form of a text and its UTF-16 form are equal
+// exactly when the texts are; a name that is no valid UTF-8 equals no node's name).
+class NameMatch {
+public:
+    explicit NameMatch(const KS::CKSString& name)
+        : m_name(name), m_wide(name.c_str()), m_any(IsAnyName(name)),
+          m_direct(platform::text::CurrentLocaleIsC() && XML_Text::ToUtf8(m_wide.get()) == name.c_str())
+    {
     }
-    return false;
+
+    bool operator()(const xercesc::DOMNode* node) const
+    {
+        if (m_any)
+            return true;
+        if (m_direct)
+            return xercesc::XMLString::equals(node->getNodeName(), m_wide.get());
+        return m_name.Compare(XML_Text::ToUtf8(node->getNodeName()).c_str()) == 0;
+    }
+
+private:
+    const KS::CKSString& m_name;
+    const XML_XercesString m_wide;
+    const bool m_any;
+    const bool m_direct;
+};
+
+// The index-th child of node (counting from 1) whose name is the step's, or any child for "*",
+// found by walking the children from the first: null when there is none.
+const xercesc::DOMNode* ChildAt(const xercesc::DOMNode* node, const PathStep& step)
+{
+    if (step.index <= 0)
+        return nullptr;
+    const NameMatch matches(step.name);
+    long count = 0;
+    for (const xercesc::DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+        if (matches(child) && ++count == step.index)
+            return child;
+    }
+    return nullptr;
 }
 
-// The node that path addresses in document; false when it does not fit.
-bool Locate(const XML_DOMDocument& document, const char* path, XML_DOMNode& found)
+// The node that path addresses in document; null when it does not fit.
+const xercesc::DOMNode* Locate(const XML_DOMDocument& document, const char* path)
 {
     if (!path || !*path || std::strncmp(path, "//", 2) == 0)
-        return false;
+        return nullptr;
     std::vector<KS::CKSString> steps;
     KS::CKSString(path).ToTokenList(steps, '/', 0L, true);
     if (steps.empty())
-        return false;
-    XML_DOMElement root = document.getDocumentElement();
-    if (root.isNull())
-        return false;
+        return nullptr;
+    const xercesc::DOMNode* root = XML_XercesDOMNode::XercesNodeOf(document.getDocumentElement());
+    if (!root)
+        return nullptr;
     const PathStep first = ParseStep(steps.front());
-    KS::CKSString rootName;
-    root.getNodeName(rootName);
-    if (!IsAnyName(first.name) && !(first.name == rootName))
-        return false;
-    XML_DOMNode current = root;
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        XML_DOMNode child;
-        if (!ChildAt(current, ParseStep(steps[i]), child))
-            return false;
-        current = std::move(child);
-    }
-    found = std::move(current);
-    return true;
+    if (!NameMatch(first.name)(root))
+        return nullptr;
+    const xercesc::DOMNode* current = root;
+    for (std::size_t i = 1; i < steps.size() && current; ++i)
+        current = ChildAt(current, ParseStep(steps[i]));
+    return current;
 }
 
 } // namespace
@@ -141,17 +154,17 @@ void XML_getAttributes(int key, const char* path, XML_AttributeMap* attributes)
     attributes->clear();
     const auto& documents = OpenDocuments();
     const auto entry = documents.find(key);
-    XML_DOMNode node;
-    if (entry == documents.end() || !Locate(entry->second, path, node))
+    if (entry == documents.end())
         return;
-    const XML_DOMElement element(node);
-    const long count = element.getNumAttributes();
-    for (long i = 0; i < count; ++i) {
-        KS::CKSString name;
-        KS::CKSString value;
-        if (element.getAttributeNameAt(i, name) == XML_DOM::NoError &&
-            element.getAttributeValueAt(i, value) == XML_DOM::NoError)
-            (*attributes)[name] = value;
+    const xercesc::DOMNode* node = Locate(entry->second, path);
+    if (!node || node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE)
+        return;
+    const xercesc::DOMNamedNodeMap* map = node->getAttributes();
+    const XMLSize_t count = map ? map->getLength() : 0;
+    for (XMLSize_t i = 0; i < count; ++i) {
+        const xercesc::DOMNode* attribute = map->item(i);
+        (*attributes)[KS::CKSString(XML_Text::ToUtf8(attribute->getNodeName()).c_str())] =
+            KS::CKSString(XML_Text::ToUtf8(attribute->getNodeValue()).c_str());
     }
 }
 

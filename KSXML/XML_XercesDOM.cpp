@@ -3,8 +3,11 @@
 #include "KSXML/XML_XercesString.h"
 #include "ksStandard/KSString.h"
 
+#include <xercesc/dom/impl/DOMDocumentImpl.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <typeinfo>
 
@@ -21,6 +24,11 @@ public:
     ~XML_XercesDocumentHold() { release(); }
 
     DOMNode* document() const { return m_document; }
+
+    // Moves of the document's change counter that changed no node's children (attributes set
+    // or removed through the handles): node lists that remember their place discount them.
+    int quietChanges() const { return m_quietChanges; }
+    void addQuietChanges(int changes) { m_quietChanges += changes; }
 
     void release()
     {
@@ -83,6 +91,7 @@ private:
 
     static constinit inline XML_XercesDocumentHold* s_first = nullptr;
     DOMNode* m_document;
+    int m_quietChanges = 0;
     XML_XercesDocumentHold* m_previous = nullptr;
     XML_XercesDocumentHold* m_next = nullptr;
     bool m_linked = false;
@@ -164,6 +173,36 @@ XML_DOM::Error CheckNameAndValue(const char* name, const char* value)
     return XML_DOM::checkString(value, 1);
 }
 
+// The parser document of node whose change counter can be read, or null.
+const DOMDocument* CountedDocument(const DOMNode* node)
+{
+    if (!node)
+        return nullptr;
+    const DOMDocument* document = node->getNodeType() == DOMNode::DOCUMENT_NODE
+                                      ? static_cast<const DOMDocument*>(node)
+                                      : node->getOwnerDocument();
+    return dynamic_cast<const DOMDocumentImpl*>(document) ? document : nullptr;
+}
+
+int ChangesOf(const DOMDocument* document)
+{
+    return static_cast<const DOMDocumentImpl*>(document)->changes();
+}
+
+// Runs a change of element that changes no node's children (its attributes), and tells the
+// hold of its document how far the change counter moved for it.
+template <class Change>
+void QuietChange(DOMElement* element, Change change)
+{
+    const DOMDocument* document = CountedDocument(element);
+    const int before = document ? ChangesOf(document) : 0;
+    change();
+    if (!document)
+        return;
+    if (const auto hold = XML_XercesDocumentHold::Find(document))
+        hold->addQuietChanges(ChangesOf(document) - before);
+}
+
 class XML_XercesDOMElement final : public XML_DOMElementImp {
 public:
     XML_DOM::Error removeAttribute(const char* name) override
@@ -173,7 +212,7 @@ public:
         DOMElement* element = get();
         if (!element)
             return XML_DOM::Failure;
-        element->removeAttribute(XML_XercesString(name).get());
+        QuietChange(element, [&] { element->removeAttribute(XML_XercesString(name).get()); });
         return XML_DOM::NoError;
     }
 
@@ -223,7 +262,7 @@ public:
         const XML_XercesString text(value);
         if (!WritableIn(element, text.get()))
             return XML_DOM::Empty;
-        element->setAttribute(XML_XercesString(name).get(), text.get());
+        QuietChange(element, [&] { element->setAttribute(XML_XercesString(name).get(), text.get()); });
         return XML_DOM::NoError;
     }
 
@@ -314,7 +353,7 @@ public:
         DOMNodeList* found = element->getElementsByTagName(XML_XercesString(name).get());
         if (!found)
             return 0;
-        list = XML_DOMNodeList(new XML_XercesDOMNodeList(found));
+        list = XML_DOMNodeList(XML_XercesDOMNodeList::Over(found, element).release());
         return static_cast<int>(found->getLength());
     }
 
@@ -609,7 +648,7 @@ XML_DOM::Error XML_XercesDOMNode::getChildNodes(XML_DOMNodeList& children) const
     const DOMNode* node = getXercesNode();
     if (!node)
         return XML_DOM::NullHandle;
-    children = XML_DOMNodeList(new XML_XercesDOMNodeList(node->getChildNodes()));
+    children = XML_DOMNodeList(XML_XercesDOMNodeList::ChildrenOf(node).release());
     return XML_DOM::NoError;
 }
 
@@ -654,22 +693,95 @@ bool XML_XercesDOMNode::isSameNode(const XML_DOMNodeImp* other) const
 
 // --- XML_XercesDOMNodeList ---
 
-XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
+XML_XercesDOMNodeList::XML_XercesDOMNodeList(const DOMNode* parent, DOMNodeList* list, const DOMNode* documentOf)
+    : m_parent(parent), m_list(list), m_document(CountedDocument(documentOf)),
+      m_hold(m_document ? XML_XercesDocumentHold::Find(m_document).get() : nullptr)
 {
-    if (index < 0 || index >= length())
-        return XML_DOM::OutOfRange;
-    node = XML_XercesHandles::MakeNode(m_list->item(static_cast<XMLSize_t>(index)));
-    return XML_DOM::NoError;
+}
+
+std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::ChildrenOf(const DOMNode* parent)
+{
+    return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(parent, nullptr, parent));
+}
+
+std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* list, const DOMNode* root)
+{
+    return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(nullptr, list, root));
+}
+
+void XML_XercesDOMNodeList::checkChanges() const
+{
+    if (m_document) {
+        const int changes = ChangesOf(m_document) - (m_hold ? m_hold->quietChanges() : 0);
+        if (changes == m_changes && m_length >= 0)
+            return;
+        m_changes = changes;
+    }
+    m_length = -1;
+    m_index = -1;
+    m_node = nullptr;
 }
 
 long XML_XercesDOMNodeList::length() const
 {
-    return m_list ? static_cast<long>(m_list->getLength()) : 0;
+    checkChanges();
+    if (m_length >= 0)
+        return m_length;
+    long count = 0;
+    if (m_list) {
+        count = static_cast<long>(m_list->getLength());
+    } else if (m_parent) {
+        for (const DOMNode* child = m_parent->getFirstChild(); child; child = child->getNextSibling())
+            ++count;
+    }
+    m_length = count;
+    return count;
+}
+
+DOMNode* XML_XercesDOMNodeList::node(long index) const
+{
+    if (index < 0 || index >= length())
+        return nullptr;
+    // The parser's own lists remember their place themselves.
+    return m_list ? m_list->item(static_cast<XMLSize_t>(index)) : child(index);
+}
+
+DOMNode* XML_XercesDOMNodeList::child(long index) const
+{
+    // From the nearest of the first child, the last child and the node given last.
+    const long fromLast = m_length - 1 - index;
+    DOMNode* node = nullptr;
+    long at = 0;
+    if (m_node && std::abs(index - m_index) <= std::min(index, fromLast)) {
+        node = m_node;
+        at = m_index;
+    } else if (index <= fromLast) {
+        node = m_parent->getFirstChild();
+    } else {
+        node = m_parent->getLastChild();
+        at = m_length - 1;
+    }
+    for (; at < index; ++at)
+        node = node->getNextSibling();
+    for (; at > index; --at)
+        node = node->getPreviousSibling();
+    m_node = node;
+    m_index = index;
+    return node;
+}
+
+XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
+{
+    DOMNode* found = this->node(index);
+    if (!found)
+        return XML_DOM::OutOfRange;
+    node = XML_XercesHandles::MakeNode(found);
+    return XML_DOM::NoError;
 }
 
 std::unique_ptr<XML_DOMNodeListImp> XML_XercesDOMNodeList::clone() const
 {
-    return std::make_unique<XML_XercesDOMNodeList>(m_list);
+    return std::unique_ptr<XML_DOMNodeListImp>(new XML_XercesDOMNodeList(*this));
 }
 
 // --- handles on parser nodes ---

@@ -77,17 +77,48 @@ private:
     alignas(void*) std::byte m_contentStorage[ContentSize];
 };
 
+// A node list over a parser document. The children of a node are walked by siblings: the list
+// remembers the last node it gave and where it stood, and the number of children once counted,
+// so that a loop over the items in either direction takes time in the number of children, not
+// in its square. Other lists (the elements of a tag name) are the parser's own, with their
+// length counted once. What is remembered holds while the document's change counter stands
+// still: any change of the document (a child added, moved or removed anywhere, an attribute
+// set other than through the handles) makes the list find its place again from one of its ends.
 class XML_XercesDOMNodeList final : public XML_DOMNodeListImp {
 public:
-    // The list belongs to the parser document.
-    explicit XML_XercesDOMNodeList(XML_Xerces::DOMNodeList* list) : m_list(list) {}
+    // The children of parent.
+    static std::unique_ptr<XML_XercesDOMNodeList> ChildrenOf(const XML_Xerces::DOMNode* parent);
+    // A list of the parser's (it belongs to the parser document) made on root.
+    static std::unique_ptr<XML_XercesDOMNodeList> Over(XML_Xerces::DOMNodeList* list, const XML_Xerces::DOMNode* root);
 
     XML_DOM::Error item(long index, XML_DOMNode& node) const override;
     long length() const override;
     std::unique_ptr<XML_DOMNodeListImp> clone() const override;
 
+    // The node at index, or null outside 0 .. length - 1.
+    XML_Xerces::DOMNode* node(long index) const;
+
 private:
-    XML_Xerces::DOMNodeList* m_list;
+    XML_XercesDOMNodeList(const XML_Xerces::DOMNode* parent, XML_Xerces::DOMNodeList* list,
+                          const XML_Xerces::DOMNode* documentOf);
+
+    // Drops what is remembered when the document changed since it was remembered.
+    void checkChanges() const;
+    XML_Xerces::DOMNode* child(long index) const;
+
+    const XML_Xerces::DOMNode* m_parent; // a list of children: their parent, else null
+    XML_Xerces::DOMNodeList* m_list; // any other list, else null
+    // The parser document whose change counter tells whether what is remembered still holds;
+    // null when it has none (nothing is then remembered).
+    const XML_Xerces::DOMDocument* m_document;
+    // The hold of the document, when the library holds it: its count of changes that changed no
+    // node's children is discounted (so a loop that sets attributes of the children stays one
+    // pass). It lives as long as the document, which the list must not outlive.
+    const XML_XercesDocumentHold* m_hold;
+    mutable int m_changes = 0;
+    mutable long m_length = -1; // -1 while not counted
+    mutable long m_index = -1;  // where m_node stands; -1 for none
+    mutable XML_Xerces::DOMNode* m_node = nullptr;
 };
 
 // Makes handles on parser nodes: what the utilities objects use to hand documents out.

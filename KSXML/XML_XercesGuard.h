@@ -221,7 +221,9 @@ template <class Parser>
 class GuardedParser final : public Parser {
 public:
     // With dropBlankText, text that is only blanks (space, tab, carriage return, line feed)
-    // between two tags, comments or instructions is left out of the document as it is built.
+    // between two tags, comments or instructions is left out of the document as it is built,
+    // except where the document says that its blanks are data: within an element with
+    // xml:space="preserve" and its descendants, up to one with xml:space="default".
     explicit GuardedParser(ParseGuard& guard, bool dropBlankText = false)
         : Parser(nullptr, ParseGuard::memoryManager()), m_guard(guard), m_dropBlankText(dropBlankText),
           m_blank(1023, ParseGuard::memoryManager())
@@ -239,7 +241,7 @@ public:
         m_guard.checkWritable(chars, length);
         if (cdataSection)
             m_guard.checkEncodable(chars, length);
-        if (!m_dropBlankText) {
+        if (!m_dropBlankText || preserving()) {
             Parser::docCharacters(chars, length, cdataSection);
             return;
         }
@@ -320,6 +322,7 @@ public:
             countAttribute(attribute->getQName());
             m_guard.checkEncodable(attribute->getQName());
         }
+        m_preserve.push_back(SpaceOf(attrList, attrCount, preserving()));
         // An empty element's end comes through endElement from the base.
         Parser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
     }
@@ -329,6 +332,8 @@ public:
     {
         endText();
         Parser::endElement(elemDecl, urlId, isRoot, elemPrefix);
+        if (!m_preserve.empty())
+            m_preserve.pop_back();
         m_guard.leaveElement();
     }
 
@@ -447,6 +452,25 @@ private:
         return true;
     }
 
+    // Whether the blanks of the element entered last are data (see the constructor).
+    bool preserving() const { return !m_preserve.empty() && m_preserve.back(); }
+
+    // Whether the blanks of an element with these attributes are data, inherited when it says
+    // nothing of them (a default value of the DTD counts as said).
+    static bool SpaceOf(const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes, XMLSize_t count, bool inherited)
+    {
+        for (XMLSize_t i = 0; i < count; ++i) {
+            const xercesc::XMLAttr* attribute = attributes.elementAt(i);
+            if (!xercesc::XMLString::equals(attribute->getQName(), u"xml:space"))
+                continue;
+            if (xercesc::XMLString::equals(attribute->getValue(), u"preserve"))
+                return true;
+            if (xercesc::XMLString::equals(attribute->getValue(), u"default"))
+                return false;
+        }
+        return inherited;
+    }
+
     // The run of text under way, if any, has ended.
     void endText()
     {
@@ -477,6 +501,7 @@ private:
     const bool m_dropBlankText;
     bool m_inText = false;     // non-blank text of the current run has been passed on
     xercesc::XMLBuffer m_blank; // the blanks at the start of the current run, held
+    std::vector<bool> m_preserve; // for each open element, whether its blanks are data
     SubsetText m_subset;
     bool m_inInternalSubset = false;
     std::unordered_set<const void*> m_elements;

@@ -4,11 +4,17 @@
 #include "KSXML/XML_XercesString.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/util/BinMemInputStream.hpp>
+#include <xercesc/util/RuntimeException.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <iostream>
+#include <iterator>
+#include <optional>
 
 using namespace xercesc;
 
@@ -46,7 +52,22 @@ private:
     bool m_checkedEnd = false;
 };
 
-// Reads the next bytes of a stream buffer, up to a length fixed beforehand.
+// What a stream buffer threw, for a report.
+std::string StreamFailure(const std::exception_ptr& thrown)
+{
+    std::string failure = "the stream could not be read";
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception& e) {
+        failure += std::string(": ") + e.what();
+    } catch (...) {
+    }
+    return failure;
+}
+
+// Reads the next bytes of a stream buffer, up to a length fixed beforehand. A buffer that throws
+// ends the parse with a read error of the parser library, which the parse reports as its error;
+// what the buffer said is reported before it.
 class BufferStream final : public BinInputStream {
 public:
     BufferStream(std::streambuf& buffer, std::uint64_t length) : m_buffer(buffer), m_length(length) {}
@@ -58,7 +79,13 @@ public:
         const std::uint64_t wanted = std::min<std::uint64_t>(maxToRead, m_length - m_position);
         if (wanted == 0)
             return 0;
-        const std::streamsize got = m_buffer.sgetn(reinterpret_cast<char*>(toFill), static_cast<std::streamsize>(wanted));
+        std::streamsize got = 0;
+        try {
+            got = m_buffer.sgetn(reinterpret_cast<char*>(toFill), static_cast<std::streamsize>(wanted));
+        } catch (...) {
+            std::cerr << StreamFailure(std::current_exception()) << std::endl;
+            ThrowXML(RuntimeException, XMLExcepts::File_CouldNotReadFromFile);
+        }
         if (got <= 0)
             return 0;
         m_position += static_cast<std::uint64_t>(got);
@@ -87,6 +114,56 @@ private:
     std::streambuf& m_buffer;
     std::uint64_t m_length;
 };
+
+// Text read into memory, held by its source for the parse.
+class HeldTextSource final : public InputSource {
+public:
+    HeldTextSource(std::string text, const XMLCh* systemId) : m_text(std::move(text)) { setSystemId(systemId); }
+
+    BinInputStream* makeStream() const override
+    {
+        return new (getMemoryManager()) BinMemInputStream(reinterpret_cast<const XMLByte*>(m_text.data()),
+                                                          m_text.size(), BinMemInputStream::BufOpt_Reference,
+                                                          getMemoryManager());
+    }
+
+private:
+    std::string m_text;
+};
+
+// The number of bytes that buffer holds from its read position to its first NUL byte or its
+// end, read once and the position set back; nothing when the buffer cannot be set back.
+std::optional<std::uint64_t> TextLength(std::streambuf& buffer)
+{
+    const std::streampos start = buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    if (start == std::streampos(std::streamoff(-1)))
+        return std::nullopt;
+    std::uint64_t length = 0;
+    char chunk[65536];
+    for (;;) {
+        const std::streamsize got = buffer.sgetn(chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        const auto count = static_cast<std::size_t>(got);
+        if (const void* nul = std::memchr(chunk, '\0', count)) {
+            length += static_cast<std::uint64_t>(static_cast<const char*>(nul) - chunk);
+            break;
+        }
+        length += count;
+    }
+    if (buffer.pubseekpos(start, std::ios_base::in) != start)
+        return std::nullopt;
+    return length;
+}
+
+// The text of a buffer that cannot be set back: all of it up to its first NUL byte.
+std::string WholeText(std::streambuf& buffer)
+{
+    std::string text{std::istreambuf_iterator<char>(&buffer), {}};
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+        text.resize(nul);
+    return text;
+}
 
 // The local file that path names: a file path, or a "file:" URI. Any other URI names nothing
 // that is read: documents come from local files only, never over the network.
@@ -167,32 +244,24 @@ OpenedFile OpenFile(const char* path, bool uri)
     return opened;
 }
 
-std::optional<std::uint64_t> TextLength(std::streambuf& buffer)
+StreamInput ReadStream(std::streambuf& buffer, bool readable, const XMLCh* systemId)
 {
-    const std::streampos start = buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-    if (start == std::streampos(std::streamoff(-1)))
-        return std::nullopt;
-    std::uint64_t length = 0;
-    char chunk[65536];
-    for (;;) {
-        const std::streamsize got = buffer.sgetn(chunk, sizeof chunk);
-        if (got <= 0)
-            break;
-        const auto count = static_cast<std::size_t>(got);
-        if (const void* nul = std::memchr(chunk, '\0', count)) {
-            length += static_cast<std::uint64_t>(static_cast<const char*>(nul) - chunk);
-            break;
+    StreamInput input;
+    try {
+        std::optional<std::uint64_t> length = readable ? TextLength(buffer) : std::uint64_t{0};
+        if (length) {
+            input.length = *length;
+            input.source = std::make_unique<BufferSource>(buffer, *length, systemId);
+            return input;
         }
-        length += count;
+        std::string text = WholeText(buffer);
+        input.length = text.size();
+        input.source = std::make_unique<HeldTextSource>(std::move(text), systemId);
+    } catch (...) {
+        input.source.reset();
+        input.failure = StreamFailure(std::current_exception());
     }
-    if (buffer.pubseekpos(start, std::ios_base::in) != start)
-        return std::nullopt;
-    return length;
-}
-
-std::unique_ptr<InputSource> StreamSource(std::streambuf& buffer, std::uint64_t length, const XMLCh* systemId)
-{
-    return std::make_unique<BufferSource>(buffer, length, systemId);
+    return input;
 }
 
 std::unique_ptr<InputSource> MemorySource(const char* text, std::size_t length, const XMLCh* systemId)

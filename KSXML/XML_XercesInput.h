@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <streambuf>
 #include <string>
 
@@ -56,14 +55,21 @@ struct OpenedFile {
 // of the library that opens a file to parse it: every path reports its failures in the same words.
 OpenedFile OpenFile(const char* path, bool uri);
 
-// The number of bytes that buffer holds from its read position to its first NUL byte or its
-// end, read once and the position set back; nothing when the buffer cannot be set back.
-std::optional<std::uint64_t> TextLength(std::streambuf& buffer);
+// The input of a parse from a stream buffer: its text from its read position to its first NUL
+// byte or its end. A buffer that can be set back is read as the parse asks for it, its length
+// counted first; one that cannot (a pipe) is read into memory here. A buffer that fails while it
+// is read, by an exception of its own (a file stream opened on a folder throws one) or by
+// anything else it throws, gives no source and says why: nothing it throws leaves the parse.
+// What fails while the parse reads fails the parse with the parse's own report.
+struct StreamInput {
+    std::unique_ptr<xercesc::InputSource> source; // null on failure
+    std::uint64_t length = 0;                     // the bytes of text
+    std::string failure;                          // why there is no source
+};
 
-// The next length bytes of buffer, read as the parser asks for them: buffer must outlive the
-// parse.
-std::unique_ptr<xercesc::InputSource> StreamSource(std::streambuf& buffer, std::uint64_t length,
-                                                   const XMLCh* systemId);
+// The text of buffer as above; a stream that is not readable (it failed before) has none.
+// buffer must outlive the parse.
+StreamInput ReadStream(std::streambuf& buffer, bool readable, const XMLCh* systemId);
 
 // The length bytes at text, parsed in place (not copied): text must outlive the parse.
 std::unique_ptr<xercesc::InputSource> MemorySource(const char* text, std::size_t length, const XMLCh* systemId);

@@ -55,6 +55,8 @@ Preparation::Preparation(DOMNode* document)
         const DOMNode::NodeType type = node->getNodeType();
         if (type == DOMNode::CDATA_SECTION_NODE)
             split(static_cast<DOMCDATASection*>(node));
+        if (type == DOMNode::ELEMENT_NODE && !m_preservesSpace)
+            m_preservesSpace = PreservedSpace::Preserves(node, false);
         DOMNode* first = type == DOMNode::ELEMENT_NODE ? node->getFirstChild() : nullptr;
         if (first) {
             node = first;
@@ -64,6 +66,72 @@ Preparation::Preparation(DOMNode* document)
         node = Following(node, depth);
     }
     m_prettyPrint = indentation <= std::max(IndentBudget, nodes * IndentPerNode);
+}
+
+void Preparation::layOut(DOMLSSerializer& serializer) const
+{
+    DOMConfiguration* configuration = serializer.getDomConfig();
+    const bool pretty = m_prettyPrint && configuration->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+    if (pretty)
+        configuration->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+    if (!pretty || !m_preservesSpace)
+        return;
+    m_preservedSpace.attach(*configuration);
+    serializer.setFilter(&m_preservedSpace);
+}
+
+bool PreservedSpace::Preserves(const DOMNode* element, bool inherited)
+{
+    if (!element->hasAttributes())
+        return inherited;
+    const XMLCh* space = static_cast<const DOMElement*>(element)->getAttribute(u"xml:space");
+    if (XMLString::equals(space, u"preserve"))
+        return true;
+    if (XMLString::equals(space, u"default"))
+        return false;
+    return inherited;
+}
+
+DOMNodeFilter::ShowType PreservedSpace::getWhatToShow() const
+{
+    return DOMNodeFilter::SHOW_ELEMENT | DOMNodeFilter::SHOW_TEXT | DOMNodeFilter::SHOW_CDATA_SECTION |
+           DOMNodeFilter::SHOW_COMMENT | DOMNodeFilter::SHOW_PROCESSING_INSTRUCTION |
+           DOMNodeFilter::SHOW_ENTITY_REFERENCE;
+}
+
+DOMNodeFilter::FilterAction PreservedSpace::acceptNode(const DOMNode* node) const
+{
+    // The nodes come in document order: what is open is the path to node's parent.
+    const DOMNode* parent = node->getParentNode();
+    while (!m_open.empty() && m_open.back().node != parent)
+        m_open.pop_back();
+    const std::size_t parentAt = m_open.size(); // one past the parent's entry
+    bool pretty = parentAt == 0 || !m_open.back().preserve;
+    // Only an element's children are written (an entity reference is written as its name).
+    const bool element = node->getNodeType() == DOMNode::ELEMENT_NODE;
+    if (element)
+        m_open.push_back({node, Preserves(node, !pretty)});
+    // A node without children is followed by the end tags of the elements it ends.
+    if (pretty && !(element && node->getFirstChild())) {
+        const DOMNode* last = node;
+        for (std::size_t i = parentAt; i > 0 && !last->getNextSibling(); --i) {
+            if (m_open[i - 1].preserve) {
+                pretty = false;
+                break;
+            }
+            last = m_open[i - 1].node;
+        }
+    }
+    setLayout(pretty);
+    return DOMNodeFilter::FILTER_ACCEPT;
+}
+
+void PreservedSpace::setLayout(bool pretty) const
+{
+    if (pretty == m_pretty || !m_configuration)
+        return;
+    m_configuration->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, pretty);
+    m_pretty = pretty;
 }
 
 void Preparation::split(DOMCDATASection* section)

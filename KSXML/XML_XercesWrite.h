@@ -16,6 +16,36 @@
 
 namespace XML_Write {
 
+// Keeps the serializer's indentation out of the elements whose blanks are data: an element with
+// xml:space="preserve" and its descendants, up to one with xml:space="default". The serializer
+// writes a line break and indentation before start tags, comments and instructions, and before
+// the end tag of an element that took more than one line, wherever its pretty-printing
+// parameter is set at that moment; and it shows each node to its filter before it writes it.
+// Shown a node, this filter sets the parameter for what the serializer writes until it shows
+// the next one: the layout before the node (in its parent), and when the node has no children,
+// the end tags of the elements whose last descendant it is.
+class PreservedSpace final : public xercesc::DOMLSSerializerFilter {
+public:
+    void attach(xercesc::DOMConfiguration& configuration) { m_configuration = &configuration; }
+
+    FilterAction acceptNode(const xercesc::DOMNode* node) const override;
+    ShowType getWhatToShow() const override;
+
+    // Whether the blanks of element are data, inherited when it says nothing of them.
+    static bool Preserves(const xercesc::DOMNode* element, bool inherited);
+
+private:
+    struct Open {
+        const xercesc::DOMNode* node;
+        bool preserve; // whether blanks are data in its content
+    };
+    void setLayout(bool pretty) const;
+
+    xercesc::DOMConfiguration* m_configuration = nullptr;
+    mutable std::vector<Open> m_open; // the elements from the root down to the node shown last
+    mutable bool m_pretty = true;
+};
+
 // Prepares a document for one serialisation and leaves it as it was afterwards.
 //
 // A CDATA section cannot hold "]]>", and the serializer loses those three characters when it
@@ -38,6 +68,11 @@ public:
 
     bool prettyPrint() const { return m_prettyPrint; }
 
+    // Sets the serializer's layout for the document: pretty-printed when it is (and the
+    // serializer can), with no indentation where the document's blanks are data. The
+    // preparation must outlive the serializer's writing.
+    void layOut(xercesc::DOMLSSerializer& serializer) const;
+
 private:
     void split(xercesc::DOMCDATASection* section);
 
@@ -48,6 +83,8 @@ private:
     };
     std::vector<Split> m_splits;
     bool m_prettyPrint = true;
+    bool m_preservesSpace = false; // some element says that its blanks are data
+    mutable PreservedSpace m_preservedSpace;
 };
 
 // Connects the serializer to a byte sink. The serializer hands over a few bytes at a time (a

@@ -13,9 +13,14 @@
 // also parsed from memory, by parseText and by parseDocument from a string stream. Each parse
 // runs in a child process, so that its peak memory is its own ("peak_MB"); the time is the wall
 // time.
+//
+// Walking the children of a wide element (10,000 to 1,000,000): the flat interface's attributes
+// of the last element and a loop over every child through the handles, each beside a plain
+// Xerces-C sibling walk, as time per child.
 #include "BenchFolder.h"
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
+#include "KSXML/XML_FlatInterface.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +29,7 @@
 #include <unistd.h>
 
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -35,6 +41,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -408,8 +415,149 @@ void BM_Read_PlainXerces(benchmark::State& state)
     state.counters["peak_MB"] = peak;
 }
 
+// --- walking the children of a wide element ---
+//
+// A root "KeltoDataExchange" with n children "IWall", each with an "ID" attribute, read once per
+// n. Measured per child ("s_per_child"): the attributes of the last IWall by the flat interface
+// (XML_getAttributes with the path "/KeltoDataExchange/IWall[n]") beside a plain Xerces-C walk
+// by getNextSibling to the same element, reading its attributes as texts; and a loop over all
+// children through the handles (getChildNodes, item(i) for every i) beside the plain sibling walk.
+
+std::string WideText(long children)
+{
+    std::string text = "<KeltoDataExchange>";
+    for (long i = 1; i <= children; ++i)
+        text += "<IWall ID=\"" + std::to_string(i) + "\"/>";
+    text += "</KeltoDataExchange>";
+    return text;
+}
+
+void PerChild(benchmark::State& state, long children)
+{
+    state.counters["s_per_child"] = benchmark::Counter(static_cast<double>(children),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
+void BM_WideAttributes_Flat(benchmark::State& state)
+{
+    const long children = state.range(0);
+    const std::string text = WideText(children);
+    const int key = XML_parseDocument(text.c_str(), 0);
+    const std::string path = "/KeltoDataExchange/IWall[" + std::to_string(children) + "]";
+    std::size_t found = 0;
+    for (auto _ : state) {
+        XML_AttributeMap attributes;
+        XML_getAttributes(key, path.c_str(), &attributes);
+        found = attributes.size();
+    }
+    XML_closeDocument(key);
+    if (found != 1)
+        state.SkipWithError("the last element was not found");
+    PerChild(state, children);
+}
+
+void BM_WideChildLoop_Handles(benchmark::State& state)
+{
+    const long children = state.range(0);
+    const std::string text = WideText(children);
+    XML_DOMDocument document;
+    XML_DOMUtilities::getUtilities(0)->parseText(text.data(), text.size(), document);
+    const XML_DOMElement root = document.getDocumentElement();
+    long elements = 0;
+    for (auto _ : state) {
+        XML_DOMNodeList list;
+        root.getChildNodes(list);
+        elements = 0;
+        for (long i = 0; i < list.length(); ++i) {
+            XML_DOMNode child;
+            list.item(i, child);
+            elements += child.getNodeType() == XML_DOM::ELEMENT_NODE;
+        }
+    }
+    if (elements != children)
+        state.SkipWithError("the loop did not see every child");
+    PerChild(state, children);
+}
+
+// The same document in a plain Xerces-C DOM.
+class PlainWide {
+public:
+    explicit PlainWide(const std::string& text)
+    {
+        XMLPlatformUtils::Initialize();
+        m_parser = std::make_unique<XercesDOMParser>();
+        m_parser->setDoNamespaces(false);
+        m_parser->setLoadExternalDTD(false);
+        m_parser->setIncludeIgnorableWhitespace(false);
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "wide");
+        m_parser->parse(source);
+    }
+    ~PlainWide()
+    {
+        m_parser.reset();
+        XMLPlatformUtils::Terminate();
+    }
+    const DOMElement* root() const { return m_parser->getDocument()->getDocumentElement(); }
+
+private:
+    std::unique_ptr<XercesDOMParser> m_parser;
+};
+
+std::string Utf8Of(const XMLCh* text)
+{
+    char* utf8 = XMLString::transcode(text);
+    std::string result(utf8);
+    XMLString::release(&utf8);
+    return result;
+}
+
+void BM_WideAttributes_PlainXerces(benchmark::State& state)
+{
+    const long children = state.range(0);
+    const PlainWide xerces(WideText(children));
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::map<std::string, std::string> attributes;
+        long count = 0;
+        for (const DOMNode* child = xerces.root()->getFirstChild(); child; child = child->getNextSibling()) {
+            if (!XMLString::equals(child->getNodeName(), u"IWall") || ++count != children)
+                continue;
+            const DOMNamedNodeMap* map = child->getAttributes();
+            for (XMLSize_t i = 0; i < map->getLength(); ++i)
+                attributes[Utf8Of(map->item(i)->getNodeName())] = Utf8Of(map->item(i)->getNodeValue());
+            break;
+        }
+        found = attributes.size();
+    }
+    if (found != 1)
+        state.SkipWithError("the last element was not found");
+    PerChild(state, children);
+}
+
+void BM_WideChildLoop_PlainXerces(benchmark::State& state)
+{
+    const long children = state.range(0);
+    const PlainWide xerces(WideText(children));
+    long elements = 0;
+    for (auto _ : state) {
+        elements = 0;
+        for (const DOMNode* child = xerces.root()->getFirstChild(); child; child = child->getNextSibling())
+            elements += child->getNodeType() == DOMNode::ELEMENT_NODE;
+        benchmark::DoNotOptimize(elements);
+    }
+    if (elements != children)
+        state.SkipWithError("the loop did not see every child");
+    PerChild(state, children);
+}
+
 } // namespace
 
+// Arguments: the number of children of the root.
+BENCHMARK(BM_WideAttributes_PlainXerces)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideAttributes_Flat)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideChildLoop_PlainXerces)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideChildLoop_Handles)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 // Arguments: 0 flat, 1 text, 2 whitespace, 3 100,000 names, 4 1,000,000 names (handles only).
 BENCHMARK(BM_Read_PlainXerces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Read_Handles)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

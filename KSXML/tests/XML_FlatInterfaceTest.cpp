@@ -2,6 +2,7 @@
 #include "KSXML/tests/XML_TestSupport.h"
 
 #include <set>
+#include <string>
 
 using namespace xmltest;
 
@@ -117,4 +118,24 @@ TEST(XmlFlatInterface, ParsesAfterTheUtilitiesWereMadeAnew)
     EXPECT_EQ(Attributes(after, "/B"), (Map{{"y", "2"}}));
     EXPECT_TRUE(XML_closeDocument(before));
     EXPECT_TRUE(XML_closeDocument(after));
+}
+
+// The path walk goes by siblings: the last of 100,000 children is found in one pass (the time is
+// measured by the benchmark bench_Xml). Names compare as the process's locale compares texts.
+TEST(XmlFlatInterface, AWideDocumentIsWalkedInOnePass)
+{
+    constexpr int Children = 100000;
+    std::string text = "<Export>";
+    for (int i = 1; i <= Children; ++i)
+        text += (i % 2 ? "<IWall id=\"" : "<IDoor id=\"") + std::to_string(i) + "\"/>";
+    text += "</Export>";
+    const int key = XML_parseDocument(text.c_str(), 0);
+    EXPECT_EQ(Attributes(key, "/Export/IWall[50000]"), (Map{{"id", "99999"}}));
+    EXPECT_EQ(Attributes(key, "/Export/*[100000]"), (Map{{"id", "100000"}}));
+    EXPECT_EQ(Attributes(key, "/Export/IDoor[50001]"), Map{});
+    ASSERT_TRUE(KS::CKSString::SetLocale("de_DE"));
+    EXPECT_EQ(Attributes(key, "/Export/IDoor[50000]"), (Map{{"id", "100000"}}));
+    EXPECT_EQ(Attributes(key, "/Export/IDOOR[1]"), Map{});
+    KS::CKSString::SetLocale("C");
+    EXPECT_TRUE(XML_closeDocument(key));
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace xmltest;
 
@@ -409,6 +410,122 @@ TEST(XmlHandle, NodeListsAreLiveAndBounded)
     XML_DOMNodeList none;
     EXPECT_EQ(none.length(), 0);
     EXPECT_EQ(none.item(0, node), XML_DOM::InvalidArgument);
+}
+
+namespace {
+
+// The names of a list's nodes, read by item in the order of indexes.
+std::string ItemNames(const XML_DOMNodeList& list, const std::vector<long>& indexes)
+{
+    std::string names;
+    for (const long i : indexes) {
+        XML_DOMNode node;
+        names += list.item(i, node) == XML_DOM::NoError ? NameOf(node) : "-";
+    }
+    return names;
+}
+
+// The names of an element's children as the parser holds them.
+std::string ChildNames(const XML_DOMNode& node)
+{
+    std::string names;
+    for (long i = 0; i < ChildCount(node); ++i)
+        names += NameOf(ChildAt(node, i));
+    return names;
+}
+
+} // namespace
+
+// A list remembers where its last item stood: it still answers right after its parent's children
+// change under it, in any direction of reading.
+TEST(XmlHandle, NodeListsFollowChangesOfTheirChildren)
+{
+    struct Case {
+        const char* what;
+        std::function<void(XML_DOMDocument&, XML_DOMElement& root)> change;
+        std::string expected; // the children afterwards, one letter each
+    } cases[] = {
+        {"nothing", [](XML_DOMDocument&, XML_DOMElement&) {}, "abcde"},
+        {"appended", [](XML_DOMDocument& d, XML_DOMElement& r) { r.appendChild(d.createElement("x")); }, "abcdex"},
+        {"inserted first",
+         [](XML_DOMDocument& d, XML_DOMElement& r) { r.insertBefore(d.createElement("x"), ChildAt(r, 0)); },
+         "xabcde"},
+        {"removed before the place", [](XML_DOMDocument&, XML_DOMElement& r) { r.removeChild(ChildAt(r, 1)); },
+         "acde"},
+        {"removed at the place", [](XML_DOMDocument&, XML_DOMElement& r) { r.removeChild(ChildAt(r, 2)); },
+         "abde"},
+        {"replaced", [](XML_DOMDocument& d, XML_DOMElement& r) { r.replaceChild(d.createElement("x"), ChildAt(r, 2)); },
+         "abxde"},
+        {"moved into a child", [](XML_DOMDocument&, XML_DOMElement& r) { ChildAt(r, 4).appendChild(ChildAt(r, 0)); },
+         "bcde"},
+        {"attribute set", [](XML_DOMDocument&, XML_DOMElement& r) { XML_DOMElement(ChildAt(r, 2)).setAttribute("k", "v"); },
+         "abcde"},
+        {"attribute removed, then a child inserted first",
+         [](XML_DOMDocument& d, XML_DOMElement& r) {
+             XML_DOMElement(ChildAt(r, 2)).removeAttribute("k");
+             XML_DOMElement(ChildAt(r, 3)).setAttribute("k", "v");
+             r.insertBefore(d.createElement("x"), ChildAt(r, 0));
+         },
+         "xabcde"},
+        {"text appended to a child", [](XML_DOMDocument&, XML_DOMElement& r) { XML_DOMElement(ChildAt(r, 2)).appendTextElement("y", "t"); },
+         "abcde"},
+    };
+    for (const Case& c : cases) {
+        XML_DOMDocument document = Parse("<r><a/><b/><c/><d/><e/></r>");
+        XML_DOMElement root = document.getDocumentElement();
+        XML_DOMNodeList children;
+        ASSERT_EQ(root.getChildNodes(children), XML_DOM::NoError);
+        // Forward, backward and in jumps: the list remembers the third child last.
+        EXPECT_EQ(ItemNames(children, {0, 1, 2, 3, 4}), "abcde") << c.what;
+        EXPECT_EQ(ItemNames(children, {4, 3, 2, 1, 0, 3, 1, 2}), "edcbadbc") << c.what;
+        c.change(document, root);
+        ASSERT_EQ(ChildNames(root), c.expected) << c.what;
+        const long length = static_cast<long>(c.expected.size());
+        EXPECT_EQ(children.length(), length) << c.what;
+        std::vector<long> forward;
+        std::vector<long> backward;
+        for (long i = 0; i < length; ++i) {
+            forward.push_back(i);
+            backward.insert(backward.begin(), i);
+        }
+        std::string reversed(c.expected.rbegin(), c.expected.rend());
+        EXPECT_EQ(ItemNames(children, {2}), c.expected.substr(2, 1)) << c.what;
+        EXPECT_EQ(ItemNames(children, forward), c.expected) << c.what;
+        EXPECT_EQ(ItemNames(children, backward), reversed) << c.what;
+        EXPECT_EQ(ItemNames(children, {length}), "-") << c.what;
+        // A copy of the list answers alike.
+        XML_DOMNodeList copy(children);
+        EXPECT_EQ(ItemNames(copy, forward), c.expected) << c.what;
+    }
+}
+
+// A wide element: its children read through the handles and the flat interface, each in time
+// that grows with the number of children (the time is measured by the benchmark bench_Xml).
+TEST(XmlHandle, AWideElementIsReadInOnePass)
+{
+    constexpr long Children = 100000;
+    std::string text = "<Root>";
+    for (long i = 0; i < Children; ++i)
+        text += "<Item n=\"" + std::to_string(i) + "\"/>";
+    text += "</Root>";
+    XML_DOMDocument document = Parse(text);
+    const XML_DOMElement root = document.getDocumentElement();
+    XML_DOMNodeList children;
+    ASSERT_EQ(root.getChildNodes(children), XML_DOM::NoError);
+    ASSERT_EQ(children.length(), Children);
+    long seen = 0;
+    for (long i = 0; i < children.length(); ++i) {
+        XML_DOMNode child;
+        ASSERT_EQ(children.item(i, child), XML_DOM::NoError);
+        long n = -1;
+        XML_DOMElement(child).getAttribute("n", n);
+        seen += n == i;
+    }
+    EXPECT_EQ(seen, Children);
+    XML_DOMNode last;
+    EXPECT_EQ(root.getChildNodeAt("Missing", last), XML_DOM::NullHandle);
+    XML_DOMElement found;
+    EXPECT_FALSE(xmltest::UtilitiesAccess::getElementNode(root, found, "Missing", 1));
 }
 
 TEST(XmlHandle, DocumentStatusBlockIsShared)

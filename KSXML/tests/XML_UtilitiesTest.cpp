@@ -13,8 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <new>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace xmltest;
@@ -197,6 +201,15 @@ TEST(XmlUtilities, ParseKeepsBlanksOfTextThatComesInPieces)
         {subset + "<r>&s;&x;&s;</r>", "[   x   ]"},
         {subset + "<r> &b; &s;</r>", "b"},
         {"<r>  <![CDATA[  ]]>  <!--c-->  <?p?>  </r>", "#cdata-section#commentp"},
+        // A document that says its blanks are data keeps them, in the element and below it,
+        // until an element says xml:space="default".
+        {"<r xml:space=\"preserve\"> <a/>\n\t<b> </b></r>", "[ ]a[\n\t]b"},
+        {"<w:t xml:space=\"preserve\"> </w:t>", "[ ]"},
+        {"<t> </t>", ""},
+        {"<r xml:space=\"preserve\"><a xml:space=\"default\"> <b/> </a> <c/></r>", "a[ ]c"},
+        {"<r xml:space=\"preserve\">&#32;<a/>" + std::string("  ") + "</r>", "[ ]a[  ]"},
+        {"<!DOCTYPE r [<!ATTLIST r xml:space (default|preserve) 'preserve'>]><r> <a/> </r>", "[ ]a[ ]"},
+        {"<r xml:space=\"other\"> <a/> </r>", "a"},
     };
     for (const Case& c : cases) {
         XML_DOMDocument document = Parse(c.text);
@@ -240,6 +253,114 @@ TEST(XmlUtilities, ParseFromStreamsStopsAtTheirEnd)
     std::istream noBuffer(nullptr);
     Utilities().parseDocument(noBuffer, document);
     EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_EMPTY);
+}
+
+namespace {
+
+// A stream buffer over a text, read one character at a time, that fails at a given read (a
+// count of reads over every pass; 0 never) by running fail; it can be set back or not.
+class FailingBuffer : public std::streambuf {
+public:
+    FailingBuffer(std::string text, bool seekable, int failingRead, std::function<void()> fail)
+        : m_text(std::move(text)), m_seekable(seekable), m_failingRead(failingRead), m_fail(std::move(fail))
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (++m_reads == m_failingRead)
+            m_fail();
+        if (m_next >= m_text.size())
+            return traits_type::eof();
+        m_char = m_text[m_next++];
+        setg(&m_char, &m_char, &m_char + 1);
+        return traits_type::to_int_type(m_char);
+    }
+
+    pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode) override
+    {
+        if (!m_seekable || way != std::ios_base::cur || offset != 0)
+            return pos_type(off_type(-1));
+        return pos_type(static_cast<off_type>(m_next) - (egptr() - gptr()));
+    }
+
+    pos_type seekpos(pos_type position, std::ios_base::openmode) override
+    {
+        if (!m_seekable)
+            return pos_type(off_type(-1));
+        m_next = static_cast<std::size_t>(off_type(position));
+        setg(nullptr, nullptr, nullptr);
+        return position;
+    }
+
+private:
+    std::string m_text;
+    bool m_seekable;
+    int m_failingRead;
+    std::function<void()> m_fail;
+    int m_reads = 0;
+    std::size_t m_next = 0;
+    char m_char = 0;
+};
+
+} // namespace
+
+// Streams whose buffers fail while they are read: a file stream opened on a folder throws from
+// its buffer. None of it leaves parseDocument: the handle holds no document, and the report says
+// what happened.
+TEST(XmlUtilities, StreamsThatFailGiveNoDocumentAndAReport)
+{
+    TempFolder folder;
+    const std::string text = "<r><a>text</a></r>";
+    // Counting the text takes one read a character and two at its end; the parse reads after.
+    const int length = static_cast<int>(text.size());
+    const auto fails = [] { throw std::runtime_error("the disk is gone"); };
+    const auto failsOddly = [] { throw 7; };
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<std::streambuf>()> buffer; // null: a file stream on the folder
+        const char* report;
+    } cases[] = {
+        {"a file stream on a folder", nullptr, "Is a directory"},
+        {"counting the text", [&] { return std::make_unique<FailingBuffer>(text, true, 1, fails); },
+         "the stream could not be read: the disk is gone"},
+        {"the text of a stream that cannot be set back",
+         [&] { return std::make_unique<FailingBuffer>(text, false, 3, fails); }, "the disk is gone"},
+        {"while the parse reads", [&] { return std::make_unique<FailingBuffer>(text, true, length + 6, fails); },
+         "the disk is gone"},
+        {"throwing what is no exception", [&] { return std::make_unique<FailingBuffer>(text, true, 2, failsOddly); },
+         "the stream could not be read"},
+        {"throwing what is no exception while the parse reads",
+         [&] { return std::make_unique<FailingBuffer>(text, true, length + 6, failsOddly); },
+         "unable to read data"},
+    };
+    for (const Case& c : cases) {
+        std::ifstream onFolder;
+        std::unique_ptr<std::streambuf> buffer;
+        if (c.buffer) {
+            buffer = c.buffer();
+        } else {
+            onFolder.open(folder.path());
+            ASSERT_TRUE(onFolder.good()) << c.what;
+        }
+        std::istream in(c.buffer ? buffer.get() : onFolder.rdbuf());
+        XML_DOMDocument document = Create("Previous");
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(Utilities().parseDocument(in, document)) << c.what;
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_EMPTY) << c.what;
+        EXPECT_TRUE(document.isNull()) << c.what;
+        EXPECT_NE(report.find(c.report), std::string::npos) << c.what << "\n" << report;
+    }
+    // The same buffers that do not fail give the document.
+    for (const bool seekable : {true, false}) {
+        FailingBuffer whole(text, seekable, 0, fails);
+        std::istream in(&whole);
+        XML_DOMDocument document;
+        Utilities().parseDocument(in, document);
+        EXPECT_EQ(ChildCount(document.getDocumentElement()), 1) << seekable;
+    }
 }
 
 TEST(XmlUtilities, ParsedEncodingIsKeptWhenWriting)

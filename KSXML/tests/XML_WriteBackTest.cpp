@@ -34,25 +34,26 @@ std::string Trimmed(const std::string& text)
 }
 
 // The content of a node as a reader sees it: element names, all attributes (defaults of the DTD
-// included), texts with their entities expanded (the serializer indents, so the blanks at the
-// ends of a text do not count), comments and instructions.
-void Dump(const DOMNode* node, std::string& out, std::string& text);
+// included), texts with their entities expanded, comments and instructions. The serializer
+// indents, so the blanks at the ends of a text do not count, except where the document says that
+// its blanks are data (xml:space="preserve", up to xml:space="default"): there texts count whole.
+void Dump(const DOMNode* node, std::string& out, std::string& text, bool preserve);
 
-void FlushText(std::string& out, std::string& text)
+void FlushText(std::string& out, std::string& text, bool preserve)
 {
-    const std::string trimmed = Trimmed(text);
-    if (!trimmed.empty())
-        out += "[" + trimmed + "]";
+    const std::string kept = preserve ? text : Trimmed(text);
+    if (!kept.empty())
+        out += "[" + kept + "]";
     text.clear();
 }
 
-void DumpChildren(const DOMNode* node, std::string& out, std::string& text)
+void DumpChildren(const DOMNode* node, std::string& out, std::string& text, bool preserve)
 {
     for (const DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling())
-        Dump(child, out, text);
+        Dump(child, out, text, preserve);
 }
 
-void Dump(const DOMNode* node, std::string& out, std::string& text)
+void Dump(const DOMNode* node, std::string& out, std::string& text, bool preserve)
 {
     switch (node->getNodeType()) {
     case DOMNode::TEXT_NODE:
@@ -60,10 +61,12 @@ void Dump(const DOMNode* node, std::string& out, std::string& text)
         text += Utf8(node->getNodeValue());
         return;
     case DOMNode::ENTITY_REFERENCE_NODE:
-        DumpChildren(node, out, text);
+        DumpChildren(node, out, text, preserve);
         return;
     case DOMNode::ELEMENT_NODE: {
-        FlushText(out, text);
+        FlushText(out, text, preserve);
+        const std::string space = Utf8(static_cast<const DOMElement*>(node)->getAttribute(u"xml:space"));
+        const bool inside = space == "preserve" || (space != "default" && preserve);
         out += "<" + Utf8(node->getNodeName());
         std::map<std::string, std::string> attributes;
         const DOMNamedNodeMap* map = node->getAttributes();
@@ -72,13 +75,13 @@ void Dump(const DOMNode* node, std::string& out, std::string& text)
         for (const auto& [name, value] : attributes)
             out += " " + name + "=\"" + value + "\"";
         out += ">";
-        DumpChildren(node, out, text);
-        FlushText(out, text);
+        DumpChildren(node, out, text, inside);
+        FlushText(out, text, inside);
         out += "</>";
         return;
     }
     case DOMNode::COMMENT_NODE:
-        FlushText(out, text);
+        FlushText(out, text, preserve);
         out += "<!--" + Utf8(node->getNodeValue()) + "-->";
         return;
     case DOMNode::DOCUMENT_TYPE_NODE: {
@@ -88,11 +91,11 @@ void Dump(const DOMNode* node, std::string& out, std::string& text)
         return;
     }
     case DOMNode::PROCESSING_INSTRUCTION_NODE:
-        FlushText(out, text);
+        FlushText(out, text, preserve);
         out += "<?" + Utf8(node->getNodeName()) + " " + Utf8(node->getNodeValue()) + "?>";
         return;
     default:
-        DumpChildren(node, out, text);
+        DumpChildren(node, out, text, preserve);
         return;
     }
 }
@@ -104,8 +107,8 @@ std::string Content(const XML_DOMDocument& document)
         return "(no document)";
     std::string out;
     std::string text;
-    DumpChildren(node, out, text);
-    FlushText(out, text);
+    DumpChildren(node, out, text, false);
+    FlushText(out, text, false);
     return out;
 }
 
@@ -203,6 +206,7 @@ struct WriteBackCase {
     std::string text;
     Refused refused = Refused::None;
     const char* report = ""; // what the report of a refusal names
+    const char* read = "";   // what the content read first holds
 };
 
 bool ReadsFromMemory(const Reader& reader)
@@ -241,6 +245,7 @@ void ExpectWriteBack(const std::vector<WriteBackCase>& cases)
                     continue;
                 }
                 EXPECT_NE(before, "(no document)") << where << "\n" << report;
+                EXPECT_NE(before.find(c.read), std::string::npos) << where << "\nread: " << before;
                 EXPECT_FALSE(written.empty()) << where << "\n" << report;
                 EXPECT_EQ(after, before) << where << "\nwritten: " << written << "\n" << report;
                 // A document in UTF-16 begins with its byte order mark.
@@ -309,4 +314,25 @@ TEST(XmlWriteBack, DocumentsWithAnInternalSubsetReadBackAsTheyWere)
     for (const std::string& original : documents)
         cases.push_back({original});
     ExpectWriteBack(cases);
+}
+
+// A document that says that its blanks are data (xml:space="preserve", for the element and its
+// descendants up to xml:space="default") keeps them when it is read, and every writer writes no
+// indentation inside it: its texts read back whole.
+TEST(XmlWriteBack, BlanksThatADocumentKeepsAreWrittenAsTheyAre)
+{
+    ExpectWriteBack({
+        {"<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p>"
+         "<w:r><w:t>Quarterly</w:t></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r>"
+         "<w:r><w:t>Report</w:t></w:r></w:p></w:body></w:document>",
+         Refused::None, "", "<w:t xml:space=\"preserve\">[ ]</>"},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><text x=\"1\">A</text>"
+         "<text xml:space=\"preserve\"> </text><text xml:space=\"preserve\">  two  </text></svg>",
+         Refused::None, "", "<text xml:space=\"preserve\">[ ]</>"},
+        {"<html><body><pre xml:space=\"preserve\">line <b>bold</b> after</pre><p>x</p></body></html>", Refused::None,
+         "", "<pre xml:space=\"preserve\">[line ]<b>[bold]</>[ after]</>"},
+        {"<r><pre xml:space=\"preserve\">a\n  <b>b <i>i</i></b>\n<s xml:space=\"default\"><t>t</t></s>"
+         "<!--c--> <u/></pre><q><z/></q></r>",
+         Refused::None, "", "<b>[b ]<i>[i]</>"},
+    });
 }
