@@ -5,16 +5,19 @@
 // byte the export's.
 //
 // Two sizes, about 10,000 ("small") and 100,000 ("large") exported objects;
-// --benchmark_filter=large selects the large one. Each size and each variant runs in a process of
-// its own: the program starts itself again for the export and for the floor (a private flag), so
-// neither inherits the other's heap, and every repetition starts fresh processes. Counters:
-//   floor_ratio        export time / floor time (wall clock)
-//   floor_cpu_ratio    the same in processor time, the figure to take on a loaded machine
+// --benchmark_filter=large selects the large one. Each run of either variant is a process of its
+// own: the program starts itself again for the export and for the floor (a private flag), so
+// neither inherits the other's heap. The two run side by side in nine pairs, taking turns at going
+// first (bench/PairedRatio.h); the figures are medians over the pairs. Counters:
+//   floor_ratio        export time / floor time (wall clock): the median of the pairs' ratios,
+//                      with its quartiles floor_ratio_q1 and floor_ratio_q3
+//   floor_cpu_ratio    the same in processor time (with floor_cpu_ratio_q1, floor_cpu_ratio_q3)
+//   pairs              the pairs the ratios are taken over
 //   memory_ratio       peak resident memory of the export run / size of Export.xml
 //   calls_per_element  host calls of the run / elements of Export.xml
 //   objects            exported objects (the total of the export's statistics)
-// and the raw figures export_s, floor_s (wall), export_cpu_s, floor_cpu_s, peak_MiB,
-// floor_peak_MiB, document_MiB. The entry's time is the export's.
+// and the medians of the raw figures export_s, floor_s (wall), export_cpu_s, floor_cpu_s,
+// peak_MiB, floor_peak_MiB, and document_MiB. The entry's time is the export's median.
 // Everything the runs write (project files, archives, registry, runtime and temporary folders) is
 // in the program's private folder, removed when it ends. Skipped when the simulated host is not
 // registered (build the KeltoSim target).
@@ -35,6 +38,7 @@
 #include "platform/win/testing/PrivateEnvironment.h"
 
 #include "BenchFolder.h"
+#include "PairedRatio.h"
 #include "PeakMemory.h"
 
 #include <benchmark/benchmark.h>
@@ -621,52 +625,85 @@ json RunSelf(std::vector<std::string> arguments, const std::string& result)
 
 bool g_checkFailed = false;
 
+// Each iteration runs bench::kPairs pairs of an export and its floor, taking turns at going
+// first; the floor replays the archive of the export before it (the same document each time).
 void BM_Export(benchmark::State& state, const Size& size)
 {
-    static std::map<std::string, bool> checked;
     const std::string project = ProjectFile(size);
-    const std::string exportArchive = (Folder() / (std::string("Export-") + size.name + ".hxm")).string();
-    const std::string floorArchive = (Folder() / (std::string("Floor-") + size.name + ".hxm")).string();
+    const fs::path exportArchive = Folder() / (std::string("Export-") + size.name + ".hxm");
+    const fs::path replayed = Folder() / (std::string("Replayed-") + size.name + ".hxm");
+    const fs::path floorArchive = Folder() / (std::string("Floor-") + size.name + ".hxm");
     const std::string resultFile = (Folder() / "result.json").string();
     for (auto _ : state) {
-        const json exported = RunSelf({kExportChildFlag, project, exportArchive}, resultFile);
-        if (exported.contains("skip") || exported.contains("error")) {
-            state.SkipWithError(exported.value("skip", exported.value("error", "")).c_str());
+        std::vector<json> exports;
+        std::vector<json> floors;
+        std::string error;
+        // Each export writes a new archive, which the floors then replay.
+        const auto runExport = [&] {
+            const json exported = RunSelf({kExportChildFlag, project, exportArchive.string()}, resultFile);
+            if (exported.contains("skip") || exported.contains("error")) {
+                error = exported.value("skip", exported.value("error", ""));
+                return false;
+            }
+            fs::rename(exportArchive, replayed);
+            exports.push_back(exported);
+            return true;
+        };
+        // The first floor checks its Export.xml against the export's.
+        const auto runFloor = [&] {
+            const bool check = floors.empty();
+            const json floor = RunSelf({kFloorChildFlag, replayed.string(), floorArchive.string(), check ? "check" : "-"},
+                                       resultFile);
+            fs::remove(floorArchive);
+            if (floor.contains("error")) {
+                error = floor["error"].get<std::string>();
+                return false;
+            }
+            if (floor.contains("differs_at")) {
+                g_checkFailed = true;
+                error = "the floor's Export.xml differs from the export's at offset " +
+                        std::to_string(floor["differs_at"].get<long long>());
+                return false;
+            }
+            floors.push_back(floor);
+            return true;
+        };
+        const bool ran = bench::RunPairs(bench::kPairs, runExport, runFloor);
+        fs::remove(replayed);
+        if (!ran) {
+            state.SkipWithError(error.c_str());
             break;
         }
-        const bool check = !checked[size.name];
-        const json floor = RunSelf({kFloorChildFlag, exportArchive, floorArchive, check ? "check" : "-"}, resultFile);
-        fs::remove(exportArchive);
-        fs::remove(floorArchive);
-        if (floor.contains("error")) {
-            state.SkipWithError(floor["error"].get<std::string>().c_str());
-            break;
-        }
-        if (floor.contains("differs_at")) {
-            g_checkFailed = true;
-            const std::string message = "the floor's Export.xml differs from the export's at offset " +
-                                        std::to_string(floor["differs_at"].get<long long>());
-            state.SkipWithError(message.c_str());
-            break;
-        }
-        checked[size.name] = true;
 
-        const double exportSeconds = exported["seconds"];
-        const double floorSeconds = floor["seconds"];
-        const double documentMiB = floor["document_bytes"].get<double>() / (1024.0 * 1024.0);
-        const double peakMiB = exported["peak_MiB"];
-        state.SetIterationTime(exportSeconds);
-        state.counters["floor_ratio"] = exportSeconds / floorSeconds;
-        state.counters["floor_cpu_ratio"] = exported["cpu_seconds"].get<double>() / floor["cpu_seconds"].get<double>();
-        state.counters["memory_ratio"] = peakMiB / documentMiB;
-        state.counters["calls_per_element"] = exported["calls"].get<double>() / floor["elements"].get<double>();
-        state.counters["objects"] = exported["objects"].get<double>();
-        state.counters["export_s"] = exportSeconds;
-        state.counters["floor_s"] = floorSeconds;
-        state.counters["export_cpu_s"] = exported["cpu_seconds"].get<double>();
-        state.counters["floor_cpu_s"] = floor["cpu_seconds"].get<double>();
-        state.counters["peak_MiB"] = peakMiB;
-        state.counters["floor_peak_MiB"] = floor["peak_MiB"].get<double>();
+        const auto figures = [](const std::vector<json>& runs, const char* name) {
+            std::vector<double> values;
+            for (const json& run : runs)
+                values.push_back(run[name].get<double>());
+            return values;
+        };
+        const std::vector<double> exportSeconds = figures(exports, "seconds");
+        const std::vector<double> peaks = figures(exports, "peak_MiB");
+        const double documentMiB = floors.front()["document_bytes"].get<double>() / (1024.0 * 1024.0);
+        const double elements = floors.front()["elements"].get<double>();
+        std::vector<double> documentShares;
+        for (const double peak : peaks)
+            documentShares.push_back(peak / documentMiB);
+        std::vector<double> callsPerElement;
+        for (const double calls : figures(exports, "calls"))
+            callsPerElement.push_back(calls / elements);
+
+        state.SetIterationTime(bench::MedianOf(exportSeconds));
+        bench::ReportRatio(state, "floor_ratio", exportSeconds, figures(floors, "seconds"));
+        bench::ReportRatio(state, "floor_cpu_ratio", figures(exports, "cpu_seconds"), figures(floors, "cpu_seconds"));
+        state.counters["memory_ratio"] = bench::MedianOf(documentShares);
+        state.counters["calls_per_element"] = bench::MedianOf(callsPerElement);
+        state.counters["objects"] = exports.front()["objects"].get<double>();
+        state.counters["export_s"] = bench::MedianOf(exportSeconds);
+        state.counters["floor_s"] = bench::MedianOf(figures(floors, "seconds"));
+        state.counters["export_cpu_s"] = bench::MedianOf(figures(exports, "cpu_seconds"));
+        state.counters["floor_cpu_s"] = bench::MedianOf(figures(floors, "cpu_seconds"));
+        state.counters["peak_MiB"] = bench::MedianOf(peaks);
+        state.counters["floor_peak_MiB"] = bench::MedianOf(figures(floors, "peak_MiB"));
         state.counters["document_MiB"] = documentMiB;
     }
 }

@@ -1,9 +1,12 @@
 // A tree of 50,000 small files in 100 folders: copied with fio_CopyDirectory, beside a plain copy
 // loop that makes each folder and opens, reads, writes and closes each file. The copy is meant to
-// stay within twice the plain loop's time.
+// stay within twice the plain loop's time: the two run side by side in pairs (bench/PairedRatio.h),
+// and copy_ratio is the median of the pairs' ratios (with its quartiles copy_ratio_q1 and
+// copy_ratio_q3; copy_ratio_subject_ms and copy_ratio_floor_ms the median times).
 #include "ksclb/Fio.h"
 
 #include "BenchFolder.h"
+#include "PairedRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,38 +97,26 @@ bool PlainCopyTree(const std::string& source, const std::string& target)
     return true;
 }
 
-template <class Copy>
-void RunCopies(benchmark::State& state, Copy copy)
+void BM_TreeCopyBesidePlainLoop(benchmark::State& state)
 {
     const SourceTree& tree = Tree();
     const std::string target = tree.Target();
-    for (auto _ : state) {
-        state.PauseTiming();
-        RemoveTarget(target);
-        ::mkdir(target.c_str(), 0755);
-        state.ResumeTiming();
-        if (!copy(tree.Path(), target))
-            state.SkipWithError("the copy failed");
-    }
+    bool copied = true;
+    bench::TimePairs(
+        state, "copy_ratio",
+        [&] {
+            RemoveTarget(target);
+            ::mkdir(target.c_str(), 0755);
+        },
+        [&] { copied = fio_CopyDirectory(target.c_str(), tree.Path().c_str()) == 1 && copied; },
+        [&] { copied = PlainCopyTree(tree.Path(), target) && copied; });
     RemoveTarget(target);
-    state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
-}
-
-void BM_TreeCopy(benchmark::State& state)
-{
-    RunCopies(state, [](const std::string& source, const std::string& target) {
-        return fio_CopyDirectory(target.c_str(), source.c_str()) == 1;
-    });
-}
-
-void BM_PlainCopyLoop(benchmark::State& state)
-{
-    RunCopies(state, PlainCopyTree);
+    if (!copied)
+        state.SkipWithError("a copy failed");
 }
 
 } // namespace
 
-BENCHMARK(BM_TreeCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainCopyLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TreeCopyBesidePlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 BENCHMARK_MAIN();

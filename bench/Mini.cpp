@@ -1,6 +1,9 @@
 // A cached ini file of 10,000 entries (100 sections of 100 keys): mini_open, reading every key,
 // writing one and mini_close, beside a plain std::ifstream scan of the file plus a plain write of
-// the same file. The goal: the cached file costs at most three times the plain scan and write.
+// the same file. The goal: the cached file costs at most three times the plain scan and write;
+// BM_MiniBesidePlainScanAndWrite runs the two side by side in pairs (bench/PairedRatio.h) and
+// reports mini_ratio, the median of the pairs' ratios (with its quartiles mini_ratio_q1 and
+// mini_ratio_q3; mini_ratio_subject_ms and mini_ratio_floor_ms the median times).
 // mini_close makes its write durable (flushed to the disk, then renamed over the file); the
 // plain loop with the same durable write shows how much of the difference the disk's flush is.
 // New sections: 5,000 / 10,000 / 20,000 sections written into a new file's cache (the cost of a
@@ -10,6 +13,7 @@
 #include "ksclb/Mini.h"
 
 #include "BenchFolder.h"
+#include "PairedRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,26 +71,36 @@ const IniFile& File()
     return file;
 }
 
+// The cached file opened, every key read, one written and the file closed: an error, or empty.
+std::string MiniRoundTrip(const IniFile& file)
+{
+    char buffer[256];
+    MINI_HANDLE h = mini_open(file.Folder().c_str(), "bench.ini", 0);
+    if (h == nullptr)
+        return "not opened";
+    std::string error;
+    for (const std::string& section : file.Sections()) {
+        for (const std::string& key : file.Keys()) {
+            int length = sizeof buffer;
+            if (mini_read_string(h, section.c_str(), key.c_str(), buffer, &length) != 0)
+                error = "key not found";
+        }
+    }
+    mini_write_string(h, "Section50", "Key50", "value of key 50 in section 50");
+    if (mini_close(&h) != 1)
+        error = "not written";
+    return error;
+}
+
 void BM_MiniOpenReadAllWriteOneClose(benchmark::State& state)
 {
     const IniFile& file = File();
-    char buffer[256];
     for (auto _ : state) {
-        MINI_HANDLE h = mini_open(file.Folder().c_str(), "bench.ini", 0);
-        if (h == nullptr) {
-            state.SkipWithError("not opened");
+        const std::string error = MiniRoundTrip(file);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             break;
         }
-        for (const std::string& section : file.Sections()) {
-            for (const std::string& key : file.Keys()) {
-                int length = sizeof buffer;
-                if (mini_read_string(h, section.c_str(), key.c_str(), buffer, &length) != 0)
-                    state.SkipWithError("key not found");
-            }
-        }
-        mini_write_string(h, "Section50", "Key50", "value of key 50 in section 50");
-        if (mini_close(&h) != 1)
-            state.SkipWithError("not written");
     }
     state.SetItemsProcessed(state.iterations() * kSections * kKeysPerSection);
 }
@@ -108,16 +122,33 @@ std::string PlainScan(const IniFile& file)
     return text.str();
 }
 
+void PlainScanAndWrite(const IniFile& file)
+{
+    std::ofstream out(file.Folder() + "/plain.ini", std::ios::trunc);
+    out << PlainScan(file);
+}
+
 void BM_PlainScanAndWrite(benchmark::State& state)
 {
     const IniFile& file = File();
-    const std::string copy = file.Folder() + "/plain.ini";
-    for (auto _ : state) {
-        std::ofstream out(copy, std::ios::trunc);
-        out << PlainScan(file);
-        out.close();
-    }
+    for (auto _ : state)
+        PlainScanAndWrite(file);
     state.SetItemsProcessed(state.iterations() * kSections * kKeysPerSection);
+}
+
+void BM_MiniBesidePlainScanAndWrite(benchmark::State& state)
+{
+    const IniFile& file = File();
+    std::string error;
+    bench::TimePairs(
+        state, "mini_ratio", {},
+        [&] {
+            const std::string failed = MiniRoundTrip(file);
+            error = error.empty() ? failed : error;
+        },
+        [&] { PlainScanAndWrite(file); });
+    if (!error.empty())
+        state.SkipWithError(error.c_str());
 }
 
 // The same, with the write made durable as mini_close makes it: a new file, flushed to the
@@ -218,5 +249,6 @@ BENCHMARK(BM_MiniNewSectionsIntoLargeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MiniOpenReadAllWriteOneClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanAndWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanAndSyncedWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MiniBesidePlainScanAndWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // ini (ini_write_string), mini (mini_close), env (CKSEnv::WriteFile), the registry store
 // (RegSetString), fio_copy, the archive (CZipArchive) and the XML writer (writeDocument). The
 // writer runs in a child that this test traces (ptrace): at the n-th system call it is sent SIGKILL, SIGTERM, SIGINT or SIGXFSZ.
+// Under AddressSanitizer the kills fall on a spread sample of the calls (KillPoints).
 // Afterwards a reader reads the old contents or the new ones, whole, and the next write of the
 // file leaves nothing behind. Two places where a file is written in place: a file with a second
 // name (written by root), and a user's file in a folder of root's (written by nobody, whose
@@ -38,6 +39,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -185,20 +187,56 @@ void BecomeWriter(const Folders& s, const Place& p)
         ::_exit(100);
 }
 
-// Runs `body` in a traced child (`prepare` first, untraced). `signal` 0: to its end, counting its
-// system calls into `calls` and calling `atEachStop` (if given) while the child stands at each
-// of them; else the signal is sent at the entry of system call `at`. The child's wait status.
+// The system calls (counted from 1) of a run of `calls` at which a writer is killed in the round
+// `round` (one round a signal). Every one, where the kill alone decides what it finds. Under
+// AddressSanitizer every traced call costs many times more (the tables took over ten minutes of a
+// busy machine there): the first and the last kEdge calls (the opening, locking and the start of
+// the journal; the last writes, the rename and the clean-up) and a spread of about kSpread calls
+// between them, one every `stride`, from an offset that the round shifts, so that the rounds
+// together kill at different calls of the middle.
+std::vector<int> KillPoints(int calls, int round)
+{
+    std::vector<int> points;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kEdge = 6;
+    constexpr int kSpread = 16;
+    const int stride = std::max(1, (calls - 2 * kEdge) / kSpread);
+    for (int at = 1; at <= calls; ++at) {
+        const bool edge = at <= kEdge || at > calls - kEdge;
+        if (edge || (at - kEdge - 1 - round) % stride == 0)
+            points.push_back(at);
+    }
+#else
+    (void)round;
+    for (int at = 1; at <= calls; ++at)
+        points.push_back(at);
+#endif
+    return points;
+}
+
+// Runs `body` in a child (`prepare` first, untraced), traced when there is something to watch.
+// `signal` 0: to its end, counting its system calls into `calls` (if given) and calling
+// `atEachStop` (if given) while the child stands at each of them; else the signal is sent at the
+// entry of system call `at`. The child's wait status.
 int RunTraced(const std::function<void()>& prepare, const std::function<int()>& body, int signal, int at,
               int* calls = nullptr, const std::function<void()>& atEachStop = {})
 {
+    const bool traced = signal != 0 || calls != nullptr || atEachStop;
     const pid_t child = ::fork();
     if (child == 0) {
         prepare();
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        ::raise(SIGSTOP);
+        if (traced) {
+            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            ::raise(SIGSTOP);
+        }
         ::_exit(body());
     }
     int status = 0;
+    if (!traced) {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
     ::waitpid(child, &status, 0); // its SIGSTOP
     ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     int count = 0;
@@ -284,8 +322,9 @@ TEST_P(InPlaceKill, OldOrNewAtEveryStep)
     std::printf("%s, %s: %d system calls\n", w.name, p.name, calls);
 
     int torn = 0;
+    int round = 0;
     for (const int signal : {SIGKILL, SIGTERM, SIGINT, SIGXFSZ}) {
-        for (int at = 1; at <= calls; ++at) {
+        for (const int at : KillPoints(calls, round++)) {
             SCOPED_TRACE(std::string(strsignal(signal)) + " at system call " + std::to_string(at));
             Prepare(s, w, p);
             RunWriter(s, w, p, signal, at);
@@ -326,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, InPlaceKill,
 // ---- every entry point that writes the store ------------------------------------------------
 // Each writing row of the entry-point table (tests/entrypoints) whose target is the store, run on
 // a store with a second name (so that it is written in place) and killed with SIGKILL at each of
-// its system calls in turn: the suite's reader then reads the store as it stood before the row
+// its system calls in turn (under AddressSanitizer at those KillPoints picks): the suite's reader then reads the store as it stood before the row
 // or as one of the row's writes left it whole, never torn.
 
 std::vector<std::string> StoreRowNames()
@@ -431,7 +470,9 @@ TEST_P(EveryStoreWriter, OldOrAWholeWriteAtEverySystemCall)
     whole.insert(RawStore(Store()));
     ASSERT_GT(calls, 0);
     int torn = 0;
-    for (int at = 1; at <= calls && torn <= 3; ++at) {
+    for (const int at : KillPoints(calls, 0)) {
+        if (torn > 3)
+            break;
         Restore();
         Run(*row, SIGKILL, at);
         const std::string read = ReadAsReader(Store().string());
