@@ -67,7 +67,8 @@ for name in "${display_names[@]}"; do
   grep -qx "log: Exportiere $name - erfolgreich" "$transcript" || fail "no line: Exportiere $name - erfolgreich"
 done
 while IFS= read -r name; do
-  printf '%s\n' "${display_names[@]}" | grep -qxF -- "$name" || fail "an exported name the check does not know: $name"
+  # Not `printf | grep -q`: under pipefail the printf that grep stops reading fails the test.
+  grep -qxF -- "$name" <<< "$(printf '%s\n' "${display_names[@]}")" || fail "an exported name the check does not know: $name"
 done < <(sed -n 's/^log: Exportiere \(.*\) - [a-z]*$/\1/p' "$transcript" | sort -u)
 grep -q 'abgebrochen' "$transcript" && fail "a cancelled step: $(grep 'abgebrochen' "$transcript")"
 # One object of the sample fails: the wall whose position the host cannot give.
