@@ -210,6 +210,20 @@ public:
         clear();
         m_widest = 0;
     }
+    // Scrolls the line (counted from 1) into sight, the last line to the bottom. The browser's
+    // own way to a line adds up the heights of all lines above it; the last line is where the
+    // height of all lines (which the browser keeps) less the height in sight puts it, so a log
+    // that follows its newest line costs the same per line however long it grows.
+    void ShowLine(int line)
+    {
+        if (line < size()) {
+            Fl_Browser_::display(find_line(line));
+            return;
+        }
+        int x = 0, y = 0, w = 0, h = 0;
+        bbox(x, y, w, h);
+        position(std::max(0, full_height() - h));
+    }
 
 protected:
     int full_width() const override { return std::max(Fl_Hold_Browser::full_width(), m_widest); }
@@ -261,6 +275,7 @@ private:
 class FltkFrontEnd : public FrontEnd {
 public:
     const char* Name() const override { return "fltk"; }
+    bool ShowsWindows() const override { return true; }
     int RunModal(CDialog& dialog) override;
     void PumpMessages() override { Fl::check(); }
     int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) override;
@@ -404,12 +419,12 @@ void DialogWindow::SyncList(const ControlState& state, ListBoxWidget* list)
         for (const std::string& item : state.items)
             list->AddLine(item);
     }
-    if (state.curSel >= 0) {
-        list->select(state.curSel + 1);
-        list->bottomline(state.curSel + 1);
-    } else {
+    if (state.curSel < 0) {
         list->deselect();
+        return;
     }
+    list->select(state.curSel + 1);
+    list->ShowLine(state.curSel + 1);
 }
 
 void DialogWindow::ControlChanged(int id)
@@ -427,7 +442,7 @@ void DialogWindow::ListItemAdded(int id, const std::string& text)
         return;
     auto* list = static_cast<ListBoxWidget*>(it->second);
     list->AddLine(text);
-    list->bottomline(list->size());
+    list->ShowLine(list->size());
 }
 
 void DialogWindow::FocusChanged(int id)
