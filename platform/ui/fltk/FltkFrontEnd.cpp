@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -277,7 +278,7 @@ public:
     const char* Name() const override { return "fltk"; }
     bool ShowsWindows() const override { return true; }
     int RunModal(CDialog& dialog) override;
-    void PumpMessages() override { Fl::check(); }
+    void PumpMessages() override;
     int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) override;
     std::optional<std::string> ShowSaveFileDialog(const SaveFileRequest& request) override;
     void SetWaitCursor(bool on) override;
@@ -288,6 +289,7 @@ public:
 private:
     std::vector<DialogWindow*> m_windows;
     bool m_waitCursor = false;
+    std::chrono::steady_clock::time_point m_lastPump;
 };
 
 DialogWindow::DialogWindow(FltkFrontEnd& frontEnd, CDialog& dialog)
@@ -556,6 +558,20 @@ int FltkFrontEnd::RunModal(CDialog& dialog)
     m_windows.pop_back();
     dialog.EndModal();
     return dialog.Result();
+}
+
+// A run pumps before each of its objects, and each pump that finds the window changed draws it:
+// for a log line per object that is more work than the object. The window takes its input and
+// repaints at most every 20 ms instead - 50 times a second, which a person cannot tell from each
+// line, and a click waits no longer than that.
+void FltkFrontEnd::PumpMessages()
+{
+    constexpr std::chrono::milliseconds kInterval{20};
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastPump < kInterval)
+        return;
+    m_lastPump = now;
+    Fl::check();
 }
 
 void FltkFrontEnd::SetWaitCursor(bool on)
