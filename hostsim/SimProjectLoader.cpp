@@ -329,12 +329,12 @@ Directory ReadDirectory(const std::string& file, const Outline& outline)
     for (const auto& [key, object] : outline.objects) {
         Context ctx{file, key, nullptr, nullptr};
         if (!object.isObject)
-            ctx.Fail("is no JSON object");
+            ctx.Fail("ist kein JSON-Objekt");
         if (!object.namesInterface)
-            ctx.Fail("names no interface (\"interface\": \"IWall\", ...)");
+            ctx.Fail("nennt keine Schnittstelle (\"interface\": \"IWall\", ...)");
         const host::HostInterface* iface = host::FindHostInterface(object.interface);
         if (!iface)
-            ctx.Fail("names the unknown interface \"" + object.interface + "\"");
+            ctx.Fail("nennt die unbekannte Schnittstelle \"" + object.interface + "\"");
         dir.index.emplace(key, static_cast<int32_t>(dir.interfaces.size()));
         dir.interfaces.push_back(iface);
     }
