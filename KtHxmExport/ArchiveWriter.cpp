@@ -44,7 +44,10 @@ private:
 
 // The object file of a 3D object, or of a group's members as the walks take them: a member on
 // the current path (a group that holds itself) and one too deep are left out, as the walks leave
-// them out (they said so in the log already).
+// them out (they said so in the log already). An empty member slot (an item without an object)
+// is skipped without a word, as every collection's reading skips it: the walks wrote no object
+// for it, so no file of it is missing, and a box per slot, shown while the archive is being
+// written, would only stop the save until someone clicks each one away.
 void AddObjectFiles(IObject3D& object, ObjectFileList& files, CKtNestedWalk& walk, int depth = 0)
 {
     if (object.GetGroup()) {

@@ -4,6 +4,7 @@
 #include "platform/file/Descriptor.h"
 #include "platform/file/FileReplace.h"
 #include "platform/file/FileTree.h"
+#include "platform/text/SystemErrorText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,7 +52,7 @@ std::string PathTooLong(size_t length)
 
 std::string NotCreated(const std::string& fileName, int error)
 {
-    return FormatTwo(IDS_TARGET_NOT_CREATED, fileName, std::strerror(error));
+    return FormatTwo(IDS_TARGET_NOT_CREATED, fileName, platform::text::SystemErrorText(error));
 }
 
 // Why the path cannot be followed to the file it names, for an errno of following it.

@@ -150,17 +150,19 @@ void ExportRun::Run()
     utilities->createDocument("KeltoDataExchange", document);
     XML_DOMElement root = document.getDocumentElement();
     if (root.isNull()) {
-        ReportSaveFailure("the export document could not be created");
+        ReportSaveFailure(LoadString(IDS_DOCUMENT_NOT_CREATED));
         return;
     }
     WriteHeader(document, root);
 
+    // The run state outlives the model tree: objects of the tree that are on a walk's path (a
+    // group, a terrain) leave it when they go, also when a failure ends the walk early.
+    CKtRunState runState;
     std::unique_ptr<CKtKelto> kelto = MakeRootObject(application, &document, &root);
     if (!kelto) {
         Log(IDS_OUT_OF_MEMORY);
         return;
     }
-    CKtRunState runState;
     ReportLeftOutTo(m_context, runState);
     kelto->SetRunState(&runState);
     LogEmpty();
@@ -222,7 +224,7 @@ bool ExportRun::Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document
         return false;
     }
     if (result != XML_DOM::NoError || file.GetLength() == 0) {
-        failure = "the export document could not be written (document library code " + std::to_string(result) + ")";
+        failure = FormatText(LoadString(IDS_DOCUMENT_NOT_WRITTEN), std::to_string(result));
         return false;
     }
     return true;
@@ -257,7 +259,7 @@ void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& docum
         ReportSaveFailure(SaveFailureCause(error));
         return;
     } catch (...) {
-        ReportSaveFailure("unknown failure");
+        ReportSaveFailure(LoadString(IDS_UNKNOWN_FAILURE));
         return;
     }
     LogEmpty();

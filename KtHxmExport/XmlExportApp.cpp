@@ -9,7 +9,42 @@
 #include "platform/win/SingleInstance.h"
 
 #include <cstdio>
+#include <regex>
 #include <string>
+#include <utility>
+
+namespace {
+
+// The platform's reason why the runtime folder was refused, in German: a table of its sentences
+// (the folder's path may hold any character).
+std::string GermanRuntimeFolderReason(const std::string& refusal)
+{
+    static const std::pair<std::regex, const char*> sentences[] = {
+        {std::regex(R"(the runtime folder ([\s\S]*) belongs to user (\d+), not to this user \((\d+)\))"),
+         "Das Laufzeitverzeichnis $1 gehört dem Benutzer $2, nicht Ihnen ($3)."},
+        {std::regex(R"(the runtime folder ([\s\S]*) may be written by other users \(mode (\d+)\))"),
+         "Das Laufzeitverzeichnis $1 darf von anderen Benutzern beschrieben werden (Modus $2)."},
+        {std::regex(R"(the runtime folder ([\s\S]*) is not a folder)"), "Das Laufzeitverzeichnis $1 ist kein Verzeichnis."},
+        {std::regex(R"(the runtime folder ([\s\S]*) cannot be made)"),
+         "Das Laufzeitverzeichnis $1 kann nicht angelegt werden."},
+    };
+    std::smatch match;
+    for (const auto& [sentence, german] : sentences) {
+        if (std::regex_match(refusal, match, sentence))
+            return match.format(german);
+    }
+    return "Das Laufzeitverzeichnis gehört nicht Ihnen oder darf von anderen Benutzern beschrieben werden.";
+}
+
+} // namespace
+
+std::string RuntimeFolderRefusalText(const std::string& refusal)
+{
+    return "Der Exportfilter kann nicht gestartet werden.\n\n" + GermanRuntimeFolderReason(refusal) +
+           "\n\nIn diesem Verzeichnis kann nicht sichergestellt werden, dass nur ein Exportfilter läuft. "
+           "Die Umgebungsvariable XDG_RUNTIME_DIR muss ein Verzeichnis nennen, das Ihnen gehört und in das nur "
+           "Sie schreiben dürfen.";
+}
 
 bool FireHostEvent(std::string_view name)
 {
@@ -29,6 +64,10 @@ bool CKtXmlExportApp::InitInstance()
     if (!instance.Refusal().empty()) {
         std::fprintf(stderr, "KtHxmExport: %s; the single-instance mark cannot be taken there, this one ends\n",
                      instance.Refusal().c_str());
+        // Started from the launcher on a desktop, nobody reads standard error.
+        if (platform::ui::CurrentFrontEnd().ShowsWindows())
+            platform::ui::AfxMessageBox(RuntimeFolderRefusalText(instance.Refusal()),
+                                        platform::win::MB_OK | platform::win::MB_ICONSTOP);
         m_exitCode = 1;
         return false;
     }

@@ -3,6 +3,7 @@
 // "Tavelo".
 #include "platform/ui/Application.h"
 
+#include <string>
 #include <string_view>
 
 class CKtXmlExportApp : public platform::ui::CWinApp {
@@ -21,6 +22,9 @@ private:
     int m_exitCode = 0;
 };
 
+// The message box of a start refused because of the runtime folder: the platform's reason
+// ("the runtime folder <path> ...") told in German.
+std::string RuntimeFolderRefusalText(const std::string& refusal);
 // Makes the simulated host fire a host event for the scripted front end's "event" command: the
 // host's test control, found through the class registry. False when no such host is registered.
 bool FireHostEvent(std::string_view name);

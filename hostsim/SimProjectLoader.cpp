@@ -3,7 +3,9 @@
 #include "hostsim/SimProjectValues.h"
 
 #include "platform/file/RegularFile.h"
+#include "platform/text/SystemErrorText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -224,15 +226,16 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const json::exception& error)
+    bool parse_error(std::size_t position, const std::string&, const json::exception& error)
     {
         m_stop = error.id == 406 ? Stop::NumberRange : Stop::Syntax; // 406: a number beyond double
-        m_message = error.what();
+        m_position = position;
         return false;
     }
 
     Stop Stopped() const { return m_stop; }
-    const std::string& Message() const { return m_message; }
+    // The byte at which the parser stopped (counted from 1).
+    std::size_t StopByte() const { return m_position; }
 
 private:
     // A value (a list or object when it opens) at the position where the parse stands.
@@ -277,8 +280,23 @@ private:
     Position m_at;
     Outline::Object* m_object = nullptr;     // the outline of the object of the project being read
     Stop m_stop = Stop::None;
-    std::string m_message;
+    std::size_t m_position = 0;
 };
+
+// "Zeile <l>, Spalte <c>" of the byte (counted from 1) where the parser stopped; the column
+// counts bytes, as the parser does.
+std::string LineAndColumn(const std::string& text, std::size_t position)
+{
+    const std::size_t end = std::min(position, text.size());
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i + 1 < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "Zeile " + std::to_string(line) + ", Spalte " + std::to_string(end - lineStart);
+}
 
 // The first pass over the file's text; refuses what is no JSON or nests too deep.
 Outline ScanOutline(const std::string& text, const std::string& file)
@@ -289,14 +307,17 @@ Outline ScanOutline(const std::string& text, const std::string& file)
         return outline;
     switch (scan.Stopped()) {
     case OutlineScan::Stop::TooDeep:
-        throw ProjectError(file + ": nests lists and objects deeper than " + std::to_string(kMaxNesting) + " levels");
+        throw ProjectError(file + ": Listen und Objekte sind tiefer als " + std::to_string(kMaxNesting) +
+                           " Ebenen verschachtelt");
     case OutlineScan::Stop::NumberRange:
-        throw ProjectError(file + ": holds a number beyond the range of a double: " + scan.Message());
+        throw ProjectError(file + ": Die Zahl in " + LineAndColumn(text, scan.StopByte()) +
+                           " liegt außerhalb des Bereichs einer Gleitkommazahl (double)");
     case OutlineScan::Stop::Syntax:
     case OutlineScan::Stop::None:
         break;
     }
-    throw ProjectError(file + ": not a JSON file: " + scan.Message());
+    throw ProjectError(file + ": Die Datei ist keine gültige JSON-Datei (Syntaxfehler in " +
+                       LineAndColumn(text, scan.StopByte()) + ")");
 }
 
 // The keys and interfaces of all objects, from the outline, in the order of the keys.
@@ -308,12 +329,12 @@ Directory ReadDirectory(const std::string& file, const Outline& outline)
     for (const auto& [key, object] : outline.objects) {
         Context ctx{file, key, nullptr, nullptr};
         if (!object.isObject)
-            ctx.Fail("is no JSON object");
+            ctx.Fail("ist kein JSON-Objekt");
         if (!object.namesInterface)
-            ctx.Fail("names no interface (\"interface\": \"IWall\", ...)");
+            ctx.Fail("nennt keine Schnittstelle (\"interface\": \"IWall\", ...)");
         const host::HostInterface* iface = host::FindHostInterface(object.interface);
         if (!iface)
-            ctx.Fail("names the unknown interface \"" + object.interface + "\"");
+            ctx.Fail("nennt die unbekannte Schnittstelle \"" + object.interface + "\"");
         dir.index.emplace(key, static_cast<int32_t>(dir.interfaces.size()));
         dir.interfaces.push_back(iface);
     }
@@ -423,10 +444,10 @@ std::shared_ptr<const Project> ReadProject(const std::string& text, const std::s
 {
     const Outline outline = ScanOutline(text, file);
     if (!outline.rootIsObject || outline.objectsOccurrences == 0 || !outline.objectsIsObject)
-        throw ProjectError(file + ": the file needs \"objects\": { \"<key>\": { \"interface\": ... }, ... }");
+        throw ProjectError(file + ": Die Datei braucht \"objects\": { \"<Schlüssel>\": { \"interface\": ... }, ... }");
     for (const std::string& entry : outline.rootEntries)
         if (entry != "objects" && entry != "application" && entry != "comment")
-            throw ProjectError(file + ": unknown entry \"" + entry + "\"");
+            throw ProjectError(file + ": unbekannter Eintrag \"" + entry + "\"");
     const Directory dir = ReadDirectory(file, outline);
 
     auto project = std::make_shared<Project>();
@@ -434,14 +455,14 @@ std::shared_ptr<const Project> ReadProject(const std::string& text, const std::s
     project->objects.resize(dir.interfaces.size());
     ObjectStream stream(file, outline, dir, *project);
     if (!json::sax_parse(text, &stream))
-        throw ProjectError(file + ": the project file cannot be read a second time"); // the first pass read it whole
+        throw ProjectError(file + ": Die Projektdatei kann kein zweites Mal gelesen werden"); // the first pass read it whole
 
     if (!outline.applicationIsText)
-        throw ProjectError(file + ": \"application\" must give the key of the IKelto object");
+        throw ProjectError(file + ": \"application\" muss den Schlüssel des IKelto-Objekts angeben");
     const std::string& app = outline.application;
     auto it = dir.index.find(app);
     if (it == dir.index.end() || std::string_view(dir.interfaces[static_cast<size_t>(it->second)]->name) != "IKelto")
-        throw ProjectError(file + ": \"application\": \"" + app + "\" is no object of IKelto");
+        throw ProjectError(file + ": \"application\": \"" + app + "\" ist kein Objekt von IKelto");
     project->application = it->second;
     return project;
 }
@@ -456,9 +477,9 @@ std::shared_ptr<const Project> Refusing(const std::string& file, Load load)
     } catch (const ProjectError&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw ProjectError(file + ": the project is too large to load (out of memory)");
+        throw ProjectError(file + ": Das Projekt ist zu groß, um es zu laden (nicht ausreichend Arbeitsspeicher)");
     } catch (const std::exception& e) {
-        throw ProjectError(file + ": the project cannot be loaded: " + e.what());
+        throw ProjectError(file + ": Das Projekt kann nicht geladen werden: " + e.what());
     }
 }
 
@@ -475,13 +496,15 @@ std::shared_ptr<const Project> LoadProject(const std::string& file)
         std::string text;
         const int error = platform::file::ReadRegularFile(file, text, std::numeric_limits<std::uint64_t>::max());
         if (error == EISDIR || error == EINVAL)
-            throw ProjectError(file + ": cannot open the project file: it is no regular file (a folder, a pipe, a device)");
+            throw ProjectError(file + ": Die Projektdatei kann nicht geöffnet werden: Sie ist keine reguläre Datei "
+                                      "(sondern ein Verzeichnis, eine Pipe oder ein Gerät)");
         if (error == ENOMEM)
             throw std::bad_alloc();
         if (error == EIO)
-            throw ProjectError(file + ": cannot read the project file");
+            throw ProjectError(file + ": Die Projektdatei kann nicht gelesen werden");
         if (error != 0)
-            throw ProjectError(file + ": cannot open the project file: " + std::strerror(error));
+            throw ProjectError(file + ": Die Projektdatei kann nicht geöffnet werden: " +
+                               platform::text::SystemErrorText(error));
         return ReadProject(text, file);
     });
 }

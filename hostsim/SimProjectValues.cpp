@@ -50,23 +50,23 @@ std::string Describe(const json& j)
 double ReadNumber(const Context& ctx, const json& j, uint16_t type)
 {
     if (!j.is_number())
-        ctx.Fail("expects a number, not " + Describe(j));
+        ctx.Fail("erwartet eine Zahl, nicht " + Describe(j));
     double d = j.get<double>();
     auto integral = [&](double lo, double hi) {
         if (d != std::floor(d) || d < lo || d > hi)
-            ctx.Fail("expects a whole number from " + std::to_string(static_cast<long long>(lo)) + " to " +
-                     std::to_string(static_cast<long long>(hi)) + ", not " + Describe(j));
+            ctx.Fail("erwartet eine ganze Zahl von " + std::to_string(static_cast<long long>(lo)) + " bis " +
+                     std::to_string(static_cast<long long>(hi)) + ", nicht " + Describe(j));
     };
     switch (type) {
     case vt::I2: integral(-32768, 32767); break;
     case vt::I4: integral(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()); break;
     case vt::R4:
         if (std::fabs(d) > std::numeric_limits<float>::max())
-            ctx.Fail("expects a single-precision number, not " + Describe(j));
+            ctx.Fail("erwartet eine Zahl einfacher Genauigkeit (float), nicht " + Describe(j));
         break;
     case vt::CY:
         if (std::fabs(d) > 9.2e14)
-            ctx.Fail("expects a currency value, not " + Describe(j));
+            ctx.Fail("erwartet einen Währungsbetrag, nicht " + Describe(j));
         break;
     default: break;
     }
@@ -78,14 +78,14 @@ int32_t ReadReference(const Context& ctx, const Directory& dir, const json& j, c
     if (j.is_null())
         return -1;
     if (!j.is_string())
-        ctx.Fail("expects the key of an object, not " + Describe(j));
+        ctx.Fail("erwartet den Schlüssel eines Objekts, nicht " + Describe(j));
     const std::string& key = j.get_ref<const std::string&>();
     auto it = dir.index.find(key);
     if (it == dir.index.end())
-        ctx.Fail("refers to \"" + key + "\", which no object has as its key");
+        ctx.Fail("verweist auf \"" + key + "\", aber kein Objekt hat diesen Schlüssel");
     const host::HostInterface* found = dir.interfaces[static_cast<size_t>(it->second)];
     if (target && host::FindHostInterface(target) && std::string_view(found->name) != target)
-        ctx.Fail("expects an object of " + std::string(target) + ", but \"" + it->first + "\" is " + found->name);
+        ctx.Fail("erwartet ein Objekt von " + std::string(target) + ", aber \"" + it->first + "\" ist " + found->name);
     return it->second;
 }
 
@@ -97,7 +97,7 @@ Value ReadNumbers(const Context& ctx, const json& values, VARTYPE elementType)
     v.type = Value::Type::Numbers;
     v.elementType = elementType;
     if (!values.is_array())
-        ctx.Fail("expects a list of numbers, not " + Describe(values));
+        ctx.Fail("erwartet eine Liste von Zahlen, nicht " + Describe(values));
     const uint16_t element = elementType == VT_R4 ? vt::R4 : elementType == VT_I4 ? vt::I4 : vt::R8;
     bool twoDims = !values.empty() && values.front().is_array();
     v.dimCount = twoDims ? 2 : 1;
@@ -111,7 +111,7 @@ Value ReadNumbers(const Context& ctx, const json& values, VARTYPE elementType)
     v.dims[1] = static_cast<uint32_t>(values.size());
     for (const auto& row : values) {
         if (!row.is_array() || row.size() != v.dims[0])
-            ctx.Fail("expects lists of equal length (one per index of dimension 2)");
+            ctx.Fail("erwartet Listen gleicher Länge (eine je Index der Dimension 2)");
         for (const auto& n : row)
             v.numbers.push_back(ReadNumber(ctx, n, element));
     }
@@ -124,20 +124,20 @@ Value ReadNumberArray(const Context& ctx, const json& j)
         return ReadNumbers(ctx, j, VT_R4);
     for (const auto& [name, item] : j.items())
         if (name != "values" && name != "type" && name != "lowerBounds")
-            ctx.Fail("array: unknown entry \"" + name + "\"");
+            ctx.Fail("Feld: unbekannter Eintrag \"" + name + "\"");
     if (!j.contains("values"))
-        ctx.Fail("array: \"values\" missing");
+        ctx.Fail("Feld: \"values\" fehlt");
     if (j.contains("type") && !j["type"].is_string())
-        ctx.Fail("array: \"type\" expects a text (R4, R8 or I4), not " + Describe(j["type"]));
+        ctx.Fail("Feld: \"type\" erwartet einen Text (R4, R8 oder I4), nicht " + Describe(j["type"]));
     const std::string type = j.contains("type") ? j["type"].get<std::string>() : "R4";
     const VARTYPE elementType = type == "R4" ? VT_R4 : type == "R8" ? VT_R8 : type == "I4" ? VT_I4 : VT_EMPTY;
     if (elementType == VT_EMPTY)
-        ctx.Fail("array: type \"" + type + "\" is none of R4, R8, I4");
+        ctx.Fail("Feld: der Typ \"" + type + "\" ist keiner von R4, R8, I4");
     Value v = ReadNumbers(ctx, j["values"], elementType);
     if (j.contains("lowerBounds")) {
         const json& lb = j["lowerBounds"];
         if (!lb.is_array() || lb.size() != v.dimCount)
-            ctx.Fail("array: \"lowerBounds\" needs one number per dimension");
+            ctx.Fail("Feld: \"lowerBounds\" braucht eine Zahl je Dimension");
         for (size_t d = 0; d < v.dimCount; ++d)
             v.lowerBounds[d] = static_cast<int32_t>(ReadNumber(ctx, lb[d], vt::I4));
     }
@@ -147,14 +147,14 @@ Value ReadNumberArray(const Context& ctx, const json& j)
 Value ReadTexts(const Context& ctx, const json& j)
 {
     if (!j.is_array())
-        ctx.Fail("expects a list of texts, not " + Describe(j));
+        ctx.Fail("erwartet eine Liste von Texten, nicht " + Describe(j));
     if (!j.empty() && j.front().is_number())
         return ReadNumbers(ctx, j, VT_I4); // character codes
     Value v;
     v.type = Value::Type::Texts;
     for (const auto& t : j) {
         if (!t.is_string())
-            ctx.Fail("expects a list of texts, not " + Describe(j));
+            ctx.Fail("erwartet eine Liste von Texten, nicht " + Describe(j));
         v.texts.push_back(t.get<std::string>());
     }
     return v;
@@ -192,7 +192,7 @@ Value ReadValue(const Context& ctx, const Directory& dir, const json& j, const E
             return v;
         }
         if (!j.is_array())
-            ctx.Fail("expects a list of object keys, not " + Describe(j));
+            ctx.Fail("erwartet eine Liste von Objektschlüsseln, nicht " + Describe(j));
         v.type = Value::Type::Objects;
         for (const auto& item : j)
             v.objects.push_back(ReadReference(ctx, dir, item, e.target));
@@ -218,7 +218,7 @@ Value ReadValue(const Context& ctx, const Directory& dir, const json& j, const E
     switch (e.type) {
     case vt::Void:
         if (!j.is_null())
-            ctx.Fail("has no result; give \"out\" or \"fail\" instead of " + Describe(j));
+            ctx.Fail("hat kein Ergebnis; statt " + Describe(j) + " bitte \"out\" oder \"fail\" angeben");
         return v;
     case vt::BOOL:
         v.type = Value::Type::Number;
@@ -227,12 +227,12 @@ Value ReadValue(const Context& ctx, const Directory& dir, const json& j, const E
         else if (j.is_number())
             v.number = ReadNumber(ctx, j, vt::I2);
         else
-            ctx.Fail("expects true, false or a number, not " + Describe(j));
+            ctx.Fail("erwartet true, false oder eine Zahl, nicht " + Describe(j));
         return v;
     case vt::BSTR:
     case vt::Text:
         if (!j.is_string())
-            ctx.Fail("expects a text, not " + Describe(j));
+            ctx.Fail("erwartet einen Text, nicht " + Describe(j));
         v.type = Value::Type::Text;
         v.text = ExpandProjectFolder(ctx.file, j.get<std::string>());
         return v;
@@ -288,10 +288,10 @@ Answer ReadAnswer(const Context& ctx, const Directory& dir, const json* result, 
         if (IsByRef(m.params[i]))
             refs.push_back(m.params[i]);
     if (!out.is_array())
-        ctx.Fail("\"out\" expects a list of values, one per by-reference parameter");
+        ctx.Fail("\"out\" erwartet eine Liste von Werten, einen je Referenzparameter");
     if (out.size() > refs.size())
-        ctx.Fail("\"out\" gives " + std::to_string(out.size()) + " values, but the member has " +
-                 std::to_string(refs.size()) + " by-reference parameters");
+        ctx.Fail("\"out\" gibt " + std::to_string(out.size()) + " Werte an, aber das Element hat " +
+                 std::to_string(refs.size()) + " Referenzparameter");
     for (size_t i = 0; i < out.size(); ++i) {
         if (out[i].is_null())
             a.outputs.emplace_back(); // left as the caller set it
@@ -321,7 +321,7 @@ Failure ReadFailure(const Context& ctx, const json& j)
     } else if (j.is_number_integer() && j.get<long long>() < 0 && j.get<long long>() >= std::numeric_limits<int32_t>::min()) {
         f.status = static_cast<HRESULT>(j.get<long long>());
     } else {
-        ctx.Fail("\"fail\" expects a description, a negative status code or true, not " + Describe(j));
+        ctx.Fail("\"fail\" erwartet eine Beschreibung, einen negativen Statuscode oder true, nicht " + Describe(j));
     }
     return f;
 }
@@ -341,20 +341,20 @@ MemberSetting ReadSetting(const Context& ctx, const Directory& dir, const json& 
         return s;
     const json& cases = j["cases"];
     if (!cases.is_array())
-        ctx.Fail("\"cases\" expects a list");
+        ctx.Fail("\"cases\" erwartet eine Liste");
     std::vector<uint16_t> byValue;
     for (int i = 0; i < m.paramCount; ++i)
         if (!IsByRef(m.params[i]))
             byValue.push_back(m.params[i]);
     for (const json& c : cases) {
         if (!c.is_object() || !c.contains("args") || !c["args"].is_array())
-            ctx.Fail("each case needs \"args\", a list of the by-value arguments");
+            ctx.Fail("jeder Fall braucht \"args\", eine Liste der Wertargumente");
         if (c["args"].size() != byValue.size())
-            ctx.Fail("a case gives " + std::to_string(c["args"].size()) + " arguments, but the member takes " +
-                     std::to_string(byValue.size()) + " by value");
+            ctx.Fail("ein Fall gibt " + std::to_string(c["args"].size()) + " Argumente an, aber das Element nimmt " +
+                     std::to_string(byValue.size()) + " Wertargumente");
         for (const auto& item : c.items())
             if (item.key() != "args" && item.key() != "result" && item.key() != "out")
-                ctx.Fail("a case has the unknown entry \"" + item.key() + "\"");
+                ctx.Fail("ein Fall hat den unbekannten Eintrag \"" + item.key() + "\"");
         Case entry;
         for (size_t i = 0; i < byValue.size(); ++i)
             entry.args.push_back(ReadValue(ctx, dir, c["args"][i], ParamExpect(byValue[i])));
@@ -369,12 +369,12 @@ MemberSetting ReadSetting(const Context& ctx, const Directory& dir, const json& 
 std::vector<GUID> ReadFurtherInterfaces(const Context& ctx, const json& names)
 {
     if (!names.is_array())
-        ctx.Fail("\"alsoInterfaces\" is no list of interface names");
+        ctx.Fail("\"alsoInterfaces\" ist keine Liste von Schnittstellennamen");
     std::vector<GUID> iids;
     for (const json& name : names) {
         const host::HostInterface* iface = name.is_string() ? host::FindHostInterface(name.get<std::string>()) : nullptr;
         if (!iface)
-            ctx.Fail("\"alsoInterfaces\" names an unknown interface: " + name.dump());
+            ctx.Fail("\"alsoInterfaces\" nennt eine unbekannte Schnittstelle: " + name.dump());
         iids.push_back(InterfaceId(*iface));
     }
     return iids;
@@ -399,7 +399,7 @@ ObjectData ReadObject(const std::string& file, const Directory& dir, size_t inde
         const host::HostMember* member = host::FindHostMember(*data.iface, name);
         Context ctx{file, key, data.iface, name.c_str()};
         if (!member)
-            ctx.Fail(std::string("unknown member: ") + data.iface->name + " has no member \"" + name + "\"");
+            ctx.Fail(std::string("unbekanntes Element: ") + data.iface->name + " hat kein Element \"" + name + "\"");
         data.settings.push_back(ReadSetting(ctx, dir, setting, *member));
     }
     // The rows of an interface's member table lie in one array in DISPID order: ordered by their

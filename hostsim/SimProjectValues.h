@@ -22,11 +22,11 @@ struct Context {
 
     [[noreturn]] void Fail(const std::string& message) const
     {
-        std::string where = file + ": object \"" + key + "\"";
+        std::string where = file + ": Objekt \"" + key + "\"";
         if (iface)
             where += std::string(" (") + iface->name + ")";
         if (member)
-            where += std::string(", member \"") + member + "\"";
+            where += std::string(", Element \"") + member + "\"";
         throw ProjectError(where + ": " + message);
     }
 };

@@ -42,6 +42,9 @@ const std::unordered_map<int, std::string>& OwnTexts()
         {IDS_TERRAIN_MEMBERS_EXCEEDED, "Die Geländebereiche enthalten zusammen mehr als %1 Unterbereiche. So viele Unterbereiche kann der Exportfilter nicht ausgeben."},
         {IDS_TERRAIN_SKIPPED_AGAIN, "Geländebereiche, die oben schon als übersprungen genannt sind, wurden noch %1-mal übersprungen."},
         {IDS_TARGET_READ_ONLY, "%1 ist schreibgeschützt: Sie dürfen die Datei nicht ändern. Sie wird nicht ersetzt."},
+        {IDS_DOCUMENT_NOT_CREATED, "Das Exportdokument konnte nicht angelegt werden."},
+        {IDS_DOCUMENT_NOT_WRITTEN, "Das Exportdokument konnte nicht geschrieben werden (Fehlercode der XML-Bibliothek: %1)."},
+        {IDS_UNKNOWN_FAILURE, "Unbekannter Fehler."},
     };
     return texts;
 }

@@ -103,6 +103,9 @@ enum StringId : int {
     IDS_TERRAIN_MEMBERS_EXCEEDED = 10036,
     IDS_TERRAIN_SKIPPED_AGAIN = 10037,
     IDS_TARGET_READ_ONLY = 10038,
+    IDS_DOCUMENT_NOT_CREATED = 10039,
+    IDS_DOCUMENT_NOT_WRITTEN = 10040,
+    IDS_UNKNOWN_FAILURE = 10041,
 };
 
 // The text of an id (the string table's, or this port's own); empty for an unknown id.

@@ -14,6 +14,7 @@
 #include "platform/win/testing/LockHolder.h"
 #include "platform/win/testing/PrivateEnvironment.h"
 #include "platform/zip/ZipArchive.h"
+#include "platform/text/SystemErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +157,8 @@ void WhenMarkerLogged(const std::string& line, const Setting& s, const std::func
 
 std::string ChangedCause(const Setting& s)
 {
-    return "cannot read source file '" + (s.folder / "changed.q3x").string() +
-           "': it was changed or replaced after it was added";
+    return "Die Datei '" + (s.folder / "changed.q3x").string() +
+           "' kann nicht gelesen werden: Sie wurde geändert oder ersetzt, nachdem sie hinzugefügt wurde";
 }
 
 // The changed file of ChangedAfterTheCheck, ready for a change that keeps its size and sets its
@@ -296,7 +297,10 @@ const ArchiveCase kCases[] = {
          return std::vector<std::string>{(s.folder / "gross.q3x").string()};
      },
      {}, 0, 64 << 10,
-     [](const Setting& s) { return FailedSave("cannot write archive '" + s.target.string() + "': Write error: File too large"); },
+     [](const Setting& s) {
+         return FailedSave("Das Archiv '" + s.target.string() + "' kann nicht geschrieben werden: " +
+                           platform::text::SystemErrorText(EFBIG));
+     },
      {}, {}},
     // The file is replaced by a new one of the same size whose modification time is set back:
     // whether or not the new file got the old inode number, the save fails.
@@ -329,8 +333,8 @@ const ArchiveCase kCases[] = {
      [](const Setting& s) { return ChangedLaterKeepingSizeAndTime(s, RandomBytes(4 << 20)); },
      {}, 0, 0,
      [](const Setting& s) {
-         return FailedSave("cannot read source file '" + (s.folder / "changed.q3x").string() +
-                           "': file changed as we read it");
+         return FailedSave("Die Datei '" + (s.folder / "changed.q3x").string() +
+                           "' kann nicht gelesen werden: Sie wurde während des Lesens geändert");
      },
      {}, {}, {},
      [](const Setting& s) {
@@ -354,7 +358,8 @@ const ArchiveCase kCases[] = {
      {}, 0, 0,
      [](const Setting& s) {
          const std::string shown = (s.folder / "x\\nlog: Datenexport erfolgreich fertiggestellt.\\ny.q3x").string();
-         return FailedSave("cannot read source file '" + shown + "': No such file or directory");
+         return FailedSave("Die Datei '" + shown + "' kann nicht gelesen werden: " +
+                           platform::text::SystemErrorText(ENOENT));
      },
      {}, {}},
 };

@@ -3,6 +3,7 @@
 #include "KtHxmExport/ArchiveWriter.h"
 #include "KtHxmExport/model/Window.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
+#include "platform/text/SystemErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,9 @@ TEST_F(ArchiveWriterTest, ObjectFilesAreStoredOnceUnderRelativeNamesWhenAsked)
     context.storeObjectFiles = true;
     RunExport(context);
     EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{Entry(a), Entry(b), "Export.xml"}));
+    // The group's empty member slot is left out without a box, as the walks left it out.
+    for (const auto& [text, type] : context.boxes)
+        EXPECT_NE(text, "invalid");
     EXPECT_FALSE(EntryEncrypted(target, Entry(a)));
     EXPECT_EQ(ReadEntry(target, Entry(b)).first, "Q3X b.q3x");
     const auto from = std::find(context.log.begin(), context.log.end(), "Speichere Q3X-Objekte:");
@@ -257,10 +261,10 @@ TEST_F(ArchiveWriterTest, ObjectFileThatIsMissingOrNoRegularFileFailsTheArchiveA
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     fs::create_directory(folder / "ordner.q3x");
     const std::pair<std::string, std::string> cases[] = {
-        {(folder / "fehlt.q3x").string(), "No such file or directory"},
-        {pipe.string(), "not a regular file"},
-        {(folder / "ordner.q3x").string(), "not a regular file"},
-        {"/dev/zero", "not a regular file"},
+        {(folder / "fehlt.q3x").string(), "kann nicht gelesen werden: " + platform::text::SystemErrorText(ENOENT)},
+        {pipe.string(), "kann nicht gelesen werden: Sie ist keine reguläre Datei"},
+        {(folder / "ordner.q3x").string(), "kann nicht gelesen werden: Sie ist keine reguläre Datei"},
+        {"/dev/zero", "kann nicht gelesen werden: Sie ist keine reguläre Datei"},
     };
     context.storeObjectFiles = true;
     for (const auto& [file, reason] : cases) {

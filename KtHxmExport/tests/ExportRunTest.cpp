@@ -7,6 +7,7 @@
 #include "KtHxmExport/model/DocumentText.h"
 #include "KtHxmExport/tests/ExportTestSupport.h"
 #include "platform/file/testing/OtherUser.h"
+#include "platform/text/SystemErrorText.h"
 
 #include <gtest/gtest.h>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -291,7 +292,7 @@ TEST_F(ExportRunTest, FailedSaveKeepsTheOldFileAndLogsTheCause)
     EXPECT_EQ(std::vector<std::string>(tail.begin(), tail.begin() + 3),
               (std::vector<std::string>{"Speichere Exportdatei...", "", "Dateispeicherung ist fehlgeschlagen!"}));
     EXPECT_TRUE(tail[3].starts_with("Ursache: ")) << tail[3];
-    EXPECT_NE(tail[3].find("No such file or directory"), std::string::npos) << tail[3];
+    EXPECT_NE(tail[3].find(platform::text::SystemErrorText(ENOENT)), std::string::npos) << tail[3];
     EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
     EXPECT_FALSE(fs::exists(gone));
     // Nothing is left beside the targets.
@@ -564,6 +565,46 @@ TEST_F(ExportRunTest, HostEndingDuringTheWalkLeavesTheOldFileAndAUsableDialog)
     EXPECT_EQ(context.log.back().rfind("Ursache: ", 0), 0u);
     EXPECT_EQ(ReadFile(target), "old archive");
     EXPECT_EQ(context.busy, (std::vector<bool>{true, false, true, false}));
+}
+
+// A failure that ends the export walk while objects are on the walks' paths - a group whose
+// member cannot make its element, a terrain whose sub-terrain cannot - leaves the tree, whose
+// objects leave the paths as they go, before the run's state goes (the address sanitizer build
+// sees any use of the state after it).
+TEST_F(ExportRunTest, AFailureInsideANestedWalkEndsTheRunCleanly)
+{
+    struct Case {
+        const char* what;
+        std::function<void(json& objects)> nest;
+    };
+    const Case cases[] = {
+        {"group member",
+         [](json& objects) {
+             objects["g"] = {{"interface", "IObject3D"}, {"ID", 7}, {"Group", true}, {"SubObjects", {"m"}}};
+             objects["m"] = {{"interface", "IObject3D"}, {"ID", {{"fail", "Mitglied kaputt"}}}};
+             objects["s1"]["Objects"] = {"g"};
+         }},
+        {"sub-terrain",
+         [](json& objects) {
+             objects["t"] = {{"interface", "ITerrain"}, {"ID", 8}, {"SubTerrains", {"u"}}};
+             objects["u"] = {{"interface", "ITerrain"}, {"ID", {{"fail", "Mitglied kaputt"}}}};
+             objects["kelto"]["Terrains"] = {"t"};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json project = BaseProject();
+        c.nest(project["objects"]);
+        Serve(project);
+        context.log.clear();
+        context.busy.clear();
+        RunExport(context);
+        EXPECT_FALSE(fs::exists(target));
+        ASSERT_GE(context.log.size(), 2u) << context.LogText();
+        EXPECT_EQ(context.log[context.log.size() - 2], "Datenexport wurde abgebrochen.") << context.LogText();
+        EXPECT_EQ(context.log.back(), "Ursache: Mitglied kaputt");
+        EXPECT_EQ(context.busy, (std::vector<bool>{true, false}));
+    }
 }
 
 // Memory that runs out while the project is walked - in the exporter's own allocations or in the

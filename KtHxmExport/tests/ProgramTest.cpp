@@ -1,6 +1,8 @@
 // The exporter program as a person starts it: one instance at a time, the scripted front end's
 // transcript on standard output.
 #include "KtHxmExport/XmlExportApp.h"
+#include "platform/ui/FrontEnd.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/Process.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/win/tests/ProcessTestSupport.h"
@@ -11,8 +13,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,4 +166,95 @@ TEST_F(ProgramTest, ARuntimeFolderOthersMayWriteKeepsTheProgramFromStarting)
                                 " may be written by other users (mode 0777); the single-instance mark cannot be "
                                 "taken there, this one ends\n");
     EXPECT_FALSE(fs::exists(open / (std::string(CKtXmlExportApp::kInstanceName) + ".lock")));
+}
+
+// A display front end that records the message boxes instead of showing them.
+class RecordingDisplay : public platform::ui::FrontEnd {
+public:
+    struct Box {
+        std::string text, caption;
+        unsigned type;
+    };
+    const char* Name() const override { return "recording display"; }
+    bool ShowsWindows() const override { return true; }
+    int RunModal(platform::ui::CDialog&) override
+    {
+        ++dialogs;
+        return -1;
+    }
+    void PumpMessages() override {}
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) override
+    {
+        boxes.push_back({text, caption, type});
+        return win::IDOK;
+    }
+    std::optional<std::string> ShowSaveFileDialog(const platform::ui::SaveFileRequest&) override { return {}; }
+    void SetWaitCursor(bool) override {}
+
+    std::vector<Box> boxes;
+    int dialogs = 0;
+};
+
+// Started on a desktop (from the launcher: nobody reads standard error), a refused runtime
+// folder is told in a German box that names the folder and why, and no dialog opens.
+TEST_F(ProgramTest, ARefusedRuntimeFolderIsToldInABoxOnADisplay)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const fs::path&)> refuse; // false: cannot be made here
+        std::string reason;                          // %1: the folder
+    };
+    const Case cases[] = {
+        {"others may write it", [](const fs::path& folder) {
+             fs::permissions(folder, fs::perms::all);
+             return true;
+         },
+         "Das Laufzeitverzeichnis %1 darf von anderen Benutzern beschrieben werden (Modus 0777)."},
+        {"another user's", [](const fs::path& folder) { return geteuid() == 0 && chown(folder.c_str(), 65534, 65534) == 0; },
+         "Das Laufzeitverzeichnis %1 gehört dem Benutzer 65534, nicht Ihnen (" + std::to_string(getuid()) + ")."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path runtime = m_folder / "runtime";
+        fs::remove_all(runtime);
+        fs::create_directory(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        if (!c.refuse(runtime))
+            continue; // another user's folder needs root
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        auto display = std::make_unique<RecordingDisplay>();
+        RecordingDisplay& shown = *display;
+        platform::ui::SetFrontEnd(std::move(display));
+        testing::internal::CaptureStderr();
+        int exitCode = 0;
+        {
+            CKtXmlExportApp app{"KtHxmExport"};
+            exitCode = app.Run();
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_EQ(shown.dialogs, 0);
+        ASSERT_EQ(shown.boxes.size(), 1u);
+        std::string reason = c.reason;
+        reason.replace(reason.find("%1"), 2, runtime.string());
+        EXPECT_EQ(shown.boxes[0].text, "Der Exportfilter kann nicht gestartet werden.\n\n" + reason +
+                                           "\n\nIn diesem Verzeichnis kann nicht sichergestellt werden, dass nur "
+                                           "ein Exportfilter läuft. Die Umgebungsvariable XDG_RUNTIME_DIR muss ein "
+                                           "Verzeichnis nennen, das Ihnen gehört und in das nur Sie schreiben dürfen.");
+        EXPECT_EQ(shown.boxes[0].caption, "Tavelo");
+        EXPECT_EQ(shown.boxes[0].type, win::MB_OK | win::MB_ICONSTOP);
+        EXPECT_TRUE(err.starts_with("KtHxmExport: the runtime folder " + runtime.string())) << err;
+        platform::ui::SetFrontEnd(nullptr);
+        fs::permissions(runtime, fs::perms::owner_all);
+    }
+}
+
+// The German text of a reason that the table does not know is still German.
+TEST(RuntimeFolderRefusal, AReasonOfNoKnownFormIsToldInGeneral)
+{
+    const std::string text = RuntimeFolderRefusalText("the folder is odd");
+    EXPECT_NE(text.find("Das Laufzeitverzeichnis gehört nicht Ihnen oder darf von anderen Benutzern beschrieben werden."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("odd"), std::string::npos) << text;
 }

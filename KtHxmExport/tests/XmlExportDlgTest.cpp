@@ -183,8 +183,8 @@ TEST_F(DialogRun, HostVersionIsTheConnectedHostsWhileTheDialogRuns)
 }
 
 // A project that the host cannot load: the host refuses, and the log says why in one line that
-// names the file (the rest of a longer message goes to standard error only). Bytes of the file
-// that are no UTF-8 show as U+FFFD.
+// names the file (the rest of a longer message goes to standard error only). A file that is no
+// JSON is told by the place of the fault, none of its bytes (which need not be UTF-8).
 TEST_F(DialogRun, RefusedProjectIsNamedInTheLog)
 {
     struct Case {
@@ -194,7 +194,7 @@ TEST_F(DialogRun, RefusedProjectIsNamedInTheLog)
     };
     const Case cases[] = {
         {R"({"application": "k", "objects": {"erste\nzweite": 1}})", "zweite", ":"},
-        {"{\"application\": \"k\xFF\xFEk\"}", "\xFF", "\uFFFD"},
+        {"{\"application\": \"k\xFF\xFEk\"}", "\xFF", ": Die Datei ist keine gültige JSON-Datei (Syntaxfehler in Zeile 1, Spalte 19)"},
     };
     ks_test::TempFolder temp{"ks-refused"};
     const std::string file = (temp.Path() / "kaputt.json").string();

@@ -8,6 +8,7 @@
 #include <set>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace simtest;
@@ -147,26 +148,26 @@ TEST_F(SimTest, FilesWithAFaultAreRefusedWithAMessageThatNamesIt)
         {"unknown interface", ReplaceFirst(sample, "\"interface\": \"IProject\"", "\"interface\": \"IProjekt\""),
          {"\"project\"", "\"IProjekt\""}},
         {"text for a number", ReplaceFirst(sample, "\"State\": 1", "\"State\": \"eins\""),
-         {"\"kelto\"", "\"State\"", "number"}},
-        {"fraction for I4", ReplaceFirst(sample, "\"State\": 1", "\"State\": 1.5"), {"\"State\"", "whole number"}},
+         {"\"kelto\"", "\"State\"", "erwartet eine Zahl"}},
+        {"fraction for I4", ReplaceFirst(sample, "\"State\": 1", "\"State\": 1.5"), {"\"State\"", "erwartet eine ganze Zahl"}},
         {"I2 out of range", ReplaceFirst(sample, "\"Unit\": 1", "\"Unit\": 40000"), {"\"Unit\"", "-32768"}},
-        {"R4 array element out of range", ReplaceFirst(sample, "101.5", "1e39"), {"\"GeodeticPoints\"", "single"}},
+        {"R4 array element out of range", ReplaceFirst(sample, "101.5", "1e39"), {"\"GeodeticPoints\"", "einfacher Genauigkeit"}},
         {"array type that is no text",
          ReplaceArray(sample, "GeodeticPoints", "{\"type\": 5, \"values\": [[1, 2, 3]]}"),
          {"\"kelto\"", "\"GeodeticPoints\"", "\"type\"", "5"}},
         {"character code out of range",
          ReplaceFirst(sample, "\"FENSTER Wohnen#Breite=101#Hoehe=138#Sprossen=2x3#\"", "70, 1e12"),
-         {"\"MacroText\"", "whole number"}},
+         {"\"MacroText\"", "ganze Zahl"}},
         {"dangling reference", ReplaceFirst(sample, "\"ActiveProject\": \"project\"", "\"ActiveProject\": \"projekt\""),
          {"\"ActiveProject\"", "\"projekt\""}},
         {"reference of another interface",
          ReplaceFirst(sample, "\"ActiveProject\": \"project\"", "\"ActiveProject\": \"building1\""),
          {"\"ActiveProject\"", "IProject", "IBuilding"}},
         {"too many outputs", ReplaceFirst(sample, "\"out\": [\n", "\"out\": [1, 2, 3, 4, 5,\n"),
-         {"\"GetPosition\"", "4 by-reference"}},
+         {"\"GetPosition\"", "4 Referenzparameter"}},
         {"no application", ReplaceFirst(sample, "\"application\": \"kelto\"", "\"application\": \"project\""),
          {"\"application\"", "IKelto"}},
-        {"not JSON", sample.substr(0, sample.size() / 2), {"not a JSON file"}},
+        {"not JSON", sample.substr(0, sample.size() / 2), {"keine gültige JSON-Datei (Syntaxfehler in Zeile "}},
     };
     for (const auto& c : cases) {
         std::string file = Write("broken.json", c.text);
@@ -206,9 +207,9 @@ TEST_F(SimTest, EveryFailureToLoadIsARefusalThatNamesTheFile)
         size_t allocationLimit; // 0: none
         const char* reason;
     } cases[] = {
-        {"number beyond double", ReplaceFirst(sample, "\"Area\": 122.5", "\"Area\": 1e400"), 0, "beyond the range"},
-        {"negative number beyond double", ReplaceFirst(sample, "\"Area\": 122.5", "\"Area\": -1e400"), 0, "beyond the range"},
-        {"no memory for a large project", large, 1 << 20, "out of memory"},
+        {"number beyond double", ReplaceFirst(sample, "\"Area\": 122.5", "\"Area\": 1e400"), 0, "außerhalb des Bereichs"},
+        {"negative number beyond double", ReplaceFirst(sample, "\"Area\": 122.5", "\"Area\": -1e400"), 0, "außerhalb des Bereichs"},
+        {"no memory for a large project", large, 1 << 20, "nicht ausreichend Arbeitsspeicher"},
     };
     for (const auto& c : cases) {
         const std::string file = Write("refused.json", c.text);
@@ -269,7 +270,7 @@ TEST_F(SimTest, ALargeProjectUnderALowMemoryLimitIsRefused)
             continue;
         EXPECT_EQ(end.code, 0) << mib << " MiB: the project was not refused";
         EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << mib << " MiB: " << message;
-        EXPECT_NE(message.find("out of memory"), std::string::npos) << mib << " MiB: " << message;
+        EXPECT_NE(message.find("nicht ausreichend Arbeitsspeicher"), std::string::npos) << mib << " MiB: " << message;
     }
 }
 
@@ -319,7 +320,7 @@ TEST_F(SimTest, ValuesNestedBeyondTheBoundAreRefused)
         if (c.loads)
             continue;
         EXPECT_EQ(message.rfind(file + ": ", 0), 0u) << c.name << ": " << message;
-        EXPECT_NE(message.find("deeper than 256 levels"), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find("tiefer als 256 Ebenen verschachtelt"), std::string::npos) << c.name << ": " << message;
     }
 }
 
@@ -349,7 +350,7 @@ TEST_F(SimTest, AProjectThatIsNoRegularFileIsRefused)
         EXPECT_EQ(KELTOSIM(KeltoSim_LoadProject)(path.c_str()), -1) << path;
         const std::string message = KELTOSIM(KeltoSim_LastError)();
         EXPECT_EQ(message.rfind(path.string() + ": ", 0), 0u) << message;
-        EXPECT_NE(message.find("no regular file"), std::string::npos) << message;
+        EXPECT_NE(message.find("keine reguläre Datei"), std::string::npos) << message;
 
         setenv("KELTO_PROJECT", path.c_str(), 1);
         COleDispatchDriver app;
@@ -392,6 +393,14 @@ TEST_F(SimTest, GeneratedProjectsLoadWithTheirSize)
     EXPECT_EQ(ReadText(file), hostsim::GenerateProject(size) + "\n");
     EXPECT_EQ(KELTOSIM(KeltoSim_LoadProject)(file.c_str()), 0) << KELTOSIM(KeltoSim_LastError)();
     EXPECT_NE(std::system((std::string(HOSTSIM_GEN) + " --walls many 2>/dev/null").c_str()), 0);
+    // A project that does not reach its file whole is a failure, standard output or -o alike.
+    for (const char* output : {" > /dev/full", " -o /dev/full"}) {
+        const std::string failing = std::string(HOSTSIM_GEN) + " --buildings 1" + output + " 2>" + file + ".err";
+        const int status = std::system(failing.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << output;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+        EXPECT_NE(ReadText(file + ".err").find("hostsim-gen: cannot write "), std::string::npos) << output;
+    }
 }
 
 TEST_F(SimTest, ProjectFolderInATextIsTheFolderOfTheProjectFile)

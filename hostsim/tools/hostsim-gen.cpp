@@ -12,11 +12,10 @@
 // project. Without -o the project goes to standard output.
 #include "hostsim/tools/ProjectGenerator.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <utility>
 
@@ -100,15 +99,19 @@ int main(int argc, char** argv)
         else if (!count || !ReadCount(value, *count))
             return Usage();
     }
-    std::string text = hostsim::GenerateProject(size);
-    if (output.empty()) {
-        std::cout << text << '\n';
-        return 0;
-    }
-    std::ofstream out(output, std::ios::binary);
-    out << text << '\n';
-    if (!out) {
-        std::fprintf(stderr, "hostsim-gen: cannot write %s\n", output.c_str());
+    const std::string text = hostsim::GenerateProject(size) + '\n';
+    const std::string target = output.empty() ? std::string("standard output") : output;
+    std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
+    // The project is complete only when every byte reached the file: a full disk or device
+    // (standard output on /dev/full) fails the tool rather than leaving a cut project behind a
+    // success.
+    const bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+                         std::fflush(out) == 0;
+    const int error = errno;
+    const bool closed = out != nullptr && std::fclose(out) == 0;
+    if (!written || !closed) {
+        std::fprintf(stderr, "hostsim-gen: cannot write %s: %s\n", target.c_str(),
+                     std::strerror(written ? errno : error));
         return 1;
     }
     return 0;

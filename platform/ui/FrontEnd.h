@@ -30,6 +30,9 @@ class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
     virtual const char* Name() const = 0;
+    // Whether it shows windows to a person (a display); false for the scripted front end and for
+    // the one that has no display, which write what they show.
+    virtual bool ShowsWindows() const { return false; }
 
     // Opens the dialog, runs its loop until it ends, closes it; returns the dialog's result or
     // -1 when it cannot be shown.

@@ -2,6 +2,7 @@
 
 #include "platform/file/FileReplace.h"
 #include "platform/file/RegularFile.h"
+#include "platform/text/SystemErrorText.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -31,10 +32,41 @@ CZipException UsageError(const std::string& message)
     return CZipException(CZipException::Origin::Usage, 0, {}, message);
 }
 
-CZipException SystemError(int error, const std::string& fileName, const std::string& message)
+// The archive's own texts are German, as the exporter's whose causes they become; "%1" in them
+// stands for the file's name. The system's text of a cause is in the user's language.
+std::string Phrase(std::string_view phrase, std::string_view fileName)
+{
+    std::string text(phrase);
+    if (const std::size_t at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, fileName);
+    return text;
+}
+
+CZipException SystemError(int error, const std::string& fileName, std::string_view phrase)
 {
     return CZipException(CZipException::Origin::System, error, fileName,
-                         message + " '" + fileName + "': " + std::strerror(error));
+                         Phrase(phrase, fileName) + ": " + platform::text::SystemErrorText(error));
+}
+
+// What went wrong in libzip: the system's text where a system call failed, else the step that
+// failed in German, or libzip's own text for a failure this list does not name.
+std::string LibzipCauseText(zip_error_t* error)
+{
+    if (zip_error_system_type(error) == ZIP_ET_SYS)
+        return platform::text::SystemErrorText(zip_error_code_system(error));
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_MEMORY: return "Nicht ausreichend Arbeitsspeicher verfügbar";
+    case ZIP_ER_ZLIB: return "Fehler beim Komprimieren";
+    case ZIP_ER_WRITE: return "Schreibfehler";
+    case ZIP_ER_READ: return "Lesefehler";
+    case ZIP_ER_SEEK: return "Fehler beim Positionieren in der Datei";
+    case ZIP_ER_CHANGED: return "Die Datei wurde während des Lesens geändert";
+    case ZIP_ER_INVAL: return "Ungültiges Argument";
+    case ZIP_ER_INTERNAL: return "Interner Fehler der Archivbibliothek";
+    case ZIP_ER_ENCRNOTSUPP: return "Das Verschlüsselungsverfahren wird nicht unterstützt";
+    case ZIP_ER_COMPNOTSUPP: return "Das Kompressionsverfahren wird nicht unterstützt";
+    default: return zip_error_strerror(error);
+    }
 }
 
 std::string AbsolutePath(std::string_view path)
@@ -57,10 +89,15 @@ CZipException LibzipError(zip_error_t* error, const std::string& fileName, const
                          IsLibzipOutOfMemory(error));
 }
 
+constexpr std::string_view kCannotRead = "Die Datei '%1' kann nicht gelesen werden";
+constexpr std::string_view kNotRegularFile = "Die Datei '%1' kann nicht gelesen werden: Sie ist keine reguläre Datei";
+constexpr std::string_view kCannotCreate = "Das Archiv '%1' kann nicht angelegt werden";
+constexpr std::string_view kCannotWrite = "Das Archiv '%1' kann nicht geschrieben werden";
+constexpr std::string_view kCannotAddEntry = "Der Eintrag '%1' kann nicht in das Archiv aufgenommen werden";
+
 CZipException NotARegularFile(const std::string& path)
 {
-    return CZipException(CZipException::Origin::System, ENOENT, path,
-                         "cannot read source file '" + path + "': not a regular file");
+    return CZipException(CZipException::Origin::System, ENOENT, path, Phrase(kNotRegularFile, path));
 }
 
 bool HasNul(std::string_view text)
@@ -182,8 +219,8 @@ int SourceCause(int error)
 std::string SourceFailureText(const std::string& path, int error)
 {
     if (error == EISDIR || error == EINVAL)
-        return "cannot read source file '" + path + "': not a regular file";
-    return "cannot read source file '" + path + "': " + std::strerror(error);
+        return Phrase(kNotRegularFile, path);
+    return Phrase(kCannotRead, path) + ": " + platform::text::SystemErrorText(error);
 }
 
 // The source that libzip reads an added file through. The file is open only while its entry is
@@ -240,7 +277,7 @@ private:
         if (!IsSameFile(m_checked, status)) {
             m_stream.reset();
             return Fail(ZIP_ER_CHANGED, ESTALE,
-                        "cannot read source file '" + path + "': it was changed or replaced after it was added");
+                        Phrase(kCannotRead, path) + ": Sie wurde geändert oder ersetzt, nachdem sie hinzugefügt wurde");
         }
         m_left = static_cast<zip_uint64_t>(m_checked.size);
         return 0;
@@ -259,8 +296,8 @@ private:
         if (count == 0) {
             const auto read = static_cast<zip_uint64_t>(m_checked.size) - m_left;
             return Fail(ZIP_ER_READ, EIO,
-                        "cannot read source file '" + m_checked.path + "': it ended after " + std::to_string(read) +
-                            " of the " + std::to_string(m_checked.size) + " bytes it held when it was added");
+                        Phrase(kCannotRead, m_checked.path) + ": Sie endete nach " + std::to_string(read) +
+                            " der " + std::to_string(m_checked.size) + " Bytes, die sie beim Hinzufügen enthielt");
         }
         m_left -= count;
         ReportRead(m_checked.path, static_cast<std::uint64_t>(m_checked.size) - m_left);
@@ -279,7 +316,7 @@ private:
         }
         if (!IsUnchanged(m_checked, status))
             return Fail(ZIP_ER_CHANGED, ESTALE,
-                        "cannot read source file '" + m_checked.path + "': file changed as we read it");
+                        Phrase(kCannotRead, m_checked.path) + ": Sie wurde während des Lesens geändert");
         return 0;
     }
 
@@ -476,13 +513,13 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
 
     std::string target = AbsolutePath(path);
     if (target.back() == '/')
-        throw SystemError(EISDIR, target, "cannot create archive");
+        throw SystemError(EISDIR, target, kCannotCreate);
     // The file that will be replaced, by the rules of every replaced file: no folder, pipe or
     // device, no link that another user may have placed.
     // Walked once: the sweep and the replacement act on the folder that this walk holds.
     platform::file::HeldName replaced;
     if (const int error = platform::file::WalkToReplacementTarget(target, replaced))
-        throw SystemError(error, target, "cannot create archive");
+        throw SystemError(error, target, kCannotCreate);
     RemoveLeftovers(replaced.folder.Get());
 
     // The archive is written beside the file and replaces it on Close: a replaced file keeps its
@@ -494,11 +531,11 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     // The replacement removes its file when a signal ends the program.
     auto replacement = std::make_unique<platform::file::CFileReplacement>(replaced, options);
     if (replacement->Error() != 0)
-        throw SystemError(replacement->Error(), target, "cannot create a file beside the archive");
+        throw SystemError(replacement->Error(), target, "Neben dem Archiv '%1' kann keine Datei angelegt werden");
     // Written through the replacement's own descriptor, never opened again by name.
     const int fd = ::fcntl(replacement->Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
-        throw SystemError(errno, target, "cannot write archive");
+        throw SystemError(errno, target, kCannotWrite);
     auto output = std::make_unique<Output>(fd);
     zip_error_t error;
     zip_error_init(&error);
@@ -508,7 +545,7 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
         if (source != nullptr)
             zip_source_free(source);
         const CZipException failure =
-            LibzipError(&error, target, "cannot create archive '" + target + "': " + zip_error_strerror(&error));
+            LibzipError(&error, target, Phrase(kCannotCreate, target) + ": " + LibzipCauseText(&error));
         zip_error_fini(&error);
         throw failure;
     }
@@ -564,7 +601,7 @@ void CZipArchive::AddNewFile(const CZipMemFile& file, std::string_view entryName
     }
     zip_source_t* source = zip_source_buffer_fragment(m_zip, fragments.data(), fragments.size(), 0);
     if (source == nullptr)
-        ThrowLibzip("cannot add entry '" + std::string(entryName) + "'");
+        ThrowLibzip(Phrase(kCannotAddEntry, entryName));
     m_buffers.push_back(file.m_chunks);
     AddSource(source, entryName, level, std::time(nullptr));
 }
@@ -584,13 +621,13 @@ void CZipArchive::AddNewFile(std::string_view diskPath, std::string_view entryNa
     if (const int error = OpenDescribed(path, stream, status)) {
         if (error == EISDIR || error == EINVAL)
             throw NotARegularFile(path);
-        throw SystemError(error, path, "cannot read source file");
+        throw SystemError(error, path, kCannotRead);
     }
     stream.reset();
     auto state = std::make_unique<DiskFileSource>(DescribeChecked(path, status), m_sourceFailure);
     zip_source_t* source = zip_source_function(m_zip, &DiskFileSource::Callback, state.get());
     if (source == nullptr)
-        ThrowLibzip("cannot add file '" + path + "'");
+        ThrowLibzip(Phrase("Die Datei '%1' kann nicht in das Archiv aufgenommen werden", path));
     state.release(); // freed with the source
     AddSource(source, entryName, level, status.st_mtim.tv_sec);
 }
@@ -617,7 +654,7 @@ void CZipArchive::AddSource(zip_source_t* source, std::string_view entryName, in
     const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_GUESS);
     if (index < 0) {
         zip_source_free(source);
-        ThrowLibzip("cannot add entry '" + name + "'");
+        ThrowLibzip(Phrase(kCannotAddEntry, name));
     }
     const auto entry = static_cast<zip_uint64_t>(index);
     const bool stored = level == levelStore;
@@ -630,9 +667,10 @@ void CZipArchive::AddSource(zip_source_t* source, std::string_view entryName, in
         (m_password.empty() ||
          zip_file_set_encryption(m_zip, entry, ZIP_EM_TRAD_PKWARE, m_password.c_str()) == 0);
     if (!ok) {
-        const std::string message = zip_strerror(m_zip);
+        const std::string message = LibzipCauseText(zip_get_error(m_zip));
         zip_delete(m_zip, entry);
-        throw LibzipError(zip_get_error(m_zip), m_target, "cannot set up entry '" + name + "': " + message);
+        throw LibzipError(zip_get_error(m_zip), m_target,
+                          Phrase("Der Eintrag '%1' kann nicht angelegt werden", name) + ": " + message);
     }
     m_names.emplace(name, static_cast<long>(m_names.size()));
     m_newest = std::max(m_newest, mtime);
@@ -670,7 +708,7 @@ long CZipArchive::FindFile(std::string_view entryName) const
 void CZipArchive::ThrowLibzip(const std::string& what) const
 {
     zip_error_t* error = zip_get_error(m_zip);
-    throw LibzipError(error, m_target, what + ": " + zip_error_strerror(error));
+    throw LibzipError(error, m_target, what + ": " + LibzipCauseText(error));
 }
 
 void CZipArchive::ThrowCloseFailure() const
@@ -681,7 +719,7 @@ void CZipArchive::ThrowCloseFailure() const
         const SourceFailure& failure = *m_sourceFailure;
         throw CZipException(CZipException::Origin::System, failure.cause, failure.fileName, failure.message);
     }
-    ThrowLibzip("cannot write archive '" + m_target + "'");
+    ThrowLibzip(Phrase(kCannotWrite, m_target));
 }
 
 void CZipArchive::WriteEmptyArchive()
@@ -691,10 +729,10 @@ void CZipArchive::WriteEmptyArchive()
     static const unsigned char endRecord[22] = {'P', 'K', 5, 6};
     const int fd = m_output->fd;
     if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
-        throw SystemError(errno, m_target, "cannot write archive");
+        throw SystemError(errno, m_target, kCannotWrite);
     if (const int error = platform::file::WriteAll(
             fd, std::string_view(reinterpret_cast<const char*>(endRecord), sizeof endRecord)))
-        throw SystemError(error, m_target, "cannot write archive");
+        throw SystemError(error, m_target, kCannotWrite);
 }
 
 void CZipArchive::Close(int afterException, bool updateTimeStamp)
@@ -720,12 +758,12 @@ void CZipArchive::Close(int afterException, bool updateTimeStamp)
         if (updateTimeStamp && m_newest != 0) {
             const timespec times[2] = {{0, UTIME_OMIT}, {m_newest, 0}};
             if (::futimens(m_output->fd, times) != 0)
-                throw SystemError(errno, m_target, "cannot set the time stamp of the archive");
+                throw SystemError(errno, m_target, "Der Zeitstempel des Archivs '%1' kann nicht gesetzt werden");
         }
         if (const int error = m_output->Close())
-            throw SystemError(error, m_target, "cannot write archive");
+            throw SystemError(error, m_target, kCannotWrite);
         if (const int error = m_replacement->Commit())
-            throw SystemError(error, m_target, "cannot replace");
+            throw SystemError(error, m_target, "Das Archiv kann die Datei '%1' nicht ersetzen");
     } catch (...) {
         Abandon();
         throw;

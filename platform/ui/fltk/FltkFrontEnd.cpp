@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -210,6 +211,20 @@ public:
         clear();
         m_widest = 0;
     }
+    // Scrolls the line (counted from 1) into sight, the last line to the bottom. The browser's
+    // own way to a line adds up the heights of all lines above it; the last line is where the
+    // height of all lines (which the browser keeps) less the height in sight puts it, so a log
+    // that follows its newest line costs the same per line however long it grows.
+    void ShowLine(int line)
+    {
+        if (line < size()) {
+            Fl_Browser_::display(find_line(line));
+            return;
+        }
+        int x = 0, y = 0, w = 0, h = 0;
+        bbox(x, y, w, h);
+        position(std::max(0, full_height() - h));
+    }
 
 protected:
     int full_width() const override { return std::max(Fl_Hold_Browser::full_width(), m_widest); }
@@ -261,8 +276,9 @@ private:
 class FltkFrontEnd : public FrontEnd {
 public:
     const char* Name() const override { return "fltk"; }
+    bool ShowsWindows() const override { return true; }
     int RunModal(CDialog& dialog) override;
-    void PumpMessages() override { Fl::check(); }
+    void PumpMessages() override;
     int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) override;
     std::optional<std::string> ShowSaveFileDialog(const SaveFileRequest& request) override;
     void SetWaitCursor(bool on) override;
@@ -273,6 +289,7 @@ public:
 private:
     std::vector<DialogWindow*> m_windows;
     bool m_waitCursor = false;
+    std::chrono::steady_clock::time_point m_lastPump;
 };
 
 DialogWindow::DialogWindow(FltkFrontEnd& frontEnd, CDialog& dialog)
@@ -404,12 +421,12 @@ void DialogWindow::SyncList(const ControlState& state, ListBoxWidget* list)
         for (const std::string& item : state.items)
             list->AddLine(item);
     }
-    if (state.curSel >= 0) {
-        list->select(state.curSel + 1);
-        list->bottomline(state.curSel + 1);
-    } else {
+    if (state.curSel < 0) {
         list->deselect();
+        return;
     }
+    list->select(state.curSel + 1);
+    list->ShowLine(state.curSel + 1);
 }
 
 void DialogWindow::ControlChanged(int id)
@@ -427,7 +444,7 @@ void DialogWindow::ListItemAdded(int id, const std::string& text)
         return;
     auto* list = static_cast<ListBoxWidget*>(it->second);
     list->AddLine(text);
-    list->bottomline(list->size());
+    list->ShowLine(list->size());
 }
 
 void DialogWindow::FocusChanged(int id)
@@ -541,6 +558,20 @@ int FltkFrontEnd::RunModal(CDialog& dialog)
     m_windows.pop_back();
     dialog.EndModal();
     return dialog.Result();
+}
+
+// A run pumps before each of its objects, and each pump that finds the window changed draws it:
+// for a log line per object that is more work than the object. The window takes its input and
+// repaints at most every 20 ms instead - 50 times a second, which a person cannot tell from each
+// line, and a click waits no longer than that.
+void FltkFrontEnd::PumpMessages()
+{
+    constexpr std::chrono::milliseconds kInterval{20};
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastPump < kInterval)
+        return;
+    m_lastPump = now;
+    Fl::check();
 }
 
 void FltkFrontEnd::SetWaitCursor(bool on)

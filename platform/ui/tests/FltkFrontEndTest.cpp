@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 // After GoogleTest: the X headers define macros (None, Bool ...) that its headers use as names.
 #include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
 #include <FL/Fl_Browser_.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Text_Buffer.H>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -273,6 +275,100 @@ public:
     int lineWidth = 0;
     int reachedWidth = 0;
 };
+
+// A log as the exporter keeps it, worked on by the case once the window is on the screen: what
+// the list shows afterwards is looked at.
+class FollowingLogDialog : public CDialog {
+public:
+    static constexpr int kLog = 11;
+
+    explicit FollowingLogDialog(std::function<void(CDialog&)> work)
+        : CDialog({"Protokoll", 200, 100, {{kLog, ControlKind::ListBox, 10, 10, 180, 60, "", 0}}}), m_work(std::move(work))
+    {
+    }
+    void OnPaint() override
+    {
+        if (++paints > 1)
+            return;
+        m_work(*this);
+        Fl::flush();
+        Fl_Window* window = Fl::first_window();
+        for (int i = 0; window != nullptr && i < window->children(); ++i) {
+            if (auto* list = dynamic_cast<Fl_Browser*>(window->child(i))) {
+                lines = list->size();
+                selected = list->value();
+                for (int line = 1; line <= lines; ++line) {
+                    if (list->displayed(line))
+                        inSight.push_back(line);
+                }
+            }
+        }
+        EndDialog(IDOK);
+    }
+
+    int paints = 0;
+    int lines = 0;
+    int selected = -1;
+    std::vector<int> inSight; // the lines in sight, in order
+
+private:
+    std::function<void(CDialog&)> m_work;
+};
+
+// The log follows its newest line, nothing highlighted, however long it grows; a line that the
+// program selects and leaves selected is shown highlighted; a log emptied and filled again shows
+// its new lines.
+TEST(FltkInner, TheLogShowsItsNewestLineWithNothingSelected)
+{
+    UseTheDisplay();
+    constexpr int kLog = FollowingLogDialog::kLog;
+    const auto addLogLines = [](CDialog& dialog, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int index = dialog.ListAddString(kLog, "Exportiere Wand " + std::to_string(i) + " - erfolgreich");
+            dialog.ListSetCurSel(kLog, index);
+            dialog.ListSetCurSel(kLog, -1);
+            PumpMessages();
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CDialog&)> work;
+        int lines;
+        int selected;      // 0: none
+        int shownLine;     // a line that must be in sight
+        bool shownAtBottom; // that line is the last one in sight
+    };
+    const Case cases[] = {
+        {"a long log", [&](CDialog& d) { addLogLines(d, 3000); }, 3000, 0, 3000, true},
+        {"lines added without selecting", [&](CDialog& d) {
+             addLogLines(d, 50);
+             for (int i = 0; i < 50; ++i)
+                 d.ListAddString(kLog, "Zeile");
+         }, 100, 0, 100, true},
+        {"a line selected and left so", [&](CDialog& d) {
+             addLogLines(d, 400);
+             d.ListSetCurSel(kLog, 99);
+         }, 400, 100, 100, false},
+        {"emptied and filled again", [&](CDialog& d) {
+             addLogLines(d, 400);
+             d.ListResetContent(kLog);
+             addLogLines(d, 3);
+         }, 3, 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FollowingLogDialog dialog(c.work);
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.lines, c.lines);
+        EXPECT_EQ(dialog.selected, c.selected);
+        ASSERT_FALSE(dialog.inSight.empty());
+        EXPECT_NE(std::find(dialog.inSight.begin(), dialog.inSight.end(), c.shownLine), dialog.inSight.end());
+        if (c.shownAtBottom) {
+            EXPECT_EQ(dialog.inSight.back(), c.shownLine);
+        }
+        EXPECT_GT(dialog.inSight.size(), 2u) << "the list shows more than a line or two";
+    }
+}
 
 // What a message box showed of its text, looked at while it is on the screen.
 struct ShownText {

@@ -915,11 +915,13 @@ TEST_F(ZipArchiveTest, AnAddedFileThatIsNoLongerTheSameFailsTheArchive)
         EXPECT_EQ(e.FileName(), source.string());
         if (std::string_view(c.what) == "named pipe") {
             EXPECT_EQ(e.Cause(), ENOENT) << e.what();
-            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()), "Die Datei '" + source.string() +
+                                                 "' kann nicht gelesen werden: Sie ist keine reguläre Datei");
         } else {
             EXPECT_EQ(e.Cause(), ESTALE) << e.what();
-            EXPECT_EQ(std::string(e.what()), "cannot read source file '" + source.string() +
-                                                 "': it was changed or replaced after it was added");
+            EXPECT_EQ(std::string(e.what()), "Die Datei '" + source.string() +
+                                                 "' kann nicht gelesen werden: Sie wurde geändert oder ersetzt, "
+                                                 "nachdem sie hinzugefügt wurde");
         }
         if (writer.joinable()) {
             // Lets the writer go: nothing read the pipe.
@@ -967,7 +969,8 @@ TEST_F(ZipArchiveTest, AFileChangedWhileItIsReadFailsTheArchive)
         EXPECT_TRUE(changed);
         EXPECT_EQ(e.Cause(), ESTALE) << e.what();
         EXPECT_EQ(e.FileName(), source.string());
-        EXPECT_EQ(std::string(e.what()), "cannot read source file '" + source.string() + "': file changed as we read it");
+        EXPECT_EQ(std::string(e.what()),
+                  "Die Datei '" + source.string() + "' kann nicht gelesen werden: Sie wurde während des Lesens geändert");
         EXPECT_EQ(ReadFile(target), "old archive");
         EXPECT_EQ(FolderNames(m_out), std::set<std::string>{"a.hxm"});
     }
@@ -1033,9 +1036,9 @@ TEST_F(ZipArchiveTest, AnAddedFileGivesExactlyTheSizeItShowed)
     archive.AddNewFile(shorter, "online");
     const CZipException e = CaughtFrom([&] { archive.Close(); });
     EXPECT_EQ(e.FileName(), shorter);
-    EXPECT_TRUE(std::string(e.what()).starts_with("cannot read source file '" + shorter + "': it ended after "))
+    EXPECT_TRUE(std::string(e.what()).starts_with("Die Datei '" + shorter + "' kann nicht gelesen werden: Sie endete nach "))
         << e.what();
-    EXPECT_TRUE(std::string(e.what()).ends_with(" of the 4096 bytes it held when it was added")) << e.what();
+    EXPECT_TRUE(std::string(e.what()).ends_with(" der 4096 Bytes, die sie beim Hinzufügen enthielt")) << e.what();
     EXPECT_EQ(ReadFile(target), "old archive");
 }
 
