@@ -812,8 +812,10 @@ bool Keeps(const PolyWork& work, const PolyEdge& edge, const ChainIndex& other)
 }
 
 // Removes from both lists the edges that do not bound the intersection, each decided against
-// the other list as it was cut (its folded spikes cancelled).
-bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB)
+// the other list as it was cut (its folded spikes cancelled).  *shared tells whether an edge of
+// A's list runs between the same two vertices as an edge of B's list: only then has the
+// resolution of shared edges anything to do.
+bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, bool* shared)
 {
     ChainIndex chainA;
     ChainIndex chainB;
@@ -844,6 +846,10 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB)
     PolyArray<uint8_t> removeB;
     if (!flag(*listA, chainB, &removeA) || !flag(*listB, chainA, &removeB)) {
         return false;
+    }
+    *shared = false;
+    for (const PolyEdge* a = *listA; a != nullptr && !*shared; a = a->next) {
+        *shared = chainB.HasTwin(*a);
     }
     RemoveFlagged(listA, removeA);
     RemoveFlagged(listB, removeB);
@@ -1278,10 +1284,11 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
     if (!splitter.Run(lists.a, lists.b)) {
         return 0;
     }
-    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b)) {
+    bool shared = false;
+    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b, &shared)) {
         return 0;
     }
-    if (!ResolveSharedEdges(&lists.a, &lists.b)) {
+    if (shared && !ResolveSharedEdges(&lists.a, &lists.b)) {
         return 0;
     }
     if (lists.a == nullptr && lists.b == nullptr) {
