@@ -67,7 +67,9 @@ std::string StreamFailure(const std::exception_ptr& thrown)
 
 // Reads the next bytes of a stream buffer, up to a length fixed beforehand. A buffer that throws
 // ends the parse with a read error of the parser library, which the parse reports as its error;
-// what the buffer said is reported before it.
+// what the buffer said is reported before it. The first read is made while the parser library
+// makes its reader, which loses memory when it throws there: a buffer that fails at once ends the
+// input instead, and an empty input fails the parse all the same.
 class BufferStream final : public BinInputStream {
 public:
     BufferStream(std::streambuf& buffer, std::uint64_t length) : m_buffer(buffer), m_length(length) {}
@@ -79,11 +81,16 @@ public:
         const std::uint64_t wanted = std::min<std::uint64_t>(maxToRead, m_length - m_position);
         if (wanted == 0)
             return 0;
+        if (m_failed)
+            return 0;
         std::streamsize got = 0;
         try {
             got = m_buffer.sgetn(reinterpret_cast<char*>(toFill), static_cast<std::streamsize>(wanted));
         } catch (...) {
             std::cerr << StreamFailure(std::current_exception()) << std::endl;
+            m_failed = true;
+            if (m_position == 0)
+                return 0;
             ThrowXML(RuntimeException, XMLExcepts::File_CouldNotReadFromFile);
         }
         if (got <= 0)
@@ -98,6 +105,7 @@ private:
     std::streambuf& m_buffer;
     std::uint64_t m_length;
     std::uint64_t m_position = 0;
+    bool m_failed = false;
 };
 
 class BufferSource final : public InputSource {

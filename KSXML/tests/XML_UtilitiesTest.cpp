@@ -313,8 +313,11 @@ TEST(XmlUtilities, StreamsThatFailGiveNoDocumentAndAReport)
 {
     TempFolder folder;
     const std::string text = "<r><a>text</a></r>";
-    // Counting the text takes one read a character and two at its end; the parse reads after.
+    // Counting the text takes one read a character and two at its end; the parse reads after,
+    // a large text in more than one piece.
     const int length = static_cast<int>(text.size());
+    const std::string large = "<r>" + std::string(100000, 'x') + "</r>";
+    const int largeLength = static_cast<int>(large.size());
     const auto fails = [] { throw std::runtime_error("the disk is gone"); };
     const auto failsOddly = [] { throw 7; };
     struct Case {
@@ -327,12 +330,14 @@ TEST(XmlUtilities, StreamsThatFailGiveNoDocumentAndAReport)
          "the stream could not be read: the disk is gone"},
         {"the text of a stream that cannot be set back",
          [&] { return std::make_unique<FailingBuffer>(text, false, 3, fails); }, "the disk is gone"},
-        {"while the parse reads", [&] { return std::make_unique<FailingBuffer>(text, true, length + 6, fails); },
+        {"at the parse's first read", [&] { return std::make_unique<FailingBuffer>(text, true, length + 6, fails); },
+         "Fatal Error at file"},
+        {"while the parse reads", [&] { return std::make_unique<FailingBuffer>(large, true, largeLength + 60000, fails); },
          "the disk is gone"},
         {"throwing what is no exception", [&] { return std::make_unique<FailingBuffer>(text, true, 2, failsOddly); },
          "the stream could not be read"},
         {"throwing what is no exception while the parse reads",
-         [&] { return std::make_unique<FailingBuffer>(text, true, length + 6, failsOddly); },
+         [&] { return std::make_unique<FailingBuffer>(large, true, largeLength + 60000, failsOddly); },
          "unable to read data"},
     };
     for (const Case& c : cases) {
