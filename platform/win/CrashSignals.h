@@ -8,10 +8,21 @@
 // (SignalCleanup.h) are removed before. A crash inside the crash path ends the process by the default action.
 //
 // The handlers and the filter run inside the signal handler, perhaps while the crashed code holds
-// the heap's lock or stdio's: they may do only what is async-signal-safe (write(2) to descriptors
-// and texts prepared before the crash; CSignalSafeText of CrashSignalsText.h for their texts). A
-// watchdog guards them all the same: when the crash path has not ended after a few seconds, the
-// process ends by the crash's signal with its default action.
+// the heap's lock, stdio's or the loader's: they may do only what is async-signal-safe (write(2)
+// to descriptors and texts prepared before the crash; CSignalSafeText of CrashSignalsText.h for
+// their texts). One thread reports at a time: a thread that crashes while another reports waits
+// until that one is done. While a crash is reported, a write beyond the file size limit fails
+// instead of ending the process. A watchdog guards the report all the same: when the reporting
+// thread has been blocked (neither running nor waiting for a processor) or has run for more than
+// 5 seconds, the process ends by the crash's signal with its default action; where that thread
+// is held in the kernel until a killing signal comes and no other thread can end the process,
+// SIGKILL ends it a second later. Waiting for a processor on a loaded machine does not count.
+// The watchdog takes no alarm of the program's: its timers and its tick (SIGRTMAX) are its own
+// and exist only while a crash is reported.
+//
+// The handlers run on an alternate signal stack: the one that InstallCrashSignals gives the
+// thread that calls it, or one that a thread has set itself (sigaltstack). A thread without one
+// cannot be reported when it overflows its stack: the kernel ends the process by SIGSEGV at once.
 #include <cstdint>
 #include <signal.h>
 #include <ucontext.h>
