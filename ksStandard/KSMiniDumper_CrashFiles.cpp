@@ -5,6 +5,7 @@
 #include "ksclb/KsConfig.h"
 #include "platform/file/FileTree.h"
 #include "platform/file/PathWalk.h"
+#include "platform/win/CrashSignals.h"
 #include "platform/win/CrashSignalsText.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/ModulePath.h"
@@ -633,6 +634,13 @@ void CCrashFiles::Write(win::EXCEPTION_POINTERS* exception)
     ReadCodeMappings();
     file::FileDescriptor opened;
     const int folder = OpenDumpFolder(opened);
+    // While the folder changes, a create that waits for it waits in a queue that moves.
+    struct WatchedFolder {
+        explicit WatchedFolder(int fd) { win::NoteCrashReportFolder(fd); }
+        ~WatchedFolder() { win::NoteCrashReportFolder(-1); }
+        WatchedFolder(const WatchedFolder&) = delete;
+        WatchedFolder& operator=(const WatchedFolder&) = delete;
+    } const watched(folder);
     if (::getpid() != m_randomPid)
         DrawRandomPart(); // a child after fork: its own names
     const long long seconds = static_cast<long long>(::time(nullptr));

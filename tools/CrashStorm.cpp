@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         bySegv += WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV ? 1 : 0;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    int dumps = 0, reports = 0, other = 0;
+    int dumps = 0, reports = 0, other = 0, empty = 0;
     for (const auto& entry : fs::directory_iterator(root / "install/Dump")) {
         const std::string name = entry.path().filename().string();
         const std::string text = Read(entry.path());
@@ -135,11 +135,13 @@ int main(int argc, char** argv)
             ++dumps;
         else if (EndsWith(name, ".txt") && EndsWith(text, " MB\n"))
             ++reports;
+        else if (text.empty())
+            ++empty;
         else
             ++other;
     }
-    std::printf("processes=%d started=%zu ended-by-SIGSEGV=%d whole-dumps=%d whole-reports=%d other-files=%d seconds=%.1f\n",
-                processes, children.size(), bySegv, dumps, reports, other, seconds);
+    std::printf("processes=%d started=%zu ended-by-SIGSEGV=%d whole-dumps=%d whole-reports=%d empty-files=%d other-files=%d seconds=%.1f\n",
+                processes, children.size(), bySegv, dumps, reports, empty, other, seconds);
     std::error_code ec;
     fs::remove_all(root, ec);
     return dumps == processes && reports == processes ? 0 : 1;

@@ -354,7 +354,7 @@ TEST(KSMiniDumperCrash, StackOverflowWithVectoredHandlerExitsTwoWithoutDump)
 // --- crashes in a hostile state or a hostile dump folder ------------------------------------------
 
 // A child that has not ended after this time hangs (a check that it ends at all).
-constexpr int kHangDeadline = 20;
+constexpr int kHangDeadline = 30;
 
 // Another thread holds the heap's lock: malloc_stats writes to stderr while it holds each arena's
 // lock, and the stderr it finds blocks in its first write.

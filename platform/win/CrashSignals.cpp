@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -21,16 +22,22 @@ constexpr uintptr_t kStackGuardReach = 64 * 1024;
 
 // The watchdog. A report that is stuck - a lock that the crash left held, a file that blocks, an
 // open that a scanner holds in the kernel - must not keep the process alive; a report that only
-// waits for the processor on a loaded machine must not be cut. So the bound is on the crashing
-// thread's own time: the time it spends blocked (neither running nor waiting for a processor)
-// and the processor time it uses, each at most kStuckNanoseconds. A tick on that thread measures
-// them (from the scheduler's counts of the thread) and ends the process by the crash's signal
-// once a bound is passed. A thread that is held where no signal but a killing one reaches it
-// sees no tick: after kStuckNanoseconds without one, the crash's signal goes to the process,
+// waits for the processor or its turn at the disk on a loaded machine must not be cut. So the
+// bound is on the reporting thread's own time, from the scheduler's counts of the thread: the
+// time it spends blocked (neither running nor waiting for a processor) since its last step
+// forward, at most kStuckNanoseconds, and the processor time it uses, at most kBusyNanoseconds.
+// A step forward is a write of the report, or a change of the folder that the report is written
+// to: while other processes create their files there, a create that waits for the folder waits
+// in a queue that moves (many crashes at once), not for a call that never ends. All blocked time
+// together is bounded as well (kBlockedNanoseconds). A tick on that thread measures them and ends the process by the crash's
+// signal once a bound is passed. A thread that is held where no signal but a killing one reaches
+// it sees no tick: kStuckNanoseconds after the last tick, the crash's signal goes to the process,
 // whose other threads end it by its default action, and a second later SIGKILL ends it for good
 // (a process whose only thread is held so cannot end by the crash's signal).
 constexpr long long kNanoseconds = 1000LL * 1000 * 1000;
-constexpr long long kStuckNanoseconds = 5 * kNanoseconds;
+constexpr long long kStuckNanoseconds = 10 * kNanoseconds;
+constexpr long long kBusyNanoseconds = 5 * kNanoseconds;
+constexpr long long kBlockedNanoseconds = 60 * kNanoseconds;
 constexpr long long kTickNanoseconds = kNanoseconds / 4;
 // The mark of the watchdog's own signals.
 constexpr int kWatchdogMark = 0x4B535744;
@@ -49,6 +56,9 @@ struct Watchdog {
     long long start = 0;          // monotonic, ns
     long long ranBefore = 0;      // the thread's time on a processor before the crash, ns
     long long queuedBefore = 0;   // its time waiting for a processor before the crash, ns
+    unsigned stepsSeen = 0;       // the steps forward at the last tick
+    timespec folderChange = {};   // the report folder's last change at the last tick
+    long long blockedAtStep = 0;  // the time blocked when the last step was seen, ns
     struct sigaction previousTick = {};
     struct sigaction previousFileSize = {};
 };
@@ -62,8 +72,10 @@ struct State {
     std::atomic<VectoredExceptionHandler> vectored[kVectoredSlots] = {};
     // The thread that reports a crash (0: none); a later crashing thread waits for it.
     std::atomic<pid_t> reporter{0};
-    // The signal being handled, for the watchdog.
+    // The signal being handled, for the watchdog, and the report's steps forward.
     volatile sig_atomic_t crashSignal = 0;
+    std::atomic<unsigned> steps{0};
+    std::atomic<int> reportFolder{-1};
     Watchdog watchdog;
 };
 
@@ -239,19 +251,39 @@ bool IsWatchdogSignal(const siginfo_t* info)
     return info != nullptr && info->si_code == SI_TIMER && info->si_value.sival_int == kWatchdogMark;
 }
 
+// Whether the report went a step forward since the last look.
+bool StepForward(Watchdog& w)
+{
+    State& s = S();
+    bool moved = false;
+    if (const unsigned steps = s.steps.load(); steps != w.stepsSeen) {
+        w.stepsSeen = steps;
+        moved = true;
+    }
+    struct stat folder {};
+    if (const int fd = s.reportFolder.load(); fd >= 0 && ::fstat(fd, &folder) == 0) {
+        if (folder.st_mtim.tv_sec != w.folderChange.tv_sec || folder.st_mtim.tv_nsec != w.folderChange.tv_nsec)
+            moved = true;
+        w.folderChange = folder.st_mtim;
+    }
+    return moved;
+}
+
 // The tick, on the reporting thread.
 void OnWatchdogTick(int, siginfo_t* info, void*)
 {
     State& s = S();
     if (!IsWatchdogSignal(info) || s.reporter.load() != ThisThread())
         return;
-    const Watchdog& w = s.watchdog;
+    Watchdog& w = s.watchdog;
     long long ran = 0, queued = 0;
     ThreadTimes(ran, queued);
     ran -= w.ranBefore;
     queued -= w.queuedBefore;
     const long long blocked = Now(CLOCK_MONOTONIC) - w.start - ran - queued;
-    if (blocked > kStuckNanoseconds || ran > kStuckNanoseconds)
+    if (StepForward(w))
+        w.blockedAtStep = blocked;
+    if (blocked - w.blockedAtStep > kStuckNanoseconds || blocked > kBlockedNanoseconds || ran > kBusyNanoseconds)
         EndByTheCrashsSignal();
     ArmTheEnd(w);
 }
@@ -267,6 +299,9 @@ void StartWatchdog(int signal)
     SetSimpleAction(SIGXFSZ, SIG_IGN, &w.previousFileSize);
     w.start = Now(CLOCK_MONOTONIC);
     ThreadTimes(w.ranBefore, w.queuedBefore);
+    w.stepsSeen = s.steps.load();
+    w.blockedAtStep = 0;
+    s.reportFolder.store(-1);
     SetAction(TickSignal(), OnWatchdogTick, &w.previousTick);
     sigset_t set;
     sigemptyset(&set);
@@ -367,6 +402,16 @@ void OnCrashSignal(int signal, siginfo_t* info, void* ucontext)
 }
 
 } // namespace
+
+void NoteCrashReportStep()
+{
+    S().steps.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NoteCrashReportFolder(int folder)
+{
+    S().reportFolder.store(folder);
+}
 
 uint32_t ExceptionCodeOf(int signal, int signalCode, bool stackGuardHit)
 {

@@ -1,5 +1,7 @@
 #include "platform/win/CrashSignalsText.h"
 
+#include "platform/win/CrashSignals.h"
+
 #include <cerrno>
 #include <ctime>
 #include <unistd.h>
@@ -121,6 +123,7 @@ std::size_t WriteSignalSafe(int fd, const void* data, std::size_t size)
         if (n <= 0)
             break;
         written += static_cast<std::size_t>(n);
+        NoteCrashReportStep();
     }
     return written;
 }
