@@ -522,7 +522,7 @@ TEST(KSMiniDumperCrash, WhatAnotherUserPutsIntoTheDumpFolderIsLeftAlone)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.plant);
         SCOPED_TRACE(static_cast<int>(row.dumpFolder));
-        const CrashSite site("TAVELO", "ForceSendingDumpFile=0\n");
+        const CrashSite site("TAVELO", "");
         const std::string secret = site.Dir().Write("secret", "S3cr3t-Archive-Passw0rd");
         ::chmod(secret.c_str(), 0600);
         const std::string install = site.Dir().File("install");
@@ -576,6 +576,12 @@ TEST(KSMiniDumperCrash, WhatAnotherUserPutsIntoTheDumpFolderIsLeftAlone)
         }
         if (row.dumpFolder == Folder::None && row.written) {
             EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
+            // The dump's path leads through nobody's folder, which nobody could turn elsewhere
+            // before the transfer program reads it: the program is not started. (One that was
+            // started writes its arguments at once.)
+            for (int i = 0; i < 40 && !site.TransferStarted(); ++i)
+                ::usleep(50 * 1000);
+            EXPECT_FALSE(site.TransferStarted());
         }
     }
 }

@@ -29,11 +29,12 @@ constexpr uintptr_t kStackGuardReach = 64 * 1024;
 // A step forward is a write of the report, or a change of the folder that the report is written
 // to: while other processes create their files there, a create that waits for the folder waits
 // in a queue that moves (many crashes at once), not for a call that never ends. All blocked time
-// together is bounded as well (kBlockedNanoseconds). A tick on that thread measures them and ends the process by the crash's
-// signal once a bound is passed. A thread that is held where no signal but a killing one reaches
-// it sees no tick: kStuckNanoseconds after the last tick, the crash's signal goes to the process,
-// whose other threads end it by its default action, and a second later SIGKILL ends it for good
-// (a process whose only thread is held so cannot end by the crash's signal).
+// together is bounded as well (kBlockedNanoseconds). A tick on that thread measures them and
+// ends the process by the crash's signal once a bound is passed. A thread that is held where no
+// signal but a killing one reaches it sees no tick: kStuckNanoseconds after the last tick, the
+// crash's signal goes to the process, whose other threads end it by its default action, and a
+// second later SIGKILL ends it for good (a process whose only thread is held so cannot end by the
+// crash's signal).
 constexpr long long kNanoseconds = 1000LL * 1000 * 1000;
 constexpr long long kStuckNanoseconds = 10 * kNanoseconds;
 constexpr long long kBusyNanoseconds = 5 * kNanoseconds;
