@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 
 // The crashing side runs inside the suite's standard library, which this program links.
 #include "ksStandard/KSMiniDumper.h"
+#include "platform/file/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -46,10 +46,9 @@ void Write(const fs::path& path, const std::string& text)
 
 std::string Read(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    platform::file::ReadRegularFile(path.string(), text, 1 << 20);
+    return text;
 }
 
 bool EndsWith(const std::string& text, const std::string& end)
