@@ -4,6 +4,8 @@
 #include "ksclb/Ks.h"
 #include "ksclb/KsConfig.h"
 #include "platform/file/FileTree.h"
+#include "platform/file/PathWalk.h"
+#include "platform/win/CrashSignals.h"
 #include "platform/win/CrashSignalsText.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/ModulePath.h"
@@ -14,11 +16,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <execinfo.h>
+#include <climits>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -96,20 +99,40 @@ std::string SystemLines()
     return lines;
 }
 
-std::string RandomPart()
+// Whether the folder that `held` holds is this user's and nobody else may write it.
+bool OnlyThisUserWrites(int held)
 {
-    unsigned char bytes[8] = {};
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
+    struct stat info {};
+    return ::fstat(held, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The path of the folder that `held` holds, when no other user can turn it elsewhere: every
+// folder from "/" on belongs to root or this user and nobody else may write it, or it is sticky
+// (nobody else may then rename what this user or root has in it). Empty otherwise.
+std::string PathNobodyElseTurns(int held)
+{
+    char path[PATH_MAX] = {};
+    const std::string fdPath = "/proc/self/fd/" + std::to_string(held);
+    const ssize_t n = ::readlink(fdPath.c_str(), path, sizeof path - 1);
+    if (n <= 0 || path[0] != '/')
+        return {};
+    const std::string folder(path, static_cast<std::size_t>(n));
+    const auto unturnable = [](const std::string& step) {
+        struct stat info {};
+        return ::lstat(step.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+               (info.st_uid == 0 || info.st_uid == ::geteuid()) &&
+               ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0);
+    };
+    std::string step = "/";
+    if (!unturnable(step))
+        return {};
+    for (const std::string& part : file::PathParts(folder)) {
+        step += (step.size() > 1 ? "/" : "") + part;
+        if (!unturnable(step))
+            return {};
     }
-    std::string hex;
-    for (const unsigned char byte : bytes)
-        hex += Printf("%02x", byte);
-    return hex;
+    return folder;
 }
 
 // --- written in a crash (async-signal-safe only) -------------------------------------------------
@@ -182,15 +205,61 @@ void AddMemoryLines(CSignalSafeText& text)
         text.Add(key).Unsigned(MegabytesUp(kb), 10).Add(" MB\n");
 }
 
-// The file name of the mapping that holds the address (from /proc/self/maps); empty when none.
-void AddModuleOf(CSignalSafeText& text, uintptr_t address)
+// The program's code as the crash finds it: the executable mappings of /proc/self/maps, read
+// into room that was set aside before (a module loaded late is there as well).
+struct CodeMapping {
+    uintptr_t start = 0, end = 0, offset = 0; // offset: of the mapping in its file
+    char name[64] = {};                       // the file's name, without its folder
+};
+constexpr std::size_t kCodeMappingRoom = 512;
+CodeMapping g_code[kCodeMappingRoom];
+std::size_t g_codeCount = 0;
+
+uintptr_t HexAt(std::string_view line, std::size_t& i)
 {
+    uintptr_t value = 0;
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            break;
+        value = value * 16 + static_cast<uintptr_t>(digit);
+    }
+    return value;
+}
+
+// One line of /proc/self/maps: "start-end perms offset dev inode   path".
+void NoteMapping(std::string_view line)
+{
+    if (g_codeCount == kCodeMappingRoom)
+        return;
+    CodeMapping m;
+    std::size_t i = 0;
+    m.start = HexAt(line, i);
+    ++i;
+    m.end = HexAt(line, i);
+    ++i;
+    if (i + 4 > line.size() || line[i + 2] != 'x')
+        return;
+    i += 5;
+    m.offset = HexAt(line, i);
+    const std::size_t slash = line.find('/');
+    if (slash == std::string_view::npos)
+        return;
+    const std::string_view path = line.substr(slash);
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    name.copy(m.name, std::min(name.size(), sizeof m.name - 1));
+    g_code[g_codeCount++] = m;
+}
+
+void ReadCodeMappings()
+{
+    g_codeCount = 0;
     const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     char buffer[8192];
     std::size_t kept = 0;
-    bool found = false;
     for (;;) {
         const ssize_t n = ::read(fd, buffer + kept, sizeof buffer - kept);
         if (n < 0 && errno == EINTR)
@@ -199,38 +268,87 @@ void AddModuleOf(CSignalSafeText& text, uintptr_t address)
             break;
         kept += static_cast<std::size_t>(n);
         std::size_t start = 0;
-        for (std::size_t end; !found && (end = std::string_view(buffer, kept).find('\n', start)) != std::string_view::npos; start = end + 1) {
-            const std::string_view line(buffer + start, end - start);
-            // "start-end perms offset dev inode   path"
-            uintptr_t from = 0, to = 0;
-            std::size_t i = 0;
-            auto hex = [&](uintptr_t& value) {
-                for (; i < line.size(); ++i) {
-                    const char c = line[i];
-                    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-                    if (digit < 0)
-                        break;
-                    value = value * 16 + static_cast<uintptr_t>(digit);
-                }
-            };
-            hex(from);
-            ++i;
-            hex(to);
-            if (address < from || address >= to)
-                continue;
-            found = true;
-            const std::size_t slash = line.find('/');
-            if (slash != std::string_view::npos) {
-                std::string_view path = line.substr(slash);
-                text.Add(path.substr(path.rfind('/') + 1));
-            }
-        }
-        if (found || start == 0)
-            break; // found, or a line longer than the buffer
+        for (std::size_t end; (end = std::string_view(buffer, kept).find('\n', start)) != std::string_view::npos; start = end + 1)
+            NoteMapping(std::string_view(buffer + start, end - start));
+        if (start == 0)
+            break; // a line longer than the buffer
         std::memmove(buffer, buffer + start, kept - start);
         kept -= start;
     }
     ::close(fd);
+}
+
+const CodeMapping* CodeAt(uintptr_t address)
+{
+    for (std::size_t i = 0; i < g_codeCount; ++i)
+        if (address >= g_code[i].start && address < g_code[i].end)
+            return &g_code[i];
+    return nullptr;
+}
+
+// Copies memory of this process that may not be mapped: the bytes that could be read.
+std::size_t ReadOwnMemory(void* into, uintptr_t from, std::size_t size)
+{
+    iovec local{into, size};
+    iovec remote{reinterpret_cast<void*>(from), size};
+    const ssize_t n = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// Whether the code before `address` ends with a call, so that the address is one that a call
+// left on the stack (x86: call rel32, or call through a register or memory).
+bool FollowsACall([[maybe_unused]] uintptr_t address, [[maybe_unused]] const CodeMapping& code)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned char before[8] = {};
+    if (address < code.start + sizeof before || ReadOwnMemory(before, address - sizeof before, sizeof before) != sizeof before)
+        return false;
+    if (before[3] == 0xE8)
+        return true;
+    for (std::size_t length = 2; length <= 7; ++length) {
+        const std::size_t at = sizeof before - length;
+        if (before[at] == 0xFF && ((before[at + 1] >> 3) & 7) == 2)
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+void AddCodeAddress(CSignalSafeText& text, uintptr_t address, const CodeMapping* code)
+{
+    text.Add("0x").Hex(address);
+    if (code != nullptr)
+        text.Add(' ').Add(code->name).Add("+0x").Hex(address - code->start + code->offset);
+    text.Add('\n');
+}
+
+// The crashing instruction, then the addresses on the stack that calls left there (the stack is
+// scanned, not unwound: an address that an old call left may be among them). Raw addresses with
+// the module and the offset in its file, for a reader with the module's symbols.
+bool WriteBacktrace(int fd, uintptr_t ip, uintptr_t sp)
+{
+    constexpr std::size_t kFrames = 64;
+    constexpr std::size_t kStackScan = 64 * 1024;
+    CSignalSafeText text;
+    text.Add("Backtrace:\n#0 ");
+    AddCodeAddress(text, ip, CodeAt(ip));
+    std::size_t frames = 1;
+    uintptr_t words[512];
+    for (uintptr_t at = sp; sp != 0 && at < sp + kStackScan && frames < kFrames; at += sizeof words) {
+        const std::size_t got = ReadOwnMemory(words, at, sizeof words) / sizeof(uintptr_t);
+        for (std::size_t i = 0; i < got && frames < kFrames; ++i) {
+            const CodeMapping* code = CodeAt(words[i]);
+            if (code == nullptr || !FollowsACall(words[i], *code))
+                continue;
+            text.Add('#').Unsigned(frames++).Add(' ');
+            AddCodeAddress(text, words[i], code);
+        }
+        if (got * sizeof(uintptr_t) < sizeof words)
+            break;
+    }
+    return text.WriteTo(fd);
 }
 
 void AddExceptionLines(CSignalSafeText& text, const win::EXCEPTION_POINTERS& exception)
@@ -239,8 +357,8 @@ void AddExceptionLines(CSignalSafeText& text, const win::EXCEPTION_POINTERS& exc
     const uintptr_t ip = exception.ContextRecord != nullptr ? exception.ContextRecord->InstructionPointer : 0;
     const unsigned cs = exception.ContextRecord != nullptr ? exception.ContextRecord->CodeSegment : 0;
     text.Add("Module=");
-    if (ip != 0)
-        AddModuleOf(text, ip);
+    if (const CodeMapping* code = ip != 0 ? CodeAt(ip) : nullptr)
+        text.Add(code->name);
     text.Add("\nExceptionCode=0x").Hex(record.ExceptionCode, 8).Add("\nAddress=").Hex(cs, 4).Add(':').Hex(ip, 8).Add('\n');
     if (record.ExceptionCode == win::EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2)
         text.Add(record.ExceptionInformation[0] != 0 ? "WriteAccessTo=" : "ReadAccessFrom=")
@@ -248,11 +366,13 @@ void AddExceptionLines(CSignalSafeText& text, const win::EXCEPTION_POINTERS& exc
             .Add('\n');
 }
 
+// The seconds in steps of two, as the file system's date format of the system that the report
+// is read on keeps them.
 void AddDateLine(CSignalSafeText& text, long utcOffset)
 {
     const win::SignalSafeTime t = win::SignalSafeLocalTime(utcOffset);
     text.Add("Datum=").Decimal(t.day, 2, '0').Add('.').Decimal(t.month, 2, '0').Add('.').Decimal(t.year, 4, '0');
-    text.Add(' ').Decimal(t.hour, 2, '0').Add(':').Decimal(t.minute, 2, '0').Add(':').Decimal(t.second, 2, '0').Add('\n');
+    text.Add(' ').Decimal(t.hour, 2, '0').Add(':').Decimal(t.minute, 2, '0').Add(':').Decimal(t.second / 2 * 2, 2, '0').Add('\n');
 }
 
 // A new private file in the folder: never an existing one, a link or a pipe.
@@ -265,20 +385,22 @@ int CreatePrivateFile(int folder, const char* name)
     return fd;
 }
 
-void CopyFileInto(int fd, const char* path)
+// Copies a file of /proc; false when a write failed (what could not be read is left out).
+bool CopyFileInto(int fd, const char* path)
 {
     const int in = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
-        return;
+        return true;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(in, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0 && !win::WriteAllSignalSafe(fd, buffer, static_cast<std::size_t>(n)))
-            break;
+    bool written = true;
+    while (written && ((n = ::read(in, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+        written = n < 0 || win::WriteAllSignalSafe(fd, buffer, static_cast<std::size_t>(n));
     ::close(in);
+    return written;
 }
 
-void WriteRegisters(int fd, const win::CONTEXT& context)
+bool WriteRegisters(int fd, const win::CONTEXT& context)
 {
     CSignalSafeText text;
     text.Add("IP=").Hex(context.InstructionPointer, 16).Add("\nSP=").Hex(context.StackPointer, 16).Add('\n');
@@ -287,16 +409,39 @@ void WriteRegisters(int fd, const win::CONTEXT& context)
         for (int i = 0; i < NGREG; ++i)
             text.Add('R').Decimal(i, 2, '0').Add('=').Hex(static_cast<unsigned long long>(context.Native->uc_mcontext.gregs[i]), 16).Add('\n');
 #endif
-    text.WriteTo(fd);
+    return text.WriteTo(fd);
 }
+
+// The stack's bytes from the stack pointer on, as far as they are mapped; false when a write
+// failed.
+bool WriteStack(int fd, uintptr_t sp)
+{
+    std::size_t left = kStackBytes;
+    while (left > 0) {
+        // From memory that is not mapped the write fails (EFAULT) instead of faulting.
+        const ssize_t n = ::write(fd, reinterpret_cast<const void*>(sp), left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EFAULT)
+            return true;
+        if (n <= 0)
+            return false;
+        sp += static_cast<uintptr_t>(n);
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+constexpr std::string_view kDumpEnd = "\nKSDUMP END\n";
 
 // The suite's own dump: no debugger reads it, but it keeps what is known about the crash. The
 // stack's bytes stay in it, as in a dump of the system's: the file is private to the user whose
-// process it describes.
+// process it describes. It ends with kDumpEnd: true when all of it was written.
 bool WriteDump(int fd, const char* programName, unsigned flags, const win::EXCEPTION_POINTERS* exception)
 {
     CSignalSafeText text;
     text.Add("KSDUMP 1\nProgram=").Add(programName).Add("\nDumpType=0x").Hex(flags, 0, true).Add('\n');
+    const win::CONTEXT* context = exception != nullptr ? exception->ContextRecord : nullptr;
     if (exception != nullptr && exception->ExceptionRecord != nullptr) {
         const win::EXCEPTION_RECORD& record = *exception->ExceptionRecord;
         text.Add("ExceptionCode=0x").Hex(record.ExceptionCode, 8).Add("\nAddress=");
@@ -306,20 +451,44 @@ bool WriteDump(int fd, const char* programName, unsigned flags, const win::EXCEP
             text.Add("(nil)");
         text.Add('\n');
     }
-    bool written = text.WriteTo(fd);
-    if (exception != nullptr && exception->ExceptionRecord != nullptr && exception->ContextRecord != nullptr)
-        WriteRegisters(fd, *exception->ContextRecord);
-    written = win::WriteAllSignalSafe(fd, "Backtrace:\n", 11) && written;
-    void* frames[64];
-    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), fd);
-    written = win::WriteAllSignalSafe(fd, "Maps:\n", 6) && written;
-    CopyFileInto(fd, "/proc/self/maps");
-    if (exception != nullptr && exception->ContextRecord != nullptr && exception->ContextRecord->StackPointer != 0) {
-        win::WriteAllSignalSafe(fd, "Stack:\n", 7);
-        // From memory that is not mapped the write fails instead of faulting.
-        (void)::write(fd, reinterpret_cast<const void*>(exception->ContextRecord->StackPointer), kStackBytes);
-    }
-    return written;
+    bool whole = text.WriteTo(fd);
+    if (whole && context != nullptr)
+        whole = WriteRegisters(fd, *context);
+    if (whole && context != nullptr)
+        whole = WriteBacktrace(fd, context->InstructionPointer, context->StackPointer);
+    if (whole)
+        whole = win::WriteAllSignalSafe(fd, "Maps:\n", 6) && CopyFileInto(fd, "/proc/self/maps");
+    if (whole && context != nullptr && context->StackPointer != 0)
+        whole = win::WriteAllSignalSafe(fd, "Stack:\n", 7) && WriteStack(fd, context->StackPointer);
+    return whole && win::WriteAllSignalSafe(fd, kDumpEnd.data(), kDumpEnd.size());
+}
+
+// Writes the report; where not all of it fits, the file keeps its whole lines. False when not
+// one line was written.
+bool WriteReport(int fd, const CSignalSafeText& report)
+{
+    const std::size_t written = win::WriteSignalSafe(fd, report.Text(), report.Size());
+    if (written == report.Size())
+        return written > 0;
+    const std::string_view text(report.Text(), written);
+    const std::size_t lineEnd = text.rfind('\n');
+    const std::size_t keep = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+    return ::ftruncate(fd, static_cast<off_t>(keep)) == 0 && keep > 0;
+}
+
+// The child that starts the transfer program: nothing of the crashing process but the three
+// standard streams and the environment reaches it, its signals are as a new program's.
+[[noreturn]] void ExecTransfer(const char* path, char* const argv[])
+{
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGXFSZ, &byDefault, nullptr);
+    ::close_range(3, ~0U, 0);
+    ::execve(path, argv, environ);
+    ::_exit(127);
 }
 
 } // namespace
@@ -337,14 +506,7 @@ unsigned MiniDumpFlags(int configured)
 // --- CCrashFiles -----------------------------------------------------------------------------------
 
 CCrashFiles::CCrashFiles() = default;
-
-CCrashFiles::~CCrashFiles()
-{
-    if (!m_spawnReady)
-        return;
-    posix_spawn_file_actions_destroy(&m_actions);
-    posix_spawnattr_destroy(&m_attributes);
-}
+CCrashFiles::~CCrashFiles() = default;
 
 void CCrashFiles::Prepare(const char* programName, const CKSMiniDumper::SKSMiniDumpConfiguration& c)
 {
@@ -355,45 +517,59 @@ void CCrashFiles::Prepare(const char* programName, const CKSMiniDumper::SKSMiniD
     m_flags = MiniDumpFlags(c.m_nMiniDumpType);
     m_report = c.m_bCreateTxtDump;
     m_transfer = c.m_bForceSendingDumpFile || c.m_bSendAnyway;
-    m_randomPart = RandomPart();
+    DrawRandomPart();
     m_utcOffset = win::LocalTimeOffset();
     m_staticReport = UserLines() + SystemLines();
 
     // The dump folder is held when it exists; otherwise the installation folder is held and the
     // dump folder is made in it only when a crash needs it.
     const std::string install = ks_GetInstallDir();
-    m_folderPath = install + "/Dump";
+    const std::string folder = install + "/Dump";
     m_dumpFolder.Reset(-1);
     m_installFolder.Reset(-1);
-    if (file::OpenFolder(m_folderPath, m_dumpFolder) != 0 && file::OpenFolder(install, m_installFolder) != 0) {
+    m_transferFolder.clear();
+    if (file::OpenFolder(folder, m_dumpFolder) == 0) {
+        if (!OnlyThisUserWrites(m_dumpFolder.Get()))
+            m_dumpFolder.Reset(-1); // another user's, or others may write it: refused
+        else
+            m_transferFolder = PathNobodyElseTurns(m_dumpFolder.Get());
+    } else if (file::OpenFolder(install, m_installFolder) == 0) {
+        if (const std::string above = PathNobodyElseTurns(m_installFolder.Get()); !above.empty())
+            m_transferFolder = file::JoinPath(above, "Dump");
+    } else if (file::CreateFolderPath(folder, kFolderMode) == 0 && file::OpenFolder(folder, m_dumpFolder) == 0) {
         // No installation folder: the dump folder is made now, with the folders on its way.
-        file::CreateFolderPath(m_folderPath, kFolderMode);
-        file::OpenFolder(m_folderPath, m_dumpFolder);
+        m_transferFolder = PathNobodyElseTurns(m_dumpFolder.Get());
     }
 
     m_transferPath = std::string(ks_GetBinDir()) + "/KSDumpTransfer";
     m_version = CKSPosVersion::CurrentVelmarVersion().AsString().c_str();
-    if (!m_spawnReady) {
-        posix_spawn_file_actions_init(&m_actions);
-        // Nothing but the three standard streams reaches the transfer program.
-        posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
-        posix_spawnattr_init(&m_attributes);
-        // The crashing thread holds its crash signal back: the program starts with none held.
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&m_attributes, &none);
-        posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK);
-        m_spawnReady = true;
-    }
-    // backtrace() loads its unwinder on its first call, which allocates: done here.
-    void* frame[1];
-    ::backtrace(frame, 1);
     m_prepared = true;
 }
 
 bool CCrashFiles::PreparedFor(const char* programName) const
 {
     return m_prepared && programName != nullptr && std::strcmp(programName, m_requestedName.c_str()) == 0;
+}
+
+// Async-signal-safe: a child process draws its own after fork.
+void CCrashFiles::DrawRandomPart()
+{
+    unsigned char bytes[8] = {};
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy yet (early at boot): the time and the process, which the exclusive creation
+        // of the files backs up.
+        const unsigned long long mixed = static_cast<unsigned long long>(::time(nullptr)) * 0x9E3779B97F4A7C15ULL ^
+                                         static_cast<unsigned long long>(::getpid()) << 32 ^
+                                         reinterpret_cast<uintptr_t>(&bytes);
+        std::memcpy(bytes, &mixed, sizeof bytes);
+    }
+    const char* const hex = "0123456789abcdef";
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        m_randomPart[2 * i] = hex[bytes[i] >> 4];
+        m_randomPart[2 * i + 1] = hex[bytes[i] & 0xF];
+    }
+    m_randomPart[16] = '\0';
+    m_randomPid = ::getpid();
 }
 
 int CCrashFiles::OpenDumpFolder(file::FileDescriptor& opened) const
@@ -404,7 +580,41 @@ int CCrashFiles::OpenDumpFolder(file::FileDescriptor& opened) const
         return -1;
     ::mkdirat(m_installFolder.Get(), "Dump", kFolderMode);
     opened.Reset(::openat(m_installFolder.Get(), "Dump", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (opened.Get() >= 0 && !OnlyThisUserWrites(opened.Get()))
+        opened.Reset(-1); // made meanwhile by another user, or open to others: refused
     return opened.Get();
+}
+
+void CCrashFiles::CreateFiles(int folder, long long seconds, int& report, int& dump)
+{
+    constexpr int kNames = 16;
+    report = dump = -1;
+    for (int attempt = 0; folder >= 0 && attempt < kNames; ++attempt) {
+        CSignalSafeText name;
+        if (m_report) {
+            AddFileName(name, seconds, "txt");
+            report = CreatePrivateFile(folder, name.Text());
+            if (report < 0 && errno == EEXIST) {
+                DrawRandomPart();
+                continue;
+            }
+            if (report < 0)
+                return;
+        }
+        name.Clear();
+        AddFileName(name, seconds, "dmp");
+        dump = CreatePrivateFile(folder, name.Text());
+        if (dump >= 0 || errno != EEXIST)
+            return;
+        // The dump's name is taken: both files take a new one.
+        if (report >= 0) {
+            ::close(report);
+            report = -1;
+            name.Cut(name.Size() - 3).Add("txt");
+            ::unlinkat(folder, name.Text(), 0);
+        }
+        DrawRandomPart();
+    }
 }
 
 void CCrashFiles::StartTransfer(const char* dumpPath) const
@@ -413,22 +623,35 @@ void CCrashFiles::StartTransfer(const char* dumpPath) const
                           const_cast<char*>(m_name.c_str()),   const_cast<char*>("-dump"),
                           const_cast<char*>(dumpPath),         const_cast<char*>("-velmarvers"),
                           const_cast<char*>(m_version.c_str()), nullptr};
-    pid_t pid = -1;
-    posix_spawn(&pid, m_transferPath.c_str(), &m_actions, &m_attributes, argv, environ);
+    if (::_Fork() == 0)
+        ExecTransfer(m_transferPath.c_str(), argv);
 }
 
-void CCrashFiles::Write(win::EXCEPTION_POINTERS* exception) const
+void CCrashFiles::Write(win::EXCEPTION_POINTERS* exception)
 {
     if (!m_prepared)
         return;
+    ReadCodeMappings();
     file::FileDescriptor opened;
     const int folder = OpenDumpFolder(opened);
+    // While the folder changes, a create that waits for it waits in a queue that moves.
+    struct WatchedFolder {
+        explicit WatchedFolder(int fd) { win::NoteCrashReportFolder(fd); }
+        ~WatchedFolder() { win::NoteCrashReportFolder(-1); }
+        WatchedFolder(const WatchedFolder&) = delete;
+        WatchedFolder& operator=(const WatchedFolder&) = delete;
+    } const watched(folder);
+    if (::getpid() != m_randomPid)
+        DrawRandomPart(); // a child after fork: its own names
     const long long seconds = static_cast<long long>(::time(nullptr));
+    int reportFd = -1, dumpFd = -1;
+    CreateFiles(folder, seconds, reportFd, dumpFd);
+    const file::FileDescriptor reportFile(reportFd);
+    file::FileDescriptor dumpFile(dumpFd);
     CSignalSafeText name;
     if (m_report) {
         AddFileName(name, seconds, "txt");
-        const int fd = folder >= 0 ? CreatePrivateFile(folder, name.Text()) : -1;
-        if (fd < 0) {
+        if (reportFd < 0) {
             win::OutputDebugStringSignalSafe("Error creating exception report\r\n");
         } else {
             CSignalSafeText report;
@@ -437,20 +660,23 @@ void CCrashFiles::Write(win::EXCEPTION_POINTERS* exception) const
             AddDateLine(report, m_utcOffset);
             report.Add(m_staticReport);
             AddMemoryLines(report);
-            report.WriteTo(fd);
-            ::close(fd);
+            if (!WriteReport(reportFd, report))
+                ::unlinkat(folder, name.Text(), 0); // not one line: nothing to keep
         }
     }
+    if (dumpFd < 0)
+        return;
     name.Clear();
     AddFileName(name, seconds, "dmp");
-    const int fd = folder >= 0 ? CreatePrivateFile(folder, name.Text()) : -1;
-    if (fd < 0)
+    const bool whole = WriteDump(dumpFd, m_name.c_str(), m_flags, exception) && dumpFile.Close() == 0;
+    if (!whole) {
+        ::unlinkat(folder, name.Text(), 0); // a cut dump is never taken for a whole one
         return;
-    const bool written = WriteDump(fd, m_name.c_str(), m_flags, exception);
-    if (::close(fd) != 0 || !written || !m_transfer)
+    }
+    if (!m_transfer || m_transferFolder.empty())
         return;
     CSignalSafeText path;
-    path.Add(m_folderPath).Add('/').Add(std::string_view(name.Text(), name.Size()));
+    path.Add(m_transferFolder).Add('/').Add(std::string_view(name.Text(), name.Size()));
     StartTransfer(path.Text());
 }
 

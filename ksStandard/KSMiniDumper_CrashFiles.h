@@ -7,13 +7,19 @@
 //
 // The files are created as new private files (0600) in the held dump folder: never through a
 // link, never over an existing file, never waiting on a pipe. Their name is "<program>_<seconds
-// since 1970>_<16 hex digits>" with ".dmp" and ".txt": the random part, drawn once, keeps others
-// from planting anything at it. The dump folder that is made for them is private (0700).
+// since 1970>_<16 hex digits>" with ".dmp" and ".txt": the random part keeps others from planting
+// anything at it. It is drawn anew in a child process after fork and whenever a file of the name
+// exists. The dump folder must be this user's and written by nobody else (another user's folder,
+// or one that others may write, is refused: no files); the one made for the files is private
+// (0700). Only whole files stay: a dump that could not be written whole (a full disk, the file
+// size limit) is removed, a report keeps its whole lines, an empty one is removed. The transfer
+// program is started only for a whole dump, and only where the path it is given cannot be turned
+// elsewhere by another user: every folder on the way belongs to root or this user and nobody else
+// may change it (or it is sticky).
 #include "ksStandard/KSMiniDumper.h"
 #include "platform/file/Descriptor.h"
 #include "platform/win/CrashSignalsText.h"
 
-#include <spawn.h>
 #include <string>
 
 namespace KS::minidump {
@@ -34,13 +40,17 @@ public:
     bool PreparedFor(const char* programName) const;
 
     // Writes the report (when configured) and the dump and starts the transfer program (when
-    // configured and the dump was written). Async-signal-safe.
-    void Write(platform::win::EXCEPTION_POINTERS* exception) const;
+    // configured and the dump was written whole). Async-signal-safe.
+    void Write(platform::win::EXCEPTION_POINTERS* exception);
     // The name of the file with the extension ("dmp", "txt") for a crash at the time `seconds`.
     void AddFileName(platform::win::CSignalSafeText& text, long long seconds, const char* extension) const;
 
 private:
     int OpenDumpFolder(platform::file::FileDescriptor& opened) const;
+    // Creates the report (when configured) and the dump under one new name; -1 for what could
+    // not be created.
+    void CreateFiles(int folder, long long seconds, int& report, int& dump);
+    void DrawRandomPart();
     void StartTransfer(const char* dumpPath) const;
 
     bool m_prepared = false;
@@ -49,18 +59,17 @@ private:
     unsigned m_flags = 0;
     bool m_report = true;
     bool m_transfer = true;
-    std::string m_randomPart;
+    char m_randomPart[17] = {};
+    int m_randomPid = 0; // the process that drew it
     long m_utcOffset = 0;
     // The dump folder: held when it existed, else made in the held installation folder.
-    std::string m_folderPath;
     platform::file::FileDescriptor m_dumpFolder;
     platform::file::FileDescriptor m_installFolder;
+    // The dump folder's path for the transfer program: empty where another user could turn it.
+    std::string m_transferFolder;
     std::string m_staticReport; // the report's lines on user, machine and system
     std::string m_transferPath;
     std::string m_version;
-    posix_spawn_file_actions_t m_actions;
-    posix_spawnattr_t m_attributes;
-    bool m_spawnReady = false;
 };
 
 CCrashFiles& CrashFiles();

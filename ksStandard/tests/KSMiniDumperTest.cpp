@@ -3,6 +3,7 @@
 
 #include "ksclb/tests/TestSupport.h"
 #include "platform/tolmac/Tolmac.h"
+#include "platform/win/CrashSignalsText.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/ModulePath.h"
 #include "platform/win/Network.h"
@@ -14,14 +15,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <csetjmp>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
 #include <pwd.h>
 #include <sstream>
 #include <string>
+#include <sys/fanotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -347,7 +354,7 @@ TEST(KSMiniDumperCrash, StackOverflowWithVectoredHandlerExitsTwoWithoutDump)
 // --- crashes in a hostile state or a hostile dump folder ------------------------------------------
 
 // A child that has not ended after this time hangs (a check that it ends at all).
-constexpr int kHangDeadline = 20;
+constexpr int kHangDeadline = 30;
 
 // Another thread holds the heap's lock: malloc_stats writes to stderr while it holds each arena's
 // lock, and the stderr it finds blocks in its first write.
@@ -496,21 +503,26 @@ TEST(KSMiniDumperCrash, WhatAnotherUserPutsIntoTheDumpFolderIsLeftAlone)
         GTEST_SKIP() << "needs root, to plant files as the user nobody";
     const passwd* nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
+    enum class Folder { None, Nobodys, OpenToAll };
     struct Row {
         const char* plant;     // what nobody puts there before the crash
-        bool dumpFolderBefore; // the dump folder exists (nobody's, 0755) before the program starts
+        Folder dumpFolder;     // the dump folder before the program starts: none, nobody's (0755),
+                               // or root's that everybody may write (0777)
         bool written;          // the report and the dump are written
     };
     const Row rows[] = {
-        {"nothing", false, true},
-        {"link", true, false},   // to root's private file: neither written nor created through it
-        {"fifo", true, false},   // never waited on
-        {"file", true, false},   // nobody's file: never written, never replaced
-        {"folder link", false, false}, // the dump folder itself: never followed
+        {"nothing", Folder::None, true},     // made private in nobody's installation folder
+        {"nothing", Folder::Nobodys, false}, // another user's dump folder is refused
+        {"nothing", Folder::OpenToAll, false},
+        {"link", Folder::Nobodys, false},    // to root's private file: neither written nor created through it
+        {"fifo", Folder::Nobodys, false},    // never waited on
+        {"file", Folder::Nobodys, false},    // nobody's file: never written, never replaced
+        {"folder link", Folder::None, false}, // the dump folder itself: never followed
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.plant);
-        const CrashSite site("TAVELO", "ForceSendingDumpFile=0\n");
+        SCOPED_TRACE(static_cast<int>(row.dumpFolder));
+        const CrashSite site("TAVELO", "");
         const std::string secret = site.Dir().Write("secret", "S3cr3t-Archive-Passw0rd");
         ::chmod(secret.c_str(), 0600);
         const std::string install = site.Dir().File("install");
@@ -518,9 +530,12 @@ TEST(KSMiniDumperCrash, WhatAnotherUserPutsIntoTheDumpFolderIsLeftAlone)
         const std::string elsewhere = site.Dir().MakeDir("elsewhere");
         ASSERT_EQ(::chown(elsewhere.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
         ::chmod(site.Dir().Path().c_str(), 0755);
-        if (row.dumpFolderBefore) {
+        if (row.dumpFolder == Folder::Nobodys) {
             ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
             ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        } else if (row.dumpFolder == Folder::OpenToAll) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
         } else {
             ASSERT_EQ(::chown(install.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
         }
@@ -559,8 +574,278 @@ TEST(KSMiniDumperCrash, WhatAnotherUserPutsIntoTheDumpFolderIsLeftAlone)
                 EXPECT_TRUE(S_ISLNK(mode)) << name;
             }
         }
-        if (!row.dumpFolderBefore && row.written) {
+        if (row.dumpFolder == Folder::None && row.written) {
             EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
+            // The dump's path leads through nobody's folder, which nobody could turn elsewhere
+            // before the transfer program reads it: the program is not started. (One that was
+            // started writes its arguments at once.)
+            for (int i = 0; i < 40 && !site.TransferStarted(); ++i)
+                ::usleep(50 * 1000);
+            EXPECT_FALSE(site.TransferStarted());
+        }
+    }
+}
+
+// --- every crash leaves its report -----------------------------------------------------------
+
+// What the crash files in a dump folder are: a whole dump or report, a report that keeps the
+// whole lines that fitted, a file that the test planted; anything else is a cut or broken file.
+struct CrashFileCount {
+    int dumps = 0, reports = 0, partReports = 0, planted = 0, broken = 0;
+    std::vector<std::string> brokenNames;
+};
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The seconds of the report's date are even; false without a date line.
+bool DateInStepsOfTwo(const std::string& report)
+{
+    const std::size_t at = report.find("Datum=");
+    if (at == std::string::npos || report.size() < at + 25)
+        return false;
+    const int seconds = std::atoi(report.substr(at + 23, 2).c_str());
+    return seconds % 2 == 0 && report[at + 22] == ':';
+}
+
+CrashFileCount CountCrashFiles(const CrashSite& site)
+{
+    CrashFileCount count;
+    for (const std::string& name : site.Dumps()) {
+        const std::string text = site.Dump(name);
+        if (text == "planted")
+            ++count.planted;
+        else if (EndsWith(name, ".dmp") && text.rfind("KSDUMP 1\n", 0) == 0 && EndsWith(text, "\nKSDUMP END\n"))
+            ++count.dumps;
+        else if (EndsWith(name, ".txt") && Has(text, "\nUserAddressSpaceFree=") && EndsWith(text, " MB\n") && DateInStepsOfTwo(text))
+            ++count.reports;
+        else if (EndsWith(name, ".txt") && text.rfind("Module=", 0) == 0 && EndsWith(text, "\n") && !Has(text, "UserAddressSpaceFree"))
+            ++count.partReports;
+        else {
+            ++count.broken;
+            count.brokenNames.push_back(name);
+        }
+    }
+    return count;
+}
+
+// Every open in a folder waits until this object goes: a permission request of fanotify that
+// nobody answers holds the open in the kernel, where only a killing signal reaches it (as an
+// on-access scanner or a hung network file system would).
+class HeldOpens {
+public:
+    explicit HeldOpens(const std::string& folder)
+        : m_fd(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY))
+    {
+        if (m_fd >= 0 && ::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()) != 0)
+            Release();
+    }
+    ~HeldOpens() { Release(); }
+    HeldOpens(const HeldOpens&) = delete;
+    HeldOpens& operator=(const HeldOpens&) = delete;
+    bool Holding() const { return m_fd >= 0; }
+    // Closing answers every waiting request: the opens go on.
+    void Release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Runs `runs` children at once; their results.
+std::vector<ChildResult> RunAtOnce(const CrashSite& site, int runs, const ksclb::test::Environment& extra)
+{
+    std::vector<ChildResult> results(static_cast<std::size_t>(runs));
+    std::vector<std::thread> threads;
+    for (ChildResult& result : results)
+        threads.emplace_back([&] { result = site.Run(extra, kHangDeadline); });
+    for (std::thread& thread : threads)
+        thread.join();
+    return results;
+}
+
+// Threads that wait for each other and then crash together; `lateBy` delays all but the first.
+[[noreturn]] void CrashInThreads(int count, std::chrono::milliseconds lateBy)
+{
+    static std::atomic<int> ready{0};
+    for (int i = 0; i < count; ++i) {
+        std::thread([count, i, lateBy] {
+            ++ready;
+            while (ready < count) {
+            }
+            if (i > 0)
+                std::this_thread::sleep_for(lateBy);
+            WriteToNull();
+        }).detach();
+    }
+    for (;;)
+        ::pause();
+}
+
+void RecurseInThread(bool ownAlternateStack)
+{
+    std::thread([ownAlternateStack] {
+        static std::vector<char> room(256 * 1024);
+        if (ownAlternateStack) {
+            stack_t stack = {};
+            stack.ss_sp = room.data();
+            stack.ss_size = room.size();
+            ::sigaltstack(&stack, nullptr);
+        }
+        std::exit(Recurse(0));
+    }).join();
+}
+
+sigjmp_buf g_recovered;
+
+// The program's own handling of a fault, which the crash path passes the fault on to, and its
+// own alarm: the alarm comes after the crash path, as the program set it.
+void HandleTheFaultAndWaitForTheAlarm()
+{
+    static volatile sig_atomic_t alarmed = 0;
+    win::RestoreCrashSignals();
+    struct sigaction own = {};
+    own.sa_handler = [](int) { siglongjmp(g_recovered, 1); };
+    ::sigaction(SIGSEGV, &own, nullptr);
+    win::InstallCrashSignals(); // the program's handler comes after the crash path
+    struct sigaction alarm = {};
+    alarm.sa_handler = [](int) { alarmed = 1; };
+    ::sigaction(SIGALRM, &alarm, nullptr);
+    ::alarm(2);
+    if (sigsetjmp(g_recovered, 1) == 0)
+        WriteToNull();
+    for (int i = 0; i < 100 && alarmed == 0; ++i)
+        ::usleep(100 * 1000);
+    std::exit(alarmed != 0 ? 0 : 3);
+}
+
+void Crash(const std::string& crash)
+{
+    if (crash == "two threads")
+        CrashInThreads(2, std::chrono::milliseconds(0));
+    if (crash == "four threads")
+        CrashInThreads(4, std::chrono::milliseconds(0));
+    if (crash == "a second crash 2 ms later")
+        CrashInThreads(2, std::chrono::milliseconds(2));
+    if (crash == "stuck open, another thread")
+        std::thread([] {
+            for (;;)
+                ::pause();
+        }).detach();
+    if (crash == "forked children") {
+        for (int i = 0; i < 20; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0)
+                WriteToNull();
+            ::waitpid(child, nullptr, 0);
+        }
+        std::exit(0);
+    }
+    if (crash == "another thread loading a library") {
+        int loading[2];
+        ASSERT_EQ(::pipe(loading), 0);
+        ::setenv("KS_TEST_LOADING_FD", std::to_string(loading[1]).c_str(), 1);
+        std::thread([] { ::dlopen(KS_BLOCKING_LOAD_LIBRARY, RTLD_NOW); }).detach();
+        char byte = 0;
+        ASSERT_EQ(::read(loading[0], &byte, 1), 1);
+    }
+    if (crash == "file size limit") {
+        const rlimit limit{std::strtoul(std::getenv("KS_TEST_FILE_SIZE"), nullptr, 10), RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (crash == "the names are taken")
+        for (const std::string& name : SplitLines(NamesOfTheNextSeconds()))
+            ksclb::test::WriteFile(ksclb::test::ChildDir() + "/install/Dump/" + name, "planted");
+    if (crash == "the program's own fault handler and alarm")
+        HandleTheFaultAndWaitForTheAlarm();
+    if (crash == "stack overflow in a thread with an alternate stack")
+        RecurseInThread(true);
+    if (crash == "stack overflow in a thread without one")
+        RecurseInThread(false);
+    WriteToNull();
+}
+
+// Each row runs its crash in `runs` children at once (each ended within the hang bound) and
+// counts what they left in the dump folder.
+TEST(KSMiniDumperCrash, EveryCrashLeavesItsReport)
+{
+    SKIP_WHEN_SANITIZED();
+    if (InChild())
+        Crash(std::getenv("KS_TEST_CRASH"));
+    struct Row {
+        const char* crash;
+        int exitCode;                        // of every child
+        int dumps, reports, partReports;     // whole files (and reports of whole lines), per child
+        const char* fileSize = "";           // the file size limit, bytes
+        bool heldOpens = false;              // every open in the dump folder is held
+        int runs = 20;
+    };
+    constexpr int kPlanted = 24; // the names of twelve seconds, taken before the crash
+    const Row rows[] = {
+        {"two threads", 128 + SIGSEGV, 1, 1, 0},
+        {"four threads", 128 + SIGSEGV, 1, 1, 0},
+        {"a second crash 2 ms later", 128 + SIGSEGV, 1, 1, 0},
+        {"forked children", 0, 20, 20, 0, "", false, 2},
+        // The report names its modules without the loader, which the other thread holds.
+        {"another thread loading a library", 128 + SIGSEGV, 1, 1, 0},
+        // Beyond the file size limit: what fits, whole, and the end by the crash's signal.
+        {"file size limit", 128 + SIGSEGV, 0, 0, 0, "0"},
+        {"file size limit", 128 + SIGSEGV, 0, 0, 1, "300"},
+        {"file size limit", 128 + SIGSEGV, 0, 1, 0, "2500"},
+        {"the names are taken", 128 + SIGSEGV, 1, 1, 0},
+        {"the program's own fault handler and alarm", 0, 1, 1, 0},
+        {"stack overflow in a thread with an alternate stack", 128 + SIGSEGV, 1, 1, 0},
+        // The kernel cannot run the handler without a stack: the process ends, nothing written.
+        {"stack overflow in a thread without one", 128 + SIGSEGV, 0, 0, 0},
+        // An open held in the kernel: the watchdog ends the process, by the crash's signal where
+        // another thread can take it, else by SIGKILL.
+        {"stuck open", 128 + SIGKILL, 0, 0, 0, "", true},
+        {"stuck open, another thread", 128 + SIGSEGV, 0, 0, 0, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.crash) + " " + row.fileSize);
+        // The transfer is started for whole dumps only: with the file size limit, none.
+        const CrashSite site("TAVELO", std::string(row.fileSize) == "2500" ? "" : "ForceSendingDumpFile=0\n");
+        ASSERT_EQ(::mkdir(site.DumpFolder().c_str(), 0700), 0);
+        HeldOpens held(site.DumpFolder());
+        if (row.heldOpens && !held.Holding()) {
+            std::printf("skipped: opens cannot be held here (fanotify: %s)\n", std::strerror(errno));
+            continue;
+        }
+        if (!row.heldOpens)
+            held.Release();
+        const auto results = RunAtOnce(site, row.runs, {{"KS_TEST_CRASH", row.crash}, {"KS_TEST_FILE_SIZE", row.fileSize}});
+        held.Release();
+        for (const ChildResult& child : results) {
+            ASSERT_FALSE(child.hung) << child.output;
+            EXPECT_EQ(child.exitCode, row.exitCode) << child.output;
+        }
+        if (row.heldOpens)
+            continue; // a report that the kernel held at its creation stays empty
+        const CrashFileCount count = CountCrashFiles(site);
+        EXPECT_EQ(count.dumps, row.dumps * row.runs);
+        EXPECT_EQ(count.reports, row.reports * row.runs);
+        EXPECT_EQ(count.partReports, row.partReports * row.runs);
+        EXPECT_EQ(count.broken, 0) << ::testing::PrintToString(count.brokenNames);
+        // What was there before is left as it was.
+        EXPECT_EQ(count.planted, std::string(row.crash) == "the names are taken" ? kPlanted * row.runs : 0);
+        if (std::string(row.fileSize) == "2500") {
+            EXPECT_FALSE(site.TransferStarted());
         }
     }
 }

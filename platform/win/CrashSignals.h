@@ -8,10 +8,23 @@
 // (SignalCleanup.h) are removed before. A crash inside the crash path ends the process by the default action.
 //
 // The handlers and the filter run inside the signal handler, perhaps while the crashed code holds
-// the heap's lock or stdio's: they may do only what is async-signal-safe (write(2) to descriptors
-// and texts prepared before the crash; CSignalSafeText of CrashSignalsText.h for their texts). A
-// watchdog guards them all the same: when the crash path has not ended after a few seconds, the
-// process ends by the crash's signal with its default action.
+// the heap's lock, stdio's or the loader's: they may do only what is async-signal-safe (write(2)
+// to descriptors and texts prepared before the crash; CSignalSafeText of CrashSignalsText.h for
+// their texts). One thread reports at a time: a thread that crashes while another reports waits
+// until that one is done. While a crash is reported, a write beyond the file size limit fails
+// instead of ending the process. A watchdog guards the report all the same: when the reporting
+// thread has been blocked (neither running nor waiting for a processor) for 10 seconds without a
+// step forward (NoteCrashReportStep: every write of CrashSignalsText.h notes one; a change of the
+// folder that NoteCrashReportFolder names counts as one, since the files of other crashing
+// processes are created there), for 60 seconds in all, or has run for 5 seconds, the process ends by the crash's signal with its default action; where that thread
+// is held in the kernel until a killing signal comes and no other thread can end the process,
+// SIGKILL ends it a second later. Waiting for a processor on a loaded machine does not count.
+// The watchdog takes no alarm of the program's: its timers and its tick (SIGRTMAX) are its own
+// and exist only while a crash is reported.
+//
+// The handlers run on an alternate signal stack: the one that InstallCrashSignals gives the
+// thread that calls it, or one that a thread has set itself (sigaltstack). A thread without one
+// cannot be reported when it overflows its stack: the kernel ends the process by SIGSEGV at once.
 #include <cstdint>
 #include <signal.h>
 #include <ucontext.h>
@@ -70,6 +83,12 @@ void RestoreCrashSignals();
 // The handler that InstallCrashSignals installs (for checks of the installed action).
 using CrashSignalHandler = void (*)(int, siginfo_t*, void*);
 CrashSignalHandler CrashSignalHandlerFunction();
+
+// Notes that the crash report went a step forward (async-signal-safe).
+void NoteCrashReportStep();
+// The folder (a descriptor held while the crash is reported) that the report's files are created
+// in: while it changes, the report waits in a queue that moves (async-signal-safe).
+void NoteCrashReportFolder(int folder);
 
 // The filter called for a crash that no vectored handler ended; returns the filter it replaces.
 TopLevelExceptionFilter SetUnhandledExceptionFilter(TopLevelExceptionFilter filter);

@@ -1,5 +1,7 @@
 #include "platform/win/CrashSignalsText.h"
 
+#include "platform/win/CrashSignals.h"
+
 #include <cerrno>
 #include <ctime>
 #include <unistd.h>
@@ -107,17 +109,23 @@ bool CSignalSafeText::WriteTo(int fd) const
 
 bool WriteAllSignalSafe(int fd, const void* data, std::size_t size)
 {
+    return WriteSignalSafe(fd, data, size) == size;
+}
+
+std::size_t WriteSignalSafe(int fd, const void* data, std::size_t size)
+{
     const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, p + written, size - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
+            break;
+        written += static_cast<std::size_t>(n);
+        NoteCrashReportStep();
     }
-    return true;
+    return written;
 }
 
 long LocalTimeOffset()

@@ -37,6 +37,8 @@ private:
 // Writes all bytes with write(2), again after an interruption: true when all were written. A
 // source that is not mapped makes write fail (EFAULT) instead of faulting.
 bool WriteAllSignalSafe(int fd, const void* data, std::size_t size);
+// The same, giving the number of bytes written (all of them, or those before the failure).
+std::size_t WriteSignalSafe(int fd, const void* data, std::size_t size);
 
 // The local time of a crash. The offset from UTC is settled before (LocalTimeOffset, which is not
 // async-signal-safe: the time zone is read under a lock); a change of daylight saving time since

@@ -140,7 +140,7 @@ TEST(CrashSignals, AStuckHandlerEndsByTheCrashsSignal)
             c.crash();
             ::_exit(0);
         }
-        const std::optional<int> status = StatusWithin(child, std::chrono::seconds(20));
+        const std::optional<int> status = StatusWithin(child, std::chrono::seconds(30));
         ASSERT_TRUE(status.has_value()) << c.name << ": the crash path hung";
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << c.name << ": " << *status;
         EXPECT_FALSE(std::filesystem::exists(temporary)) << c.name;
