@@ -384,8 +384,9 @@ TEST_P(JournalTrust, AnotherUsersStateFolderIsNeverUsed)
 // ---- entries planted at names -----------------------------------------------------------------
 
 // In a sticky folder that everybody may write, the other user fills the names that a journal of
-// the store might have had with a link, a folder, a named pipe and a file that it holds locked:
-// root's writes go on as if they were not there, and leave them as they are.
+// the store might have had with a link, a folder, a named pipe and a file that it holds locked,
+// and cannot mark root's store to lead to a journal of its own: root's writes go on as if none
+// of it were there, and leave it as it is.
 TEST_P(JournalTrust, PlantedEntriesNeverStopAWrite)
 {
     const std::string baseline = Baseline();
@@ -411,6 +412,11 @@ TEST_P(JournalTrust, PlantedEntriesNeverStopAWrite)
         for (const char* name : {".ks-journal-00000000", ".ks-journal-ffffffff", ".x.ini.ks-journal"})
             planted = planted && ::mkdir((work / name).c_str(), 0755) == 0;
         planted = planted && ::mkfifo((work / ".ks-journal-0000000f").c_str(), 0644) == 0;
+        // A journal of its own, and the marker that would lead root's readers to it: the marker
+        // is for writers of the file only.
+        const std::string forged = "A " + std::to_string(::geteuid()) + " " + work.string() + "/.ks-journal-0000abcd";
+        planted = planted && ::symlink(secret.c_str(), (work / ".ks-journal-0000abcd").c_str()) == 0 &&
+                  ::setxattr((work / entrypoints::kStore).c_str(), kMarker, forged.data(), forged.size(), 0) != 0;
         const int locked = ::open((work / ".ks-journal-000000ff").c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
         planted = planted && locked >= 0 && ::flock(locked, LOCK_EX) == 0;
         const char done = planted ? 'y' : 'n';
