@@ -519,9 +519,11 @@ TEST(InPlaceJournal, AJournalOfARemovedFileIsNotANewFilesWithItsInode)
     for (int at = calls; at >= 1 && journal.empty(); --at) {
         Prepare(s, w, p);
         RunWriter(s, w, p, SIGKILL, at);
-        for (const std::string& name : Entries(s.folder)) {
-            if (name.rfind(".ks-journal-", 0) == 0)
-                journal = name;
+        for (const fs::path& where : {s.folder, s.state / "ks-tessal"}) {
+            for (const std::string& name : Entries(where)) {
+                if (name.rfind(".ks-journal-", 0) == 0)
+                    journal = name;
+            }
         }
     }
     ASSERT_FALSE(journal.empty());

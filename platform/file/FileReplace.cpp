@@ -54,6 +54,22 @@ bool IsProtected(const struct stat& file, const struct stat& folder)
            file.st_uid != ::geteuid() && file.st_uid != folder.st_uid;
 }
 
+// Whether a file that `file` describes, with further names, is reached through a folder of
+// another user (not root) whose file it is not: that user may have linked it there (where the
+// kernel's protected_hardlinks does not forbid it), and a write of that name must not reach the
+// file itself.
+bool LinkedByAnother(const struct stat& file, const struct stat& folder)
+{
+    return S_ISREG(file.st_mode) && file.st_nlink > 1 && folder.st_uid != 0 && folder.st_uid != ::geteuid() &&
+           file.st_uid != folder.st_uid;
+}
+
+bool LinkedByAnother(int folder, const struct stat& file)
+{
+    struct stat status {};
+    return ::fstat(folder, &status) == 0 && LinkedByAnother(file, status);
+}
+
 std::string RandomPart()
 {
     static thread_local std::mt19937 random(std::random_device{}());
@@ -304,6 +320,8 @@ int OpenHeld(const HeldName& resolved, int flags, int mode, FileDescriptor& open
                               nullptr, fd, status);
         again = error == EEXIST && !exclusive;
     }
+    if (error == 0 && resolved.exists)
+        error = RecoverBeforeWriting(fd.Get());
     if (error != 0)
         return error;
     const int current = ::fcntl(fd.Get(), F_GETFL);
@@ -337,6 +355,10 @@ int OpenFileForWriting(HeldName& held, int flags, FileDescriptor& file, int mode
         again = false;
         if (attempt > 0)
             error = LookAgain(held);
+        if (error == 0 && held.exists && LinkedByAnother(held.folder.Get(), held.status)) {
+            held.refusal = WalkRefusal::ForeignFile;
+            error = EACCES;
+        }
         if (error == 0)
             error = OpenHeld(held, flags, mode, opened, again);
     }
@@ -389,8 +411,10 @@ void CFileReplacement::Begin(HeldName& held, const FileReplaceOptions& options)
         if ((m_error = RecoverInPlaceWrite()) != 0)
             return;
         m_mode = static_cast<int>((m_setMode ? options.mode : held.status.st_mode) & 07777);
-        // A new file would cut the further names of the file.
-        if (m_strict && held.status.st_nlink > 1) {
+        // A new file would cut the further names of the file, unless another user may have made
+        // them: then the name is given a new file and the file itself stays as it is.
+        m_linkedByAnother = LinkedByAnother(m_folder.Get(), held.status);
+        if (m_strict && held.status.st_nlink > 1 && !m_linkedByAnother) {
             m_error = BeginInPlace();
             return;
         }
@@ -405,7 +429,7 @@ void CFileReplacement::Begin(HeldName& held, const FileReplaceOptions& options)
     m_error = MakeSibling(prefix);
     if (m_error == 0)
         m_sibling = JoinPath(held.folderPath, m_siblingName);
-    else if (m_strict && m_exists)
+    else if (m_strict && m_exists && !m_linkedByAnother)
         m_error = BeginInPlace(); // a folder that takes no new file, an identity a new file cannot have
 }
 

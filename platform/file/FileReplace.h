@@ -39,7 +39,10 @@
 // first, the room for them is checked (the file size limit, and the disk space reserved where
 // the file system can), and the old contents are read and put back on any failure while the
 // file is written. A file that this user may not read back is not written in place (EACCES):
-// its old contents could not be restored. Every writer of the suite goes by this policy.
+// its old contents could not be restored. A file with further names that is reached through a
+// folder of another user (not root) is not written in place unless it is that user's: that user
+// may have linked it there, so the name is given a new file and the file itself stays as it is
+// (OpenFileForWriting refuses such a name, EACCES). Every writer of the suite goes by this policy.
 //
 // A sibling is created owner-only (0600) and locked (flock LOCK_EX) before a byte is written,
 // and takes its final permissions only when its contents are whole; it is removed when the
@@ -215,6 +218,7 @@ private:
     bool m_strict = true;      // a file that a new one cannot stand for is written in place
     bool m_sync = true;
     bool m_inPlace = false;
+    bool m_linkedByAnother = false; // a name that another user may have linked to the file
     int m_mode = 0;            // the permissions that the file gets
     bool m_setMode = false;    // the caller named them (FileReplaceOptions::mode)
     std::unique_ptr<platform::win::CRemoveOnTermination> m_onSignal;

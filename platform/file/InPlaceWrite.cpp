@@ -138,7 +138,7 @@ bool ThisThreadHoldsStoreLock(dev_t device, ino_t inode)
     return std::find(locks.begin(), locks.end(), std::make_pair(device, inode)) != locks.end();
 }
 
-int PrepareRead(int fd, int folder, std::string& content, std::uint64_t limit, bool& journaled)
+int PrepareRead(int fd, std::string& content, std::uint64_t limit, bool& journaled)
 {
     journaled = false;
     struct stat status {};
@@ -149,13 +149,38 @@ int PrepareRead(int fd, int folder, std::string& content, std::uint64_t limit, b
             return error;
     }
     CJournal journal;
-    if (!journal.FindHot(folder, fd, status))
+    if (const int error = journal.FindHot(fd, status, false))
+        return error;
+    if (!journal.Exists())
         return 0;
     const int error = journal.ReadOld(content, limit);
     journal.Release();
-    if (error == EIO)
-        return 0; // a journal never finished: the file was not touched
     journaled = error == 0;
+    return error;
+}
+
+int RecoverBeforeWriting(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return errno;
+    // The store lock that this thread holds put the old contents back when it was taken, and
+    // no writer can have journaled the file since: they all write under its lock.
+    if (ThisThreadHoldsStoreLock(status.st_dev, status.st_ino))
+        return 0;
+    if (!HasJournalMarker(fd))
+        return 0; // the usual case: one look at the file
+    if (const int error = LockFileWithin(fd, F_WRLCK))
+        return error;
+    // The old contents go back where they were, also through a descriptor that appends.
+    const int flags = ::fcntl(fd, F_GETFL);
+    int error = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_APPEND) == 0 ? RecoverHotJournal(fd) : errno;
+    if (flags >= 0 && ::fcntl(fd, F_SETFL, flags) != 0 && error == 0)
+        error = errno;
+    struct flock unlock {};
+    unlock.l_type = F_UNLCK;
+    unlock.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_OFD_SETLK, &unlock);
     return error;
 }
 
@@ -163,26 +188,7 @@ int PrepareRead(int fd, int folder, std::string& content, std::uint64_t limit, b
 // left torn (a hot journal), under the file's write lock: 0 or an errno.
 int CFileReplacement::RecoverInPlaceWrite()
 {
-    struct stat status {};
-    if (::fstat(m_old.Get(), &status) != 0)
-        return errno;
-    // The store lock that this thread holds put the old contents back when it was taken, and
-    // no writer can have journaled the file since: they all write under its lock.
-    if (ThisThreadHoldsStoreLock(status.st_dev, status.st_ino))
-        return 0;
-    {
-        CJournal journal;
-        if (!journal.FindHot(m_folder.Get(), m_old.Get(), status))
-            return 0; // the usual case: one look in each place
-    }
-    if (const int error = LockFileWithin(m_old.Get(), F_WRLCK))
-        return error;
-    const int error = RecoverHotJournal(m_folder.Get(), m_old.Get());
-    struct flock unlock {};
-    unlock.l_type = F_UNLCK;
-    unlock.l_whence = SEEK_SET;
-    (void)::fcntl(m_old.Get(), F_OFD_SETLK, &unlock);
-    return error;
+    return RecoverBeforeWriting(m_old.Get());
 }
 
 // The new contents are gathered in an unnamed file: in the file's folder where it takes files
@@ -237,7 +243,7 @@ int CFileReplacement::CommitInPlace()
         if (const int error = LockFileWithin(fd.Get(), F_WRLCK))
             return error;
     }
-    if (const int error = RecoverHotJournal(m_folder.Get(), fd.Get()))
+    if (const int error = RecoverHotJournal(fd.Get()))
         return error;
     if (::fstat(fd.Get(), &status) != 0)
         return errno;
@@ -253,7 +259,7 @@ int CFileReplacement::CommitInPlace()
     const int error = Overwrite(fd.Get(), gathered.Get(), size);
     if (error != 0) {
         if (journal.RollBack(fd.Get()) == 0)
-            journal.Remove();
+            journal.Remove(fd.Get());
         else
             journal.Release(); // hot: the next reader or writer puts the old contents back
         return error;
@@ -261,8 +267,7 @@ int CFileReplacement::CommitInPlace()
     // The file keeps its owner; its permissions change only where this user may set them.
     if (m_setMode)
         (void)::fchmod(fd.Get(), static_cast<mode_t>(m_mode));
-    journal.Remove();
-    return 0;
+    return journal.Finish(fd.Get());
 }
 
 } // namespace platform::file

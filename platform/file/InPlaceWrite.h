@@ -49,12 +49,18 @@ inline constexpr std::chrono::seconds kStoreLockWait{kStoreLockWaitSeconds};
                                                 const struct stat* same, FileDescriptor& opened,
                                                 struct stat& status);
 
+// Puts back the old contents of the open file where a writer killed in the middle of an
+// in-place write left it torn (a hot journal), under the file's write lock taken for it: 0 or an
+// errno (EIO: a journal that cannot be honoured; the file is left as it stands). Every opener
+// that writes into an existing file calls it first, so that no write builds on a torn text and
+// no later recovery undoes a write.
+[[gnu::visibility("hidden")]] int RecoverBeforeWriting(int fd);
+
 // A reader's view of an open file: the read lock (unless this thread holds the store lock), and
-// the old contents where a hot journal says that the file may be torn. `folder`: the file's
-// folder as the walk to it held it (where its journal may be), or -1 where it is not known (then
-// only the state folder is looked in).
-// 0 with `journaled` false: read the file; 0 with `journaled` true: `content` holds the old
-// contents; or an errno (ETIMEDOUT: a writer held the file longer than the wait bound).
-[[gnu::visibility("hidden")]] int PrepareRead(int fd, int folder, std::string& content, std::uint64_t limit, bool& journaled);
+// the old contents where a hot journal says that the file may be torn (the file's marker leads to
+// it, Journal.h). 0 with `journaled` false: read the file; 0 with `journaled` true: `content`
+// holds the old contents; or an errno (ETIMEDOUT: a writer held the file longer than the wait
+// bound; EIO: a writer was killed and its journal cannot be honoured or reached).
+[[gnu::visibility("hidden")]] int PrepareRead(int fd, std::string& content, std::uint64_t limit, bool& journaled);
 
 } // namespace platform::file

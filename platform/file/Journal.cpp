@@ -1,19 +1,24 @@
 #include "platform/file/Journal.h"
+#include "platform/file/FileReplace.h"
 #include "platform/file/PathWalk.h"
+#include "platform/win/DebugOutput.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <new>
-#include <mutex>
 #include <pwd.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform::file {
@@ -32,15 +37,26 @@ void BirthOf(int file, std::uint64_t& seconds, std::uint64_t& nanoseconds)
     }
 }
 
-constexpr char kMagic[8] = {'K', 'S', 'J', 'R', 'N', 'L', '1', '\n'};
-// magic, device, inode, size, number of ranges, checksum, the file's birth time (seconds and
-// nanoseconds, 0 where unknown).
+constexpr char kMagic[8] = {'K', 'S', 'J', 'R', 'N', 'L', '2', '\n'};
+// magic, the file's inode and size, the number of ranges, the checksum, the file's birth time
+// (seconds and nanoseconds, 0 where the file system keeps none), a word kept 0.
 constexpr std::size_t kHeaderBytes = 64;
+constexpr std::size_t kHeaderWords = 7;
 constexpr std::size_t kRangeBytes = 16;
 // A file with more holes than this is journaled from its last range on as if it had none.
 constexpr std::size_t kMostRanges = 1024;
 // The bytes go through a buffer of this size: memory does not grow with the file.
 constexpr std::size_t kBlock = 1 << 20;
+// The marker's two states: the journal is being made (the file is untouched), or it stands
+// whole and the file may be changed.
+constexpr char kPending = 'P';
+constexpr char kArmed = 'A';
+
+// One line about a journal that is not honoured, in the debugger output.
+void Note(const std::string& what, const std::string& journal)
+{
+    platform::win::OutputDebugString("ks-tessal: rollback journal " + journal + ": " + what + "\n");
+}
 
 // A 64-bit checksum of a stream of bytes, fed in pieces of any size.
 class Checksum {
@@ -77,13 +93,14 @@ private:
     unsigned m_filled = 0;
 };
 
-// The checksum over what comes first: the file's device, inode and size and the table of its
-// data ranges (each its offset and length).
+// The checksum over what comes first: the file's inode, size and birth time and the table of
+// its data ranges (each its offset and length).
 template <class Ranges>
-Checksum SumOfHead(std::uint64_t device, std::uint64_t inode, std::uint64_t size, const Ranges& ranges)
+Checksum SumOfHead(std::uint64_t inode, std::uint64_t size, std::uint64_t bornSeconds, std::uint64_t bornNanoseconds,
+                   const Ranges& ranges)
 {
     Checksum sum;
-    for (const std::uint64_t word : {device, inode, size, static_cast<std::uint64_t>(ranges.size())})
+    for (const std::uint64_t word : {inode, size, bornSeconds, bornNanoseconds, static_cast<std::uint64_t>(ranges.size())})
         sum.AddWord(word);
     for (const auto& range : ranges) {
         sum.AddWord(range.offset);
@@ -136,24 +153,61 @@ int SyncFolder(int folder)
     return ::fsync(fd.Get()) == 0 || errno == EINVAL ? 0 : errno;
 }
 
-// The path of this user's state folder ("" when there is no home): it is walked, never opened
-// as a whole.
+// The full path of the held folder, as the kernel knows it (no link on the way): 0 or an errno.
+int PathOfFolder(int folder, std::string& path)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target || target[0] != '/')
+        return n < 0 ? errno : ENAMETOOLONG;
+    path.assign(target, static_cast<std::size_t>(n));
+    return 0;
+}
+
+// Whether a folder that `folder` describes keeps what `owner` puts there from everybody else:
+// it is root's or `owner`'s, and nobody else may write it, or it is sticky.
+bool KeepsFrom(const struct stat& folder, uid_t owner)
+{
+    if (folder.st_uid != 0 && folder.st_uid != owner)
+        return false;
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (folder.st_mode & S_ISVTX) != 0;
+}
+
+// Whether a user may have made a journal of the file `file` describes as a writer of it: root,
+// the file's owner, or, for a file that its group or everybody may write, a user of its group
+// (the journal `journal` describes has the file's group) or anybody.
+bool MayHaveWritten(uid_t user, const struct stat& journal, const struct stat& file)
+{
+    if (user == 0 || user == file.st_uid || (file.st_mode & S_IWOTH) != 0)
+        return true;
+    return (file.st_mode & S_IWGRP) != 0 && journal.st_gid == file.st_gid;
+}
+
+// The folder that `path` names when it is this user's own and nobody else may write it.
+bool OwnFolder(const std::string& path)
+{
+    FileDescriptor folder;
+    struct stat status {};
+    return WalkToFolder(path, folder) == 0 && ::fstat(folder.Get(), &status) == 0 &&
+           status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The path of this user's state folder ("" when there is none): below $XDG_STATE_HOME where that
+// folder is this user's own, else below the home that the user database gives (never the one
+// that the environment says: a program run with another user's environment is not that user).
 std::string StateFolderPath()
 {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/' && OwnFolder(state))
         return std::string(state) + "/ks-tessal";
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
-        home = env;
-    } else {
-        passwd entry {};
-        passwd* found = nullptr;
-        char buffer[4096];
-        if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
-            return {};
-        home = found->pw_dir;
-    }
-    return home + "/.local/state/ks-tessal";
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] != '/')
+        return {};
+    return std::string(found->pw_dir) + "/.local/state/ks-tessal";
 }
 
 // The ranges of the file that hold data, in order (one range for a file without holes).
@@ -179,130 +233,140 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> DataRanges(int file, std::u
 
 } // namespace
 
-std::string JournalName(const struct stat& status)
-{
-    char name[64];
-    std::snprintf(name, sizeof name, ".ks-journal-%llx-%llx", static_cast<unsigned long long>(status.st_dev),
-                  static_cast<unsigned long long>(status.st_ino));
-    return name;
-}
+// What a file's marker says: the state of the journal, its owner and its full path.
+struct CJournal::Marker {
+    char state = 0;
+    uid_t owner = 0;
+    std::string folder;
+    std::string name;
 
-namespace {
+    std::string Text() const { return std::string(1, state) + " " + std::to_string(owner) + " " + folder + "/" + name; }
 
-// Where the state folder was last found: its deepest folder that existed then (held) and the
-// rest of its path below that one. Every reader and writer of a file looks for a journal there,
-// and most find no state folder at all: the look starts from the held folder, not from "/".
-struct StateFolderCache {
-    std::mutex mutex;
-    std::string path;
-    uid_t user = 0;
-    FileDescriptor base;
-    std::string rest;
+    // Reads the marker of the open file: 0 (`state` 0 where there is none), EIO for one that
+    // says nothing that a writer of the suite writes, or an errno.
+    int Read(int file)
+    {
+        char text[4200];
+        const ssize_t n = ::fgetxattr(file, kJournalMarker, text, sizeof text);
+        if (n < 0)
+            return errno == ENODATA || errno == ENOTSUP ? 0 : errno == ERANGE ? EIO : errno;
+        const std::string_view value(text, static_cast<std::size_t>(n));
+        return Parse(value) ? 0 : EIO;
+    }
+
+    bool Parse(std::string_view value)
+    {
+        if (value.size() < 4 || (value[0] != kPending && value[0] != kArmed) || value[1] != ' ')
+            return false;
+        const char* end = value.data() + value.size();
+        unsigned long long user = 0;
+        const auto [rest, error] = std::from_chars(value.data() + 2, end, user);
+        if (error != std::errc() || rest == end || *rest != ' ' || user > static_cast<uid_t>(-1))
+            return false;
+        const std::string_view path(rest + 1, static_cast<std::size_t>(end - rest - 1));
+        const std::size_t slash = path.rfind('/');
+        if (path.empty() || path[0] != '/' || slash == std::string_view::npos)
+            return false;
+        name = std::string(path.substr(slash + 1));
+        folder = slash == 0 ? "/" : std::string(path.substr(0, slash));
+        state = value[0];
+        owner = static_cast<uid_t>(user);
+        // Only a name of the form that writers give their journals.
+        const std::size_t prefix = std::strlen(kJournalPrefix);
+        if (name.size() != prefix + 8 || name.compare(0, prefix, kJournalPrefix) != 0)
+            return false;
+        for (std::size_t i = prefix; i < name.size(); ++i) {
+            if (std::strchr("0123456789abcdef", name[i]) == nullptr || name[i] == '\0')
+                return false;
+        }
+        return true;
+    }
+
+    int Write(int file, int flags) const
+    {
+        const std::string text = Text();
+        return ::fsetxattr(file, kJournalMarker, text.data(), text.size(), flags) == 0 ? 0 : errno;
+    }
 };
 
-// Never destroyed: files may still be written while the program ends.
-StateFolderCache& Cache()
+int OpenStateFolder(bool create, FileDescriptor& folder, std::string* path)
 {
-    alignas(StateFolderCache) static std::byte storage[sizeof(StateFolderCache)];
-    static StateFolderCache* const cache = ::new (storage) StateFolderCache;
-    return *cache;
-}
-
-// Finds the deepest folder of `path` that exists: 0 with `base` held and `rest` the part of the
-// path below it, or an errno.
-int FindDeepestFolder(const std::string& path, FileDescriptor& base, std::string& rest)
-{
-    std::string folder = path;
-    rest.clear();
-    for (;;) {
-        const int error = WalkToFolder(folder, base);
-        if (error != ENOENT)
-            return error;
-        const std::string above = FolderOfPath(folder);
-        if (above.empty() || above == folder)
-            return ENOENT;
-        const std::string name = folder.substr(above.size() + (above.back() == '/' ? 0 : 1));
-        rest = rest.empty() ? name : name + "/" + rest;
-        folder = above;
-    }
-}
-
-// The state folder without making it, by way of the cache.
-int LookUpStateFolder(const std::string& path, FileDescriptor& folder)
-{
-    StateFolderCache& cache = Cache();
-    const std::lock_guard<std::mutex> lock(cache.mutex);
-    struct stat held {};
-    const bool valid = cache.base.Get() >= 0 && cache.path == path && cache.user == ::geteuid() &&
-                       ::fstat(cache.base.Get(), &held) == 0 && held.st_nlink > 0; // not removed since
-    if (!valid) {
-        cache.base.Reset(-1);
-        FileDescriptor base;
-        std::string rest;
-        if (const int error = FindDeepestFolder(path, base, rest))
-            return error;
-        cache.path = path;
-        cache.user = ::geteuid();
-        cache.base = std::move(base);
-        cache.rest = std::move(rest);
-    }
-    if (cache.rest.empty()) {
-        folder.Reset(::fcntl(cache.base.Get(), F_DUPFD_CLOEXEC, 0));
-        return folder.Get() < 0 ? errno : 0;
-    }
-    WalkOptions options;
-    options.base = cache.base.Get();
-    return WalkToFolder(cache.rest, folder, options);
-}
-
-} // namespace
-
-int OpenStateFolder(bool create, FileDescriptor& folder)
-{
-    const std::string path = StateFolderPath();
-    if (path.empty())
+    const std::string wanted = StateFolderPath();
+    if (wanted.empty())
         return ENOENT;
-    if (!create)
-        return LookUpStateFolder(path, folder);
     WalkOptions options;
-    options.makeFolders = true;
+    options.makeFolders = create;
     options.folderMode = 0700;
-    return WalkToFolder(path, folder, options);
+    if (const int error = WalkToFolder(wanted, folder, options))
+        return error;
+    struct stat status {};
+    if (::fstat(folder.Get(), &status) != 0)
+        return errno;
+    if (status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        Note("the state folder is not this user's own: not used", wanted);
+        folder.Reset(-1);
+        return EACCES;
+    }
+    if (path != nullptr)
+        return PathOfFolder(folder.Get(), *path);
+    return 0;
 }
 
-// Creates the journal file in `folder`, locked: 0 or an errno. A journal of this name that
-// nobody holds is a killed writer's that was not finished (the file's own lock, which the caller
-// holds, was given up with it after a recovery found nothing to roll back): it is replaced.
-int CJournal::Create(int folder, const struct stat& status)
+// Marks the file and creates the journal of a new name in `folder` (its full path
+// `folderPath`), locked: 0 or an errno. The marker comes first, so that a writer killed at any
+// point leaves nothing that the file does not lead to.
+int CJournal::Create(int folder, const std::string& folderPath, int file)
 {
-    m_name = JournalName(status);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        m_fd.Reset(::openat(folder, m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (m_fd.Get() >= 0)
-            break;
-        if (errno != EEXIST)
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Marker marker;
+        marker.state = kPending;
+        marker.owner = ::geteuid();
+        marker.folder = folderPath;
+        marker.name = kJournalPrefix + RandomNamePart();
+        if (const int error = marker.Write(file, 0))
+            return error;
+        m_fd.Reset(::openat(folder, marker.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (m_fd.Get() < 0 && errno == EEXIST)
+            continue; // whatever stands at the name is left alone
+        if (m_fd.Get() < 0)
             return errno;
-        const FileDescriptor old(::openat(folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (old.Get() < 0 || ::flock(old.Get(), LOCK_EX | LOCK_NB) != 0)
-            return EBUSY;
-        ::unlinkat(folder, m_name.c_str(), 0);
+        m_name = marker.name;
+        m_folder.Reset(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+        if (m_folder.Get() < 0 || ::flock(m_fd.Get(), LOCK_EX) != 0)
+            return errno;
+        return 0;
     }
-    if (m_fd.Get() < 0)
-        return EEXIST;
-    m_folder.Reset(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    if (m_folder.Get() < 0 || ::flock(m_fd.Get(), LOCK_EX) != 0) {
-        const int error = errno;
-        Remove();
+    return EEXIST;
+}
+
+// Creates the journal where it is kept from everybody else: the file's folder, else the state
+// folder. 0 or an errno.
+int CJournal::Place(int folder, int file, const struct stat& status)
+{
+    struct stat held {};
+    std::string path;
+    int error = EACCES;
+    if (folder >= 0 && ::fstat(folder, &held) == 0 && KeepsFrom(held, ::geteuid()) && PathOfFolder(folder, path) == 0)
+        error = Create(folder, path, file);
+    if (error == EACCES || error == EPERM || error == EROFS) {
+        Release();
+        FileDescriptor state;
+        error = OpenStateFolder(true, state, &path);
+        if (error == 0)
+            error = Create(state.Get(), path, file);
+    }
+    if (error != 0)
         return error;
-    }
-    // Readable by whoever may read the file, so that a reader finds the old contents there.
-    (void)::fchmod(m_fd.Get(), status.st_mode & 0644);
+    // Readable by whoever may read the file, so that a reader finds the old contents there; of
+    // the file's group, so that another writer of the file knows it for a writer's.
+    if (::geteuid() != 0 && status.st_uid != ::geteuid())
+        (void)::fchown(m_fd.Get(), static_cast<uid_t>(-1), status.st_gid);
+    (void)::fchmod(m_fd.Get(), 0600 | (status.st_mode & 0044));
     return 0;
 }
 
 int CJournal::Write(int folder, int file, const struct stat& status)
 {
-    m_device = static_cast<std::uint64_t>(status.st_dev);
     m_inode = static_cast<std::uint64_t>(status.st_ino);
     BirthOf(file, m_bornSeconds, m_bornNanoseconds);
     m_size = static_cast<std::uint64_t>(status.st_size);
@@ -316,30 +380,36 @@ int CJournal::Write(int folder, int file, const struct stat& status)
     rlimit limit {};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur)
         return EFBIG;
-    int error = Create(folder, status);
-    if (error == EACCES || error == EPERM || error == EROFS) {
-        FileDescriptor state;
-        error = OpenStateFolder(true, state);
-        if (error == 0)
-            error = Create(state.Get(), status);
-    }
+    int error = Place(folder, file, status);
     if (error == 0)
-        error = Fill(file, status);
+        error = Fill(file);
     if (error == 0 && ::fdatasync(m_fd.Get()) != 0)
         error = errno;
     if (error == 0)
         error = SyncFolder(m_folder.Get());
+    // Armed, and flushed with the file before a byte of it changes.
+    if (error == 0) {
+        Marker marker;
+        marker.state = kArmed;
+        marker.owner = ::geteuid();
+        marker.name = m_name;
+        error = PathOfFolder(m_folder.Get(), marker.folder);
+        if (error == 0)
+            error = marker.Write(file, XATTR_REPLACE);
+    }
+    if (error == 0 && ::fsync(file) != 0)
+        error = errno;
     if (error != 0)
-        Remove();
+        Remove(file);
     return error;
 }
 
 // Writes the table and the bytes, then the header with the checksum over all of it.
-int CJournal::Fill(int file, const struct stat& status)
+int CJournal::Fill(int file)
 {
     if (const int error = ::posix_fallocate(m_fd.Get(), 0, 1); error == ENOSPC)
         return error;
-    Checksum sum = SumOfHead(m_device, m_inode, m_size, m_ranges);
+    Checksum sum = SumOfHead(m_inode, m_size, m_bornSeconds, m_bornNanoseconds, m_ranges);
     std::vector<unsigned char> table(m_ranges.size() * kRangeBytes);
     for (std::size_t i = 0; i < m_ranges.size(); ++i) {
         std::memcpy(&table[i * kRangeBytes], &m_ranges[i].offset, 8);
@@ -363,79 +433,180 @@ int CJournal::Fill(int file, const struct stat& status)
             at += piece;
         }
     }
-    (void)status;
     m_checksum = sum.Value();
     unsigned char header[kHeaderBytes] = {};
     std::memcpy(header, kMagic, sizeof kMagic);
-    const std::uint64_t words[] = {m_device, m_inode, m_size, m_ranges.size(), m_checksum, m_bornSeconds, m_bornNanoseconds};
+    const std::uint64_t words[kHeaderWords] = {m_inode, m_size, m_ranges.size(), m_checksum, m_bornSeconds,
+                                               m_bornNanoseconds, 0};
     static_assert(8 + sizeof words <= kHeaderBytes);
     std::memcpy(header + 8, words, sizeof words);
     return WriteAt(m_fd.Get(), header, sizeof header, 0);
 }
 
-// Opens the journal `m_name` in `folder` when nobody writes it: true with the journal held
-// (shared) and its folder kept.
-bool CJournal::Open(int folder)
+int CJournal::Finish(int file) noexcept
 {
-    FileDescriptor fd(::openat(folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0)
-        return false;
-    struct stat journal {};
-    if (::fstat(fd.Get(), &journal) != 0 || !S_ISREG(journal.st_mode) || ::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0)
-        return false; // a live writer's
-    m_folder.Reset(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    if (m_folder.Get() < 0)
-        return false;
-    m_fd = std::move(fd);
-    return true;
+    // Pending again and flushed: from here on no recovery rolls the file back, and a writer
+    // killed before the end leaves a journal that the marker still leads the next writer to.
+    if (const int error = Disarm(file))
+        return error; // the journal stays armed: the write did not finish
+    Unlink();
+    Release();
+    (void)::fremovexattr(file, kJournalMarker);
+    return 0;
 }
 
-bool CJournal::FindHot(int folder, int file, const struct stat& status)
+// Sets the marker back to pending (the file holds what a finished write or a roll-back left),
+// flushed: 0 or an errno.
+int CJournal::Disarm(int file) noexcept
 {
-    m_name = JournalName(status);
-    m_device = static_cast<std::uint64_t>(status.st_dev);
+    Marker marker;
+    marker.state = kPending;
+    marker.owner = ::geteuid();
+    marker.name = m_name;
+    if (const int error = PathOfFolder(m_folder.Get(), marker.folder))
+        return error;
+    if (const int error = marker.Write(file, 0))
+        return error;
+    return ::fsync(file) == 0 ? 0 : errno;
+}
+
+// Opens the journal that `marker` names when it passes every check of a journal that a writer
+// of the file (`status`) made: 0 with the journal and its folder held, or an errno (EPERM where
+// it fails a check; a line says which).
+int CJournal::OpenNamed(const Marker& marker, const struct stat& status)
+{
+    const std::string path = marker.folder + "/" + marker.name;
+    if (marker.owner != 0 && marker.owner != status.st_uid && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+        Note("made by a user who may not write the file: not used", path);
+        return EPERM;
+    }
+    FileDescriptor folder;
+    if (const int error = WalkToFolder(marker.folder, folder)) {
+        Note(std::string("its folder cannot be reached (") + std::strerror(error) + ")", path);
+        return error;
+    }
+    struct stat held {};
+    if (::fstat(folder.Get(), &held) != 0)
+        return errno;
+    if (!KeepsFrom(held, marker.owner)) {
+        Note("its folder lets other users replace it: not used", path);
+        return EPERM;
+    }
+    FileDescriptor fd(::openat(folder.Get(), marker.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            Note(std::string("cannot be opened (") + std::strerror(error) + ")", path);
+        return error;
+    }
+    struct stat journal {};
+    if (::fstat(fd.Get(), &journal) != 0)
+        return errno;
+    if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 || journal.st_uid != marker.owner ||
+        (journal.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !MayHaveWritten(journal.st_uid, journal, status)) {
+        Note("not a private file of one name of a writer of the file: not used", path);
+        return EPERM;
+    }
+    if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0)
+        return EBUSY; // its writer is still at work
+    m_folder = std::move(folder);
+    m_fd = std::move(fd);
+    m_name = marker.name;
+    return 0;
+}
+
+int CJournal::FindHot(int file, const struct stat& status, bool recover)
+{
+    Release();
+    Marker marker;
+    if (const int error = marker.Read(file)) {
+        if (error == EIO)
+            Note("the file's marker cannot be read: the file is left as it stands", "of inode " + std::to_string(status.st_ino));
+        return error;
+    }
+    if (marker.state == 0)
+        return 0;
     m_inode = static_cast<std::uint64_t>(status.st_ino);
     BirthOf(file, m_bornSeconds, m_bornNanoseconds);
-    if (folder < 0 || !Open(folder)) {
-        FileDescriptor state;
-        if (OpenStateFolder(false, state) != 0 || !Open(state.Get()))
-            return false;
+    const int opened = OpenNamed(marker, status);
+    if (marker.state == kPending) {
+        // The file was not touched: readers read it, a writer clears what was begun.
+        if (recover) {
+            if (opened == 0 && ReadHeader() == 0) // never another file's
+                Unlink();
+            else if (opened == 0 || opened == EPERM)
+                Note("left as it stands", marker.folder + "/" + marker.name);
+            Release();
+            if (::fremovexattr(file, kJournalMarker) != 0 && errno != ENODATA)
+                return errno;
+        }
+        Release();
+        return 0;
     }
-    if (ReadHeader() != 0) {
-        m_ranges.clear();
-        m_size = 0;
-        m_checksum = 0; // unfinished: Verify fails, and a writer removes it
+    if (opened == ENOENT)
+        Note("gone while the file may be torn: the file is left as it stands", marker.folder + "/" + marker.name);
+    if (opened != 0)
+        return opened == EBUSY || opened == ENOMEM ? opened : EIO;
+    if (ReadHeader() != 0 || m_checksum == 0 || !Verify()) {
+        Note("not whole or not the file's: the file is left as it stands", marker.folder + "/" + marker.name);
+        Release();
+        return EIO;
     }
-    return true;
+    return 0;
 }
 
-// Reads the header and the table of the found journal: 0, or EIO when they are not whole or
-// name another file.
+// Reads the header and the table of the found journal: 0 (with m_checksum 0 for a journal whose
+// header was not written yet), or EIO when they are not whole, name another file or claim more
+// than the journal holds.
 int CJournal::ReadHeader()
 {
-    unsigned char header[kHeaderBytes];
-    if (ReadAt(m_fd.Get(), header, sizeof header, 0) != 0 || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+    m_checksum = 0;
+    m_ranges.clear();
+    unsigned char header[kHeaderBytes] = {};
+    if (ReadAt(m_fd.Get(), header, sizeof header, 0) != 0) {
+        struct stat journal {};
+        return ::fstat(m_fd.Get(), &journal) == 0 && journal.st_size <= static_cast<off_t>(kHeaderBytes) ? 0 : EIO;
+    }
+    static const unsigned char kUnwritten[kHeaderBytes] = {};
+    if (std::memcmp(header, kUnwritten, sizeof header) == 0)
+        return 0;
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0)
         return EIO;
-    std::uint64_t words[7];
+    std::uint64_t words[kHeaderWords];
     std::memcpy(words, header + 8, sizeof words);
-    if (words[0] != m_device || words[1] != m_inode || words[3] > kMostRanges)
+    // The file's own: its inode and its birth time as they are now (0 only where neither the
+    // journal nor the file has one).
+    if (words[0] != m_inode || words[4] != m_bornSeconds || words[5] != m_bornNanoseconds || words[2] > kMostRanges)
         return EIO;
-    // Another file than the journal's that has its inode number now (the journal's was removed).
-    const bool bothBorn = (words[5] | words[6]) != 0 && (m_bornSeconds | m_bornNanoseconds) != 0;
-    if (bothBorn && (words[5] != m_bornSeconds || words[6] != m_bornNanoseconds))
-        return EIO;
-    m_size = words[2];
-    m_checksum = words[4];
-    std::vector<unsigned char> table(static_cast<std::size_t>(words[3]) * kRangeBytes);
+    m_size = words[1];
+    std::vector<unsigned char> table(static_cast<std::size_t>(words[2]) * kRangeBytes);
     if (ReadAt(m_fd.Get(), table.data(), table.size(), kHeaderBytes) != 0)
         return EIO;
-    m_ranges.clear();
-    for (std::size_t i = 0; i < words[3]; ++i) {
-        const Range range{Word(&table[i * kRangeBytes]), Word(&table[i * kRangeBytes + 8])};
-        if (range.offset > m_size || range.length > m_size - range.offset)
+    for (std::size_t i = 0; i < words[2]; ++i)
+        m_ranges.push_back({Word(&table[i * kRangeBytes]), Word(&table[i * kRangeBytes + 8])});
+    if (const int error = CheckBounds())
+        return error;
+    m_checksum = words[3];
+    return 0;
+}
+
+// Whether the claims of the header hold: the ranges lie within the size, in order and apart,
+// and their bytes are exactly what the journal holds after its table.
+int CJournal::CheckBounds() const
+{
+    if (m_size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return EIO;
+    std::uint64_t end = 0;
+    std::uint64_t bytes = kHeaderBytes + m_ranges.size() * kRangeBytes;
+    for (const Range& range : m_ranges) {
+        if (range.offset < end || range.offset > m_size || range.length > m_size - range.offset)
             return EIO;
-        m_ranges.push_back(range);
+        end = range.offset + range.length;
+        bytes += range.length;
     }
+    struct stat journal {};
+    if (::fstat(m_fd.Get(), &journal) != 0 || static_cast<std::uint64_t>(journal.st_size) != bytes)
+        return EIO;
     return 0;
 }
 
@@ -447,7 +618,7 @@ int CJournal::ForEachBlock(Sink sink)
 {
     if (m_fd.Get() < 0 || m_checksum == 0)
         return EIO;
-    Checksum sum = SumOfHead(m_device, m_inode, m_size, m_ranges);
+    Checksum sum = SumOfHead(m_inode, m_size, m_bornSeconds, m_bornNanoseconds, m_ranges);
     const std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
     if (!block)
         return ENOMEM;
@@ -508,17 +679,28 @@ int CJournal::ReadOld(std::string& content, std::uint64_t limit)
     return error;
 }
 
-void CJournal::Remove() noexcept
+// Removes the journal's name, only while it still leads to the journal that is held.
+void CJournal::Unlink() noexcept
 {
-    if (m_fd.Get() >= 0 && m_folder.Get() >= 0) {
-        struct stat opened {};
-        struct stat named {};
-        if (::fstat(m_fd.Get(), &opened) == 0 &&
-            ::fstatat(m_folder.Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
-            ::unlinkat(m_folder.Get(), m_name.c_str(), 0);
+    if (m_fd.Get() < 0 || m_folder.Get() < 0)
+        return;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(m_fd.Get(), &opened) == 0 &&
+        ::fstatat(m_folder.Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+        ::unlinkat(m_folder.Get(), m_name.c_str(), 0);
+}
+
+void CJournal::Remove(int file) noexcept
+{
+    if (m_fd.Get() >= 0 && Disarm(file) != 0) {
+        Release(); // left armed: the next reader or writer puts the old contents back
+        return;
     }
+    Unlink();
     Release();
+    (void)::fremovexattr(file, kJournalMarker);
 }
 
 void CJournal::Release() noexcept
@@ -527,22 +709,25 @@ void CJournal::Release() noexcept
     m_folder.Reset(-1);
 }
 
-int RecoverHotJournal(int folder, int file)
+bool HasJournalMarker(int file)
+{
+    return ::fgetxattr(file, kJournalMarker, nullptr, 0) >= 0;
+}
+
+int RecoverHotJournal(int file)
 {
     struct stat status {};
     if (::fstat(file, &status) != 0)
         return errno;
     CJournal journal;
-    if (!journal.FindHot(folder, file, status))
+    if (const int error = journal.FindHot(file, status, true))
+        return error;
+    if (!journal.Exists())
         return 0;
-    if (!journal.Verify()) {
-        journal.Remove(); // never finished: the file was not touched
-        return 0;
-    }
     if (const int error = journal.RollBack(file))
         return error;
-    journal.Remove();
-    return 0;
+    // The old contents stand (flushed): the marker goes first, flushed, then the journal.
+    return journal.Finish(file);
 }
 
 } // namespace platform::file

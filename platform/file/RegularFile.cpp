@@ -35,22 +35,6 @@ namespace {
 // before the reader gives up (ESTALE): each time, a writer has replaced the file meanwhile.
 constexpr int kOpenAttempts = 1000;
 
-// The folder that holds the file that a link at the end of a walked path leads to, walked on from
-// the link's folder (never by the whole path again); -1 where it cannot be told. `opened`
-// describes the file that was opened.
-FileDescriptor FolderOfLinkedFile(const HeldName& held, const struct stat& opened)
-{
-    WalkOptions options;
-    options.links = LinkRule::Any;
-    options.followLast = true;
-    options.base = held.folder.Get();
-    HeldName target;
-    if (WalkToName(held.name, target, options) != 0 || !target.exists || target.status.st_dev != opened.st_dev ||
-        target.status.st_ino != opened.st_ino)
-        return FileDescriptor();
-    return std::move(target.folder);
-}
-
 // Opens the regular file that the held name leads to, never waiting: 0 with `fd` set, or an
 // errno. A file replaced between the look and the opening is looked at again in the held folder.
 int OpenHeldToRead(HeldName& held, FileDescriptor& fd)
@@ -72,21 +56,13 @@ int OpenHeldToRead(HeldName& held, FileDescriptor& fd)
     return ESTALE; // replaced again and again
 }
 
-// `folder` (if given) receives the folder that holds the file (where an in-place writer's journal
-// of it may stand), or -1.
-int OpenToRead(const std::string& path, FileDescriptor& fd, FileDescriptor* folder = nullptr)
+int OpenToRead(const std::string& path, FileDescriptor& fd)
 {
     HeldName held;
     if (const int error = WalkToReadable(path, held))
         return error;
     if (const int error = OpenHeldToRead(held, fd))
         return error;
-    if (folder != nullptr) {
-        struct stat named {};
-        const bool link = ::fstatat(held.folder.Get(), held.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISLNK(named.st_mode);
-        *folder = link ? FolderOfLinkedFile(held, held.status) : std::move(held.folder);
-    }
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     return flags >= 0 && ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) == 0 ? 0 : errno;
 }
@@ -181,8 +157,7 @@ int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t
 {
     content.clear();
     FileDescriptor fd;
-    FileDescriptor folder; // where an in-place writer's journal of the file may stand
-    const int opened = OpenToRead(path, fd, &folder);
+    const int opened = OpenToRead(path, fd);
     const RegularFile file = AsStream(opened, fd, "r");
     if (!file.stream)
         return file.error;
@@ -191,7 +166,7 @@ int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t
         // Under the read lock, and from a killed in-place writer's journal where the file may
         // be torn.
         bool journaled = false;
-        error = PrepareRead(::fileno(file.stream.get()), folder.Get(), content, limit, journaled);
+        error = PrepareRead(::fileno(file.stream.get()), content, limit, journaled);
         if (error == 0 && !journaled)
             error = ReadStream(file.stream.get(), static_cast<std::uint64_t>(file.size), content, limit);
     } catch (const std::bad_alloc&) {

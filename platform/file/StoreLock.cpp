@@ -61,7 +61,7 @@ CStoreLock::CStoreLock(const std::string& path, int newFileMode)
             continue;
         // A writer killed in the middle of writing the store in place left it torn: the old
         // contents go back before anybody works from it.
-        m_error = step == 0 ? RecoverHotJournal(m_place.folder.Get(), fd.Get()) : step;
+        m_error = step == 0 ? RecoverHotJournal(fd.Get()) : step;
         if (m_error == 0) {
             NoteHeld(fd.Get(), true);
             m_file = std::move(fd);

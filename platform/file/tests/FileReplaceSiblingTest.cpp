@@ -234,6 +234,11 @@ TEST(FileReplaceSibling, AGroupThatCannotBeKeptIsNotWidened)
         {"in place", true, 0, 0640},
         {"replaced", false, kNobody, 0600},
     };
+    // The user's own state folder: a folder that everybody may write keeps no journal.
+    const fs::path state = temp.Path() / "state";
+    fs::create_directory(state);
+    ASSERT_EQ(::chown(state.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(state.c_str(), 0700), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteText(file, "old");
@@ -241,7 +246,11 @@ TEST(FileReplaceSibling, AGroupThatCannotBeKeptIsNotWidened)
         ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
         FileReplaceOptions options;
         options.inPlaceFallback = c.fallback;
-        EXPECT_EQ(RunAsNobody([&] { return ReplaceFileAtomically(file.string(), "new", options); }), 0);
+        EXPECT_EQ(RunAsNobody([&] {
+                      ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+                      return ReplaceFileAtomically(file.string(), "new", options);
+                  }),
+                  0);
         EXPECT_EQ(ks_test::ReadFile(file), "new");
         EXPECT_EQ(Status(file).st_uid, kNobody);
         EXPECT_EQ(Status(file).st_gid, c.group);
