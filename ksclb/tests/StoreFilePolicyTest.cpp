@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -303,6 +304,7 @@ class AddressSpaceLimit {
 public:
     AddressSpaceLimit()
     {
+        ::malloc_trim(0); // free memory of earlier work, which the limit would leave usable
         ::getrlimit(RLIMIT_AS, &m_old);
         std::ifstream status("/proc/self/status");
         std::string line;
@@ -351,10 +353,10 @@ TEST(StoreFilePolicy, CachesWriteBackOnlyIntoTheFileTheyRead)
          [](const std::string& path, Cache&, ino_t) { WriteTheirs(path); }, false, "theirs"},
         {"the read failed: another writer held the lock", true,
          [](const std::string& path) { return std::make_shared<HeldWriteLock>(path); }, nullptr, false, "old"},
-        // The file has grown by 40 MiB (in place, the same file) when it is read.
+        // The file has grown by 60 MiB (in place, the same file) when it is read.
         {"the read failed: the address space was too small", true,
          [](const std::string& path) {
-             std::ofstream(path, std::ios::app) << "\n[big]\n  v =" << std::string(40u << 20, 'x') << "\n";
+             std::ofstream(path, std::ios::app) << "\n[big]\n  v =" << std::string(60u << 20, 'x') << "\n";
              return std::make_shared<AddressSpaceLimit>();
          },
          nullptr, false, "old"},
