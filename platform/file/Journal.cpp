@@ -1,6 +1,5 @@
 #include "platform/file/Journal.h"
 #include "platform/file/PathWalk.h"
-#include "platform/file/FileReplace.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -314,8 +313,9 @@ int CJournal::Write(int folder, int file, const struct stat& status)
         bytes += kRangeBytes + (end - begin);
     }
     // The room first: a file size limit never ends the writer halfway (SIGXFSZ).
-    if (const int limited = CheckFileSizeLimit(bytes))
-        return limited;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur)
+        return EFBIG;
     int error = Create(folder, status);
     if (error == EACCES || error == EPERM || error == EROFS) {
         FileDescriptor state;
