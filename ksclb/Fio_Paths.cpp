@@ -393,9 +393,10 @@ int fio_WrapPath(char* out, const char* path, int size, int width)
 
 namespace ksclb {
 
-FileRead ReadTextFileWhole(const std::string& path, std::string& content, size_t limit, struct stat* status)
+FileRead ReadTextFileWhole(const std::string& path, std::string& content, size_t limit, struct stat* status,
+                           platform::file::FileIdentity* identity)
 {
-    const int error = platform::file::ReadRegularFile(path, content, limit, status);
+    const int error = platform::file::ReadRegularFile(path, content, limit, status, identity);
     if (error == 0)
         return FileRead::Done;
     return error == ENOENT ? FileRead::Missing : FileRead::Refused;

@@ -15,6 +15,10 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace platform::file {
+struct FileIdentity;
+}
+
 namespace KS {
 
 enum EKSEnvError : int {
@@ -401,12 +405,13 @@ private:
     mutable EKSEnvError m_lastError = KSENV_OK;
     long m_dependants = 0;
     long m_fileTime = -1;
-    // The file that ReadFile last read: its path as given and which file it was. Written back to
-    // that path, the contents go only into that same file (or nowhere).
+    // The file that ReadFile last read: its path as given and which file it was (none: there was
+    // no file). Written back to that path, the contents go only into that same file (or, when
+    // there was none, only where there is still none), and nowhere when the read failed.
     struct ReadFrom {
         std::string path;
-        dev_t device = 0;
-        ino_t inode = 0;
+        bool failed = false;
+        std::shared_ptr<const platform::file::FileIdentity> file;
     };
     mutable ReadFrom m_readFrom;
     long m_sectionCount = 0;

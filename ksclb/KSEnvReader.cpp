@@ -410,8 +410,13 @@ EKSEnvError CKSEnv::ReadFile(const char* path, EEnvReadMode mode)
     // Only a regular file is read: a pipe, a device or a folder may block or never end.
     std::string content;
     struct stat read {};
-    if (platform::file::ReadRegularFile(path, content, ksclb::kLargestTextFile, &read) != 0) {
+    auto file = std::make_shared<platform::file::FileIdentity>();
+    // Until it is read whole, nothing of the environment goes back into that file.
+    m_readFrom = ReadFrom{path, true, nullptr};
+    if (const int error = platform::file::ReadRegularFile(path, content, ksclb::kLargestTextFile, &read, file.get())) {
         ks_error("Can't open to read:", path, nullptr, kSource, __LINE__);
+        if (error == ENOENT) // no file: one may be made where there is still none
+            m_readFrom = ReadFrom{path, false, std::move(file)};
         return KSENV_FAILED;
     }
     // No env text holds a NUL byte (and a sparse file is all of them).
@@ -423,7 +428,7 @@ EKSEnvError CKSEnv::ReadFile(const char* path, EEnvReadMode mode)
     const EKSEnvError e = reader.Read(mode);
     if (e == KSENV_OK) {
         SetFileMTime(static_cast<long>(read.st_mtime));
-        m_readFrom = ReadFrom{path, read.st_dev, read.st_ino};
+        m_readFrom = ReadFrom{path, false, std::move(file)};
     }
     return e;
 }

@@ -13,8 +13,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -262,16 +264,13 @@ private:
 
 namespace {
 
-// Whether the locked file is the one that the environment read from `path` (when it was read
-// from there): what was read from one file is never written into another that has its name now.
-template <class ReadFrom>
-bool IsFileRead(const ReadFrom& read, const char* path, const platform::file::CStoreLock& lock)
+// Reports a failed write with its cause and leaves the cause in errno.
+bool WriteFailed(const char* text, const char* path, int error)
 {
-    if (read.path != path)
-        return true;
-    struct stat locked {};
-    return lock.Exists() && ::fstat(lock.File(), &locked) == 0 && locked.st_dev == read.device &&
-           locked.st_ino == read.inode;
+    ks_error(text, path, error != 0 ? std::strerror(error) : nullptr, kSource, __LINE__);
+    if (error != 0)
+        errno = error;
+    return false;
 }
 
 } // namespace
@@ -308,21 +307,22 @@ bool CKSEnv::WriteFile(const char* path, bool wrap) const
         return false;
     }
     // The file is replaced only when every write and the close succeeded, and not in the middle
-    // of another writer's change of it.
+    // of another writer's change of it. What was read from a file goes back only into that file
+    // (never into another that has its name or its inode number now), and nowhere when its read
+    // failed: the environment may lack what the file holds.
+    const bool readHere = m_readFrom.path == path;
+    if (readHere && m_readFrom.failed)
+        return WriteFailed("File not written, its read failed:", path, 0);
     const platform::file::CStoreLock lock(path);
-    if (lock.Error() == 0 && !IsFileRead(m_readFrom, path, lock)) {
-        ks_error("File changed since it was read:", path, nullptr, kSource, __LINE__);
-        return false;
-    }
-    if (lock.Error() != 0 || platform::file::ReplaceFileAtomically(lock.Place(), writer.Text()) != 0) {
-        ks_error("Can't open to write:", path, nullptr, kSource, __LINE__);
-        return false;
-    }
-    struct stat written {};
-    const platform::file::HeldName& place = lock.Place();
-    if (m_readFrom.path == path &&
-        ::fstatat(place.folder.Get(), place.name.c_str(), &written, AT_SYMLINK_NOFOLLOW) == 0)
-        m_readFrom = ReadFrom{path, written.st_dev, written.st_ino};
+    if (lock.Error() != 0)
+        return WriteFailed("Can't open to write:", path, lock.Error());
+    if (readHere && !lock.HoldsFileRead(*m_readFrom.file))
+        return WriteFailed("File changed since it was read:", path, 0);
+    auto written = std::make_shared<platform::file::FileIdentity>();
+    if (const int error = lock.Replace(writer.Text(), *written))
+        return WriteFailed("Can't open to write:", path, error);
+    if (readHere)
+        m_readFrom.file = std::move(written);
     return true;
 }
 

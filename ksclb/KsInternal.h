@@ -10,6 +10,10 @@
 #include <utility>
 #include <string>
 #include <string_view>
+
+namespace platform::file {
+struct FileIdentity;
+}
 #include <vector>
 
 namespace ksclb {
@@ -67,9 +71,10 @@ void CopyCut(char* buffer, size_t size, std::string_view text);
 // memory, is refused as well. Missing: the name names nothing.
 enum class FileRead { Done, Missing, Refused };
 constexpr size_t kLargestTextFile = 64u * 1024 * 1024;
-// `status` (if given) receives what the file was when it was opened (platform::file::ReadRegularFile).
+// `status` and `identity` (if given) receive what the file was when it was opened and which file
+// was read (platform::file::ReadRegularFile).
 FileRead ReadTextFileWhole(const std::string& path, std::string& content, size_t limit = kLargestTextFile,
-                           struct stat* status = nullptr);
+                           struct stat* status = nullptr, platform::file::FileIdentity* identity = nullptr);
 
 // What the layers below the configuration need of ks.ksini: reports (the log switch and the
 // log's folder), strings ([System] DosToWin) and ini files (the file of a call without a name).

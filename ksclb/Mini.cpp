@@ -8,6 +8,7 @@
 #include "ksclb/KsConfig.h"
 #include "ksclb/KsInternal.h"
 #include "ksclb/Str.h"
+#include "platform/file/FileIdentity.h"
 #include "platform/file/FileReplace.h"
 #include "platform/file/PathWalk.h"
 #include "platform/file/RegularFile.h"
@@ -206,9 +207,9 @@ struct MiniSection {
     void KeysChanged() { indexed = false; }
 };
 
-// The file as a handle last read it: which file it was and the hashes of its section names
-// (a name whose hash is there may be in the file). A section that the unchanged file does not
-// hold is not looked for in it again.
+// The file as a handle last looked into it: its version and the hashes of its section names (a
+// name whose hash is there may be in the file). A section that the unchanged file does not hold
+// is not looked for in it again.
 struct FileView {
     bool known = false;
     struct stat version {};
@@ -241,6 +242,11 @@ struct MiniHandle {
     // so that a write that would make a file too large for the loader is refused by itself.
     size_t bytes = 0;
     FileView file;
+    // The file that the cache came from, the only one it is written back into (for a handle that
+    // found no file: only where there is still none), and whether a read of the file failed
+    // since (the cache may then lack what the file holds, and is not written back).
+    platform::file::FileIdentity readFrom;
+    bool readFailed = false;
     // The folder that holds the file and the file's name there, held from the first look on: a
     // look whether the file changed is then one call in that folder, not a walk of the whole
     // path for every section that is looked up.
@@ -390,9 +396,24 @@ void Load(MiniHandle& h, std::string_view content, bool known, const struct stat
         h.bytes += SectionBytes(section);
 }
 
+bool LoadSectionFrom(MiniHandle& h, const std::string& name, MiniSection& out);
+
 // Looks a section up in the file and loads it: the first header with the name (the unnamed
-// section: the entries before the first header). False when the file has no such section.
+// section: the entries before the first header). False when the file has no such section, or
+// when it could not be read or held: the handle is then not written back, since the section may
+// be in the file and the cache would write it without its entries.
 bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& out)
+{
+    try {
+        return LoadSectionFrom(h, name, out);
+    } catch (const std::bad_alloc&) {
+        h.readFailed = true;
+        out.entries.clear();
+        return false;
+    }
+}
+
+bool LoadSectionFrom(MiniHandle& h, const std::string& name, MiniSection& out)
 {
     out.name = name;
     const std::string path = h.Path();
@@ -404,8 +425,15 @@ bool LoadSectionFromFile(MiniHandle& h, const std::string& name, MiniSection& ou
         !h.file.MayHold(name))
         return false;
     std::string content;
-    if (ksclb::ReadTextFileWhole(path, content, ksclb::kLargestTextFile, &version) != ksclb::FileRead::Done)
+    switch (ksclb::ReadTextFileWhole(path, content, ksclb::kLargestTextFile, &version)) {
+    case ksclb::FileRead::Done:
+        break;
+    case ksclb::FileRead::Missing:
         return false;
+    case ksclb::FileRead::Refused:
+        h.readFailed = true;
+        return false;
+    }
     h.file = FileView{true, version, {}};
     bool inside = name.empty();
     bool found = inside;
@@ -611,7 +639,7 @@ MINI_HANDLE Open(const char* folder, const char* file, int flags)
         return nullptr; // folder and name together are longer than a path may be
     struct stat version {};
     std::string content;
-    switch (ksclb::ReadTextFileWhole(path, content, ksclb::kLargestTextFile, &version)) {
+    switch (ksclb::ReadTextFileWhole(path, content, ksclb::kLargestTextFile, &version, &h->readFrom)) {
     case ksclb::FileRead::Done:
         Load(*h, content, true, version);
         return h.release();
@@ -654,38 +682,9 @@ int mini_close_ex(MINI_HANDLE* handle)
     return 1;
 }
 
-namespace {
-
-// Whether the locked file is the one the handle read (the same device and inode), or, for a
-// handle that found no file, still no file: what the handle holds goes only back where it came
-// from, never into another file that has the name now.
-bool IsFileRead(const FileView& read, const platform::file::CStoreLock& lock)
-{
-    if (!read.known)
-        return !lock.Exists();
-    struct stat locked {};
-    return lock.Exists() && ::fstat(lock.File(), &locked) == 0 && locked.st_dev == read.version.st_dev &&
-           locked.st_ino == read.version.st_ino;
-}
-
-// The file that the handle wrote is the one it holds now: its sections are those of the handle.
-void NoteWritten(MiniHandle& h, const platform::file::HeldName& place)
-{
-    struct stat written {};
-    if (::fstatat(place.folder.Get(), place.name.c_str(), &written, AT_SYMLINK_NOFOLLOW) != 0) {
-        h.file = FileView{};
-        return;
-    }
-    h.file = FileView{true, written, {}};
-    for (const MiniSection& section : h.sections)
-        h.file.Note(section.name);
-}
-
-} // namespace
-
 int mini_update_file(MINI_HANDLE h)
 {
-    if (h == nullptr || h->ReadOnly())
+    if (h == nullptr || h->ReadOnly() || h->readFailed)
         return 0;
     const std::string path = h->Path();
     if (path.empty())
@@ -694,13 +693,18 @@ int mini_update_file(MINI_HANDLE h)
     const std::string text = Serialize(*h);
     if (text.size() > ksclb::kLargestTextFile)
         return 0;
-    // Not in the middle of another writer's change of the file.
+    // Not in the middle of another writer's change of the file, and only into the file that the
+    // cache came from: what it holds goes back only where it was read, never into another file
+    // that has the name (or the inode number) now.
     const platform::file::CStoreLock lock(path);
-    if (lock.Error() != 0 || !IsFileRead(h->file, lock))
+    if (lock.Error() != 0 || !lock.HoldsFileRead(h->readFrom))
         return 0;
-    if (platform::file::ReplaceFileAtomically(lock.Place(), text) != 0)
+    platform::file::FileIdentity written;
+    if (lock.Replace(text, written) != 0)
         return 0;
-    NoteWritten(*h, lock.Place());
+    h->readFrom = written;
+    // The file holds the cache's sections now; it is looked into again when a section is missed.
+    h->file = FileView{};
     return 1;
 }
 
@@ -945,18 +949,38 @@ const char* mini_get_string(MINI_HANDLE h, const char* section, const char* key,
 
 namespace {
 
-// The file after the handle changed it itself, through the ini writers (a section or entry that
-// it does not hold): the file it writes back into is the one that those writers left, which may
-// hold `added` now. Passes `status` on.
-int ChangedThroughIni(MiniHandle& h, int status, const std::string& added = {})
+// Whether the file that the handle's name leads to is the one its cache came from (for a handle
+// that found no file: whether there is still none).
+bool NameHoldsFileRead(MiniHandle& h)
 {
-    struct stat now {};
-    if (VersionOf(h, now) != Look::Found)
+    struct stat version {};
+    const Look look = VersionOf(h, version);
+    if (!h.readFrom.known)
+        return look == Look::Missing;
+    if (look != Look::Found)
+        return false;
+    const platform::file::FileDescriptor fd(
+        ::openat(h.heldFolder.Get(), h.heldName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    return fd.Get() >= 0 && platform::file::IsIdentifiedFile(h.readFrom, fd.Get());
+}
+
+// Changes the file through the ini writers (a section or entry that the handle does not hold, or
+// holds and changes in the file at once) and passes their status on. Where the handle could
+// still write into the file, it writes into the file that those writers leave; the sections the
+// file holds are looked up afresh, since another process may have added some.
+template <class Change>
+int ChangeThroughIni(MiniHandle& h, Change change)
+{
+    const bool ours = NameHoldsFileRead(h);
+    const int status = change();
+    h.file = FileView{};
+    struct stat version {};
+    if (!ours || VersionOf(h, version) != Look::Found)
         return status;
-    h.file.known = true;
-    h.file.version = now;
-    if (!added.empty())
-        h.file.Note(added);
+    const platform::file::FileDescriptor fd(
+        ::openat(h.heldFolder.Get(), h.heldName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() >= 0)
+        h.readFrom = platform::file::IdentifyOpenFile(fd.Get());
     return status;
 }
 
@@ -968,7 +992,9 @@ int mini_delete_entry(MINI_HANDLE h, const char* section, const char* key)
         return status;
     MiniSection* found = FindSection(h, Trimmed(section));
     if (found == nullptr)
-        return ChangedThroughIni(*h, ini_delete_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), key));
+        return ChangeThroughIni(*h, [&] {
+            return ini_delete_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), key);
+        });
     for (auto it = found->entries.begin(); it != found->entries.end(); ++it) {
         if (it->key == key) {
             h->bytes -= EntryBytes(*it);
@@ -991,8 +1017,9 @@ int mini_rename_entry(MINI_HANDLE h, const char* section, const char* old_key, c
         return -1;
     MiniSection* found = FindSection(h, Trimmed(section));
     if (found == nullptr)
-        return ChangedThroughIni(
-            *h, ini_rename_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), old_key, newKey.c_str()));
+        return ChangeThroughIni(*h, [&] {
+            return ini_rename_entry(h->Path().c_str(), std::string(Trimmed(section)).c_str(), old_key, newKey.c_str());
+        });
     MiniEntry* entry = FindEntry(*found, old_key);
     if (entry == nullptr)
         return 2;
@@ -1007,7 +1034,7 @@ int mini_delete_section(MINI_HANDLE h, const char* section)
     if (const int status = ChangeAllowed(h, section); status != 0)
         return status;
     const std::string name(Trimmed(section));
-    const int fileStatus = ChangedThroughIni(*h, ini_delete_section(h->Path().c_str(), name.c_str()));
+    const int fileStatus = ChangeThroughIni(*h, [&] { return ini_delete_section(h->Path().c_str(), name.c_str()); });
     for (auto it = h->sections.begin(); it != h->sections.end(); ++it) {
         if (std::string_view(it->name) == name) {
             h->sectionsIndexed = false;
@@ -1029,7 +1056,8 @@ int mini_rename_section(MINI_HANDLE h, const char* old_name, const char* new_nam
     if (!ksclb::IniSectionWritable(newName))
         return -1;
     const std::string name(Trimmed(old_name));
-    const int fileStatus = ChangedThroughIni(*h, ini_rename_section(h->Path().c_str(), name.c_str(), newName.c_str()), newName);
+    const int fileStatus = ChangeThroughIni(
+        *h, [&] { return ini_rename_section(h->Path().c_str(), name.c_str(), newName.c_str()); });
     MiniSection* found = FindSection(h, name);
     if (found == nullptr)
         return fileStatus;

@@ -17,7 +17,9 @@ typedef struct MiniHandle MiniHandle;
 typedef MiniHandle* MINI_HANDLE;
 
 KSCLB_API MINI_HANDLE mini_open(const char* folder, const char* file, int flags);
-/* 1 written (or read-only), 0 write failed or no handle; *handle becomes NULL. */
+/* 1 written (or read-only), 0 write failed or no handle; *handle becomes NULL. The cache is
+ * written only into the file it was read from (a handle that found no file: only where there is
+ * still none), never after a read of the file failed. */
 KSCLB_API int mini_close(MINI_HANDLE* handle);
 KSCLB_API int mini_close_ex(MINI_HANDLE* handle);
 /* Replaces the file by the cache as a whole: a failed write leaves the old file. 1, 0. */

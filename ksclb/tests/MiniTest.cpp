@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 
 #include <cstring>
@@ -328,13 +330,15 @@ TEST(Mini, SectionsNotLoadedComeFromTheFile)
 TEST(Mini, SectionsTheFileGainsAfterTheOpenAreFound)
 {
     // A section that the file does not hold is not looked for in it again while the file stays
-    // as it was; once another writer changes the file, it is.
+    // as it was; once another writer changes the file, it is. The file has a second name, so that
+    // the other writer writes it in place: it stays the file that the handle read, and is written.
     TempDir dir;
     const std::string file = dir.Write("f.ini", "[A]\nx=1\n");
+    std::filesystem::create_hard_link(file, dir.File("second-name"));
     MINI_HANDLE h = mini_open(dir.Path().c_str(), "f.ini", 0);
     ASSERT_NE(h, nullptr);
     EXPECT_STREQ(mini_get_string(h, "B", "y", nullptr, nullptr), "");
-    ASSERT_EQ(ini_write_string(file.c_str(), "B", "y", "2"), 0); // a new file in its place
+    ASSERT_EQ(ini_write_string(file.c_str(), "B", "y", "2"), 0);
     EXPECT_STREQ(mini_get_string(h, "B", "y", nullptr, nullptr), "2");
     EXPECT_EQ(mini_write_string(h, "C", "w", "3"), 0);
     EXPECT_EQ(mini_unload_one_section(h, "C"), 0);

@@ -209,6 +209,14 @@ int WriteAll(int fd, std::string_view bytes)
     });
 }
 
+int CheckFileSizeLimit(std::uint64_t size)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return size > static_cast<std::uint64_t>(limit.rlim_cur) ? EFBIG : 0;
+}
+
 int CheckReplacementTarget(HeldName& held)
 {
     if (!held.exists)
@@ -525,7 +533,9 @@ int CFileReplacement::Write(std::string_view bytes)
         return m_error;
     if (m_fd.Get() < 0)
         return EINVAL; // committed or abandoned already
-    const int error = m_inPlace ? Gather(bytes) : WriteAll(m_fd.Get(), bytes);
+    int error = m_inPlace ? Gather(bytes) : CheckFileSizeLimit(m_gathered + bytes.size());
+    if (!m_inPlace && error == 0 && (error = WriteAll(m_fd.Get(), bytes)) == 0)
+        m_gathered += bytes.size();
     if (error != 0 && m_writeError == 0)
         m_writeError = error; // the contents are not whole: Commit fails with it
     return error;

@@ -86,6 +86,11 @@ void RemoveIfAbandoned(int folder, const char* name);
 // Writes all bytes to the descriptor, again after an interrupting signal: 0 or an errno.
 int WriteAll(int fd, std::string_view bytes);
 
+// Whether a file may hold `size` bytes within the process's file size limit (`ulimit -f`): 0, or
+// EFBIG. Every writer of the layer asks before it writes, so that the limit gives EFBIG and
+// never ends the process by SIGXFSZ halfway.
+int CheckFileSizeLimit(std::uint64_t size);
+
 // Why a replacement was refused with EACCES. None with EACCES: the file itself may not be opened
 // for writing by this user (a read-only file), or the system refused a step.
 using ReplacementRefusal = WalkRefusal;
@@ -179,7 +184,7 @@ public:
     // The file that is written: ResolveReplacementTarget's answer for the given path.
     const std::string& TargetPath() const { return m_target; }
 
-    // Appends to the new contents: 0 or an errno.
+    // Appends to the new contents: 0 or an errno (EFBIG beyond the file size limit).
     int Write(std::string_view bytes);
     // Makes the new contents the file's: 0 or an errno (the old file then stays as it was; after
     // a Write that failed, that Write's errno).
@@ -212,7 +217,7 @@ private:
     FileDescriptor m_fd;       // where the new contents go
     int m_error = 0;
     int m_writeError = 0;      // the first Write that failed
-    std::uint64_t m_gathered = 0; // in place: the bytes gathered by Write
+    std::uint64_t m_gathered = 0; // the bytes that Write took
     ReplacementRefusal m_refusal = ReplacementRefusal::None;
     bool m_exists = false;     // an old file was found
     bool m_strict = true;      // a file that a new one cannot stand for is written in place

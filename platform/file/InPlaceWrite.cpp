@@ -29,9 +29,8 @@ constexpr std::size_t kBlock = 1 << 20;
 // (reserved now where the file system can, without changing the file).
 int MakeRoom(int fd, std::uint64_t size)
 {
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
-        return EFBIG;
+    if (const int error = CheckFileSizeLimit(size))
+        return error;
     if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0)
         return 0;
     return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINTR ? 0 : errno;
@@ -92,35 +91,6 @@ int Overwrite(int fd, int from, std::uint64_t size)
 }
 
 } // namespace
-
-int LockFileUntil(int fd, short type, std::chrono::steady_clock::time_point deadline)
-{
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0; // to the end, however far the file grows
-    auto pause = std::chrono::microseconds(50);
-    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EACCES)
-            return errno;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return ETIMEDOUT;
-        std::this_thread::sleep_for(pause);
-        // Never long between looks: the lock is free only for a moment between the writes of a
-        // holder that writes again and again, and a waiter that looked seldom would miss every
-        // such moment and wait out the bound while the file was written many times.
-        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(1));
-    }
-    return 0;
-}
-
-int LockFileWithin(int fd, short type)
-{
-    return LockFileUntil(fd, type, std::chrono::steady_clock::now() + kStoreLockWait);
-}
 
 void NoteStoreLockHeld(dev_t device, ino_t inode, bool held)
 {
@@ -213,10 +183,8 @@ int CFileReplacement::BeginInPlace()
 // Appends to the gathered contents, within the file size limit (EFBIG, never SIGXFSZ).
 int CFileReplacement::Gather(std::string_view bytes)
 {
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        bytes.size() > limit.rlim_cur - std::min<std::uint64_t>(m_gathered, limit.rlim_cur))
-        return EFBIG;
+    if (const int error = CheckFileSizeLimit(m_gathered + bytes.size()))
+        return error;
     const int error = WriteAll(m_fd.Get(), bytes);
     if (error == 0)
         m_gathered += bytes.size();

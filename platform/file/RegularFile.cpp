@@ -153,7 +153,8 @@ int LookAtFile(const std::string& path, struct stat& status)
     return 0;
 }
 
-int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t limit, struct stat* status)
+int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t limit, struct stat* status,
+                    FileIdentity* identity)
 {
     content.clear();
     FileDescriptor fd;
@@ -178,6 +179,8 @@ int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t
     }
     if (status != nullptr)
         *status = file.status;
+    if (identity != nullptr) // still under the read lock
+        *identity = IdentifyFile(::fileno(file.stream.get()), content);
     return 0;
 }
 

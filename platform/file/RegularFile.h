@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/file/FileIdentity.h"
 #include "platform/file/PathWalk.h"
 
 namespace platform::file {
@@ -36,9 +37,10 @@ RegularFile OpenRegularFileToUpdate(const std::string& path);
 // failure with `content` empty: those of OpenRegularFile, EFBIG when the file holds more than
 // `limit` bytes (also when it grows beyond them while it is read), ENOMEM when it does not fit in
 // memory. `status` (if given) receives what the file was when it was opened (before a byte was
-// read): which file it is (device and inode), its size and times.
+// read): which file it is (device and inode), its size and times. `identity` (if given) tells
+// the file read from every later one (FileIdentity.h).
 int ReadRegularFile(const std::string& path, std::string& content, std::uint64_t limit,
-                    struct stat* status = nullptr);
+                    struct stat* status = nullptr, FileIdentity* identity = nullptr);
 
 // Walks to the file at `path` to read it, every link followed (PathWalk.h, LinkRule::Any; a link
 // at the end by the kernel): 0 and `held` set (`status` describes what the name leads to), ENOENT

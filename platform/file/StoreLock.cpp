@@ -2,8 +2,11 @@
 #include "platform/file/InPlaceWrite.h"
 #include "platform/file/Journal.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <new>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +17,7 @@ namespace platform::file {
 namespace {
 
 // How often the file may be found replaced, removed or made between its look-up and its lock
-// before the writer gives up (EAGAIN): each time, another writer has finished meanwhile.
+// before the writer gives up (ETIMEDOUT): each time, another writer has finished meanwhile.
 constexpr int kAttempts = 1000;
 // A step that found the file replaced, removed or made meanwhile: it is looked at again.
 constexpr int kAgain = -1;
@@ -39,7 +42,85 @@ int ReadFromStart(int fd, std::string& content, std::uint64_t limit)
 
 constexpr int kOpenFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// The byte that a writer locks first, to tell the readers that it waits: the last byte that a
+// lock can name, beyond any file's contents. The contents are the bytes before it: readers lock
+// those and only look at this one (F_OFD_GETLK), so that readers never hold a writer up there.
+// A user who may only read the file can take a read lock on this byte as on any other, but never
+// a write lock: only a writer's lock makes readers step back, and a read lock on the byte holds
+// a writer up no longer than one on the contents (the writer waits without its sign then).
+constexpr off_t kSign = std::numeric_limits<off_t>::max();
+
+// Takes or gives up a lock of the open file description on `length` bytes from `start`, without
+// waiting: 0, EAGAIN while another holder's lock is in the way, or an errno.
+int SetLock(int fd, short type, off_t start, off_t length)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        if (errno != EINTR)
+            return errno == EACCES ? EAGAIN : errno;
+    }
+    return 0;
+}
+
+// Whether a writer waits for the file or writes it (holds its sign).
+bool WriterWaits(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kSign;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK;
+}
+
+// One look for the lock: 0, EAGAIN to look again, or an errno. A writer puts up its sign first
+// (where it can: another writer may have put up its own), then waits for the readers that are
+// in; a reader steps back while a writer's sign is up, so that a writer waits for the readers
+// already in and never for new ones.
+int TryLockContents(int fd, short type, bool& signed_)
+{
+    if (type == F_WRLCK && !signed_) {
+        const int sign = SetLock(fd, F_WRLCK, kSign, 1);
+        if (sign != 0 && sign != EAGAIN)
+            return sign;
+        signed_ = sign == 0;
+    }
+    if (type == F_RDLCK && WriterWaits(fd))
+        return EAGAIN;
+    return SetLock(fd, type, 0, kSign);
+}
+
 } // namespace
+
+int LockFileUntil(int fd, short type, std::chrono::steady_clock::time_point deadline)
+{
+    bool signed_ = false;
+    auto pause = std::chrono::microseconds(50);
+    for (;;) {
+        int error = TryLockContents(fd, type, signed_);
+        if (error == EAGAIN && std::chrono::steady_clock::now() >= deadline)
+            error = ETIMEDOUT;
+        if (error != EAGAIN) {
+            if (error != 0 && signed_)
+                (void)SetLock(fd, F_UNLCK, kSign, 1);
+            return error;
+        }
+        std::this_thread::sleep_for(pause);
+        // Never long between looks: the lock is free only for a moment between the writes of a
+        // holder that writes again and again, and a waiter that looked seldom would miss every
+        // such moment and wait out the bound while the file was written many times.
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(1));
+    }
+}
+
+int LockFileWithin(int fd, short type)
+{
+    return LockFileUntil(fd, type, std::chrono::steady_clock::now() + kStoreLockWait);
+}
 
 // The point in time at which a writer stops waiting.
 struct CStoreLock::Deadline {
@@ -67,15 +148,19 @@ CStoreLock::CStoreLock(const std::string& path, int newFileMode)
             m_file = std::move(fd);
         }
         m_refusal = m_place.refusal;
+        if (m_error != 0)
+            errno = m_error; // the cause, for the writer's caller
         return;
     }
     if (m_error == 0)
-        m_error = EAGAIN;
+        m_error = ETIMEDOUT; // replaced again and again for as long as it was looked at
     m_refusal = m_error == EACCES ? m_place.refusal : ReplacementRefusal::None;
+    errno = m_error;
 }
 
 CStoreLock::~CStoreLock()
 {
+    const int error = errno; // a writer's failure keeps its cause
     if (m_file.Get() >= 0)
         NoteHeld(m_file.Get(), false);
     // A store that this lock created and that nobody wrote goes again: the writer failed, and an
@@ -84,6 +169,7 @@ CStoreLock::~CStoreLock()
     if (m_created && m_file.Get() >= 0 && ::fstat(m_file.Get(), &status) == 0 && status.st_size == 0 &&
         NameLeadsTo(m_place, m_file.Get()))
         ::unlinkat(m_place.folder.Get(), m_place.name.c_str(), 0);
+    errno = error;
 }
 
 // This thread's note of the store locks it holds (InPlaceWrite.h).
@@ -161,6 +247,33 @@ int CStoreLock::Read(std::string& content, std::uint64_t limit) const
     }
     if (error != 0)
         std::string().swap(content);
+    return error;
+}
+
+bool CStoreLock::HoldsFileRead(const FileIdentity& read) const
+{
+    if (!read.known)
+        return m_file.Get() >= 0 && m_created;
+    return Exists() && IsIdentifiedFile(read, m_file.Get());
+}
+
+int CStoreLock::Replace(std::string_view contents, FileIdentity& written, const FileReplaceOptions& options) const
+{
+    if (m_error != 0)
+        return m_error;
+    CFileReplacement replacement(m_place, options);
+    if (const int error = replacement.Error())
+        return error;
+    // The new file, told by the descriptor it is written through: another writer may put its own
+    // file in its place as soon as it stands there.
+    const FileDescriptor sibling(replacement.InPlace() ? -1 : ::fcntl(replacement.Descriptor(), F_DUPFD_CLOEXEC, 0));
+    if (!replacement.InPlace() && sibling.Get() < 0)
+        return errno;
+    int error = replacement.Write(contents);
+    if (error == 0)
+        error = replacement.Commit();
+    if (error == 0)
+        written = IdentifyFile(replacement.InPlace() ? m_file.Get() : sibling.Get(), contents);
     return error;
 }
 

@@ -20,16 +20,24 @@
 //
 // No writer waits without a bound: the lock is waited for at most kStoreLockWaitSeconds for one
 // holder (a store that another writer replaced or made meanwhile is looked at again, and the
-// wait for its lock starts afresh; at most 1000 times, then EAGAIN). A writer that holds it
+// wait for its lock starts afresh; at most 1000 times, then ETIMEDOUT). A writer that holds it
 // longer (or is stopped), or a reader that holds a read lock on the store, makes the waiting
-// writer fail with ETIMEDOUT; nothing is written then, and the store stays as it was. The lock is given up with the object. Within one thread, a store's lock must not be
+// writer fail with ETIMEDOUT (also in errno); nothing is written then, and the store stays as it
+// was. The lock is given up with the object. Within one thread, a store's lock must not be
 // taken twice.
+//
+// Writers go first: a writer that waits puts up a sign (a write lock of the last byte a lock can
+// name, beyond the contents), and readers (InPlaceWrite.h) step back while it is up, so that a
+// writer waits for the readers already in and never for new ones: readers that take turns can
+// no longer keep it out. Only a user who may write the file can put up the sign.
 #include "platform/file/Descriptor.h"
+#include "platform/file/FileIdentity.h"
 #include "platform/file/FileReplace.h"
 #include "platform/file/PathWalk.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::file {
 
@@ -64,6 +72,14 @@ public:
     // EFBIG when it holds more than `limit` bytes, ENOMEM when it does not fit in memory, or the
     // errno of the read; `content` is empty on failure.
     int Read(std::string& content, std::uint64_t limit) const;
+
+    // Whether the locked file is the file that a cache read (FileIdentity.h), never another one
+    // that has its name or its inode number now; for a cache that found no file (`read.known`
+    // false): whether there is still none, i.e. this lock created the store.
+    bool HoldsFileRead(const FileIdentity& read) const;
+    // Puts `contents` in the locked file's place (ReplaceFileAtomically on Place()) and tells
+    // which file holds them now: 0 and `written` set, or an errno.
+    int Replace(std::string_view contents, FileIdentity& written, const FileReplaceOptions& options = {}) const;
 
 private:
     struct Deadline;

@@ -115,7 +115,13 @@ TEST(FileReplaceSibling, AWriterEndedByASignalLeavesNoSibling)
             if (c.signal == SIGXFSZ) {
                 const rlimit limit{4096, 4096};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
-                replacement.Write(std::string(65536, 'x'));
+                const std::string big(65536, 'x');
+                // Write refuses what passes the limit; a caller that writes through the
+                // descriptor itself gets the signal.
+                if (replacement.Write(big) != EFBIG)
+                    ::_exit(4);
+                for (int i = 0; i < 2; ++i) // up to the limit, then beyond it
+                    (void)!::write(replacement.Descriptor(), big.data(), big.size());
                 ::_exit(2); // not reached: the signal ends the process
             }
             const char go = 1;

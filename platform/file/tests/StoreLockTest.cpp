@@ -1,14 +1,18 @@
 #include "platform/file/StoreLock.h"
 
 #include "platform/file/FileReplace.h"
+#include "platform/file/RegularFile.h"
 #include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -89,6 +93,64 @@ TEST(StoreLock, ThreadsThatChangeOneFileLoseNoChange)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, std::to_string(2 * kRounds));
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1);
+}
+
+// A lock of the open file description that another holder takes on `length` bytes from `start`.
+class OtherHolder {
+public:
+    OtherHolder(const fs::path& path, short type, off_t start, off_t length)
+        : m_fd(::open(path.c_str(), (type == F_WRLCK ? O_RDWR : O_RDONLY) | O_CLOEXEC))
+    {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = start;
+        lock.l_len = length;
+        EXPECT_EQ(::fcntl(m_fd, F_OFD_SETLK, &lock), 0);
+    }
+    ~OtherHolder() { ::close(m_fd); }
+    OtherHolder(const OtherHolder&) = delete;
+    OtherHolder& operator=(const OtherHolder&) = delete;
+
+private:
+    int m_fd;
+};
+
+// What other holders' locks do to a writer and a reader. A writer waits for the readers in (and
+// gives up with ETIMEDOUT, also in errno); a reader steps back while a writer waits. The byte
+// that tells readers that a writer waits (the last byte a lock can name) holds nobody up when a
+// user who may only read the file takes a read lock there.
+TEST(StoreLock, WritersGoFirstAndTheirSignCannotBeTakenByReaders)
+{
+    constexpr off_t kLast = std::numeric_limits<off_t>::max();
+    struct Case {
+        const char* what;
+        short type;
+        off_t start;
+        off_t length;
+        int writer; // the store lock's error
+        int reader; // ReadRegularFile's
+    } cases[] = {
+        {"nobody", F_UNLCK, 0, 0, 0, 0},
+        {"a reader in", F_RDLCK, 0, 1, ETIMEDOUT, 0},
+        {"a read lock of the writers' sign", F_RDLCK, kLast, 1, 0, 0},
+        {"a writer waiting (its sign up)", F_WRLCK, kLast, 1, 0, ETIMEDOUT},
+    };
+    ks_test::TempFolder temp("ks-storelock");
+    const fs::path file = temp.Path() / "store.ini";
+    std::ofstream(file, std::ios::binary) << "[s]\nk=1\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto holder = c.type == F_UNLCK ? nullptr : std::make_unique<OtherHolder>(file, c.type, c.start, c.length);
+        std::string content;
+        EXPECT_EQ(platform::file::ReadRegularFile(file.string(), content, 1024), c.reader);
+        errno = 0;
+        const CStoreLock lock(file.string());
+        EXPECT_EQ(lock.Error(), c.writer);
+        if (c.writer != 0) {
+            EXPECT_EQ(errno, c.writer);
+        }
+    }
 }
 
 } // namespace
