@@ -16,7 +16,6 @@
 #include <pwd.h>
 #include <string_view>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -377,9 +376,8 @@ int CJournal::Write(int folder, int file, const struct stat& status)
         bytes += kRangeBytes + (end - begin);
     }
     // The room first: a file size limit never ends the writer halfway (SIGXFSZ).
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur)
-        return EFBIG;
+    if (const int error = CheckFileSizeLimit(bytes))
+        return error;
     int error = Place(folder, file, status);
     if (error == 0)
         error = Fill(file);
