@@ -73,6 +73,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 extern char** environ;
@@ -645,7 +646,12 @@ void BM_Export(benchmark::State& state, const Size& size)
                 error = exported.value("skip", exported.value("error", ""));
                 return false;
             }
-            fs::rename(exportArchive, replayed);
+            std::error_code renamed;
+            fs::rename(exportArchive, replayed, renamed);
+            if (renamed) {
+                error = "the export's archive cannot be moved aside: " + renamed.message();
+                return false;
+            }
             exports.push_back(exported);
             return true;
         };
