@@ -669,8 +669,9 @@ private:
 };
 
 // The number of calls of root's during one attack: enough to meet the other user's swaps many
-// times, few enough that the whole table runs in a few minutes.
-constexpr int kRaceCalls = 30;
+// times, few enough that the whole table runs in a few minutes (six attacks race each row: 150
+// calls a row).
+constexpr int kRaceCalls = 25;
 
 struct Attack {
     std::string name;
