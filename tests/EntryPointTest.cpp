@@ -686,11 +686,15 @@ struct Attack {
 
 // The kernel's protected_hardlinks off while it lives, put back as it was when it ends (also when
 // a check failed): other tests of the machine run beside this one, so it is off only for the few
-// calls of one attack.
+// calls of one attack. The attacks of rows that run at the same time take turns (a lock of a file
+// of their own), so that none takes another's 0 for the machine's setting.
 class HardLinksUnprotected {
 public:
-    HardLinksUnprotected() : m_before(ks_test::ReadFile(kSetting))
+    HardLinksUnprotected() : m_turn(::open(kTurn, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
     {
+        if (m_turn < 0 || ::flock(m_turn, LOCK_EX) != 0)
+            return;
+        m_before = ks_test::ReadFile(kSetting);
         if (!m_before.empty())
             Set("0");
     }
@@ -698,12 +702,15 @@ public:
     {
         if (!m_before.empty())
             Set(m_before);
+        if (m_turn >= 0)
+            ::close(m_turn);
     }
     HardLinksUnprotected(const HardLinksUnprotected&) = delete;
     HardLinksUnprotected& operator=(const HardLinksUnprotected&) = delete;
 
 private:
     static constexpr const char* kSetting = "/proc/sys/fs/protected_hardlinks";
+    static constexpr const char* kTurn = "/run/ks-entry-points-hardlinks.lock";
 
     static void Set(const std::string& value)
     {
@@ -714,6 +721,7 @@ private:
         ::close(fd);
     }
 
+    int m_turn;
     std::string m_before;
 };
 
