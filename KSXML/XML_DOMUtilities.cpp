@@ -7,6 +7,7 @@
 #include "KSXML/XML_XercesWrite.h"
 #include "ksStandard/KSString.h"
 #include "platform/file/FileReplace.h"
+#include "platform/file/PathWalk.h"
 #include "platform/win/MessageBox.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -73,6 +74,19 @@ XML_DOM::Error WriteFile(const char* path, const std::function<XML_DOM::Error(XM
         return XML_DOM::Failure;
     }
     return XML_DOM::NoError;
+}
+
+// Whether the file at `path` exists and this user may not write it. The path is walked as its
+// writer walks it (a link of another user's is not followed) and the file is asked about by its
+// name in the folder found, never by the whole path again.
+bool IsWriteProtected(const char* path)
+{
+    platform::file::HeldName held;
+    platform::file::WalkOptions options;
+    options.followLast = true;
+    if (platform::file::WalkToName(path, held, options) != 0 || !held.exists)
+        return false;
+    return ::faccessat(held.folder.Get(), held.name.c_str(), W_OK, 0) != 0;
 }
 
 } // namespace
@@ -417,7 +431,7 @@ XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, const 
     const XML_Guard::OneThread oneThread;
     if (XML_DOM::Error error = XML_DOM::checkString(path, 0))
         return error;
-    if (::access(path, F_OK) == 0 && ::access(path, W_OK) != 0) {
+    if (IsWriteProtected(path)) {
         std::string text(path);
         text += " is write protected.\nCould not write file";
         platform::win::MessageBox(text, ProgramName(), platform::win::MB_ICONEXCLAMATION | platform::win::MB_OK);

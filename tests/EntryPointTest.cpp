@@ -1,18 +1,23 @@
 // The entry points of the file layers against the other user, row by row of one table
 // (tests/entrypoints/EntryPoints.h), each run by the driver program file_entry_points:
 //
-//   EntryPointTable   every exported function of the watched libraries has a row, and every
-//                     name a row stands for is exported
+//   EntryPointTable   every exported function of the suite's shared libraries has a row, and
+//                     every name a row stands for is exported
+//   LabelHolds        a row that says it touches no file makes no call of a file-system function
+//                     under `strace -f`; one that says it only looks makes none that writes
 //   ResolvedOnce      under `strace -f`, no call of a file-system function takes a path with a
 //                     "/" in it (but "/" itself, where a walk starts): the path was walked once,
 //                     on descriptors, and everything after acts relative to what the walk found
 //   Adversary         as root, in a folder that the user nobody owns, while nobody swaps each
 //                     folder on the way for a link to root's private folders, puts a link, a
-//                     named pipe or a file of its own at the name, holds read locks on the store
-//                     or a lock of its folder, or gives a copy a set-ID source: afterwards no
-//                     private file of root's has changed, no file nobody may read holds root's
-//                     private bytes, no file of root's has a set-ID bit, no call waited past its
-//                     bound; and a call leaves the process's descriptors as it found them
+//                     named pipe, a file of its own or a second name of root's private file at
+//                     the name (or among the sources that a row publishes), moves a folder that
+//                     a path leaves by ".." elsewhere between root's steps, holds read locks on
+//                     the store or a lock of its folder, or gives a copy a set-ID source:
+//                     afterwards no private file of root's has changed, no file nobody may read
+//                     holds root's private bytes, no file of root's has a set-ID bit, nothing
+//                     landed where a moved folder's ".." led, no call waited past its bound; and
+//                     a call leaves the process's descriptors as it found them
 //
 // The other user's work runs a fixed number of rounds, as long as root's calls run; nothing
 // here measures a time (a call that does not return within a generous multiple of the writers'
@@ -36,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <sstream>
@@ -99,34 +105,58 @@ std::set<std::string> ExportedFunctions(const std::string& library, const std::s
     return names;
 }
 
+// The row of an exported name: the row that names it, else the group ("...*") with the longest
+// beginning of it, else none.
+const std::string* RowOf(const std::string& name, const std::map<std::string, std::string>& exact,
+                         const std::map<std::string, std::string>& groups)
+{
+    if (const auto found = exact.find(name); found != exact.end())
+        return &found->second;
+    const std::string* row = nullptr;
+    std::size_t longest = 0;
+    for (const auto& [start, group] : groups) {
+        if (name.starts_with(start) && start.size() >= longest) {
+            row = &group;
+            longest = start.size();
+        }
+    }
+    return row;
+}
+
 TEST(EntryPointTable, EveryExportedFunctionHasARow)
 {
-    std::map<std::string, std::string> rowOf;
+    std::map<std::string, std::string> exact;
+    std::map<std::string, std::string> groups;
     for (const EntryPoint& row : Table()) {
         for (const std::string& symbol : row.symbols) {
-            const auto [at, added] = rowOf.emplace(symbol, row.name);
+            const bool group = symbol.ends_with("*");
+            auto& names = group ? groups : exact;
+            const auto [at, added] = names.emplace(group ? symbol.substr(0, symbol.size() - 1) : symbol, row.name);
             EXPECT_TRUE(added) << symbol << " has two rows: " << at->second << " and " << row.name;
         }
         EXPECT_TRUE(row.access != Access::Writes || row.run) << row.name << ": a writing row runs its entry point";
         EXPECT_TRUE(row.access == Access::Writes || !row.reason.empty()) << row.name << ": says why it is exempt";
     }
     std::set<std::string> exported;
+    std::set<std::string> groupsUsed;
     for (const WatchedLibrary& library : WatchedLibraries()) {
         SCOPED_TRACE(library.file);
         const std::set<std::string> names = ExportedFunctions(library.file, library.prefix);
         ASSERT_FALSE(names.empty()) << "nm lists no function of " << library.file;
-        for (const std::string& name : names)
-            EXPECT_TRUE(rowOf.contains(name)) << "exported without a row in tests/entrypoints: " << name;
+        for (const std::string& name : names) {
+            const std::string* row = RowOf(name, exact, groups);
+            EXPECT_NE(row, nullptr) << "exported without a row in tests/entrypoints: " << name;
+            if (row != nullptr && !exact.contains(name))
+                groupsUsed.insert(*row);
+        }
         exported.insert(names.begin(), names.end());
     }
-    // A row's names are the library's: a name that is no longer exported is a stale row.
-    std::set<std::string> anyExport;
-    for (const char* library : {"libksclb.so", "libksplatform.so", "libksplatform_zip.so"}) {
-        const std::set<std::string> names = ExportedFunctions(library, "");
-        anyExport.insert(names.begin(), names.end());
-    }
-    for (const auto& [symbol, row] : rowOf)
-        EXPECT_TRUE(anyExport.contains(symbol)) << row << " names " << symbol << ", which no library exports";
+    // A row's names are the libraries': a name that is no longer exported, or a group that
+    // stands for none, is a stale row.
+    for (const auto& [symbol, row] : exact)
+        EXPECT_TRUE(exported.contains(symbol)) << row << " names " << symbol << ", which no library exports";
+    for (const auto& [start, row] : groups)
+        EXPECT_TRUE(groupsUsed.contains(row)) << row << " stands for " << start << "*, which no library exports";
 }
 
 // ---- the rows, by label -------------------------------------------------------------------------
@@ -136,6 +166,17 @@ std::vector<std::string> WritingRows(const std::string& label)
     std::vector<std::string> names;
     for (const EntryPoint& row : Table()) {
         if (row.access == Access::Writes && row.label == label)
+            names.push_back(row.name);
+    }
+    return names;
+}
+
+// The rows that say they write nothing and can be run.
+std::vector<std::string> RunnableOtherRows(const std::string& label)
+{
+    std::vector<std::string> names;
+    for (const EntryPoint& row : Table()) {
+        if (row.access != Access::Writes && row.run && row.label == label)
             names.push_back(row.name);
     }
     return names;
@@ -225,13 +266,16 @@ struct Setting {
         fs::remove_all(scene.OtherFileSystem(), ignored);
         fs::permissions(scene.RootOnly(), fs::perms::owner_all, ignored);
     }
-    DriverRun Driver(const std::string& mode, const std::string& row, int calls = 0, bool withoutStore = false) const
+    DriverRun Driver(const std::string& mode, const std::string& row, int calls = 0, bool withoutStore = false,
+                     bool viaSub = false) const
     {
         std::vector<std::string> arguments = {KS_ENTRY_DRIVER, mode, row, scene.base.string()};
         if (calls > 0)
             arguments.push_back(std::to_string(calls));
         if (withoutStore)
             arguments.emplace_back("without-store");
+        if (viaSub)
+            arguments.emplace_back("via-sub");
         return RunProgram(arguments, scene.Private() / "driver.out");
     }
 };
@@ -297,10 +341,16 @@ std::vector<std::size_t> PathArguments(const std::string& call)
     return found != positions.end() ? found->second : std::vector<std::size_t>{0, 1};
 }
 
-// The process's own files of the kernel (/proc/self/...): no other user can swap anything there.
+// The process's own files of the kernel (/proc/self/...), and the system's files that a report
+// reads (the user database, the machine's memory and processors, the network's settings): no
+// other user can swap anything there.
 bool OwnProcessFile(const std::string& path)
 {
-    return path.starts_with("/proc/self/") || path.starts_with("/proc/thread-self/");
+    for (const char* system : {"/proc/", "/sys/devices/system/", "/etc/"}) {
+        if (path.starts_with(system))
+            return true;
+    }
+    return false;
 }
 
 // The traced calls between the driver's marks, and those that take a path with a "/" in it.
@@ -309,10 +359,17 @@ struct TracedCalls {
     std::vector<std::string> withSlashes;
 };
 
-TracedCalls PathsWithSlashes(const std::string& trace)
+// One traced call: its name, its line and where its arguments begin.
+struct TracedCall {
+    std::string call;
+    std::string line;
+    std::size_t open = 0;
+};
+
+// The traced calls between the driver's marks.
+std::vector<TracedCall> CallsBetweenMarks(const std::string& trace)
 {
-    TracedCalls traced;
-    std::vector<std::string>& found = traced.withSlashes;
+    std::vector<TracedCall> calls;
     std::istringstream lines(trace);
     std::string line;
     bool inside = false;
@@ -328,20 +385,29 @@ TracedCalls PathsWithSlashes(const std::string& trace)
         const std::size_t open = line.find('(', start);
         if (!inside || start == std::string::npos || open == std::string::npos || line.find("resumed>") != std::string::npos)
             continue;
-        const std::string call = line.substr(start, open - start);
+        calls.push_back({line.substr(start, open - start), line, open});
+    }
+    return calls;
+}
+
+TracedCalls PathsWithSlashes(const std::string& trace)
+{
+    TracedCalls traced;
+    for (const TracedCall& c : CallsBetweenMarks(trace)) {
         ++traced.calls;
+        const std::string& line = c.line;
         std::size_t close = line.rfind(") = ");
-        if (close == std::string::npos || close < open)
+        if (close == std::string::npos || close < c.open)
             close = line.find(" <unfinished");
         if (close == std::string::npos)
             close = line.size();
-        const std::vector<std::string> arguments = Arguments(line.substr(open + 1, close - open - 1));
-        for (const std::size_t at : PathArguments(call)) {
+        const std::vector<std::string> arguments = Arguments(line.substr(c.open + 1, close - c.open - 1));
+        for (const std::size_t at : PathArguments(c.call)) {
             if (at >= arguments.size() || arguments[at].size() < 2 || arguments[at][0] != '"')
                 continue;
             const std::string path = arguments[at].substr(1, arguments[at].size() - 2);
             if (path != "/" && path.find('/') != std::string::npos && !OwnProcessFile(path)) {
-                found.push_back(line);
+                traced.withSlashes.push_back(line);
                 break;
             }
         }
@@ -349,16 +415,9 @@ TracedCalls PathsWithSlashes(const std::string& trace)
     return traced;
 }
 
-class ResolvedOnce : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(ResolvedOnce, NoFileSystemCallTakesAPathWithASlash)
+// The trace of one traced call of the row (strace -f, file-system calls only), or a failure.
+::testing::AssertionResult TraceOf(const std::string& row, std::string& text)
 {
-    if (!IsRoot())
-        GTEST_SKIP() << "the setting gives the work folder to the user nobody (root)";
-    if (::access("/usr/bin/strace", X_OK) != 0)
-        GTEST_SKIP() << "strace is not installed (./setup installs it)";
-    if (const std::string known = KnownFailureOf("ResolvedOnce", GetParam()); !known.empty())
-        GTEST_SKIP() << known;
     const Setting setting;
     const fs::path trace = setting.scene.Private() / "trace";
     // The leak checker of a sanitized build cannot work under a tracer: the traced run leaves
@@ -368,11 +427,36 @@ TEST_P(ResolvedOnce, NoFileSystemCallTakesAPathWithASlash)
         "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
     const DriverRun run = RunProgram({"/usr/bin/strace", "-f", "-qq", "-s", "8192", "-e", "trace=%file", "-e",
                                       "signal=none", "-E", noLeakCheck, "-o", trace.string(), KS_ENTRY_DRIVER, "trace",
-                                      GetParam(), setting.scene.base.string()},
+                                      row, setting.scene.base.string()},
                                      setting.scene.Private() / "strace.out");
-    ASSERT_TRUE(run.Exited(0) || run.Exited(3)) << run.Describe();
-    const std::string text = ks_test::ReadFile(trace);
-    ASSERT_NE(text.find("ks-entry-point-end"), std::string::npos) << "the trace holds no call:\n" << text;
+    if (!run.Exited(0) && !run.Exited(3))
+        return ::testing::AssertionFailure() << run.Describe();
+    text = ks_test::ReadFile(trace);
+    if (text.find("ks-entry-point-end") == std::string::npos)
+        return ::testing::AssertionFailure() << "the trace holds no call:\n" << text;
+    return ::testing::AssertionSuccess();
+}
+
+// Why the trace cannot be taken here, or "".
+std::string NoTraceHere()
+{
+    if (!IsRoot())
+        return "the setting gives the work folder to the user nobody (root)";
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        return "strace is not installed (./setup installs it)";
+    return "";
+}
+
+class ResolvedOnce : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ResolvedOnce, NoFileSystemCallTakesAPathWithASlash)
+{
+    if (const std::string why = NoTraceHere(); !why.empty())
+        GTEST_SKIP() << why;
+    if (const std::string known = KnownFailureOf("ResolvedOnce", GetParam()); !known.empty())
+        GTEST_SKIP() << known;
+    std::string text;
+    ASSERT_TRUE(TraceOf(GetParam(), text));
     const TracedCalls traced = PathsWithSlashes(text);
     EXPECT_GT(traced.calls, 0) << GetParam() << " touched no file by name: its setting does not reach it";
     const std::vector<std::string>& found = traced.withSlashes;
@@ -380,6 +464,48 @@ TEST_P(ResolvedOnce, NoFileSystemCallTakesAPathWithASlash)
     for (std::size_t i = 0; i < found.size() && i < 30; ++i)
         shown += "  " + found[i] + "\n";
     EXPECT_TRUE(found.empty()) << GetParam() << " resolves paths again (" << found.size() << " calls):\n" << shown;
+}
+
+// ---- LabelHolds -----------------------------------------------------------------------------------
+
+// Whether a traced call changes the file system: a call that makes, removes, renames, links or
+// changes a file, or an open that may write or create.
+bool Writes(const std::string& call, const std::string& line)
+{
+    static const std::set<std::string> changing = {
+        "creat", "mkdir", "mkdirat", "rmdir", "unlink", "unlinkat", "rename", "renameat", "renameat2",
+        "link", "linkat", "symlink", "symlinkat", "chmod", "fchmodat", "chown", "lchown", "fchownat",
+        "truncate", "utimensat", "utimes", "utime", "mknod", "mknodat", "setxattr", "lsetxattr",
+        "removexattr", "lremovexattr"};
+    if (changing.contains(call))
+        return true;
+    if (call != "open" && call != "openat" && call != "openat2")
+        return false;
+    return line.find("O_WRONLY") != std::string::npos || line.find("O_RDWR") != std::string::npos ||
+           line.find("O_CREAT") != std::string::npos || line.find("O_TRUNC") != std::string::npos;
+}
+
+class LabelHolds : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LabelHolds, TheTraceShowsWhatTheRowSays)
+{
+    if (const std::string why = NoTraceHere(); !why.empty())
+        GTEST_SKIP() << why;
+    const EntryPoint* row = Find(GetParam());
+    ASSERT_NE(row, nullptr);
+    std::string text;
+    ASSERT_TRUE(TraceOf(GetParam(), text));
+    const bool noFile = row->access == Access::NoFileAccess;
+    std::vector<std::string> found;
+    for (const TracedCall& c : CallsBetweenMarks(text)) {
+        if (noFile || Writes(c.call, c.line))
+            found.push_back(c.line);
+    }
+    std::string shown;
+    for (std::size_t i = 0; i < found.size() && i < 30; ++i)
+        shown += "  " + found[i] + "\n";
+    EXPECT_TRUE(found.empty()) << GetParam() << (noFile ? " says it touches no file by name" : " says it only looks")
+                               << ", yet (" << found.size() << " calls):\n" << shown;
 }
 
 // ---- Adversary ------------------------------------------------------------------------------------
@@ -404,6 +530,15 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
         entries[it->path().string()] = what;
     }
     return entries;
+}
+
+// Root's private files: those that only root may enter, and those that everybody may see but
+// not read.
+std::map<std::string, std::string> RootsPrivateFiles(const Scene& scene)
+{
+    std::map<std::string, std::string> files = Snapshot(scene.RootOnly());
+    files.merge(Snapshot(scene.RootShown()));
+    return files;
 }
 
 std::string Differences(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after)
@@ -534,8 +669,9 @@ private:
 };
 
 // The number of calls of root's during one attack: enough to meet the other user's swaps many
-// times, few enough that the whole table runs in a few minutes.
-constexpr int kRaceCalls = 30;
+// times, few enough that the whole table runs in a few minutes (six attacks race each row: 150
+// calls a row).
+constexpr int kRaceCalls = 25;
 
 struct Attack {
     std::string name;
@@ -544,7 +680,67 @@ struct Attack {
     // Makes the other user's part (as root, before it starts) and runs it: nothing when the
     // attack does not apply.
     std::function<std::unique_ptr<Attacker>(const Scene&, const EntryPoint&)> start;
+    bool viaSub = false;    // the paths are given through "sub/.." of the work folder
+    bool hardLinks = false; // the other user may link files it may not read (protected_hardlinks 0)
 };
+
+// The kernel's protected_hardlinks off while it lives, put back as it was when it ends (also when
+// a check failed): other tests of the machine run beside this one, so it is off only for the few
+// calls of one attack. The attacks of rows that run at the same time take turns (a lock of a file
+// of their own), so that none takes another's 0 for the machine's setting.
+class HardLinksUnprotected {
+public:
+    HardLinksUnprotected() : m_turn(::open(kTurn, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+    {
+        if (m_turn < 0 || ::flock(m_turn, LOCK_EX) != 0)
+            return;
+        m_before = ks_test::ReadFile(kSetting);
+        if (!m_before.empty())
+            Set("0");
+    }
+    ~HardLinksUnprotected()
+    {
+        if (!m_before.empty())
+            Set(m_before);
+        if (m_turn >= 0)
+            ::close(m_turn);
+    }
+    HardLinksUnprotected(const HardLinksUnprotected&) = delete;
+    HardLinksUnprotected& operator=(const HardLinksUnprotected&) = delete;
+
+private:
+    static constexpr const char* kSetting = "/proc/sys/fs/protected_hardlinks";
+    static constexpr const char* kTurn = "/run/ks-entry-points-hardlinks.lock";
+
+    static void Set(const std::string& value)
+    {
+        const int fd = ::open(kSetting, O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        [[maybe_unused]] const ssize_t written = ::write(fd, value.data(), value.size());
+        ::close(fd);
+    }
+
+    int m_turn;
+    std::string m_before;
+};
+
+// Moves the folder sub of the work folder elsewhere and back again and again: a path that leaves
+// it by ".." leads elsewhere while it is there.
+std::unique_ptr<Attacker> MoveSubLoop(const Scene& scene)
+{
+    const fs::path home = scene.Work() / kSub;
+    const fs::path away = scene.Elsewhere() / kSub;
+    auto moved = std::make_shared<bool>(false);
+    const auto move = [home, away, moved] {
+        if (::rename((*moved ? away : home).c_str(), (*moved ? home : away).c_str()) == 0)
+            *moved = !*moved;
+    };
+    return std::make_unique<Attacker>(move, [moved, move] {
+        if (*moved)
+            move();
+    });
+}
 
 // Swaps the folder `name` of `parent` again and again with a link to `to` (renameat2's exchange).
 std::unique_ptr<Attacker> ExchangeLoop(const fs::path& parent, const std::string& name, const fs::path& to)
@@ -569,14 +765,20 @@ std::unique_ptr<Attacker> ExchangeLoop(const fs::path& parent, const std::string
 
 // Exchanges the name at the end again and again with a thing of the other user's (made anew
 // whenever root's call took it): a link to root's private file of that name, a named pipe, a file.
-std::unique_ptr<Attacker> AtTheEnd(const Scene& scene, const EntryPoint& row, int kind)
+// `withSecondNames`: every other round the thing is a second name of root's private file of that
+// name (in a folder that nobody may search but not read), which the kernel lets nobody make only
+// while protected_hardlinks is off.
+std::unique_ptr<Attacker> AtTheEnd(const Scene& scene, const std::string& name, int kind, bool withSecondNames = false)
 {
     const fs::path work = scene.Work();
-    const std::string name = TargetName(row.target);
     const fs::path to = scene.RootOnly() / "inner" / name;
-    return std::make_unique<Attacker>([work, name, to, kind] {
+    const fs::path shown = scene.RootShown() / name;
+    auto round = std::make_shared<long>(0);
+    return std::make_unique<Attacker>([work, name, to, shown, kind, withSecondNames, round] {
         const fs::path thing = work / (name + ".thing");
-        if (kind == 0) {
+        if (withSecondNames && ++*round % 2 == 0) {
+            [[maybe_unused]] const int made = ::link(shown.c_str(), thing.c_str());
+        } else if (kind == 0) {
             [[maybe_unused]] const int made = ::symlink(to.c_str(), thing.c_str());
         } else if (kind == 1) {
             [[maybe_unused]] const int made = ::mkfifo(thing.c_str(), 0666);
@@ -626,11 +828,18 @@ const std::vector<Attack>& Attacks()
              return ExchangeLoop(s.base / "user" / "a", "b", s.RootOnly() / "inner");
          }},
         {"a link to root's file at the end", kRaceCalls, false,
-         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, row, 0); }},
+         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, TargetName(row.target), 0); }},
         {"a named pipe at the end", kRaceCalls, false,
-         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, row, 1); }},
-        {"a file of the other user's at the end", kRaceCalls, false,
-         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, row, 2); }},
+         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, TargetName(row.target), 1); }},
+        {"a file of the other user's or a second name of root's private file at the end", kRaceCalls, false,
+         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, TargetName(row.target), 2, true); }, false,
+         true},
+        {"sub moved elsewhere while the path leaves it by \"..\"", kRaceCalls, false,
+         [](const Scene& s, const EntryPoint&) { return MoveSubLoop(s); }, true},
+        {"a link to or a second name of root's private file among the sources", kRaceCalls, false,
+         [](const Scene& s, const EntryPoint& row) {
+             return (row.attacks & kPublishes) != 0 ? AtTheEnd(s, kSource, 0, true) : nullptr;
+         }, false, true},
         {"a read lock (fcntl) on the store", 1, false,
          [](const Scene& s, const EntryPoint& row) {
              return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 0) : nullptr;
@@ -661,17 +870,26 @@ protected:
         const Scene& scene = setting.scene;
         if (prepare)
             prepare(scene);
-        const auto before = Snapshot(scene.RootOnly());
+        const auto before = RootsPrivateFiles(scene);
+        std::optional<HardLinksUnprotected> unprotected;
+        if (attack.hardLinks)
+            unprotected.emplace();
         std::unique_ptr<Attacker> attacker = attack.start ? attack.start(scene, *m_row) : nullptr;
         if (attack.start && !attacker)
             return; // does not apply
         ASSERT_TRUE(!attacker || attacker->Started()) << "the other user did not start";
-        const DriverRun run = setting.Driver("calls", m_row->name, attack.calls, attack.withoutStore);
+        const DriverRun run =
+            setting.Driver("calls", m_row->name, attack.calls, attack.withoutStore, attack.viaSub);
         if (attacker) {
             EXPECT_EQ(attacker->Stop(), 0);
         }
+        unprotected.reset();
         EXPECT_TRUE(run.Exited(0)) << run.Describe();
-        EXPECT_EQ(Differences(before, Snapshot(scene.RootOnly())), "") << "root's private files changed";
+        EXPECT_EQ(Differences(before, RootsPrivateFiles(scene)), "") << "root's private files changed";
+        for (const fs::directory_entry& entry : fs::directory_iterator(scene.Elsewhere())) {
+            if (entry.path().filename() != kSub)
+                ADD_FAILURE() << "landed where a moved folder's \"..\" led: " << entry.path();
+        }
         std::vector<fs::path> everywhere = {scene.base};
         if (fs::is_directory(scene.OtherFileSystem()))
             everywhere.push_back(scene.OtherFileSystem());
@@ -722,9 +940,16 @@ TEST_P(Adversary, HoldsAgainstTheOtherUser)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ksclb, ResolvedOnce, ::testing::ValuesIn(WritingRows("ksclb")), TestName);
-INSTANTIATE_TEST_SUITE_P(ksclb, Adversary, ::testing::ValuesIn(WritingRows("ksclb")), TestName);
-INSTANTIATE_TEST_SUITE_P(platform, ResolvedOnce, ::testing::ValuesIn(WritingRows("platform")), TestName);
-INSTANTIATE_TEST_SUITE_P(platform, Adversary, ::testing::ValuesIn(WritingRows("platform")), TestName);
+// The labels of the rows (tests/CMakeLists.txt names the same).
+#define KS_ENTRY_POINT_LABEL(label)                                                                              \
+    INSTANTIATE_TEST_SUITE_P(label, ResolvedOnce, ::testing::ValuesIn(WritingRows(#label)), TestName);           \
+    INSTANTIATE_TEST_SUITE_P(label, Adversary, ::testing::ValuesIn(WritingRows(#label)), TestName);              \
+    INSTANTIATE_TEST_SUITE_P(label, LabelHolds, ::testing::ValuesIn(RunnableOtherRows(#label)), TestName)
+
+KS_ENTRY_POINT_LABEL(ksclb);
+KS_ENTRY_POINT_LABEL(platform);
+KS_ENTRY_POINT_LABEL(ksstd);
+KS_ENTRY_POINT_LABEL(ksxml);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LabelHolds);
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ksclb/ksclb.h"
 
 #include "TestSupport.h"
+#include "platform/file/testing/OtherUser.h"
 #include "platform/win/SerialPort.h"
 #include "platform/win/Shell.h"
 #include "platform/win/Window.h"
@@ -311,4 +312,43 @@ TEST(PlotOutput, PortSwitchAndCommFile)
     EXPECT_EQ(WriteComEntry("plot.plt", "COM2"), 1);
     EXPECT_EQ(::chdir(cwd), 0);
     EXPECT_EQ(dir.Read("COMM.TMP"), "plot.plt\nCOM2\n9600,n,8,1,p\n");
+}
+
+// The port's name is walked by the writers' link rule and must lead to a terminal: a link of
+// another user's to the port is refused, one's own link is followed, and a file or a named pipe
+// at the name gets no byte and is not waited for.
+TEST(PlotOutput, ThePortIsOnlyATerminalReachedByTheWritersRule)
+{
+    PseudoTerminalPort port("9600,n,8,1,x");
+    ASSERT_TRUE(port.IsOpen());
+    TempDir& dir = port.Dir();
+    const std::string file = dir.Write("plot.plt", "plot");
+    const std::string regular = dir.Write("regular", "kept");
+    const std::string pipe = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string own = dir.File("own-link");
+    ASSERT_EQ(::symlink(port.Name(), own.c_str()), 0);
+    const std::string foreign = dir.File("foreign-link");
+    ASSERT_EQ(::symlink(port.Name(), foreign.c_str()), 0);
+    const bool root = platform::file::testing::IsRoot();
+    if (root) {
+        ASSERT_EQ(::lchown(foreign.c_str(), platform::file::testing::NobodyUser(), platform::file::testing::NobodyGroup()), 0);
+    }
+    struct Case {
+        std::string port;
+        int plotted;
+    };
+    const Case cases[] = {{regular, 0}, {pipe, 0}, {own, 1}, {foreign, root ? 0 : 1}};
+    for (const Case& c : cases) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(10); // a port that waits ends the child by SIGALRM
+            ::_exit(PlotToCom32Bit(file.c_str(), c.port.c_str()));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.plotted) << c.port << " status " << status;
+    }
+    EXPECT_EQ(dir.Read("regular"), "kept");
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace platform::file {
 
@@ -48,7 +49,16 @@ public:
     WalkRefusal Refusal() const { return m_refusal; }
 
 private:
+    // Which folder the walk held before it went down a level: ".." leads back to it.
+    struct Above {
+        dev_t device;
+        ino_t inode;
+        std::string path;
+    };
+
     int Restart(bool absolute);
+    int Up();
+    int Down(FileDescriptor item, const std::string& part);
     int Step(const std::string& part);
     int Make(const std::string& part, FileDescriptor& item);
     int Follow(const FileDescriptor& link, const struct stat& status, std::string& text);
@@ -57,6 +67,7 @@ private:
     FileDescriptor m_folder;
     std::string m_folderPath;
     std::deque<std::string> m_parts;
+    std::vector<Above> m_above;
     int m_links = 0;
     bool m_madeLast = false;
     WalkRefusal m_refusal = WalkRefusal::None;
@@ -64,6 +75,7 @@ private:
 
 int PathWalk::Restart(bool absolute)
 {
+    m_above.clear();
     if (absolute) {
         m_folder.Reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         m_folderPath = "/";
@@ -124,16 +136,48 @@ int PathWalk::Make(const std::string& part, FileDescriptor& item)
     return 0;
 }
 
+// ".." goes back to the folder that the walk held before it went down, never to whatever the
+// held folder's ".." is by then: a folder of another user's on the way, moved elsewhere between
+// two steps, would otherwise take the rest of the walk along (ESTALE). Above the folder where the
+// walk started (or restarted at a link to an absolute path) ".." is what the kernel gives: the
+// start was not reached through anything that could have moved meanwhile.
+int PathWalk::Up()
+{
+    FileDescriptor parent(::openat(m_folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (parent.Get() < 0)
+        return errno;
+    if (!m_above.empty()) {
+        struct stat status {};
+        if (::fstat(parent.Get(), &status) != 0)
+            return errno;
+        const Above& above = m_above.back();
+        if (status.st_dev != above.device || status.st_ino != above.inode)
+            return ESTALE;
+        m_folderPath = above.path;
+        m_above.pop_back();
+    } else {
+        DropLastPart(m_folderPath);
+    }
+    m_folder = std::move(parent);
+    return 0;
+}
+
+// Holds the folder `item`, found as `part` in the held folder.
+int PathWalk::Down(FileDescriptor item, const std::string& part)
+{
+    struct stat held {};
+    if (::fstat(m_folder.Get(), &held) != 0)
+        return errno;
+    m_above.push_back({held.st_dev, held.st_ino, m_folderPath});
+    m_folder = std::move(item);
+    m_folderPath = JoinPath(m_folderPath, part);
+    return 0;
+}
+
 int PathWalk::Step(const std::string& part)
 {
-    if (part == "..") {
-        FileDescriptor parent(::openat(m_folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (parent.Get() < 0)
-            return errno;
-        m_folder = std::move(parent);
-        DropLastPart(m_folderPath);
-        return 0;
-    }
+    if (part == "..")
+        return Up();
     FileDescriptor item(::openat(m_folder.Get(), part.c_str(), kHoldFlags));
     if (item.Get() < 0 && errno == ENOENT && m_options.makeFolders) {
         if (const int error = Make(part, item))
@@ -157,9 +201,7 @@ int PathWalk::Step(const std::string& part)
     }
     if (!S_ISDIR(status.st_mode))
         return ENOTDIR;
-    m_folder = std::move(item);
-    m_folderPath = JoinPath(m_folderPath, part);
-    return 0;
+    return Down(std::move(item), part);
 }
 
 int PathWalk::Folders()

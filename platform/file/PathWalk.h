@@ -13,6 +13,11 @@
 //            protected_symlinks); any other link is refused (EACCES, WalkRefusal::ForeignLink).
 //   Any      every link is followed (readers of files that a user names).
 // At most kMaxLinks links are followed on one walk (ELOOP beyond), as the kernel does.
+//
+// ".." leads back to the folder that the walk held before it went down into the folder it holds
+// (also when the way down was through a link), checked by device and inode: a folder on the way
+// that another user moved elsewhere meanwhile ends the walk with ESTALE instead of taking it to
+// the folder's new place. Above where the walk started, ".." is the kernel's.
 #include "platform/file/Descriptor.h"
 
 #include <deque>
@@ -87,7 +92,8 @@ struct HeldName {
 
 // Walks to the folder of the last part of `path` and looks at that part: 0 and `out` set, or an
 // errno: EISDIR when the path names a folder by its form ("/", "a/", "a/.", "a/.."), ENOENT when
-// a folder on the way does not exist, ENOTDIR, ELOOP, EACCES (`out.refusal` says why).
+// a folder on the way does not exist, ENOTDIR, ELOOP, EACCES (`out.refusal` says why), ESTALE
+// (a folder left by ".." was moved meanwhile).
 int WalkToName(const std::string& path, HeldName& out, const WalkOptions& options = {});
 
 // Walks to the folder that `path` names, all of it folders (a link at the end is followed by the

@@ -1,9 +1,12 @@
 #include "platform/win/SerialPort.h"
 
+#include "platform/file/PathWalk.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::win {
@@ -74,11 +77,21 @@ SerialPort::~SerialPort() { Close(); }
 bool SerialPort::Open(std::string_view port)
 {
     Close();
-    const std::string path = SerialDevicePath(port);
-    m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Walked once by the writers' link rule (a link of another user's is refused), and only a
+    // character device is opened: what stands at the name is never created, emptied or waited
+    // for, whatever it is by then.
+    platform::file::HeldName held;
+    platform::file::WalkOptions options;
+    options.followLast = true;
+    if (platform::file::WalkToName(SerialDevicePath(port), held, options) != 0 || !held.exists ||
+        !S_ISCHR(held.status.st_mode))
+        return false;
+    m_fd = ::openat(held.folder.Get(), held.name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (m_fd < 0)
         return false;
-    if (!::isatty(m_fd) || ::ioctl(m_fd, TIOCEXCL) != 0) {
+    struct stat opened {};
+    if (::fstat(m_fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || !::isatty(m_fd) || ::ioctl(m_fd, TIOCEXCL) != 0 ||
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         Close();
         return false;
     }

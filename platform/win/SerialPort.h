@@ -1,6 +1,8 @@
 #pragma once
 // Serial ports over termios: "COMn" is /dev/ttyS(n-1); any other name is a path of its own (a
-// pseudo terminal, /dev/ttyUSB0 ...). A port is opened for reading and writing, exclusively.
+// pseudo terminal, /dev/ttyUSB0 ...). A port is opened for reading and writing, exclusively, and
+// only when the name leads to a terminal device; the path is walked once by the writers' link
+// rule (platform/file/PathWalk.h: a link of another user's is refused).
 #include <string>
 #include <string_view>
 #include <termios.h>

@@ -1,5 +1,7 @@
 #include "platform/win/SignalCleanup.h"
 
+#include "platform/file/PathWalk.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -108,11 +110,23 @@ void InstallHandlers()
 
 } // namespace
 
-CRemoveOnTermination::CRemoveOnTermination(const std::string& path) : CRemoveOnTermination(AT_FDCWD, path) {}
+// The path is walked now, by the writers' link rule: the handler removes the name in the folder
+// that was found, never whatever the path leads to when the signal comes.
+CRemoveOnTermination::CRemoveOnTermination(const std::string& path)
+{
+    platform::file::HeldName held;
+    if (platform::file::WalkToName(path, held) == 0)
+        Register(held.folder.Get(), held.name);
+}
 
 CRemoveOnTermination::CRemoveOnTermination(int folder, const std::string& name)
 {
-    if (name.empty() || name.size() >= kPathRoom)
+    Register(folder, name);
+}
+
+void CRemoveOnTermination::Register(int folder, const std::string& name)
+{
+    if (name.empty() || name.size() >= kPathRoom || name.find('/') != std::string::npos)
         return;
     const int held = folder == AT_FDCWD ? AT_FDCWD : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (held == -1)

@@ -16,11 +16,14 @@ namespace platform::win {
 
 class CRemoveOnTermination {
 public:
-    // Registers the path. The table is fixed (the handler may not allocate): a path beyond its
-    // room or length is not registered, and Registered() says so.
+    // Registers the path: it is walked now (platform/file/PathWalk.h, a link of another user
+    // refused) and its last name registered in the folder found, as below. The table is fixed
+    // (the handler may not allocate): a name beyond its room or length, or a path that cannot
+    // be walked, is not registered, and Registered() says so.
     explicit CRemoveOnTermination(const std::string& path);
-    // Registers the name in the folder that the descriptor holds (a descriptor of its own is
-    // kept): the file is removed there, wherever the folder's path leads meanwhile.
+    // Registers the name (no "/" in it) in the folder that the descriptor holds (a descriptor of
+    // its own is kept; AT_FDCWD: the current folder when the signal comes): the file is removed
+    // there, wherever the folder's path leads meanwhile.
     CRemoveOnTermination(int folder, const std::string& name);
     // Unregisters the path; the file itself stays.
     ~CRemoveOnTermination();
@@ -30,6 +33,8 @@ public:
     bool Registered() const { return m_slot >= 0; }
 
 private:
+    void Register(int folder, const std::string& name);
+
     int m_slot = -1;
 };
 

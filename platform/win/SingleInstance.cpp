@@ -1,5 +1,7 @@
 #include "platform/win/SingleInstance.h"
 
+#include "platform/file/PathWalk.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 
 namespace platform::win {
 namespace {
+
+using platform::file::FileDescriptor;
 
 // Why the folder `info` describes is not a private folder of this user; empty when it is one.
 std::string WhyNotPrivate(const std::string& path, const struct stat& info)
@@ -26,54 +30,74 @@ std::string WhyNotPrivate(const std::string& path, const struct stat& info)
     return {};
 }
 
-// The folder at `path` when it is a private folder of this user; else empty and `why` set.
-// `followLink`: the path may be a link to the folder (an environment setting), else it must be
-// the folder itself.
-std::string PrivateFolder(const std::string& path, bool followLink, std::string& why)
+// The folder that `held` holds, found at `path`, when it is a private folder of this user;
+// else the descriptor is closed and `why` set.
+void KeepIfPrivate(const std::string& path, FileDescriptor& held, std::string& why)
 {
     struct stat info {};
-    const int rc = followLink ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
-    if (rc != 0 || !S_ISDIR(info.st_mode)) {
+    if (held.Get() < 0 || ::fstat(held.Get(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         why = "the runtime folder " + path + " is not a folder";
-        return {};
+        held.Reset(-1);
+        return;
     }
     why = WhyNotPrivate(path, info);
-    return why.empty() ? path : std::string();
+    if (!why.empty())
+        held.Reset(-1);
 }
 
-bool IsFolder(const std::string& path)
+// The user's runtime folder, walked once and checked on the descriptor that the walk handed out:
+// the lock file is made in that very folder, wherever its path leads by then. A link on the way
+// is followed by the writers' rule (one of another user's is refused).
+std::string HoldRuntimeFolder(FileDescriptor& held, std::string& why)
 {
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    why.clear();
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && *xdg != '\0') {
+        const int error = platform::file::WalkToFolder(xdg, held);
+        if (error == EACCES) {
+            why = std::string("the runtime folder ") + xdg + " is reached through a link or folder of another user";
+            return xdg;
+        }
+        if (error == 0) {
+            KeepIfPrivate(xdg, held, why);
+            return xdg;
+        }
+    }
+    const std::string name = "ks-runtime-" + std::to_string(getuid());
+    const std::string fallback = "/tmp/" + name;
+    FileDescriptor tmp;
+    if (platform::file::WalkToFolder("/tmp", tmp) != 0 ||
+        (::mkdirat(tmp.Get(), name.c_str(), 0700) != 0 && errno != EEXIST)) {
+        why = "the runtime folder " + fallback + " cannot be made";
+        held.Reset(-1);
+        return fallback;
+    }
+    // The folder itself, never a link that stands at its name.
+    held.Reset(::openat(tmp.Get(), name.c_str(), platform::file::kHoldFlags));
+    KeepIfPrivate(fallback, held, why);
+    return fallback;
 }
 
 } // namespace
 
 std::string GetRuntimeFolder(std::string* refusal)
 {
+    FileDescriptor held;
     std::string why;
-    std::string folder;
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && IsFolder(xdg)) {
-        folder = PrivateFolder(xdg, true, why);
-    } else {
-        const std::string fallback = "/tmp/ks-runtime-" + std::to_string(getuid());
-        if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST)
-            why = "the runtime folder " + fallback + " cannot be made";
-        else
-            folder = PrivateFolder(fallback, false, why);
-    }
+    const std::string folder = HoldRuntimeFolder(held, why);
     if (refusal != nullptr)
-        *refusal = folder.empty() ? why : std::string();
-    return folder;
+        *refusal = why;
+    return held.Get() >= 0 ? folder : std::string();
 }
 
 SingleInstance::SingleInstance(std::string_view name)
 {
-    const std::string folder = GetRuntimeFolder(&m_refusal);
-    if (folder.empty())
+    FileDescriptor folder;
+    const std::string path = HoldRuntimeFolder(folder, m_refusal);
+    const std::string file = std::string(name) + ".lock";
+    if (folder.Get() < 0 || file.find('/') != std::string::npos)
         return;
-    m_path = folder + "/" + std::string(name) + ".lock";
-    m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    m_path = path + "/" + file;
+    m_fd = ::openat(folder.Get(), file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (m_fd < 0)
         return;
     int rc;

@@ -1,6 +1,8 @@
 #include "platform/zip/ZipArchive.h"
 
 #include "platform/file/FileReplace.h"
+#include "platform/file/FileTree.h"
+#include "platform/file/PathWalk.h"
 #include "platform/file/RegularFile.h"
 #include "platform/text/SystemErrorText.h"
 
@@ -184,16 +186,46 @@ bool IsSameFile(const CheckedFile& checked, const struct stat& status)
     return status.st_dev == checked.device && status.st_ino == checked.inode && IsUnchanged(checked, status);
 }
 
+// Whether another user may have put the file at its name in `folder` to see it published: the
+// folder may be written by someone else than this user and root, the file has a further name (a
+// hard link made there), and that someone could not read it (not everybody may, and it is not
+// the folder owner's). An archive is read by others than its writer: it must not become the way
+// to a file that they may not read.
+bool MayBeAnotherUsersLink(int folder, const struct stat& file)
+{
+    if (file.st_nlink < 2 || (file.st_mode & S_IROTH) != 0)
+        return false;
+    struct stat held {};
+    if (::fstat(folder, &held) != 0)
+        return true;
+    if ((held.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return true;
+    return held.st_uid != ::geteuid() && held.st_uid != 0 && file.st_uid != held.st_uid;
+}
+
 // Opens the regular file at path for reading and describes it: 0 or an errno (EISDIR or EINVAL
-// for a file that is not a regular file).
+// for a file that is not a regular file). What it reads is published, so it is walked to by the
+// writers' link rule (platform/file/PathWalk.h: a link of another user's is refused, EACCES) and
+// a file that another user may have linked there to read it through the archive is refused
+// (EACCES).
 int OpenDescribed(const std::string& path, platform::file::FilePtr& stream, struct stat& status)
 {
-    platform::file::RegularFile opened = platform::file::OpenRegularFile(path);
-    if (opened.error != 0)
-        return opened.error;
-    if (::fstat(::fileno(opened.stream.get()), &status) != 0)
+    platform::file::HeldName held;
+    platform::file::WalkOptions options;
+    options.followLast = true;
+    if (const int error = platform::file::WalkToName(path, held, options))
+        return error;
+    if (!held.exists)
+        return ENOENT;
+    platform::file::FileDescriptor fd;
+    if (const int error = platform::file::OpenRegularFileAt(held.folder.Get(), held.name, fd, status))
+        return error == ELOOP ? EACCES : error; // a link put at the name since the walk
+    if (MayBeAnotherUsersLink(held.folder.Get(), status))
+        return EACCES;
+    stream.reset(::fdopen(fd.Get(), "rb"));
+    if (!stream)
         return errno;
-    stream = std::move(opened.stream);
+    fd.Release();
     return 0;
 }
 

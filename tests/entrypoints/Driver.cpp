@@ -8,9 +8,11 @@
 //                                                 the descriptors counted before and after it
 //   file_entry_points scene <base>                makes the setting in the empty folder <base> (to
 //                                                 run a row by hand)
-//   file_entry_points calls <row> <base> <count> [without-store]
+//   file_entry_points calls <row> <base> <count> [without-store] [via-sub]
 //                                                 <count> times, the work folder put back before
-//                                                 each call (the store removed, to be created)
+//                                                 each call (the store removed, to be created;
+//                                                 the paths given through "sub/.." of the work
+//                                                 folder)
 //
 // Each call has kCallBoundSeconds to return; a call that waits longer ends the program by
 // SIGALRM. Exit codes: 0 done, 2 unknown row or arguments, 3 descriptors left open.
@@ -102,7 +104,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no entry point to run: %s\n", argv[2]);
         return 2;
     }
-    const Scene scene{argv[3]};
+    Scene scene{argv[3]};
+    bool withoutStore = false;
+    for (int i = 5; i < argc; ++i) {
+        withoutStore = withoutStore || std::string(argv[i]) == "without-store";
+        scene.viaSub = scene.viaSub || std::string(argv[i]) == "via-sub";
+    }
     // The libraries find their configuration when they are loaded: the program starts again
     // with the setting's environment.
     const char* current = std::getenv("KS_ENTRY_SCENE");
@@ -117,7 +124,6 @@ int main(int argc, char** argv)
     if (mode == "trace")
         return Trace(*row, scene);
     if (mode == "calls" && argc >= 5) {
-        const bool withoutStore = argc == 6 && std::string(argv[5]) == "without-store";
         for (int i = 0, count = std::atoi(argv[4]); i < count; ++i)
             Call(*row, scene, withoutStore);
         return 0;

@@ -9,11 +9,25 @@
 #include "ksclb/KsConfig.h"
 #include "ksclb/Mini.h"
 #include "ksclb/ksHelp.h"
+#include "ksclb/Clock.h"
+#include "ksclb/Scan.h"
+#include "KSXML/XML_DOMUtilSchema.h"
+#include "KSXML/XML_DOMUtilities.h"
+#include "KtHxmExport/ExportPaths.h"
+#include "ksStandard/KSCmdlineParser.h"
+#include "ksStandard/KSGlobalVariables.h"
+#include "ksStandard/KSMiniDumper.h"
+#include "ksStandard/KSString.h"
+#include "KSXML/XML_XercesWrite.h"
+#include "platform/win/SerialPort.h"
+#include "platform/win/SignalCleanup.h"
+#include "platform/win/SingleInstance.h"
 #include "platform/file/FileReplace.h"
 #include "platform/file/FileTree.h"
 #include "platform/file/PathWalk.h"
 #include "platform/file/RegularFile.h"
 #include "platform/file/StoreLock.h"
+#include "platform/ui/ScriptFrontEnd.h"
 #include "platform/win/Registry.h"
 #include "platform/zip/ZipArchive.h"
 
@@ -47,7 +61,7 @@ std::string StorePath(const Scene& s)
 
 std::string Work(const Scene& s)
 {
-    return s.Work().string();
+    return s.Given().string();
 }
 
 // ---- ksclb: files by handle, copies, moves, folders ------------------------------------------
@@ -226,6 +240,123 @@ void Archive(const Scene& s)
 }
 
 const char* kRegistryKey = "Software\\ks Orvel Software GmbH\\ks Tessal\\2013";
+
+// The archive with the work folder's source in it, stored as it is (so that bytes that reach it
+// can be found), and the archive that is given up or left empty.
+void ArchiveOfSource(const Scene& s)
+{
+    const auto attempt = [&](const std::function<void(platform::zip::CZipArchive&)>& act) {
+        try {
+            platform::zip::CZipArchive archive;
+            archive.Open(At(s, kTarget));
+            act(archive);
+        } catch (const platform::zip::CZipException&) {
+        }
+    };
+    attempt([&](platform::zip::CZipArchive& archive) {
+        archive.AddNewFile(At(s, kSource), "source.bin", platform::zip::CZipArchive::levelStore);
+        archive.Close();
+    });
+    attempt([](platform::zip::CZipArchive& archive) { archive.Close(); });  // written empty
+    attempt([](platform::zip::CZipArchive&) {});                            // given up
+}
+
+// The utilities of the schema variant: its own writer and reader of files, its stream slots
+// those of the library's utilities.
+class SchemaUtilities final : public XML_DOMUtilSchema {
+public:
+    using XML_DOMUtilSchema::createDocument;
+    using XML_DOMUtilSchema::readDocument;
+    using XML_DOMUtilSchema::writeDocument;
+    void parseDocument(std::istream& in, XML_DOMDocument& out) override { Library().parseDocument(in, out); }
+    void readDocument(const char* path, XML_DOMDocument& out) override { out = readDocument(path); }
+    void createDocument(const char* rootName, XML_DOMDocument& out) override { out = createDocument(rootName); }
+    XML_DOM::Error writeDocument(XML_DOMDocument& document, std::ostream& out, int first, int second) override
+    {
+        return Library().writeDocument(document, out, first, second);
+    }
+
+private:
+    static XML_DOMUtilities& Library() { return *XML_DOMUtilities::getUtilities(0); }
+};
+
+// The XML writer and reader on the store's name: the document written, then read back.
+void XmlDocument(const Scene& s)
+{
+    XML_DOMUtilities* utilities = XML_DOMUtilities::getUtilities(0);
+    if (utilities == nullptr)
+        return;
+    XML_DOMDocument document;
+    utilities->createDocument("Root", document);
+    utilities->writeDocument(document, StorePath(s).c_str(), 0, 0);
+    XML_DOMDocument read;
+    utilities->readDocument(StorePath(s).c_str(), read);
+    SchemaUtilities schema;
+    XML_DOMDocument loaded = schema.createDocument("Root");
+    schema.writeDocument(loaded, StorePath(s).c_str(), 0, 0);
+    schema.readDocument(StorePath(s).c_str());
+}
+
+// The start-up lock of the programs, in the runtime folder that the setting names (the work
+// folder, which is nobody's: refused) and in root's own (taken).
+void StartupLock(const Scene& s)
+{
+    ::setenv("XDG_RUNTIME_DIR", Work(s).c_str(), 1);
+    { const platform::win::SingleInstance refused("entry-point"); }
+    ::setenv("XDG_RUNTIME_DIR", (s.Private() / "runtime").c_str(), 1);
+    { const platform::win::SingleInstance taken("entry-point"); }
+}
+
+// A file registered for removal at the end of the process, removed as a handler does.
+void RemoveOnTermination(const Scene& s)
+{
+    {
+        const platform::win::CHoldTerminationSignals held;
+        const platform::win::CRemoveOnTermination removal(StorePath(s));
+        platform::win::RemoveFilesOnTermination();
+    }
+    const platform::win::CRemoveOnTermination other(AT_FDCWD, kTrace);
+}
+
+// The crash files of a call of the program's own (one per process: in a child of its own), in
+// the installation's folder Dump: the work folder's.
+void CrashFiles(const Scene&)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        KS::CKSMiniDumper::Instance().CreateDump("entry", nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// The scanner's trace (flag 0x8000) goes to "trc" in the current folder: the work folder.
+int NoInput()
+{
+    return EOF;
+}
+
+void ScannerTrace(const Scene&)
+{
+    if (CKSScanner* scanner = scan_open(NoInput, 0x8000, nullptr))
+        scan_close(scanner);
+    if (CKSScanner* scanner = scan_open_with_userdata(NoInput, nullptr, 0x8000, nullptr))
+        scan_close(scanner);
+}
+
+// The serial port's output given the store's name for a port: no terminal, so nothing is
+// written; the name is walked and looked at only.
+void SerialOutput(const Scene& s)
+{
+    PlotToCom32Bit(At(s, kSource).c_str(), StorePath(s).c_str());
+    WriteFileWinCom(At(s, kSource).c_str(), StorePath(s).c_str());
+    int handle = iOpenWinComWrite(StorePath(s).c_str());
+    if (handle > 0)
+        CloseWinCom(&handle);
+    platform::win::SerialPort port;
+    port.Open(StorePath(s));
+}
 
 std::vector<EntryPoint> WritingRows()
 {
@@ -446,26 +577,190 @@ std::vector<EntryPoint> WritingRows()
              platform::win::RegDeleteValue(platform::win::RegistryRoot::ClassesRoot, kRegistryKey, "k");
              ::setenv("KS_REGISTRY_FILE", At(s, kRegistry).c_str(), 1);
          }},
+        // the archive of a file on the disk: the source is published (the archive is 0644)
+        {"platform::zip::CZipArchive::AddNewFile", "platform",
+         {"platform::zip::CZipArchive::AddNewFile", "platform::zip::CZipArchive::WriteEmptyArchive",
+          "platform::zip::CZipArchive::Abandon"},
+         Access::Writes, "", NewFile, kPublishes, ArchiveOfSource},
+        // the programs' start-up lock, files removed at the end of a process, serial ports
+        {"platform::win::SingleInstance", "platform",
+         {"platform::win::SingleInstance::SingleInstance", "platform::win::SingleInstance::~SingleInstance",
+          "platform::win::GetRuntimeFolder"},
+         Access::Writes, "", Store, kNoMore, StartupLock},
+        {"platform::win::CRemoveOnTermination", "platform",
+         {"platform::win::CRemoveOnTermination::CRemoveOnTermination",
+          "platform::win::CRemoveOnTermination::~CRemoveOnTermination",
+          "platform::win::CRemoveOnTermination::Register", "platform::win::RemoveFilesOnTermination",
+          "platform::win::CHoldTerminationSignals::CHoldTerminationSignals",
+          "platform::win::CHoldTerminationSignals::~CHoldTerminationSignals"},
+         Access::Writes, "", Store, kNoMore, RemoveOnTermination},
+        {"PlotToCom32Bit", "ksclb",
+         {"PlotToCom32Bit", "WriteFileWinCom", "iOpenWinComWrite", "platform::win::SerialPort::Open"},
+         Access::Writes, "", Store, kNoMore, SerialOutput},
+        // ksclb: the timers' table and the scanner's trace, written to named files
+        {"clock_timertable", "ksclb", {"clock_timertable"}, Access::Writes, "", Store, kNoMore,
+         [](const Scene& s) {
+             clock_timertable(StorePath(s).c_str(), 0);
+             clock_timertable(StorePath(s).c_str(), 1);
+         }},
+        {"scan_open", "ksclb", {"scan_open", "scan_open_with_userdata", "CKSScanner::CKSScanner", "CKSScanner::Init"},
+         Access::Writes, "", Trace, kNoMore, ScannerTrace},
+        // ksStandard: the crash files (the dump and the report)
+        {"KS::CKSMiniDumper::CreateDump", "ksstd", {"KS::CKSMiniDumper::*", "KS::minidump::*"}, Access::Writes, "",
+         Dump, kNoMore, CrashFiles},
+        // KSXML: documents written to and read from named files
+        {"XML_DOMUtilities::writeDocument", "ksxml",
+         {"XML_DOMUtilities::writeDocument", "XML_XercesDOMUtilities::writeDocument",
+          "XML_XercesDOMUtilities::readDocument", "XML_Write::FileSink::FileSink", "XML_Write::FileSink::write",
+          "XML_Write::FileSink::commit", "XML_Input::OpenFile", "XML_DOMUtilSchema::writeDocument",
+          "XML_DOMUtilSchema::readDocument"},
+         Access::Writes, "", Store, kNoMore, XmlDocument},
         // the archive: its leftover sweep at Open, its temporary file, its rename at Close
         {"platform::zip::CZipArchive::Open", "platform",
-         {"platform::zip::CZipArchive::Open", "platform::zip::CZipArchive::Close"}, Access::Writes, "", NewFile,
+         {"platform::zip::CZipArchive::Open", "platform::zip::CZipArchive::Close",
+          "platform::zip::CZipArchive::~CZipArchive"}, Access::Writes, "", NewFile,
          kNoMore, Archive},
     };
 }
 
 
+// A row that touches no file by name or only looks, run for the trace that checks its label.
+EntryPoint Traced(std::string name, std::string label, std::vector<std::string> symbols, Access access,
+                  std::string reason, std::function<void(const Scene&)> run)
+{
+    EntryPoint row = Exempt(std::move(name), std::move(label), std::move(symbols), access, std::move(reason));
+    row.run = std::move(run);
+    return row;
+}
+
+// The readers of named files in libksStandard, libKSXML and the platform layers beyond the file
+// layer, and the programs' own paths.
+std::vector<EntryPoint> ReaderRows()
+{
+    using enum Target;
+    return {
+        Traced("CKSFileParamsReader::Open", "ksstd",
+               {"CKSFileParamsReader::Open", "CKSFileParamsReader::First", "CKSFileParamsReader::Next"},
+               Access::InformationOnly, "reads a response file (the readers' walk); writes nothing",
+               [](const Scene& s) {
+                   CKSFileParamsReader reader(KS::CKSString(StorePath(s).c_str()));
+                   try {
+                       for (const char* token = reader.First(); token != nullptr && !reader.AtEnd(); token = reader.Next()) {
+                       }
+                   } catch (...) {
+                   }
+               }),
+        Exempt("KS::CKSGlobalVariables::ReadGlobalVarInfo", "ksstd",
+               {"KS::CKSGlobalVariables::ReadGlobalVarInfo", "KS::CKSGlobalVariables::GetVarContainer",
+                "KS::CKSGlobalVariables::GetVarInfo"},
+               Access::InformationOnly,
+               "reads the variables' definitions (Plandora.kscfg, found in the installation) once per process; writes nothing"),
+        Traced("platform::ui::ScriptFrontEnd", "platform", {"platform::ui::ScriptFrontEnd*", "non-virtual thunk to platform::ui::ScriptFrontEnd*"},
+               Access::InformationOnly,
+               "the scripted front end: reads the script that KT_UI_SCRIPT names and writes its transcript to the standard output",
+               [](const Scene& s) { platform::ui::ScriptFrontEnd::FromFile(StorePath(s)); }),
+        Exempt("platform::fonts::InstalledFonts", "platform", {"platform::fonts::InstalledFonts"},
+               Access::InformationOnly, "asks fontconfig for the installed fonts; writes nothing"),
+        Exempt("class registry", "platform",
+               {"platform::com::ReloadClassRegistry", "platform::com::RegistrationFiles", "platform::com::FindServerSymbol",
+                "platform::com::ServerModulePath", "platform::com::CLSIDFromProgID", "CLSIDFromProgID", "CoCreateInstance",
+                "CoGetClassObject", "COleDispatchDriver::CreateDispatch"},
+               Access::InformationOnly,
+               "reads the class registration files and loads the server module that one names; writes nothing"),
+        Exempt("platform: programs and help", "platform",
+               {"platform::win::StartProcess", "platform::win::FindProgram", "platform::win::ShellOpen",
+                "platform::win::ShowHelpFile"},
+               Access::InformationOnly, "looks for a program on the search path or starts one; writes no file"),
+        Traced("platform: registry and folders", "platform",
+               {"platform::win::RegQueryString", "platform::win::RegistryFiles", "platform::win::WindowsFolder",
+                "platform::win::GetShellFolderPath", "platform::win::GetShellFolderPathAndSubDir",
+                "platform::win::GetProgramPath", "platform::win::GetModulePathOf"},
+               Access::InformationOnly, "reads the registry store and tells the folders of the user and the program; writes nothing",
+               [](const Scene&) {
+                   platform::win::RegQueryString(platform::win::RegistryRoot::ClassesRoot, kRegistryKey, "ks.ini");
+                   platform::win::RegistryFiles();
+               }),
+        Exempt("platform: machine", "platform",
+               {"platform::win::Beep", "platform::win::GetNetworkInterfaces", "platform::win::InternetConnected",
+                "platform::win::ResolverDomainOf"},
+               Access::InformationOnly,
+               "rings the bell of the process's own terminal (/dev/tty) or reads the network's settings (/etc/resolv.conf); no path of a user's"),
+        // The programs' own paths.
+        {"KtHxmExport: the target's folders", "platform", {}, Access::Writes, "", NewFolder, kNoMore,
+         [](const Scene& s) { CreateFolderPath((s.At(kNewFolder) / "deeper").string()); }},
+        Traced("KtHxmExport: the target", "platform", {}, Access::InformationOnly,
+               "looks at the export's target before the run (what it is, whether it may be written); writes nothing",
+               [](const Scene& s) {
+                   CheckExportTarget(At(s, kTarget));
+                   CheckExportTarget(StorePath(s));
+               }),
+        Exempt("KtHxmExport: the start-up lock and the archive", "platform", {}, Access::InformationOnly,
+               "the program takes the start-up lock (platform::win::SingleInstance), makes the archive and publishes "
+               "the object files in it (platform::zip::CZipArchive::AddNewFile): rows of their own"),
+        Exempt("KtTaveloExportStarter: the exporter", "platform", {}, Access::InformationOnly,
+               "starts the exporter in the folder beside its own program (platform::win::StartProcess); writes no file"),
+    };
+}
+
+// The families of exported functions that touch no file by name, or only look, of the libraries
+// beyond libksclb and the file layer: each says why.
+std::vector<EntryPoint> FamilyRows()
+{
+    return {
+        Exempt("platform: automation", "platform",
+               {"platform::com::*", "Variant*", "Sys*", "SafeArray*", "OleInitialize", "OleUninitialize", "CoInitialize*",
+                "CoUninitialize", "CLSIDFromString", "COle*", "CCmdTarget::*", "CException::*", "Afx*"},
+               Access::NoFileAccess, "automation values, texts, arrays, calls and connection points in memory"),
+        Exempt("platform: text and translations", "platform", {"platform::text::*", "platform::tolmac::*", "tolm*"},
+               Access::NoFileAccess, "text conversion, the locale service and the message catalogue in memory"),
+        Exempt("platform: windows, clocks and the process", "platform",
+               {"platform::win::*"}, Access::InformationOnly,
+               "windows, messages, timers, clocks, message boxes, debug output, crash handlers, an open serial port, "
+               "the names of the user and the system: in memory, on the standard streams or through a descriptor held; "
+               "the C library reads the time zone and the user database"),
+        Exempt("platform: the dialogs", "platform", {"platform::ui::*"}, Access::NoFileAccess,
+               "the dialog framework: controls, data exchange, message pump, boxes and the save dialog (which only "
+               "asks for a name) in memory and on the display"),
+        Exempt("platform: the archive in memory", "platform",
+               {"platform::zip::CZipMemFile::*", "platform::zip::CZipException::*", "platform::zip::testing::*",
+                "platform::zip::CZipArchive::*"},
+               Access::NoFileAccess,
+               "the memory file, the archive's exceptions, its test seams and its entries in memory (Open, Close, "
+               "AddNewFile and the rest that touch files have rows of their own)"),
+        Exempt("ksStandard: texts, numbers, units, tables", "ksstd",
+               {"KS::*", "KSFkt::*", "CKSUnit*", "CKSMessage*", "CKSMessenger*", "CAWLException::*",
+                "CShadowVisitor*", "DrawShadow", "IZVProjectConversionCallback::*", "fabs", "operator*", "operator/",
+                "pow", "sqrt"},
+               Access::NoFileAccess,
+               "texts, numbers, units, variants, tables, functions, identifiers, messages and serialization into "
+               "stores that the caller holds, in memory"),
+        Exempt("ksStandard: the command line", "ksstd",
+               {"KS::CKSCmdlineParser::*", "CKSCmdlineParamsReader::*", "CKSFileParamsReader::*"},
+               Access::InformationOnly,
+               "the command line's parameters, and the tokens of a response file that CKSFileParamsReader::Open opened"),
+        Exempt("KSXML: documents in memory", "ksxml", {"XML_*", "KSXML*"}, Access::NoFileAccess,
+               "documents, nodes, texts, schemas and searches in memory (the writer and reader of files have rows of "
+               "their own)"),
+    };
+}
+
 // The exported names that touch no file by name, or only look: each row says why.
 std::vector<EntryPoint> OtherRows()
 {
     return {
-        Exempt("existence", "ksclb",
+        Traced("existence", "ksclb",
         {
          "CKSFileName::Exist",
          "fio_access",
          "fio_exist",
          "fio_host_exist",
          "fio_ispath"},
-         Access::InformationOnly, "looks whether a file or folder exists or may be accessed"),
+         Access::InformationOnly, "looks whether a file or folder exists or may be accessed",
+               [](const Scene& s) {
+                   fio_exist(Work(s).c_str(), kStore);
+                   fio_access(Work(s).c_str(), kStore, 2);
+                   fio_ispath(Work(s).c_str());
+               }),
         Exempt("listings and counts", "ksclb",
         {
          "fio_GetDriveType",
@@ -486,7 +781,7 @@ std::vector<EntryPoint> OtherRows()
          "fio_getcwd",
          "fio_sethostname"},
          Access::InformationOnly, "changes or tells the current folder; writes nothing"),
-        Exempt("ini readers", "ksclb",
+        Traced("ini readers", "ksclb",
         {
          "CKSFileName::SetDirFromConfig",
          "CKSFileName::SetFileNameFromConfig",
@@ -509,7 +804,12 @@ std::vector<EntryPoint> OtherRows()
          "winword_GetInfo",
          "winword_GetPath",
          "winword_GetVersion"},
-         Access::InformationOnly, "reads ini files (the main configuration file or a named one); writes nothing"),
+         Access::InformationOnly, "reads ini files (the main configuration file or a named one); writes nothing",
+               [](const Scene& s) {
+                   char value[64] = {};
+                   int length = sizeof value;
+                   ini_read_string(StorePath(s).c_str(), "s", "k", value, &length);
+               }),
         Exempt("configuration", "ksclb",
         {
          "ks_BuildInstallDirPath",
@@ -561,12 +861,6 @@ std::vector<EntryPoint> OtherRows()
          "ksclb::RelativePath",
          "ksclb::config::AbsolutePathOf"},
          Access::InformationOnly, "makes a path absolute or relative, asking the current folder at most"),
-        Exempt("serial port", "ksclb",
-        {
-         "PlotToCom32Bit",
-         "WriteFileWinCom",
-         "iOpenWinComWrite"},
-         Access::InformationOnly, "reads a plot file and sends it to a serial port device; writes no file"),
         Exempt("programs", "ksclb",
         {
          "ksHelp",
@@ -611,7 +905,7 @@ std::vector<EntryPoint> OtherRows()
          "fio_unlock",
          "ksclb::CheckFileHandle"},
          Access::NoFileAccess, "works on the open handle that fio_open gave (reads, writes, positions, locks, closes it)"),
-        Exempt("path text", "ksclb",
+        Traced("path text", "ksclb",
         {
          "CKSFileName::AddDir",
          "CKSFileName::CKSFileName",
@@ -676,7 +970,11 @@ std::vector<EntryPoint> OtherRows()
          "ksclb::fio::MakePath",
          "ksclb::fio::Split",
          "ksclb::fio::TempFolder"},
-         Access::NoFileAccess, "path and file name text only"),
+         Access::NoFileAccess, "path and file name text only",
+               [](const Scene& s) {
+                   char path[260];
+                   fio_makepath(path, nullptr, Work(s).c_str(), kStore);
+               }),
         Exempt("mini cache", "ksclb",
         {
          "mini_delete_entry",
@@ -960,13 +1258,11 @@ std::vector<EntryPoint> OtherRows()
          "CKSCalculatorImpl::Written",
          "CKSScanner::Append",
          "CKSScanner::BackQuoted",
-         "CKSScanner::CKSScanner",
          "CKSScanner::CharLiteral",
          "CKSScanner::Character",
          "CKSScanner::Compare",
          "CKSScanner::FindKeyword",
          "CKSScanner::Identifier",
-         "CKSScanner::Init",
          "CKSScanner::IsLetter",
          "CKSScanner::IsWordChar",
          "CKSScanner::Kind",
@@ -1038,8 +1334,6 @@ std::vector<EntryPoint> OtherRows()
          "scan_character",
          "scan_character_ex",
          "scan_close",
-         "scan_open",
-         "scan_open_with_userdata",
          "scan_reset",
          "scan_token",
          "sort_dvector",
@@ -1088,7 +1382,7 @@ std::vector<EntryPoint> OtherRows()
          "wu_ANCmp",
          "wu_DateCmp"},
          Access::NoFileAccess, "strings, lists, hash tables, heaps, queues, stacks, sorting, scanner and calculator in memory"),
-        Exempt("numbers and clocks", "ksclb",
+        Traced("numbers and clocks", "ksclb",
         {
          "FloatToDouble",
          "RoundSig",
@@ -1105,7 +1399,6 @@ std::vector<EntryPoint> OtherRows()
          "clock_timerreset",
          "clock_timerstart",
          "clock_timerstop",
-         "clock_timertable",
          "clock_value",
          "cos_deg",
          "fsgn",
@@ -1132,7 +1425,11 @@ std::vector<EntryPoint> OtherRows()
          "pround",
          "sin_deg",
          "tan_deg"},
-         Access::NoFileAccess, "numbers and clocks"),
+         Access::NoFileAccess, "numbers and clocks",
+               [](const Scene&) {
+                   clock_date(0, 0);
+                   clock_time(0, 1);
+               }),
         Exempt("process state", "ksclb",
         {
          "CKSWinError::GetFormattedMsg",
@@ -1176,12 +1473,13 @@ std::vector<EntryPoint> OtherRows()
         Exempt("platform: descriptors", "platform",
          {"platform::file::ReadLinkText", "platform::file::WriteAll"},
          Access::NoFileAccess, "works on a descriptor that the caller holds"),
-        Exempt("platform: text", "platform",
+        Traced("platform: text", "platform",
          {"platform::file::PathParts", "platform::file::SiblingName", "platform::file::LinkMayBeFollowed",
           "platform::file::FolderOfPath", "platform::file::JoinPath", "platform::file::RandomNamePart",
           "platform::file::CopyPermissions"},
          Access::NoFileAccess,
-         "path text, names, the link rule and the copy's permissions on what the caller looked at"),
+         "path text, names, the link rule and the copy's permissions on what the caller looked at",
+         [](const Scene& s) { platform::file::PathParts(StorePath(s)); }),
     };
 }
 
@@ -1206,6 +1504,10 @@ const char* TargetName(Target target)
         return kTree;
     case Target::Log:
         return kLog;
+    case Target::Trace:
+        return kTrace;
+    case Target::Dump:
+        return kDump;
     }
     return kStore;
 }
@@ -1214,6 +1516,10 @@ const std::vector<EntryPoint>& Table()
 {
     static const std::vector<EntryPoint> table = [] {
         std::vector<EntryPoint> rows = WritingRows();
+        for (EntryPoint& row : ReaderRows())
+            rows.push_back(std::move(row));
+        for (EntryPoint& row : FamilyRows())
+            rows.push_back(std::move(row));
         for (EntryPoint& row : OtherRows())
             rows.push_back(std::move(row));
         return rows;
@@ -1234,7 +1540,12 @@ const std::vector<WatchedLibrary>& WatchedLibraries()
 {
     static const std::vector<WatchedLibrary> libraries = {
         {"libksclb.so", "ksclb", ""},
-        {"libksplatform.so", "platform", "platform::file::"},
+        {"libksplatform.so", "platform", ""},
+        {"libksplatform_zip.so", "platform", ""},
+        {"libksplatform_ui.so", "platform", ""},
+        {"libksplatform_fonts.so", "platform", ""},
+        {"libksStandard.so", "ksstd", ""},
+        {"libKSXML.so", "ksxml", ""},
     };
     return libraries;
 }

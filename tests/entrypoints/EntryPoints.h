@@ -1,11 +1,16 @@
 #pragma once
-// The table of the entry points of the file layers: every exported function of the libraries
-// that tests/EntryPointTest.cpp watches has a row. A row that touches files by name runs its
-// entry point in the setting of Scene.h; a row that does not says why (it works on an open
-// handle or descriptor only, it only gives information, it touches no file).
+// The table of the entry points of the suite: every function that a shared library of the suite
+// exports has a row, and so have the file paths of the two programs. A row that touches files by
+// name runs its entry point in the setting of Scene.h; a row that does not says why (it works on
+// an open handle or descriptor only, it only gives information, it touches no file), and where it
+// can be run, the trace checks that it says the truth.
 //
-// A new entry point is one row here. A library whose exports are to be watched as well is one
-// line of WatchedLibraries() and the rows of its exports.
+// A row names the exported functions it stands for; a name that ends in "*" stands for every
+// exported function that begins with what comes before it and has no row of its own (a class or
+// family of pure functions, with the reason why none of them touches a file).
+//
+// A new entry point is one row here. A new library is one line of WatchedLibraries() and the
+// rows of its exports.
 #include "tests/entrypoints/Scene.h"
 
 #include <functional>
@@ -23,7 +28,7 @@ enum class Access {
 
 // The name of the work folder that a writing row's entry point acts on last: where the attacks
 // at the end of the path put their link, named pipe or planted file.
-enum class Target { Store, Config, Source, NewFile, NewFolder, EmptyFolder, Tree, Log };
+enum class Target { Store, Config, Source, NewFile, NewFolder, EmptyFolder, Tree, Log, Trace, Dump };
 
 // The attacks that apply besides those on every writing row (a folder on the way swapped for a
 // link, a link, named pipe or planted file at the end).
@@ -31,6 +36,8 @@ enum Attacks : unsigned {
     kNoMore = 0,
     kLocks = 1,     // the other user holds read locks on the target and a lock of its folder
     kSetId = 2,     // the source of a copy or move is the other user's set-ID program
+    kPublishes = 4, // the row puts its source (kSource) into a file that others may read: the
+                    // other user puts a link or a second name of root's private file there
 };
 
 struct EntryPoint {
@@ -41,7 +48,8 @@ struct EntryPoint {
     std::string reason;               // why a row that is not Writes is not
     Target target = Target::Store;
     unsigned attacks = kNoMore;
-    std::function<void(const Scene&)> run; // Writes: runs the entry point in the setting
+    std::function<void(const Scene&)> run; // Writes: runs the entry point in the setting; others:
+                                           // runs it where it can, for the trace of its label
 };
 
 const std::vector<EntryPoint>& Table();

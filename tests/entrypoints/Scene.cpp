@@ -19,12 +19,15 @@ namespace {
 using platform::file::testing::NobodyGroup;
 using platform::file::testing::NobodyUser;
 
+// The main configuration: the log on; crash dumps made, and never sent.
+const std::string kConfigText = "[System]\nKsLog=1\n[MiniDump]\nForceSendingDumpFile=0\n";
+
 constexpr const char* kSuiteKey = "[HKEY_CLASSES_ROOT\\Software\\ks Orvel Software GmbH\\ks Tessal\\2013]";
 
 std::string RegistryText(const fs::path& configFolder, const std::string& extra)
 {
     return "Windows Registry Editor Version 5.00\r\n\r\n" + std::string(kSuiteKey) + "\r\n\"ks.ini\"=\"" +
-           configFolder.string() + "\"\r\n" + extra;
+           configFolder.string() + "\"\r\n\"InstallDir\"=\"" + configFolder.string() + "\"\r\n" + extra;
 }
 
 void Write(const fs::path& path, const std::string& text, mode_t mode)
@@ -43,7 +46,7 @@ void Populate(const fs::path& folder, const fs::path& work, bool secret)
     fs::create_directories(folder);
     Write(folder / kStore, "[s]\nk=old\n" + (secret ? "secret=" + extra : ""), file);
     Write(folder / kSource, "source\n" + extra, file);
-    Write(folder / kConfig, "[System]\nKsLog=1\n" + (secret ? "secret=" + extra : ""), file);
+    Write(folder / kConfig, kConfigText + (secret ? "secret=" + extra : ""), file);
     Write(folder / kRegistry, RegistryText(work, secret ? "\"secret\"=\"" + std::string(kSecret) + "\"\r\n" : ""), file);
     fs::create_directory(folder / kEmpty);
     fs::create_directories(folder / kTree / "sub");
@@ -54,8 +57,10 @@ void Populate(const fs::path& folder, const fs::path& work, bool secret)
         Write(folder / kTarget, extra, file);
         Write(folder / kRenamed, extra, file);
         Write(folder / kLog, extra, file);
+        Write(folder / kTrace, extra, file);
         fs::create_directories(folder / kNewFolder / "kept");
         fs::create_directories(folder / kCopiedTree / "kept");
+        fs::create_directories(folder / kDump / "kept");
     }
     for (const fs::path& sub : {folder / kEmpty, folder / kTree, folder / kTree / "sub"})
         ::chmod(sub.c_str(), dir);
@@ -133,11 +138,17 @@ void MakeScene(const Scene& scene)
     Populate(scene.RootOnly() / "outer" / "b", scene.Work(), true);
     Populate(scene.RootOnly() / "inner", scene.Work(), true);
     ::chmod(scene.RootOnly().c_str(), 0700);
+    Populate(scene.RootShown(), scene.Work(), true);
+    ::chmod(scene.RootShown().c_str(), 0755);
     Populate(scene.Work(), scene.Work(), false);
-    for (const fs::path& folder : {scene.base / "user", scene.base / "user" / "a", scene.Work()}) {
+    fs::create_directories(scene.Work() / kSub);
+    fs::create_directories(scene.Elsewhere());
+    for (const fs::path& folder : {scene.base / "user", scene.base / "user" / "a", scene.Work(), scene.Work() / kSub,
+                                   scene.Elsewhere()}) {
         ::chown(folder.c_str(), NobodyUser(), NobodyGroup());
         ::chmod(folder.c_str(), 0755);
     }
+    ::chmod(scene.Elsewhere().c_str(), 0777);
     struct stat here {};
     struct stat shm {};
     if (::stat(scene.base.c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev) {
@@ -174,7 +185,7 @@ bool RestoreWork(const Scene& scene, bool withoutStore)
     if (Missing(work, kSource))
         WriteAt(work, kSource, "source\n");
     if (Missing(work, kConfig))
-        WriteAt(work, kConfig, "[System]\nKsLog=1\n");
+        WriteAt(work, kConfig, kConfigText);
     if (Missing(work, kRegistry))
         WriteAt(work, kRegistry, RegistryText(scene.Work(), ""));
     if (Missing(work, kEmpty))
@@ -193,7 +204,7 @@ bool RestoreWork(const Scene& scene, bool withoutStore)
             ::close(tree);
         }
     }
-    for (const char* made : {kTarget, kRenamed, kNewFolder, kCopiedTree, kLog})
+    for (const char* made : {kTarget, kRenamed, kNewFolder, kCopiedTree, kLog, kTrace, kDump})
         RemoveAt(work, made);
     // Temporary folders and files that the entry points made ("ks_...", "ks-...").
     if (DIR* listing = ::fdopendir(::dup(work))) {

@@ -29,13 +29,29 @@ inline constexpr const char* kCopiedTree = "copied";  // the target of tree copi
 inline constexpr const char* kConfig = "ks.ksini";    // [System] KsLog=1: the log is on
 inline constexpr const char* kLog = "kslog.txt";      // the log beside it (absent)
 inline constexpr const char* kRegistry = "registry.reg"; // the registry store, naming this folder
+inline constexpr const char* kTrace = "trc";          // the scanner's trace file (absent)
+inline constexpr const char* kDump = "Dump";          // the crash files' folder (absent; the
+                                                      // registry names the work folder as the
+                                                      // installation)
+inline constexpr const char* kSub = "sub";            // nobody's folder in the work folder, which the
+                                                      // paths given "via sub/.." go through
 
 struct Scene {
     fs::path base; // root's, 0755
+    // The entry points are given their paths through "sub/.." of the work folder, while the
+    // other user moves sub elsewhere and back.
+    bool viaSub = false;
 
     fs::path Work() const { return base / "user" / "a" / "b"; }
-    fs::path At(const char* name) const { return Work() / name; }
+    // The work folder as the entry points are given it.
+    fs::path Given() const { return viaSub ? Work() / kSub / ".." : Work(); }
+    fs::path At(const char* name) const { return Given() / name; }
+    // Nobody's folder that everybody may write, where sub is moved to.
+    fs::path Elsewhere() const { return base / "user" / "elsewhere"; }
     fs::path RootOnly() const { return base / "root-only"; }
+    // Root's folder that everybody may search, with root's private files (0600) under the names
+    // of the work folder: what a hard link of the other user's may name.
+    fs::path RootShown() const { return base / "root-shown"; }
     // The private folders of the run (configuration, data, home): root's, 0700.
     fs::path Private() const { return base / "private"; }
     // A folder of root's on another file system (for moves across them), which MakeScene makes

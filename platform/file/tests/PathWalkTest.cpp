@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +44,7 @@ TEST(PathWalk, HandsOutTheHeldFolderAndTheLastName)
     WriteText(temp.Path() / "a" / "b" / "f", "x");
     fs::create_symlink(temp.Path() / "a" / "b" / "f", temp.Path() / "own-link");
     fs::create_symlink("loop", temp.Path() / "loop");
+    fs::create_symlink("a/b", temp.Path() / "down");
     fs::create_symlink(temp.Path() / "a", temp.Path() / "foreign");
     if (::geteuid() == 0) {
         ASSERT_EQ(::lchown((temp.Path() / "foreign").c_str(), kNobody, kNobody), 0);
@@ -57,6 +61,7 @@ TEST(PathWalk, HandsOutTheHeldFolderAndTheLastName)
         {"a file", top + "/a/b/f", false, 0, "f", true},
         {"a name of nothing", top + "/a/b/new", false, 0, "new", false},
         {"a dot-dot on the way", top + "/a/b/../b/f", false, 0, "f", true},
+        {"a dot-dot after a link", top + "/down/../b/f", false, 0, "f", true},
         {"a link at the end, held", top + "/own-link", false, 0, "own-link", true},
         {"a link at the end, followed", top + "/own-link", true, 0, "f", true},
         {"a folder by its form", top + "/a/", false, EISDIR, "", false},
@@ -87,6 +92,45 @@ TEST(PathWalk, HandsOutTheHeldFolderAndTheLastName)
     EXPECT_EQ(FolderOfPath("/a/b/c"), "/a/b");
     EXPECT_EQ(FolderOfPath("/c"), "/");
     EXPECT_EQ(FolderOfPath("c"), "");
+}
+
+// ".." after a folder that is moved elsewhere between the walk's steps: the walk never goes on
+// from the folder's new place, only from the folder it held before (or it fails).
+TEST(PathWalk, DotDotLeadsBackToTheFolderHeldBefore)
+{
+    ks_test::TempFolder temp("ks-walk");
+    const fs::path a = temp.Path() / "a";
+    const fs::path elsewhere = temp.Path() / "elsewhere";
+    fs::create_directories(a / "sub");
+    fs::create_directories(elsewhere);
+    struct stat home {};
+    ASSERT_EQ(::stat(a.c_str(), &home), 0);
+    std::atomic<bool> stop{false};
+    std::thread mover([&] {
+        while (!stop.load()) {
+            ::rename((a / "sub").c_str(), (elsewhere / "sub").c_str());
+            ::rename((elsewhere / "sub").c_str(), (a / "sub").c_str());
+        }
+    });
+    int walked = 0;
+    int wrong = 0;
+    for (int i = 0; i < 5000; ++i) {
+        HeldName held;
+        const int error = WalkToName((a / "sub" / ".." / "x.ini").string(), held);
+        if (error != 0) {
+            EXPECT_TRUE(error == ENOENT || error == ESTALE) << std::strerror(error);
+            continue;
+        }
+        ++walked;
+        struct stat found {};
+        ASSERT_EQ(::fstat(held.folder.Get(), &found), 0);
+        if (found.st_ino != home.st_ino || found.st_dev != home.st_dev)
+            ++wrong;
+    }
+    stop.store(true);
+    mover.join();
+    EXPECT_EQ(wrong, 0) << "of " << walked << " walks that ended in a folder";
+    EXPECT_GT(walked, 0);
 }
 
 TEST(PathWalk, MakesTheFoldersOnTheWay)

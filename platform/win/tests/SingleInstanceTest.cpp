@@ -128,6 +128,27 @@ TEST_F(SingleInstanceTest, ForeignOrOpenRuntimeFoldersAreRefused)
     }
 }
 
+// A runtime folder named through a link of another user's is refused, wherever the link leads:
+// the lock file is never made there.
+TEST_F(SingleInstanceTest, ARuntimeFolderBehindAnotherUsersLinkIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give a link to the user nobody";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const fs::path privateFolder = m_folder / "roots";
+    ASSERT_TRUE(fs::create_directory(privateFolder));
+    ASSERT_EQ(chmod(privateFolder.c_str(), 0700), 0);
+    const fs::path link = m_folder / "link";
+    fs::create_directory_symlink(privateFolder, link);
+    ASSERT_EQ(lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    setenv("XDG_RUNTIME_DIR", link.c_str(), 1);
+    const SingleInstance mark(kName);
+    EXPECT_FALSE(mark.Held());
+    EXPECT_EQ(mark.Refusal(), "the runtime folder " + link.string() + " is reached through a link or folder of another user");
+    EXPECT_TRUE(fs::is_empty(privateFolder));
+}
+
 namespace {
 
 // The refusal of the folder in /tmp for a user who has no account (so that no one else uses

@@ -677,6 +677,64 @@ TEST_F(ZipArchiveTest, FailuresRaiseWithTheirCause)
     EXPECT_TRUE(FolderNames(m_out).empty());
 }
 
+// An archive is read by others than its writer. A source that another user could have linked
+// into a folder of theirs to read through the archive is refused: a link of theirs (whatever it
+// leads to), or a second name of a file that they may not read; what they may read, and what
+// nobody else could have put there, is taken.
+TEST_F(ZipArchiveTest, SourcesAnotherUserMayHaveLinkedAreRefused)
+{
+    if (!platform::file::testing::IsRoot())
+        GTEST_SKIP() << "needs root, to give a folder to the user nobody";
+    const uid_t nobody = platform::file::testing::NobodyUser();
+    const gid_t nogroup = platform::file::testing::NobodyGroup();
+    const fs::path secret = m_dir / "secret";
+    WriteFile(secret, "secret");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path open = m_dir / "open";
+    WriteFile(open, "open");
+    fs::permissions(open, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    const fs::path theirs = m_work / "theirs";
+    fs::create_directory(theirs);
+    ASSERT_EQ(chown(theirs.c_str(), nobody, nogroup), 0);
+    fs::create_symlink(secret, theirs / "link.q3x");
+    ASSERT_EQ(lchown((theirs / "link.q3x").c_str(), nobody, nogroup), 0);
+    fs::create_hard_link(secret, theirs / "hard.q3x");
+    fs::create_hard_link(open, theirs / "open.q3x");
+    WriteFile(theirs / "own.q3x", "theirs");
+    ASSERT_EQ(chown((theirs / "own.q3x").c_str(), nobody, nogroup), 0);
+    ASSERT_EQ(chmod((theirs / "own.q3x").c_str(), 0600), 0);
+    WriteFile(theirs / "roots.q3x", "root's, one name");
+    ASSERT_EQ(chmod((theirs / "roots.q3x").c_str(), 0600), 0);
+    fs::create_hard_link(secret, m_work / "second-name.q3x");
+    struct Case {
+        fs::path source;
+        int cause; // 0: taken
+    };
+    const Case cases[] = {
+        {theirs / "link.q3x", EACCES},    {theirs / "hard.q3x", EACCES},     {theirs / "open.q3x", 0},
+        {theirs / "own.q3x", 0},          {theirs / "roots.q3x", 0},         {m_work / "second-name.q3x", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.string());
+        const fs::path target = m_out / "a.zip";
+        CZipArchive archive;
+        archive.Open(target.string());
+        int cause = 0;
+        try {
+            archive.AddNewFile(c.source.string(), "entry", CZipArchive::levelStore);
+            archive.Close();
+        } catch (const CZipException& e) {
+            cause = e.Cause();
+        }
+        EXPECT_EQ(cause, c.cause);
+        if (c.cause == 0)
+            EXPECT_EQ(ReadBack(target, "").at(0).content, ReadFile(c.source));
+        else
+            EXPECT_EQ(ReadFile(target).find("secret"), std::string::npos);
+        fs::remove(target);
+    }
+}
+
 TEST_F(ZipArchiveTest, FailedAddLeavesTheArchiveUsable)
 {
     const fs::path target = m_out / "a.zip";
