@@ -448,10 +448,14 @@ XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, const 
 
 namespace {
 
-// The walk of the search functions: at depth 1 or less, accept() decides on each child of
-// start in order; deeper, a child that has children is searched one level less deep, and a
-// child without children makes start's own children be searched at depth 1.
-bool SearchBelow(const XML_DOMNode& start, int depth, const std::function<bool(const XML_DOMNode&)>& accept)
+// What a search makes of one child: not of the kind searched (out untouched), of the kind but
+// not the one searched (assigned to out), or the one searched (assigned to out).
+enum class Verdict { Skipped, Examined, Found };
+using SearchTest = std::function<Verdict(const XML_DOMNode&)>;
+
+// Tests the children of start in order until one is found. Without a find, examined is the last
+// child that was of the kind (a handle without node when none was).
+bool SearchChildren(const XML_DOMNode& start, const SearchTest& test, XML_DOMNode& examined)
 {
     XML_DOMNodeList children;
     if (start.getChildNodes(children) != XML_DOM::NoError)
@@ -461,16 +465,55 @@ bool SearchBelow(const XML_DOMNode& start, int depth, const std::function<bool(c
         XML_DOMNode child;
         if (children.item(i, child) != XML_DOM::NoError)
             continue;
-        if (depth <= 1) {
-            if (accept(child))
+        const Verdict verdict = test(child);
+        if (verdict == Verdict::Found)
+            return true;
+        if (verdict == Verdict::Examined)
+            examined = std::move(child);
+    }
+    return false;
+}
+
+// Whether node has children, or its child list cannot be taken.
+bool HasChildren(const XML_DOMNode& node)
+{
+    XML_DOMNodeList children;
+    return node.getChildNodes(children) != XML_DOM::NoError || children.length() > 0;
+}
+
+// The walk of the search functions: at depth 1 or less, test() decides on each child of start in
+// order; deeper, a child that has children is searched one level less deep, and a child without
+// children makes start's own children be searched at depth 1. That search of start's children
+// gives the same answer every time: once it failed, a later childless child only repeats its
+// last step (the last child of the kind is examined again, so that out holds it as before),
+// which keeps a wide search without a find linear in the number of children.
+bool SearchBelow(const XML_DOMNode& start, int depth, const SearchTest& test)
+{
+    XML_DOMNode examined;
+    if (depth <= 1)
+        return SearchChildren(start, test, examined);
+    XML_DOMNodeList children;
+    if (start.getChildNodes(children) != XML_DOM::NoError)
+        return false;
+    bool ownChildrenSearched = false;
+    const long count = children.length();
+    for (long i = 0; i < count; ++i) {
+        XML_DOMNode child;
+        if (children.item(i, child) != XML_DOM::NoError)
+            continue;
+        if (HasChildren(child)) {
+            if (SearchBelow(child, depth - 1, test))
                 return true;
             continue;
         }
-        XML_DOMNodeList grandChildren;
-        const bool hasChildren =
-            child.getChildNodes(grandChildren) != XML_DOM::NoError || grandChildren.length() > 0;
-        if (hasChildren ? SearchBelow(child, depth - 1, accept) : SearchBelow(start, 1, accept))
-            return true;
+        if (!ownChildrenSearched) {
+            if (SearchChildren(start, test, examined))
+                return true;
+            ownChildrenSearched = true;
+            continue;
+        }
+        if (!examined.isNull())
+            test(examined);
     }
     return false;
 }
@@ -494,11 +537,11 @@ bool XML_DOMUtilities::getElementNode(const XML_DOMNode& start, XML_DOMElement& 
 {
     return SearchBelow(start, depth, [&](const XML_DOMNode& child) {
         if (child.getNodeType() != XML_DOM::ELEMENT_NODE)
-            return false;
+            return Verdict::Skipped;
         out = child;
         KS::CKSString tag;
         out.getTagName(tag);
-        return tag.Compare(name) == 0;
+        return tag.Compare(name) == 0 ? Verdict::Found : Verdict::Examined;
     });
 }
 
@@ -506,11 +549,11 @@ bool XML_DOMUtilities::getTextNode(const XML_DOMNode& start, XML_DOMText& out, i
 {
     return SearchBelow(start, depth, [&](const XML_DOMNode& child) {
         if (child.getNodeType() != XML_DOM::TEXT_NODE)
-            return false;
+            return Verdict::Skipped;
         out = child;
         char value[256] = {};
         out.getValue(value, 255);
-        return !IsLayoutText(value);
+        return IsLayoutText(value) ? Verdict::Examined : Verdict::Found;
     });
 }
 
@@ -518,9 +561,9 @@ bool XML_DOMUtilities::getCDATANode(const XML_DOMNode& start, XML_DOMCDATA& out,
 {
     return SearchBelow(start, depth, [&](const XML_DOMNode& child) {
         if (child.getNodeType() != XML_DOM::CDATA_SECTION_NODE)
-            return false;
+            return Verdict::Skipped;
         out = child;
-        return true;
+        return Verdict::Found;
     });
 }
 

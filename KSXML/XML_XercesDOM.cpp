@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 
 using namespace XML_Xerces;
@@ -515,22 +516,93 @@ XML_DOM::Error ChangeTree(DOMNode* node, const XML_DOMNode& child, const XML_DOM
 
 } // namespace
 
+// --- blocks of node wrappers ---
+
+namespace {
+
+// A loop over a list makes and ends one wrapper per item: the blocks of the wrappers a thread
+// ends are kept (a few of them) for the next ones it makes, sparing the general allocator.
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct WrapperBlocks {
+    FreeBlock* first = nullptr;
+    int count = 0;
+    bool endRegistered = false;
+    bool ended = false; // the thread is ending: blocks go straight back to the allocator
+};
+
+constexpr int KeptBlocks = 64;
+// The library is loaded with its program: its few bytes of thread storage are reached directly.
+__attribute__((tls_model("initial-exec"))) thread_local constinit WrapperBlocks t_blocks;
+
+// Gives the kept blocks back when the thread ends. Wrappers ended after it (static handles at
+// the process's end) free their blocks at once.
+struct WrapperBlocksEnd {
+    WrapperBlocksEnd() = default;
+    WrapperBlocksEnd(const WrapperBlocksEnd&) = delete;
+    WrapperBlocksEnd& operator=(const WrapperBlocksEnd&) = delete;
+    ~WrapperBlocksEnd()
+    {
+        t_blocks.ended = true;
+        while (FreeBlock* block = t_blocks.first) {
+            t_blocks.first = block->next;
+            ::operator delete(block);
+        }
+        t_blocks.count = 0;
+    }
+};
+
+void RegisterBlocksEnd()
+{
+    static thread_local WrapperBlocksEnd end;
+    t_blocks.endRegistered = true;
+}
+
+} // namespace
+
+void* XML_XercesDOMNode::operator new(std::size_t size)
+{
+    WrapperBlocks& blocks = t_blocks;
+    if (size != sizeof(XML_XercesDOMNode) || !blocks.first)
+        return ::operator new(size);
+    FreeBlock* block = blocks.first;
+    blocks.first = block->next;
+    --blocks.count;
+    return block;
+}
+
+void XML_XercesDOMNode::operator delete(void* block, std::size_t size) noexcept
+{
+    WrapperBlocks& blocks = t_blocks;
+    if (!block || size != sizeof(XML_XercesDOMNode) || blocks.ended || blocks.count >= KeptBlocks) {
+        ::operator delete(block);
+        return;
+    }
+    if (!blocks.endRegistered)
+        RegisterBlocksEnd();
+    blocks.first = ::new (block) FreeBlock{blocks.first};
+    ++blocks.count;
+}
+
 // --- XML_XercesDOMNode ---
 
 XML_XercesDOMNode::XML_XercesDOMNode(DOMNode* node) : m_node(node)
 {
-    if (node && node->getNodeType() == DOMNode::DOCUMENT_NODE) {
+    const auto type = node ? static_cast<XML_DOM::NodeType>(node->getNodeType()) : XML_DOM::NO_NODE;
+    if (type == XML_DOM::DOCUMENT_NODE) {
         m_hold = XML_XercesDocumentHold::Find(node);
         if (!m_hold)
             m_hold = std::make_shared<XML_XercesDocumentHold>(node);
     }
-    makeContent();
+    makeContent(type);
 }
 
 XML_XercesDOMNode::XML_XercesDOMNode(const XML_XercesDOMNode& other)
     : XML_DOMNodeImp(other), m_node(other.m_node), m_hold(other.m_hold)
 {
-    makeContent();
+    makeContent(getNodeType());
 }
 
 XML_XercesDOMNode::~XML_XercesDOMNode()
@@ -539,9 +611,9 @@ XML_XercesDOMNode::~XML_XercesDOMNode()
         std::destroy_at(content);
 }
 
-void XML_XercesDOMNode::makeContent()
+void XML_XercesDOMNode::makeContent(XML_DOM::NodeType type)
 {
-    switch (getNodeType()) {
+    switch (type) {
     case XML_DOM::ELEMENT_NODE:
         setContent(MakeContent<XML_XercesDOMElement>(m_contentStorage));
         break;

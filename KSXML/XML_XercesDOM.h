@@ -37,6 +37,11 @@ public:
     XML_XercesDOMNode(const XML_XercesDOMNode& other);
     ~XML_XercesDOMNode() override;
 
+    // A loop over a list makes and ends one wrapper per item: the blocks come from a few that
+    // the thread ended before, and go back there.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     // The parser node; null when there is none or its document was released.
     XML_Xerces::DOMNode* getXercesNode() const;
 
@@ -69,8 +74,9 @@ public:
     static constexpr std::size_t ContentSize = 3 * sizeof(void*);
 
 private:
-    // Makes the content object of the node's kind in m_contentStorage (none for other kinds).
-    void makeContent();
+    // Makes the content object of the node's kind, type, in m_contentStorage (none for other
+    // kinds).
+    void makeContent(XML_DOM::NodeType type);
 
     XML_Xerces::DOMNode* m_node;                  // the node as wrapped
     std::shared_ptr<XML_XercesDocumentHold> m_hold; // document nodes only

@@ -526,6 +526,15 @@ TEST(XmlHandle, AWideElementIsReadInOnePass)
     EXPECT_EQ(root.getChildNodeAt("Missing", last), XML_DOM::NullHandle);
     XML_DOMElement found;
     EXPECT_FALSE(xmltest::UtilitiesAccess::getElementNode(root, found, "Missing", 1));
+    // Deeper, every childless child has the root's children searched: once is enough.
+    found = XML_DOMElement();
+    EXPECT_FALSE(xmltest::UtilitiesAccess::getElementNode(root, found, "Missing", 2));
+    long n = -1;
+    found.getAttribute("n", n);
+    EXPECT_EQ(n, Children - 1);
+    XML_DOMText noText;
+    EXPECT_FALSE(xmltest::UtilitiesAccess::getTextNode(root, noText, 3));
+    EXPECT_TRUE(noText.isNull());
 }
 
 TEST(XmlHandle, DocumentStatusBlockIsShared)

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace xmltest;
@@ -775,6 +776,97 @@ TEST(XmlUtilities, SearchFunctions)
     EXPECT_TRUE(XML_DOMUtilities::getElementAttribute(root, "a", value));
     EXPECT_EQ(Text(value), "1");
     EXPECT_FALSE(XML_DOMUtilities::getElementAttribute(document, "a", value));
+}
+
+namespace {
+
+// What a search left in its out handle: an element's name and "id", a text's or a CDATA
+// section's value, or nothing for a handle without node.
+std::string Described(const XML_DOMNode& node)
+{
+    switch (node.getNodeType()) {
+    case XML_DOM::ELEMENT_NODE: {
+        KS::CKSString id;
+        XML_DOMElement(node).getAttribute("id", id);
+        return NameOf(node) + "#" + Text(id);
+    }
+    case XML_DOM::TEXT_NODE: {
+        KS::CKSString value;
+        XML_DOMText(node).getValue(value);
+        return "text:" + Text(value);
+    }
+    case XML_DOM::CDATA_SECTION_NODE: {
+        const XML_DOMCDATA section(node);
+        std::vector<char> buffer(section.GetSize() * 4 + 1);
+        section.getValue(buffer.data(), static_cast<unsigned>(buffer.size() - 1));
+        return "cdata:" + std::string(buffer.data());
+    }
+    default:
+        return "";
+    }
+}
+
+// Runs one search from the document's root: 'E' for an element named name, 'T' for a text, 'C'
+// for a CDATA section. Gives the result and what out holds afterwards.
+std::pair<bool, std::string> SearchFromRoot(const std::string& text, char kind, const char* name, int depth)
+{
+    XML_DOMDocument document = Parse(text);
+    const XML_DOMElement root = document.getDocumentElement();
+    if (kind == 'E') {
+        XML_DOMElement out;
+        const bool found = UtilitiesAccess::getElementNode(root, out, name, depth);
+        return {found, Described(out)};
+    }
+    if (kind == 'T') {
+        XML_DOMText out;
+        const bool found = UtilitiesAccess::getTextNode(root, out, depth);
+        return {found, Described(out)};
+    }
+    XML_DOMCDATA out;
+    const bool found = UtilitiesAccess::getCDATANode(root, out, depth);
+    return {found, Described(out)};
+}
+
+} // namespace
+
+// Deeper searches: a child with children is searched one level less deep, a child without
+// children has the start's own children searched; after a failure out holds the last node of
+// the kind examined, also when the start's children were searched before a deeper child.
+TEST(XmlUtilities, SearchesBelowTheFirstLevel)
+{
+    struct Case {
+        const char* document;
+        char kind;
+        const char* name;
+        int depth;
+        bool found;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"<R><A id=\"1\"/><B id=\"2\"/><A id=\"3\"/></R>", 'E', "B", 1, true, "B#2"},
+        {"<R><A id=\"1\"/><B id=\"2\"/><A id=\"3\"/></R>", 'E', "X", 1, false, "A#3"},
+        {"<R><A id=\"1\"/><B id=\"2\"/></R>", 'E', "X", 2, false, "B#2"},
+        {"<R><A id=\"a\"/><P id=\"p\"><Q id=\"q\"/></P></R>", 'E', "X", 2, false, "Q#q"},
+        {"<R><P id=\"p\"><Q id=\"q\"/></P><A id=\"a\"/></R>", 'E', "X", 2, false, "A#a"},
+        // The start's children searched for A, then P's, then again for B: out is B.
+        {"<R><A id=\"a\"/><P id=\"p\"><Q id=\"q\"/></P><B id=\"b\"/></R>", 'E', "X", 2, false, "B#b"},
+        {"<R><A id=\"a\"/><P id=\"p\"><Q id=\"q\"/></P><B id=\"b\"/></R>", 'E', "B", 2, true, "B#b"},
+        {"<R><P id=\"p\"><Q id=\"q\"/></P></R>", 'E', "Q", 2, true, "Q#q"},
+        {"<R><P id=\"p\"><Q id=\"q\"><S id=\"s\"/></Q></P></R>", 'E', "S", 2, false, "Q#q"},
+        {"<R><P id=\"p\"><Q id=\"q\"><S id=\"s\"/></Q></P></R>", 'E', "S", 3, true, "S#s"},
+        {"<R><P><Q/></P><A/>t1<B/>t2</R>", 'T', nullptr, 2, true, "text:t1"},
+        {"<R xml:space=\"preserve\"><A/>\n <B/>\n</R>", 'T', nullptr, 2, false, "text:\n"},
+        {"<R xml:space=\"preserve\"><A/>\n<P>\n \n</P><B/>\n </R>", 'T', nullptr, 2, false, "text:\n "},
+        {"<R><A/><![CDATA[c]]></R>", 'C', nullptr, 2, true, "cdata:c"},
+        {"<R><P><![CDATA[p]]></P><A/></R>", 'C', nullptr, 2, true, "cdata:p"},
+        {"<R><A id=\"a\"/><B/></R>", 'C', nullptr, 2, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + " depth " + std::to_string(c.depth));
+        const auto [found, out] = SearchFromRoot(c.document, c.kind, c.name, c.depth);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(out, c.out);
+    }
 }
 
 namespace {
