@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// A zero-filled array from PolyCalloc, freed when it goes out of scope.
+// A zero-filled array from PolyCalloc, freed when it goes out of scope.  An array allocated
+// again keeps its block when that is large enough (and is zero-filled again), so that the
+// phases and rounds of one operation do not give memory back and take it again.
 template <typename T>
 class PolyArray {
 public:
@@ -23,9 +25,18 @@ public:
 
     bool Allocate(std::size_t count)
     {
+        if (data_ != nullptr && count <= capacity_) {
+            std::fill(data_, data_ + count, T{});
+            return true;
+        }
         PolyFree(&data_);
+        capacity_ = 0;
         data_ = static_cast<T*>(PolyCalloc(sizeof(T), count));
-        return data_ != nullptr;
+        if (data_ == nullptr) {
+            return false;
+        }
+        capacity_ = count;
+        return true;
     }
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
@@ -34,11 +45,13 @@ public:
     {
         T* data = data_;
         data_ = nullptr;
+        capacity_ = 0;
         return data;
     }
 
 private:
     T* data_ = nullptr;
+    std::size_t capacity_ = 0;
 };
 
 // The two edge lists and the vertex pool of one operation.
@@ -142,19 +155,27 @@ public:
 
     bool Push(const T& item)
     {
-        if (size_ == capacity_) {
-            const std::size_t capacity = capacity_ == 0 ? 16 : 2 * capacity_;
-            if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
-                return false;
-            }
-            void* grown = PolyRealloc(data_, capacity * sizeof(T));
-            if (grown == nullptr) {
-                return false;
-            }
-            data_ = static_cast<T*>(grown);
-            capacity_ = capacity;
+        if (size_ == capacity_ && !Reserve(capacity_ == 0 ? 16 : 2 * capacity_)) {
+            return false;
         }
         data_[size_++] = item;
+        return true;
+    }
+    // Room for capacity items without growing; false when out of memory.
+    bool Reserve(std::size_t capacity)
+    {
+        if (capacity <= capacity_) {
+            return true;
+        }
+        if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+            return false;
+        }
+        void* grown = PolyRealloc(data_, capacity * sizeof(T));
+        if (grown == nullptr) {
+            return false;
+        }
+        data_ = static_cast<T*>(grown);
+        capacity_ = capacity;
         return true;
     }
     void Clear() { size_ = 0; }
@@ -586,6 +607,13 @@ struct EdgeKey {
 // The keys of the list's edges, in key order.
 bool SortedKeys(const PolyEdge* list, PolyVector<EdgeKey>* keys)
 {
+    std::size_t count = 0;
+    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+        ++count;
+    }
+    if (!keys->Reserve(count)) {
+        return false;
+    }
     std::size_t place = 0;
     for (const PolyEdge* e = list; e != nullptr; e = e->next) {
         if (!keys->Push(EdgeKey::Of(*e, place++))) {
@@ -1268,7 +1296,14 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
         return 0;
     }
 
+    // The pool and its index sized for the vertices of both contours at once; crossings grow them.
     EdgeLists lists;
+    const auto vertices = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{a.count} + b.count, std::numeric_limits<int32_t>::max()));
+    if (ReservePool(&lists.work, vertices) == 0 ||
+        !lists.index.Reserve(lists.work, static_cast<std::size_t>(vertices))) {
+        return 0;
+    }
     if (BuildEdgeList(&a, &lists.work, &lists.index) == 0) {
         return 0;
     }
