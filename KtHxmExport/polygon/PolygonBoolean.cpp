@@ -57,7 +57,6 @@ private:
 // The two edge lists and the vertex pool of one operation.
 struct EdgeLists {
     PolyWork work{};
-    PolyVertexIndex index;
     PolyEdge* a = nullptr;
     PolyEdge* b = nullptr;
 
@@ -1265,6 +1264,32 @@ bool CounterclockwiseCopy(const PolyContour& source, PolyContour* copy, PolyArra
     return true;
 }
 
+// Builds the edge lists of both contours and cuts them at each other.  The vertex index and
+// the splitter's work arrays are freed before the edges are classified and traced, whose
+// arrays then take the same memory.
+bool CutEdgeLists(const PolyContour& a, const PolyContour& b, EdgeLists* lists)
+{
+    // The pool and its index sized for the vertices of both contours at once; crossings grow them.
+    PolyVertexIndex index;
+    const auto vertices = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{a.count} + b.count, std::numeric_limits<int32_t>::max()));
+    if (ReservePool(&lists->work, vertices) == 0 || !index.Reserve(lists->work, static_cast<std::size_t>(vertices))) {
+        return false;
+    }
+    if (BuildEdgeList(&a, &lists->work, &index) == 0) {
+        return false;
+    }
+    lists->a = lists->work.head;
+    if (BuildEdgeList(&b, &lists->work, &index) == 0) {
+        return false;
+    }
+    lists->b = lists->work.head;
+    lists->work.head = nullptr;
+    lists->work.tail = nullptr;
+    Splitter splitter(&lists->work, &index);
+    return splitter.Run(lists->a, lists->b);
+}
+
 } // namespace
 
 int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, PolyContour** results,
@@ -1296,27 +1321,8 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
         return 0;
     }
 
-    // The pool and its index sized for the vertices of both contours at once; crossings grow them.
     EdgeLists lists;
-    const auto vertices = static_cast<int32_t>(
-        std::min<int64_t>(int64_t{a.count} + b.count, std::numeric_limits<int32_t>::max()));
-    if (ReservePool(&lists.work, vertices) == 0 ||
-        !lists.index.Reserve(lists.work, static_cast<std::size_t>(vertices))) {
-        return 0;
-    }
-    if (BuildEdgeList(&a, &lists.work, &lists.index) == 0) {
-        return 0;
-    }
-    lists.a = lists.work.head;
-    if (BuildEdgeList(&b, &lists.work, &lists.index) == 0) {
-        return 0;
-    }
-    lists.b = lists.work.head;
-    lists.work.head = nullptr;
-    lists.work.tail = nullptr;
-
-    Splitter splitter(&lists.work, &lists.index);
-    if (!splitter.Run(lists.a, lists.b)) {
+    if (!CutEdgeLists(a, b, &lists)) {
         return 0;
     }
     bool shared = false;
