@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// A zero-filled array from PolyCalloc, freed when it goes out of scope.
+// A zero-filled array from PolyCalloc, freed when it goes out of scope.  An array allocated
+// again keeps its block when that is large enough (and is zero-filled again), so that the
+// phases and rounds of one operation do not give memory back and take it again.
 template <typename T>
 class PolyArray {
 public:
@@ -23,9 +25,18 @@ public:
 
     bool Allocate(std::size_t count)
     {
+        if (data_ != nullptr && count <= capacity_) {
+            std::fill(data_, data_ + count, T{});
+            return true;
+        }
         PolyFree(&data_);
+        capacity_ = 0;
         data_ = static_cast<T*>(PolyCalloc(sizeof(T), count));
-        return data_ != nullptr;
+        if (data_ == nullptr) {
+            return false;
+        }
+        capacity_ = count;
+        return true;
     }
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
@@ -34,17 +45,18 @@ public:
     {
         T* data = data_;
         data_ = nullptr;
+        capacity_ = 0;
         return data;
     }
 
 private:
     T* data_ = nullptr;
+    std::size_t capacity_ = 0;
 };
 
 // The two edge lists and the vertex pool of one operation.
 struct EdgeLists {
     PolyWork work{};
-    PolyVertexIndex index;
     PolyEdge* a = nullptr;
     PolyEdge* b = nullptr;
 
@@ -142,19 +154,27 @@ public:
 
     bool Push(const T& item)
     {
-        if (size_ == capacity_) {
-            const std::size_t capacity = capacity_ == 0 ? 16 : 2 * capacity_;
-            if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
-                return false;
-            }
-            void* grown = PolyRealloc(data_, capacity * sizeof(T));
-            if (grown == nullptr) {
-                return false;
-            }
-            data_ = static_cast<T*>(grown);
-            capacity_ = capacity;
+        if (size_ == capacity_ && !Reserve(capacity_ == 0 ? 16 : 2 * capacity_)) {
+            return false;
         }
         data_[size_++] = item;
+        return true;
+    }
+    // Room for capacity items without growing; false when out of memory.
+    bool Reserve(std::size_t capacity)
+    {
+        if (capacity <= capacity_) {
+            return true;
+        }
+        if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+            return false;
+        }
+        void* grown = PolyRealloc(data_, capacity * sizeof(T));
+        if (grown == nullptr) {
+            return false;
+        }
+        data_ = static_cast<T*>(grown);
+        capacity_ = capacity;
         return true;
     }
     void Clear() { size_ = 0; }
@@ -586,6 +606,13 @@ struct EdgeKey {
 // The keys of the list's edges, in key order.
 bool SortedKeys(const PolyEdge* list, PolyVector<EdgeKey>* keys)
 {
+    std::size_t count = 0;
+    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+        ++count;
+    }
+    if (!keys->Reserve(count)) {
+        return false;
+    }
     std::size_t place = 0;
     for (const PolyEdge* e = list; e != nullptr; e = e->next) {
         if (!keys->Push(EdgeKey::Of(*e, place++))) {
@@ -1237,6 +1264,32 @@ bool CounterclockwiseCopy(const PolyContour& source, PolyContour* copy, PolyArra
     return true;
 }
 
+// Builds the edge lists of both contours and cuts them at each other.  The vertex index and
+// the splitter's work arrays are freed before the edges are classified and traced, whose
+// arrays then take the same memory.
+bool CutEdgeLists(const PolyContour& a, const PolyContour& b, EdgeLists* lists)
+{
+    // The pool and its index sized for the vertices of both contours at once; crossings grow them.
+    PolyVertexIndex index;
+    const auto vertices = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{a.count} + b.count, std::numeric_limits<int32_t>::max()));
+    if (ReservePool(&lists->work, vertices) == 0 || !index.Reserve(lists->work, static_cast<std::size_t>(vertices))) {
+        return false;
+    }
+    if (BuildEdgeList(&a, &lists->work, &index) == 0) {
+        return false;
+    }
+    lists->a = lists->work.head;
+    if (BuildEdgeList(&b, &lists->work, &index) == 0) {
+        return false;
+    }
+    lists->b = lists->work.head;
+    lists->work.head = nullptr;
+    lists->work.tail = nullptr;
+    Splitter splitter(&lists->work, &index);
+    return splitter.Run(lists->a, lists->b);
+}
+
 } // namespace
 
 int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, PolyContour** results,
@@ -1269,19 +1322,7 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
     }
 
     EdgeLists lists;
-    if (BuildEdgeList(&a, &lists.work, &lists.index) == 0) {
-        return 0;
-    }
-    lists.a = lists.work.head;
-    if (BuildEdgeList(&b, &lists.work, &lists.index) == 0) {
-        return 0;
-    }
-    lists.b = lists.work.head;
-    lists.work.head = nullptr;
-    lists.work.tail = nullptr;
-
-    Splitter splitter(&lists.work, &lists.index);
-    if (!splitter.Run(lists.a, lists.b)) {
+    if (!CutEdgeLists(a, b, &lists)) {
         return 0;
     }
     bool shared = false;

@@ -61,15 +61,10 @@ PolyEdge* NewEdge(const PolyWork& work, int32_t start, int32_t end)
     return edge;
 }
 
-bool GrowPool(PolyWork* work)
+// Gives the pool room for capacity points; on failure the pool is freed and emptied.
+bool ResizePool(PolyWork* work, int32_t capacity)
 {
-    const int32_t capacity = work->poolCapacity;
-    const int32_t growth = std::max(kPoolGrowth, capacity / 2);
-    void* grown = nullptr;
-    if (capacity <= std::numeric_limits<int32_t>::max() - growth) {
-        const std::size_t points = static_cast<std::size_t>(capacity) + static_cast<std::size_t>(growth);
-        grown = PolyRealloc(work->pool, points * sizeof(PolyPoint));
-    }
+    void* grown = PolyRealloc(work->pool, static_cast<std::size_t>(capacity) * sizeof(PolyPoint));
     if (grown == nullptr) {
         PolyFree(&work->pool);
         work->poolCount = 0;
@@ -77,8 +72,21 @@ bool GrowPool(PolyWork* work)
         return false;
     }
     work->pool = static_cast<PolyPoint*>(grown);
-    work->poolCapacity = capacity + growth;
+    work->poolCapacity = capacity;
     return true;
+}
+
+bool GrowPool(PolyWork* work)
+{
+    const int32_t capacity = work->poolCapacity;
+    const int32_t growth = std::max(kPoolGrowth, capacity / 2);
+    if (capacity > std::numeric_limits<int32_t>::max() - growth) {
+        PolyFree(&work->pool);
+        work->poolCount = 0;
+        work->poolCapacity = 0;
+        return false;
+    }
+    return ResizePool(work, capacity + growth);
 }
 
 } // namespace
@@ -343,6 +351,14 @@ int32_t AddVertex(PolyWork* work, const PolyPoint& point)
     return work->poolCount++;
 }
 
+int ReservePool(PolyWork* work, int32_t points)
+{
+    if (points <= work->poolCapacity) {
+        return 1;
+    }
+    return ResizePool(work, points) ? 1 : 0;
+}
+
 int32_t FindOrAddVertex(PolyWork* work, const PolyPoint& point, PolyVertexIndex* index)
 {
     if (index != nullptr) {
@@ -429,13 +445,12 @@ bool PolyVertexIndex::Rehash(const PolyWork& work, std::size_t buckets)
     return true;
 }
 
-// Links the pool vertices added since the last lookup; starts afresh when the pool was freed.
-bool PolyVertexIndex::CatchUp(const PolyWork& work)
+bool PolyVertexIndex::Reserve(const PolyWork& work, std::size_t vertices)
 {
     if (work.poolCount < indexed_) {
         Reset();
     }
-    const auto wanted = static_cast<std::size_t>(work.poolCount) + 1;
+    const std::size_t wanted = vertices + 1;
     if (wanted > nextCapacity_) {
         const std::size_t capacity = std::max<std::size_t>(2 * nextCapacity_, std::max<std::size_t>(wanted, 64));
         void* grown = PolyRealloc(next_, capacity * sizeof(int32_t));
@@ -454,6 +469,15 @@ bool PolyVertexIndex::CatchUp(const PolyWork& work)
         if (!Rehash(work, buckets)) {
             return false;
         }
+    }
+    return true;
+}
+
+// Links the pool vertices added since the last lookup; starts afresh when the pool was freed.
+bool PolyVertexIndex::CatchUp(const PolyWork& work)
+{
+    if (!Reserve(work, static_cast<std::size_t>(std::max(work.poolCount, 0)))) {
+        return false;
     }
     for (; indexed_ < work.poolCount; ++indexed_) {
         Link(work, indexed_);

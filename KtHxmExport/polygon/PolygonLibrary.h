@@ -109,6 +109,8 @@ public:
 
     // As FindOrAddVertex; -1 also when the index cannot grow.
     int32_t FindOrAdd(PolyWork* work, const PolyPoint& point);
+    // Room for a pool of this many vertices without growing the index; false when out of memory.
+    bool Reserve(const PolyWork& work, std::size_t vertices);
 
 private:
     bool CatchUp(const PolyWork& work);
@@ -128,6 +130,9 @@ private:
 // index of the appended point; -1 when the pool cannot grow (its array is then freed).  With
 // an index the lookup goes through it, with the same answer.
 int32_t FindOrAddVertex(PolyWork* work, const PolyPoint& point, PolyVertexIndex* index = nullptr);
+// Gives the pool room for this many points without growing: 1, or 0 when out of memory (the
+// pool is then freed and emptied, as when it cannot grow).
+int ReservePool(PolyWork* work, int32_t points);
 // Appends the point to the pool without looking for it: its index, or -1 as above.
 int32_t AddVertex(PolyWork* work, const PolyPoint& point);
 
