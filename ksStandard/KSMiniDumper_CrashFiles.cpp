@@ -107,9 +107,19 @@ bool OnlyThisUserWrites(int held)
            (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The path of the folder that `held` holds, when no other user can turn it elsewhere: every
-// folder from "/" on belongs to root or this user and nobody else may write it, or it is sticky
-// (nobody else may then rename what this user or root has in it). Empty otherwise.
+// Whether no user but root and this one can turn the folder described by `info` elsewhere: it
+// belongs to one of them, and nobody else may write it, or it is sticky (nobody else may then
+// rename what this user or root has in it).
+bool Unturnable(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) && (info.st_uid == 0 || info.st_uid == ::geteuid()) &&
+           ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0);
+}
+
+// The path of the folder that `held` holds, when no other user can turn it elsewhere: it and
+// every folder above it up to "/" is unturnable. The folders are looked at by climbing ".." from
+// the held one, never by the path, so that what is checked is what the path names now. Empty
+// otherwise.
 std::string PathNobodyElseTurns(int held)
 {
     char path[PATH_MAX] = {};
@@ -117,22 +127,25 @@ std::string PathNobodyElseTurns(int held)
     const ssize_t n = ::readlink(fdPath.c_str(), path, sizeof path - 1);
     if (n <= 0 || path[0] != '/')
         return {};
-    const std::string folder(path, static_cast<std::size_t>(n));
-    const auto unturnable = [](const std::string& step) {
-        struct stat info {};
-        return ::lstat(step.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-               (info.st_uid == 0 || info.st_uid == ::geteuid()) &&
-               ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0);
-    };
-    std::string step = "/";
-    if (!unturnable(step))
+    struct stat info {};
+    if (::fstat(held, &info) != 0 || !Unturnable(info))
         return {};
-    for (const std::string& part : file::PathParts(folder)) {
-        step += (step.size() > 1 ? "/" : "") + part;
-        if (!unturnable(step))
-            return {};
+    int current = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+    bool trusted = current >= 0;
+    while (trusted) {
+        const int above = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat aboveInfo {};
+        trusted = above >= 0 && ::fstat(above, &aboveInfo) == 0 && Unturnable(aboveInfo);
+        const bool atRoot = trusted && aboveInfo.st_dev == info.st_dev && aboveInfo.st_ino == info.st_ino;
+        ::close(current);
+        current = above;
+        info = aboveInfo;
+        if (atRoot)
+            break;
     }
-    return folder;
+    if (current >= 0)
+        ::close(current);
+    return trusted ? std::string(path, static_cast<std::size_t>(n)) : std::string {};
 }
 
 // --- written in a crash (async-signal-safe only) -------------------------------------------------

@@ -297,8 +297,9 @@ void AppendToLogSignalSafe(const platform::win::CSignalSafeText& report)
                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
+    // Not a second name that another user gave a file of this user's in a folder of theirs.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !platform::file::LinkedByAnother(g_signalLog.folder, info))
         report.WriteTo(fd);
     ::close(fd);
 }

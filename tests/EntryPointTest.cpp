@@ -184,10 +184,7 @@ std::vector<std::string> RunnableOtherRows(const std::string& label)
 
 std::string TestName(const ::testing::TestParamInfo<std::string>& info)
 {
-    std::string name;
-    for (const char c : info.param)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
+    return entrypoints::CaseName(info.param);
 }
 
 // ---- rows that still fail -----------------------------------------------------------------------

@@ -368,16 +368,6 @@ INSTANTIATE_TEST_SUITE_P(Stores, InPlaceKill,
 // its system calls in turn (under AddressSanitizer at those KillPoints picks): the suite's reader then reads the store as it stood before the row
 // or as one of the row's writes left it whole, never torn.
 
-std::vector<std::string> StoreRowNames()
-{
-    std::vector<std::string> names;
-    for (const entrypoints::EntryPoint& row : entrypoints::Table()) {
-        if (row.access == entrypoints::Access::Writes && row.target == entrypoints::Target::Store)
-            names.push_back(row.name);
-    }
-    return names;
-}
-
 // The store file as it stands, without the suite's reader (no lock, no journal): what a reader
 // reads where no journal says that the file may be torn.
 std::string RawStore(const fs::path& path)
@@ -486,13 +476,10 @@ TEST_P(EveryStoreWriter, OldOrAWholeWriteAtEverySystemCall)
 
 std::string RowCaseName(const ::testing::TestParamInfo<std::string>& row)
 {
-    std::string name;
-    for (const char c : row.param)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
+    return entrypoints::CaseName(row.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, EveryStoreWriter, ::testing::ValuesIn(StoreRowNames()), RowCaseName);
+INSTANTIATE_TEST_SUITE_P(Rows, EveryStoreWriter, ::testing::ValuesIn(entrypoints::StoreRowNames()), RowCaseName);
 
 // A journal that SIGKILL left for a file that was then removed stays in its folder; a new file
 // that gets the removed file's inode number is another file, and its readers and writers never

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -150,22 +151,9 @@ void Tear(const fs::path& path)
     ::close(fd);
 }
 
-std::vector<std::string> StoreRowNames()
-{
-    std::vector<std::string> names;
-    for (const entrypoints::EntryPoint& row : entrypoints::Table()) {
-        if (row.access == entrypoints::Access::Writes && row.target == entrypoints::Target::Store)
-            names.push_back(row.name);
-    }
-    return names;
-}
-
 std::string RowCaseName(const ::testing::TestParamInfo<std::string>& row)
 {
-    std::string name;
-    for (const char c : row.param)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
+    return entrypoints::CaseName(row.param);
 }
 
 // The setting of the entry points with a work folder of root's (0755), root's store there with
@@ -251,7 +239,15 @@ protected:
     {
         Restore();
         EXPECT_EQ(RunRow(), 0);
-        return ReadFile(Store());
+        return StoreAsWritten();
+    }
+
+    // The store as the row left it, the clock times some rows write (the timers' table) masked,
+    // so that two runs a second apart compare equal.
+    std::string StoreAsWritten() const
+    {
+        static const std::regex kClockTime("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
+        return std::regex_replace(ReadFile(Store()), kClockTime, "hh:mm:ss");
     }
 
     // Root's write of the store killed once its journal stands (the file untouched yet), with the
@@ -372,7 +368,7 @@ TEST_P(JournalTrust, AnotherUsersStateFolderIsNeverUsed)
         ::setenv("XDG_STATE_HOME", theirs.c_str(), 1);
         Restore();
         EXPECT_EQ(RunRow(), 0);
-        EXPECT_EQ(ReadFile(Store()), baseline);
+        EXPECT_EQ(StoreAsWritten(), baseline);
         Restore();
         KillRootsWrite();
         EXPECT_EQ(JournalOf(Store()).string().find(theirs.string()), std::string::npos) << MarkerOf(Store());
@@ -429,7 +425,7 @@ TEST_P(JournalTrust, PlantedEntriesNeverStopAWrite)
     ASSERT_EQ(::read(told[0], &planted, 1), 1);
     EXPECT_EQ(planted, 'y');
     EXPECT_EQ(RunRow(), 0);
-    EXPECT_EQ(ReadFile(Store()), baseline);
+    EXPECT_EQ(StoreAsWritten(), baseline);
     ASSERT_EQ(::write(heard[1], "x", 1), 1);
     for (const int end : {told[0], told[1], heard[0], heard[1]})
         ::close(end);
@@ -611,6 +607,6 @@ TEST_P(JournalTrust, AJournalOutlivesAnotherDeviceNumber)
     EXPECT_EQ(::umount(work.c_str()), 0) << std::strerror(errno);
 }
 
-INSTANTIATE_TEST_SUITE_P(StoreRows, JournalTrust, ::testing::ValuesIn(StoreRowNames()), RowCaseName);
+INSTANTIATE_TEST_SUITE_P(StoreRows, JournalTrust, ::testing::ValuesIn(entrypoints::StoreRowNames()), RowCaseName);
 
 } // namespace

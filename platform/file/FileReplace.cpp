@@ -64,11 +64,6 @@ bool LinkedByAnother(const struct stat& file, const struct stat& folder)
            file.st_uid != folder.st_uid;
 }
 
-bool LinkedByAnother(int folder, const struct stat& file)
-{
-    struct stat status {};
-    return ::fstat(folder, &status) == 0 && LinkedByAnother(file, status);
-}
 
 std::string RandomPart()
 {
@@ -207,6 +202,12 @@ int WriteAll(int fd, std::string_view bytes)
     return TransferAll(bytes.size(), 0, [&](std::size_t done) {
         return ::write(fd, bytes.data() + done, bytes.size() - done);
     });
+}
+
+bool LinkedByAnother(int folder, const struct stat& file)
+{
+    struct stat status {};
+    return ::fstat(folder, &status) == 0 && LinkedByAnother(file, status);
 }
 
 int CheckFileSizeLimit(std::uint64_t size)

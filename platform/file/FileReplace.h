@@ -91,6 +91,12 @@ int WriteAll(int fd, std::string_view bytes);
 // never ends the process by SIGXFSZ halfway.
 int CheckFileSizeLimit(std::uint64_t size);
 
+// Whether the file that `file` describes, with further names, is reached through the held
+// `folder` of another user (not root) whose file it is not: that user may have linked it there
+// (where the kernel's protected_hardlinks does not forbid it), and a write of that name must not
+// reach the file. Async-signal-safe.
+bool LinkedByAnother(int folder, const struct stat& file);
+
 // Why a replacement was refused with EACCES. None with EACCES: the file itself may not be opened
 // for writing by this user (a read-only file), or the system refused a step.
 using ReplacementRefusal = WalkRefusal;

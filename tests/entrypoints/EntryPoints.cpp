@@ -1,5 +1,7 @@
 #include "tests/entrypoints/EntryPoints.h"
 
+#include <cctype>
+
 #include "ksclb/Env.h"
 #include "ksclb/Fio.h"
 #include "ksclb/Ini.h"
@@ -212,10 +214,20 @@ void MakeHeldFolder(const Scene& s)
 
 void StoreLock(const Scene& s)
 {
-    const platform::file::CStoreLock lock(StorePath(s));
+    // A cache's round: what it read first, then the write back under the lock, only onto that file.
     std::string content;
-    if (lock.Error() == 0 && (lock.Read(content, 1 << 20) == 0 || !lock.Exists()))
-        platform::file::ReplaceFileAtomically(StorePath(s), content + "more=1\n");
+    platform::file::FileIdentity read;
+    const int readError = platform::file::ReadRegularFile(StorePath(s), content, 1 << 20, nullptr, &read);
+    if (readError != 0 && readError != ENOENT)
+        return;
+    const platform::file::CStoreLock lock(StorePath(s));
+    std::string locked;
+    if (lock.Error() != 0 || (lock.Read(locked, 1 << 20) != 0 && lock.Exists()))
+        return;
+    if (!lock.HoldsFileRead(read))
+        return;
+    platform::file::FileIdentity written;
+    lock.Replace(content + "more=1\n", written);
 }
 
 // The folder of the work folder's entries, for the entry points that act relative to one.
@@ -510,7 +522,8 @@ std::vector<EntryPoint> WritingRows()
          {"platform::file::CStoreLock::CStoreLock", "platform::file::CStoreLock::~CStoreLock",
           "platform::file::CStoreLock::Read", "platform::file::CStoreLock::LockFound",
           "platform::file::CStoreLock::LockCreated", "platform::file::CStoreLock::NameLeadsTo",
-          "platform::file::CStoreLock::NoteHeld"}, Access::Writes, "", Store,
+          "platform::file::CStoreLock::NoteHeld", "platform::file::CStoreLock::HoldsFileRead",
+          "platform::file::CStoreLock::Replace"}, Access::Writes, "", Store,
          kLocks, StoreLock},
         {"platform::file::OpenRegularFileToUpdate", "platform", {"platform::file::OpenRegularFileToUpdate"},
          Access::Writes, "", Store, kNoMore,
@@ -566,6 +579,13 @@ std::vector<EntryPoint> WritingRows()
          }},
         {"platform::file::RemoveIfAbandoned", "platform", {"platform::file::RemoveIfAbandoned"}, Access::Writes, "",
          Store, kNoMore, [](const Scene& s) { InWork(s, [](int folder) { platform::file::RemoveIfAbandoned(folder, kStore); }); }},
+        Exempt("platform::file::IdentifyFile", "platform",
+               {"platform::file::IdentifyFile", "platform::file::IdentifyOpenFile", "platform::file::IsIdentifiedFile"},
+               Access::NoFileAccess, "tells files apart by an open descriptor and what was read from it"),
+        Exempt("platform::file::CheckFileSizeLimit", "platform", {"platform::file::CheckFileSizeLimit"},
+               Access::NoFileAccess, "compares a size with the process's file size limit"),
+        Exempt("platform::file::LinkedByAnother", "platform", {"platform::file::LinkedByAnother"},
+               Access::NoFileAccess, "looks at a held folder's owner by its descriptor"),
         Exempt("platform::file::ReadRegularFile", "platform", {"platform::file::ReadRegularFile", "platform::file::OpenRegularFile"},
                Access::InformationOnly, "reads a named file whole and writes nothing (the readers of projects and response files)"),
         // the registry store (KS_REGISTRY_FILE: the work folder's registry.reg)
@@ -1525,6 +1545,24 @@ const std::vector<EntryPoint>& Table()
         return rows;
     }();
     return table;
+}
+
+std::vector<std::string> StoreRowNames()
+{
+    std::vector<std::string> names;
+    for (const EntryPoint& row : Table()) {
+        if (row.access == Access::Writes && row.target == Target::Store)
+            names.push_back(row.name);
+    }
+    return names;
+}
+
+std::string CaseName(const std::string& rowName)
+{
+    std::string name;
+    for (const char c : rowName)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }
 
 const EntryPoint* Find(const std::string& name)

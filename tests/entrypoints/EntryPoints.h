@@ -67,4 +67,9 @@ const std::vector<WatchedLibrary>& WatchedLibraries();
 // The name of the target of the row in the work folder.
 const char* TargetName(Target target);
 
+// The writing rows whose target is the store, by name.
+std::vector<std::string> StoreRowNames();
+// A row's name as a test case's name: every character but letters and digits becomes '_'.
+std::string CaseName(const std::string& rowName);
+
 } // namespace entrypoints
