@@ -298,6 +298,7 @@ private:
     int m_fd;
 };
 
+#if !defined(__SANITIZE_ADDRESS__)
 // The process's address space limited to what it uses now and a little more, for the time of
 // one call.
 class AddressSpaceLimit {
@@ -324,6 +325,7 @@ public:
 private:
     rlimit m_old {};
 };
+#endif
 
 // A cache writes what it holds back only into the file it read: never into another file that got
 // the read file's inode number, nor after its read failed (it may lack what the file holds), and
@@ -353,13 +355,16 @@ TEST(StoreFilePolicy, CachesWriteBackOnlyIntoTheFileTheyRead)
          [](const std::string& path, Cache&, ino_t) { WriteTheirs(path); }, false, "theirs"},
         {"the read failed: another writer held the lock", true,
          [](const std::string& path) { return std::make_shared<HeldWriteLock>(path); }, nullptr, false, "old"},
-        // The file has grown by 60 MiB (in place, the same file) when it is read.
+#if !defined(__SANITIZE_ADDRESS__)
+        // The file has grown by 60 MiB (in place, the same file) when it is read. (AddressSanitizer
+        // reserves far more address space than it uses and ends the process when a limit meets it.)
         {"the read failed: the address space was too small", true,
          [](const std::string& path) {
              std::ofstream(path, std::ios::app) << "\n[big]\n  v =" << std::string(60u << 20, 'x') << "\n";
              return std::make_shared<AddressSpaceLimit>();
          },
          nullptr, false, "old"},
+#endif
     };
     for (const CacheStore& store : kCacheStores) {
         for (const Case& c : cases) {
