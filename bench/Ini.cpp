@@ -1,6 +1,7 @@
 // Ini files of 10,000 lines: reading the last key and writing a key in the middle with the
 // ini_ functions, beside a plain std::ifstream scan and a plain copy of the same file; and 1,000
-// writes of a small ini file (replaced, and written in place) beside a plain write-and-rename loop.
+// writes of a small ini file (replaced, and written in place) beside a plain write-and-rename loop,
+// and the two kinds of writes side by side in pairs (BM_IniInPlaceBesideRenamePaired).
 // Writes beside readers: 8 threads read a 3.2 MB ini file again and again (each read holds the
 // file's read lock while it reads) while another thread writes a key of it; the counters say how
 // many writes got in (the goal: all; a write that waits out the lock's bound fails) and how long
@@ -8,6 +9,7 @@
 #include "ksclb/Ini.h"
 
 #include "BenchFolder.h"
+#include "PairedRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -195,19 +198,33 @@ private:
     std::string m_path;
 };
 
+// `writes` writes of one key into the file: false when one failed.
+bool WriteKeyTimes(const SmallIniFile& file, int writes)
+{
+    for (int i = 0; i < writes; ++i) {
+        const std::string value = std::to_string(i);
+        if (ini_write_string(file.Path().c_str(), "Settings", "Count", value.c_str()) != 0)
+            return false;
+    }
+    return true;
+}
+
 // kWrites writes of one key into the file, for each iteration.
 void WriteSmallFile(benchmark::State& state, const SmallIniFile& file)
 {
     for (auto _ : state) {
-        for (int i = 0; i < kWrites; ++i) {
-            const std::string value = std::to_string(i);
-            if (ini_write_string(file.Path().c_str(), "Settings", "Count", value.c_str()) != 0) {
-                state.SkipWithError("write failed");
-                return;
-            }
+        if (!WriteKeyTimes(file, kWrites)) {
+            state.SkipWithError("write failed");
+            return;
         }
     }
 }
+
+// A small ini file with a second name, so that every write of it goes in place.
+class SmallIniFileWithSecondName : public SmallIniFile {
+public:
+    SmallIniFileWithSecondName() { std::filesystem::create_hard_link(Path(), Path() + ".second-name"); }
+};
 
 void BM_IniWriteSmallFile1000(benchmark::State& state)
 {
@@ -220,13 +237,59 @@ BENCHMARK(BM_IniWriteSmallFile1000)->Unit(benchmark::kMillisecond);
 // (journaled and flushed first).
 void BM_IniWriteSmallFileInPlace1000(benchmark::State& state)
 {
-    const SmallIniFile file;
-    const std::string second = file.Path() + ".second-name";
-    std::filesystem::create_hard_link(file.Path(), second);
+    const SmallIniFileWithSecondName file;
     WriteSmallFile(state, file);
-    std::filesystem::remove(second);
 }
 BENCHMARK(BM_IniWriteSmallFileInPlace1000)->Unit(benchmark::kMillisecond);
+
+// The process's processor time so far, in seconds.
+double ProcessorSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The goal: a write in place costs at most twice a replacing one. The two run side by side in
+// pairs (bench/PairedRatio.h), each run kPairedWrites writes of one key; inplace_ratio is the
+// median of the pairs' wall-clock ratios, inplace_cpu_ratio that of their processor times (each
+// with its quartiles, _q1 and _q3), and inplace_ms and rename_ms the median wall times of a run.
+constexpr int kPairedWrites = 200;
+
+void BM_IniInPlaceBesideRenamePaired(benchmark::State& state)
+{
+    const SmallIniFileWithSecondName inPlace;
+    const SmallIniFile replaced;
+    for (auto _ : state) {
+        std::vector<double> wall[2];
+        std::vector<double> processor[2];
+        const auto run = [&](const SmallIniFile& file, int side) {
+            return [&file, side, &wall, &processor] {
+                const double wallStart = WallSeconds();
+                const double processorStart = ProcessorSeconds();
+                const bool written = WriteKeyTimes(file, kPairedWrites);
+                processor[side].push_back(ProcessorSeconds() - processorStart);
+                wall[side].push_back(WallSeconds() - wallStart);
+                return written;
+            };
+        };
+        if (!bench::RunPairs(bench::kPairs, run(inPlace, 0), run(replaced, 1))) {
+            state.SkipWithError("write failed");
+            return;
+        }
+        bench::ReportRatio(state, "inplace_cpu_ratio", processor[0], processor[1]);
+        bench::ReportRatio(state, "inplace_ratio", wall[0], wall[1]);
+        state.counters["inplace_ms"] = bench::MedianOf(wall[0]) * 1e3;
+        state.counters["rename_ms"] = bench::MedianOf(wall[1]) * 1e3;
+        state.SetIterationTime(bench::MedianOf(wall[0]));
+    }
+}
+BENCHMARK(BM_IniInPlaceBesideRenamePaired)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Writes the text into a new file beside the ini file and renames it over the file, kWrites times;
 // `sync`: the new file is flushed to the disk before the rename.
