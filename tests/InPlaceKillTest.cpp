@@ -495,7 +495,9 @@ TEST(InPlaceJournal, AJournalOfARemovedFileIsNotANewFilesWithItsInode)
     s.state = s.root / "state";
     fs::create_directories(s.state);
     ::setenv("XDG_STATE_HOME", s.state.c_str(), 1);
-    const Writer& w = kWriters[0];
+    // The ini writer, with an old text too long for the file's marker to hold: a journal file.
+    Writer w = kWriters[0];
+    w.old += Padding("y=", 600);
     const Place& p = kPlaces[0];
     int calls = 0;
     Prepare(s, w, p);

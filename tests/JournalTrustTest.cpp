@@ -106,6 +106,13 @@ void BecomeUser(bool nobody, const fs::path& state)
         ::_exit(platform::file::testing::kCannotBecomeNobody);
 }
 
+// Whether a marker says that the file may be changed: a journal file stands whole ("A "), or the
+// marker holds the old contents itself ("I").
+bool IsArmed(const std::string& marker)
+{
+    return marker.rfind("A ", 0) == 0 || marker.rfind('I', 0) == 0;
+}
+
 // Runs `write` in a traced child (as `nobody` or root, with the state folder `state`) and kills
 // it (SIGKILL) at the first system call after the file `watched` shows an armed journal marker:
 // its journal stands whole and the file is about to change. True when it was killed so.
@@ -134,7 +141,7 @@ bool KillWhenArmed(const fs::path& watched, bool nobody, const fs::path& state, 
             deliver = WSTOPSIG(status);
             continue;
         }
-        if (!killed && MarkerOf(watched).rfind("A ", 0) == 0) {
+        if (!killed && IsArmed(MarkerOf(watched))) {
             ::kill(child, SIGKILL);
             killed = true;
         }
@@ -199,22 +206,26 @@ protected:
         }
     }
 
-    static std::string Old()
+    // An old text too long for the file's marker to hold: its journal is a file of its own.
+    static std::string Old() { return OldOf(1000); }
+    // An old text that the file's marker holds itself.
+    static std::string SmallOld() { return OldOf(20); }
+    static std::string OldOf(int lines)
     {
         std::string text = "[s]\nk=old-and-longer\n[t]\n";
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < lines; ++i)
             text += "x" + std::to_string(i) + "=v\n";
         return text;
     }
 
     // The work folder as the row expects it, the store anew with the old text and a second name.
     void Restore(uid_t storeOwner = 0) { Restore(storeOwner, Second()); }
-    void Restore(uid_t storeOwner, const fs::path& second)
+    void Restore(uid_t storeOwner, const fs::path& second, const std::string& old = Old())
     {
         ASSERT_TRUE(entrypoints::RestoreWork(m_scene));
         fs::remove(Store());
         fs::remove(second);
-        WriteFile(Store(), Old());
+        WriteFile(Store(), old);
         ::chown(Store().c_str(), storeOwner, storeOwner == 0 ? 0 : NobodyGroup());
         ::chmod(Store().c_str(), 0644);
         fs::create_hard_link(Store(), second);
@@ -349,6 +360,87 @@ TEST_P(JournalTrust, AJournalThatFailsACheckIsNeverFollowed)
         fs::remove(m_scene.base / "displaced-journal", ignored);
         fs::remove(m_scene.base / "journal-second-name", ignored);
     }
+}
+
+// ---- a marker that holds the old contents of a small file -------------------------------------
+
+// How the marker of a killed write (holding the old contents) or the file is altered before the
+// row runs. The marker's words follow its 8 bytes of magic: the file's inode, size, birth time in
+// seconds and nanoseconds, owner, group, permission bits, the checksum; then the old contents.
+struct MarkerAlteration {
+    const char* name;
+    std::function<void(std::string& marker, const fs::path& store)> apply;
+};
+
+void PutMarkerWord(std::string& marker, std::size_t offset, std::uint64_t word)
+{
+    ASSERT_GE(marker.size(), offset + sizeof word);
+    std::memcpy(marker.data() + offset, &word, sizeof word);
+}
+
+const MarkerAlteration kMarkerAlterations[] = {
+    {"checksum", [](std::string& m, const fs::path&) { PutMarkerWord(m, 64, 12345); }},
+    {"bytes", [](std::string& m, const fs::path&) { m.back() ^= 1; }},
+    {"size of a terabyte", [](std::string& m, const fs::path&) { PutMarkerWord(m, 16, std::uint64_t{1} << 40); }},
+    {"a byte more than it claims", [](std::string& m, const fs::path&) { m += 'x'; }},
+    {"shorter than its header", [](std::string& m, const fs::path&) { m.resize(40); }},
+    {"birth time 0", [](std::string& m, const fs::path&) {
+         PutMarkerWord(m, 24, 0);
+         PutMarkerWord(m, 32, 0);
+     }},
+    {"another inode", [](std::string& m, const fs::path&) { PutMarkerWord(m, 8, 1); }},
+    {"the file given to another owner since", [](std::string&, const fs::path& f) { ::chown(f.c_str(), NobodyUser(), NobodyGroup()); }},
+    {"the file made private since", [](std::string&, const fs::path& f) { ::chmod(f.c_str(), 0600); }},
+};
+
+// Root's write of a small store killed once its marker holds the old contents (the file
+// untouched yet); the marker or the file altered: the file is never rolled back from the marker
+// nor read through it, and the marker stays as it stands.
+TEST_P(JournalTrust, AMarkerThatFailsACheckIsNeverFollowed)
+{
+    for (const MarkerAlteration& alteration : kMarkerAlterations) {
+        SCOPED_TRACE(alteration.name);
+        GiveWork(0, 0755);
+        Restore(0, Second(), SmallOld());
+        ASSERT_TRUE(KillWhenArmed(Store(), false, {}, [this] { ini_write_string(Store().c_str(), "s", "k", "killed"); }));
+        std::string marker = MarkerOf(Store());
+        ASSERT_EQ(marker.rfind('I', 0), 0u) << marker;
+        alteration.apply(marker, Store());
+        ASSERT_EQ(::setxattr(Store().c_str(), kMarker, marker.data(), marker.size(), 0), 0);
+        const int held = ::open(Store().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        const fs::path viaHeld = "/proc/self/fd/" + std::to_string(held);
+        EXPECT_EQ(RunRow(), 0);
+        EXPECT_EQ(ReadFile(viaHeld), SmallOld());
+        EXPECT_EQ(MarkerOf(viaHeld), marker);
+        std::string said;
+        EXPECT_EQ(ReadAsReader(viaHeld, &said), "error " + std::to_string(EIO));
+        EXPECT_NE(said.find("rollback journal"), std::string::npos) << said;
+        ::fremovexattr(held, kMarker);
+        ::close(held);
+    }
+}
+
+// The same kill with the marker as it was, and the file torn: readers read the old contents from
+// the marker, before the row and after it; a row that writes the store puts them back first and
+// writes as it would have without the kill, and the marker is gone.
+TEST_P(JournalTrust, AWholeMarkerPutsTheOldContentsBack)
+{
+    Restore(0, Second(), SmallOld());
+    EXPECT_EQ(RunRow(), 0);
+    const std::string baseline = StoreAsWritten();
+    Restore(0, Second(), SmallOld());
+    ASSERT_TRUE(KillWhenArmed(Store(), false, {}, [this] { ini_write_string(Store().c_str(), "s", "k", "killed"); }));
+    ASSERT_EQ(MarkerOf(Store()).rfind('I', 0), 0u);
+    Tear(Store());
+    EXPECT_EQ(ReadAsReader(Store()), SmallOld());
+    EXPECT_EQ(RunRow(), 0);
+    if (baseline == SmallOld()) {
+        EXPECT_EQ(ReadAsReader(Store()), SmallOld()); // a row that leaves the store as it is
+        return;
+    }
+    EXPECT_EQ(StoreAsWritten(), baseline);
+    EXPECT_EQ(MarkerOf(Store()), "");
 }
 
 // ---- the state folder ------------------------------------------------------------------------

@@ -232,10 +232,14 @@ int CFileReplacement::CommitInPlace()
             journal.Release(); // hot: the next reader or writer puts the old contents back
         return error;
     }
-    // The file keeps its owner; its permissions change only where this user may set them.
+    if (const int unfinished = journal.Finish(fd.Get()))
+        return unfinished;
+    // The file keeps its owner; its permissions change only where this user may set them, and
+    // only once the marker is gone: a marker that holds the old contents is honoured only while
+    // the file has the permissions it had when the marker was set.
     if (m_setMode)
         (void)::fchmod(fd.Get(), static_cast<mode_t>(m_mode));
-    return journal.Finish(fd.Get());
+    return 0;
 }
 
 } // namespace platform::file

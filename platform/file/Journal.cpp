@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <algorithm>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -50,6 +52,18 @@ constexpr std::size_t kBlock = 1 << 20;
 // whole and the file may be changed.
 constexpr char kPending = 'P';
 constexpr char kArmed = 'A';
+// A marker that holds the old contents itself (a small file), always armed: its magic, then the
+// words kInlineWords, then the old contents.
+constexpr char kInline = 'I';
+constexpr char kInlineMagic[8] = {kInline, 'K', 'S', 'J', 'R', 'N', 'L', '\n'};
+// The file's inode, size, birth time (seconds, nanoseconds), owner, group and permission bits
+// when the marker was set, and the checksum over all of them and the old contents.
+constexpr std::size_t kInlineWords = 8;
+constexpr std::size_t kInlineHeaderBytes = sizeof kInlineMagic + kInlineWords * 8;
+// The largest marker that holds the old contents: what one block of extended attributes takes
+// on the common file systems (a larger one goes into a journal file; so does one that the file
+// system refuses).
+constexpr std::size_t kInlineMost = 4000;
 
 // One line about a journal that is not honoured, in the debugger output.
 void Note(const std::string& what, const std::string& journal)
@@ -209,6 +223,16 @@ std::string StateFolderPath()
     return std::string(found->pw_dir) + "/.local/state/ks-tessal";
 }
 
+// The checksum of a marker that holds the old contents: its words but the last, then the bytes.
+std::uint64_t InlineSum(const std::uint64_t (&words)[kInlineWords], std::string_view bytes)
+{
+    Checksum sum;
+    for (std::size_t i = 0; i + 1 < kInlineWords; ++i)
+        sum.AddWord(words[i]);
+    sum.Add(bytes.data(), bytes.size());
+    return sum.Value();
+}
+
 // The ranges of the file that hold data, in order (one range for a file without holes).
 std::vector<std::pair<std::uint64_t, std::uint64_t>> DataRanges(int file, std::uint64_t size)
 {
@@ -232,12 +256,14 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> DataRanges(int file, std::u
 
 } // namespace
 
-// What a file's marker says: the state of the journal, its owner and its full path.
+// What a file's marker says: the state of the journal, its owner and its full path; or, for a
+// marker that holds the old contents itself (state kInline), its whole value.
 struct CJournal::Marker {
     char state = 0;
     uid_t owner = 0;
     std::string folder;
     std::string name;
+    std::string held; // the old contents with their header (kInline)
 
     std::string Text() const { return std::string(1, state) + " " + std::to_string(owner) + " " + folder + "/" + name; }
 
@@ -246,10 +272,16 @@ struct CJournal::Marker {
     int Read(int file)
     {
         char text[4200];
+        static_assert(kInlineMost <= sizeof text);
         const ssize_t n = ::fgetxattr(file, kJournalMarker, text, sizeof text);
         if (n < 0)
             return errno == ENODATA || errno == ENOTSUP ? 0 : errno == ERANGE ? EIO : errno;
         const std::string_view value(text, static_cast<std::size_t>(n));
+        if (n > 0 && text[0] == kInline) {
+            state = kInline;
+            held.assign(value);
+            return 0;
+        }
         return Parse(value) ? 0 : EIO;
     }
 
@@ -369,6 +401,8 @@ int CJournal::Write(int folder, int file, const struct stat& status)
     m_inode = static_cast<std::uint64_t>(status.st_ino);
     BirthOf(file, m_bornSeconds, m_bornNanoseconds);
     m_size = static_cast<std::uint64_t>(status.st_size);
+    if (const int error = WriteInline(file, status); error != E2BIG)
+        return error;
     m_ranges.clear();
     std::uint64_t bytes = kHeaderBytes;
     for (const auto& [begin, end] : DataRanges(file, m_size)) {
@@ -400,6 +434,67 @@ int CJournal::Write(int folder, int file, const struct stat& status)
     if (error != 0)
         Remove(file);
     return error;
+}
+
+// The marker of a small file holds its old contents itself: one value of the file, set and
+// flushed with the file in one step, so that neither a journal file nor its folder is flushed.
+// 0, E2BIG where they do not fit into the marker (the caller writes a journal file), or an errno
+// (nothing is left behind).
+int CJournal::WriteInline(int file, const struct stat& status)
+{
+    if (m_size > kInlineMost - kInlineHeaderBytes)
+        return E2BIG;
+    std::string value(kInlineHeaderBytes + static_cast<std::size_t>(m_size), '\0');
+    if (const int error = ReadAt(file, value.data() + kInlineHeaderBytes, static_cast<std::size_t>(m_size), 0))
+        return error;
+    std::uint64_t words[kInlineWords] = {m_inode, m_size, m_bornSeconds, m_bornNanoseconds, status.st_uid,
+                                         status.st_gid, status.st_mode & 07777u, 0};
+    words[kInlineWords - 1] = InlineSum(words, std::string_view(value).substr(kInlineHeaderBytes));
+    std::memcpy(value.data(), kInlineMagic, sizeof kInlineMagic);
+    std::memcpy(value.data() + sizeof kInlineMagic, words, sizeof words);
+    if (::fsetxattr(file, kJournalMarker, value.data(), value.size(), 0) != 0)
+        return errno == ENOSPC || errno == E2BIG || errno == ERANGE ? E2BIG : errno;
+    m_inline = true;
+    m_inlineOld = value.substr(kInlineHeaderBytes);
+    if (::fsync(file) == 0)
+        return 0;
+    const int error = errno;
+    Remove(file);
+    return error;
+}
+
+// Takes the old contents from a marker that holds them, where it is whole and the file's: it
+// names the file's inode and birth time, its owner, group and permission bits as they are now
+// (a marker set while others might write the file is not honoured once they may not), and the
+// size and checksum of exactly the bytes it holds. 0, or EIO (a line says why).
+int CJournal::TakeInline(const std::string& value, const struct stat& status)
+{
+    std::uint64_t words[kInlineWords] = {};
+    const bool whole = value.size() >= kInlineHeaderBytes &&
+                       std::memcmp(value.data(), kInlineMagic, sizeof kInlineMagic) == 0;
+    if (whole)
+        std::memcpy(words, value.data() + sizeof kInlineMagic, sizeof words);
+    const std::string_view bytes = whole ? std::string_view(value).substr(kInlineHeaderBytes) : std::string_view();
+    const std::uint64_t now[kInlineWords - 1] = {m_inode, bytes.size(), m_bornSeconds, m_bornNanoseconds,
+                                                 status.st_uid, status.st_gid, status.st_mode & 07777u};
+    if (!whole || !std::equal(std::begin(now), std::end(now), words) || InlineSum(words, bytes) != words[kInlineWords - 1]) {
+        Note("held in the file's marker, not whole or not the file's as it is now: the file is left as it stands",
+             "of inode " + std::to_string(status.st_ino));
+        return EIO;
+    }
+    m_size = bytes.size();
+    m_inlineOld.assign(bytes);
+    m_inline = true;
+    return 0;
+}
+
+// Removes a marker that holds the old contents, flushed: from then on no recovery rolls the file
+// back. 0 or an errno.
+int CJournal::DropInline(int file) noexcept
+{
+    if (::fremovexattr(file, kJournalMarker) != 0 && errno != ENODATA)
+        return errno;
+    return ::fsync(file) == 0 ? 0 : errno;
 }
 
 // Writes the table and the bytes, then the header with the checksum over all of it.
@@ -443,6 +538,11 @@ int CJournal::Fill(int file)
 
 int CJournal::Finish(int file) noexcept
 {
+    if (m_inline) {
+        const int error = DropInline(file);
+        Release();
+        return error;
+    }
     // Pending again and flushed: from here on no recovery rolls the file back, and a writer
     // killed before the end leaves a journal that the marker still leads the next writer to.
     if (const int error = Disarm(file))
@@ -526,6 +626,8 @@ int CJournal::FindHot(int file, const struct stat& status, bool recover)
         return 0;
     m_inode = static_cast<std::uint64_t>(status.st_ino);
     BirthOf(file, m_bornSeconds, m_bornNanoseconds);
+    if (marker.state == kInline)
+        return TakeInline(marker.held, status);
     const int opened = OpenNamed(marker, status);
     if (marker.state == kPending) {
         // The file was not touched: readers read it, a writer clears what was begun.
@@ -646,6 +748,13 @@ bool CJournal::Verify()
 
 int CJournal::RollBack(int file)
 {
+    if (m_inline) {
+        if (const int error = WriteAt(file, m_inlineOld.data(), m_inlineOld.size(), 0))
+            return error;
+        if (::ftruncate(file, static_cast<off_t>(m_inlineOld.size())) != 0 || ::fsync(file) != 0)
+            return errno;
+        return 0;
+    }
     if (!Verify())
         return EIO;
     // A file without holes is written over; one with holes is emptied first, so that its holes
@@ -667,6 +776,10 @@ int CJournal::ReadOld(std::string& content, std::uint64_t limit)
 {
     if (m_size > limit)
         return EFBIG;
+    if (m_inline) {
+        content = m_inlineOld;
+        return 0;
+    }
     content.assign(static_cast<std::size_t>(m_size), '\0');
     const int error = ForEachBlock([&content](std::uint64_t offset, const char* bytes, std::size_t size) {
         std::memcpy(content.data() + offset, bytes, size);
@@ -692,6 +805,11 @@ void CJournal::Unlink() noexcept
 
 void CJournal::Remove(int file) noexcept
 {
+    if (m_inline) {
+        (void)DropInline(file); // where it stays, the next reader or writer finds the old contents
+        Release();
+        return;
+    }
     if (m_fd.Get() >= 0 && Disarm(file) != 0) {
         Release(); // left armed: the next reader or writer puts the old contents back
         return;
@@ -705,6 +823,8 @@ void CJournal::Release() noexcept
 {
     m_fd.Reset(-1);
     m_folder.Reset(-1);
+    m_inline = false;
+    std::string().swap(m_inlineOld);
 }
 
 bool HasJournalMarker(int file)

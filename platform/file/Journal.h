@@ -11,6 +11,13 @@
 // (kJournalMarker), which only a writer of the file may set and which every name of the file
 // shows, names the journal's owner and its full path, and says whether the journal is still being
 // made ("pending": the file was not touched yet) or stands whole ("armed": the file may be torn).
+// The marker of a small file (old contents that fit into a marker of 4,000 bytes, where
+// the file system takes such a value) holds the old contents itself, armed from the start: one
+// value of the file, flushed with the file, where a journal file would take a flush of its own
+// and of its folder. Only a writer of the file can have set it; it is honoured only while the file
+// has the inode, birth time, owner, group and permission bits that it names (so a marker set
+// while others might write the file is not honoured once they may not), and while its size and
+// checksum match the bytes it holds.
 // Readers and writers look for a journal only where the marker says, whatever name or
 // environment they come by; a file without the marker has no hot journal. A file system without
 // user extended attributes takes no in-place write (EOPNOTSUPP).
@@ -91,7 +98,7 @@ public:
     // Gives the journal up unremoved.
     void Release() noexcept;
 
-    bool Exists() const { return m_fd.Get() >= 0; }
+    bool Exists() const { return m_fd.Get() >= 0 || m_inline; }
     const std::string& Name() const { return m_name; }
 
 private:
@@ -100,6 +107,9 @@ private:
         std::uint64_t length;
     };
     struct Marker;
+    int WriteInline(int file, const struct stat& status);
+    int TakeInline(const std::string& value, const struct stat& status);
+    int DropInline(int file) noexcept;
     int Place(int folder, int file, const struct stat& status);
     int Create(int folder, const std::string& folderPath, int file);
     int Fill(int file);
@@ -121,6 +131,9 @@ private:
     std::uint64_t m_bornSeconds = 0; // the file's birth time, 0 where the file system keeps none
     std::uint64_t m_bornNanoseconds = 0;
     std::vector<Range> m_ranges;
+    // The old contents of a small file, held in its marker rather than in a journal file.
+    bool m_inline = false;
+    std::string m_inlineOld;
 };
 
 // Whether the open file bears a journal's marker (a writer at work, or one killed at work).
