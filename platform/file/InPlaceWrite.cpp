@@ -80,14 +80,15 @@ int CopyFromStart(int from, int to, std::uint64_t size)
 }
 
 // Makes the `size` bytes gathered in `from` the contents of the open file, flushed: 0 or an
-// errno.
+// errno. The bytes and the size are flushed (fdatasync), not the times: what has to be on the disk
+// before the marker's change is flushed (by a flush of the whole file) is what a reader reads.
 int Overwrite(int fd, int from, std::uint64_t size)
 {
     if (const int error = CopyFromStart(from, fd, size))
         return error;
     if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
         return errno;
-    return ::fsync(fd) == 0 ? 0 : errno;
+    return ::fdatasync(fd) == 0 ? 0 : errno;
 }
 
 } // namespace
