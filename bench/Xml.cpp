@@ -16,8 +16,8 @@
 //
 // Walking the children of a wide element (10,000 to 1,000,000): the flat interface's attributes
 // of the last element and a loop over every child through the handles, each run in pairs beside
-// a plain Xerces-C sibling walk: the median ratio of the pairs with its quartiles, and the time
-// per child of each side.
+// a plain Xerces-C sibling walk: the median ratio of the pairs with its quartiles, and the
+// processor time per child of each side.
 #include "BenchFolder.h"
 #include "PairedRatio.h"
 #include "KSXML/XML_DOM.h"
@@ -28,6 +28,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <xercesc/dom/DOM.hpp>
@@ -48,6 +49,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -428,7 +430,8 @@ void BM_Read_PlainXerces(benchmark::State& state)
 // ("attributes_ratio"); and a loop over all children through the handles (getChildNodes, then
 // item(i) for every i below length()) beside the plain sibling walk ("loop_ratio"). A run repeats
 // its work until about a million children have been passed, so that short runs still measure;
-// "<ratio>_ns_per_child" and "<ratio>_plain_ns_per_child" are the median times per child.
+// "<ratio>_ns_per_child" and "<ratio>_plain_ns_per_child" are the median processor times per
+// child.
 
 std::string WideText(long children)
 {
@@ -479,23 +482,42 @@ long RepeatsFor(long children)
     return std::max(1L, 1000000L / children);
 }
 
+// The processor time the calling thread has used, in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Runs the pairs of one wide figure and reports it per child; `subject` and `plain` return
-// whether they found what they looked for.
+// whether they found what they looked for. The walks run in memory on this one thread: each run
+// is timed by the thread's processor time, which a busy machine's other programs do not add to
+// as they add to the wall time of a run they take turns with.
 void PairPerChild(benchmark::State& state, const std::string& name, long children,
                   const std::function<bool()>& subject, const std::function<bool()>& plain)
 {
     const long repeats = RepeatsFor(children);
     bool found = true;
-    const auto repeated = [&](const std::function<bool()>& work) {
+    const auto timed = [&](const std::function<bool()>& work, std::vector<double>& seconds) {
         return [&, repeats] {
+            const double start = ThreadSeconds();
             for (long r = 0; r < repeats; ++r)
                 found = work() && found;
+            seconds.push_back(ThreadSeconds() - start);
+            return true;
         };
     };
-    bench::TimePairs(state, name, {}, repeated(subject), repeated(plain));
-    const double perChild = 1e6 / static_cast<double>(children * repeats); // ms a run -> ns a child
-    state.counters[name + "_ns_per_child"] = state.counters[name + "_subject_ms"] * perChild;
-    state.counters[name + "_plain_ns_per_child"] = state.counters[name + "_floor_ms"] * perChild;
+    const double perChild = 1e9 / static_cast<double>(children * repeats); // s a run -> ns a child
+    for (auto _ : state) {
+        std::vector<double> subjectSeconds;
+        std::vector<double> plainSeconds;
+        bench::RunPairs(bench::kPairs, timed(subject, subjectSeconds), timed(plain, plainSeconds));
+        bench::ReportRatio(state, name, subjectSeconds, plainSeconds);
+        state.counters[name + "_ns_per_child"] = bench::MedianOf(subjectSeconds) * perChild;
+        state.counters[name + "_plain_ns_per_child"] = bench::MedianOf(plainSeconds) * perChild;
+        state.SetIterationTime(bench::MedianOf(subjectSeconds));
+    }
     if (!found)
         state.SkipWithError("a walk did not find every child");
 }
