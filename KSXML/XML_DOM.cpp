@@ -81,20 +81,9 @@ XML_DOM::Error XML_DOM::checkString(const char* text, int allowEmpty)
 
 // --- XML_DOMNode ---
 
-XML_DOMNode::XML_DOMNode(XML_DOMNodeImp* imp)
-    : m_imp(imp), m_status(imp ? XML_DOM::NoError : XML_DOM::NoImplementation)
-{
-}
-
 XML_DOMNode::XML_DOMNode(const XML_DOMNode& other)
     : m_imp(other.m_imp ? other.m_imp->clone() : nullptr), m_status(other.m_status)
 {
-}
-
-XML_DOMNode::XML_DOMNode(XML_DOMNode&& other) noexcept
-    : m_imp(std::move(other.m_imp)), m_status(other.m_status)
-{
-    other.m_status = XML_DOM::NoImplementation;
 }
 
 XML_DOMNode& XML_DOMNode::operator=(const XML_DOMNode& other)
@@ -103,18 +92,6 @@ XML_DOMNode& XML_DOMNode::operator=(const XML_DOMNode& other)
         assign(other);
     return *this;
 }
-
-XML_DOMNode& XML_DOMNode::operator=(XML_DOMNode&& other) noexcept
-{
-    if (this != &other) {
-        m_imp = std::move(other.m_imp);
-        m_status = other.m_status;
-        other.m_status = XML_DOM::NoImplementation;
-    }
-    return *this;
-}
-
-XML_DOMNode::~XML_DOMNode() = default;
 
 void XML_DOMNode::assign(const XML_DOMNode& other)
 {
@@ -126,11 +103,6 @@ void XML_DOMNode::assign(const XML_DOMNode& other)
 XML_DOMNodeContentImp* XML_DOMNode::getContentImp() const
 {
     return m_imp ? m_imp->getContent() : nullptr;
-}
-
-XML_DOM::NodeType XML_DOMNode::getNodeType() const
-{
-    return m_imp ? m_imp->getNodeType() : XML_DOM::NO_NODE;
 }
 
 XML_DOM::Error XML_DOMNode::getNodeName(KS::CKSString& name) const
@@ -571,12 +543,3 @@ void XML_DOMNodeList::assign(const XML_DOMNodeList& other)
     m_imp = other.m_imp ? other.m_imp->clone() : nullptr;
 }
 
-long XML_DOMNodeList::length() const
-{
-    return m_imp ? m_imp->length() : 0;
-}
-
-XML_DOM::Error XML_DOMNodeList::item(long index, XML_DOMNode& node) const
-{
-    return m_imp ? m_imp->item(index, node) : XML_DOM::InvalidArgument;
-}

@@ -62,19 +62,21 @@ public:
 class XML_DOMNode {
 public:
     // Takes ownership of imp (null allowed): status 0 with an implementation, 3 without.
-    explicit XML_DOMNode(XML_DOMNodeImp* imp = nullptr);
+    // The handles that a loop over a list makes and ends per item are made, moved and ended
+    // inline (XML_DOMImp.h).
+    inline explicit XML_DOMNode(XML_DOMNodeImp* imp = nullptr);
     XML_DOMNode(const XML_DOMNode& other);
-    XML_DOMNode(XML_DOMNode&& other) noexcept;
+    inline XML_DOMNode(XML_DOMNode&& other) noexcept;
     XML_DOMNode& operator=(const XML_DOMNode& other);
-    XML_DOMNode& operator=(XML_DOMNode&& other) noexcept;
-    virtual ~XML_DOMNode();
+    inline XML_DOMNode& operator=(XML_DOMNode&& other) noexcept;
+    inline virtual ~XML_DOMNode();
 
     int isNull() const { return m_imp == nullptr; }
     XML_DOM::Error getErrorStatus() const { return m_status; }
     XML_DOMNodeImp* getNodeImp() const { return m_imp.get(); }
     XML_DOMNodeContentImp* getContentImp() const;
 
-    XML_DOM::NodeType getNodeType() const;
+    inline XML_DOM::NodeType getNodeType() const;
     XML_DOM::Error getNodeName(KS::CKSString& name) const;
     // At most size - 1 bytes and a terminator; never splits a character.
     XML_DOM::Error getNodeName(char* buffer, long size) const;
@@ -230,8 +232,8 @@ public:
     XML_DOMNodeList& operator=(XML_DOMNodeList&& other) noexcept;
     virtual ~XML_DOMNodeList();
 
-    virtual long length() const;
-    virtual XML_DOM::Error item(long index, XML_DOMNode& node) const;
+    inline virtual long length() const;
+    inline virtual XML_DOM::Error item(long index, XML_DOMNode& node) const;
 
     XML_DOMNodeListImp* getNodeListImp() const { return m_imp.get(); }
 
@@ -241,3 +243,6 @@ protected:
 private:
     std::unique_ptr<XML_DOMNodeListImp> m_imp;
 };
+
+// The inline members above are defined with the implementation interfaces, which they call.
+#include "KSXML/XML_DOMImp.h"

@@ -12,7 +12,8 @@ class XML_DOMNodeContentImp {
 public:
     XML_DOMNodeContentImp(const XML_DOMNodeContentImp&) = delete;
     XML_DOMNodeContentImp& operator=(const XML_DOMNodeContentImp&) = delete;
-    virtual ~XML_DOMNodeContentImp();
+    // Ended inline with the wrapper that holds it, once per item of a loop over a list.
+    virtual ~XML_DOMNodeContentImp() = default;
 
     // The node implementation that owns this content (not owned here).
     XML_DOMNodeImp* getOwner() const { return m_owner; }
@@ -53,7 +54,7 @@ public:
     virtual XML_DOM::Error getChildNodes(XML_DOMNodeList& children) const = 0;
     virtual XML_DOM::Error getNodeName(char* buffer, long size) const = 0;
     virtual XML_DOM::Error getNodeName(KS::CKSString& name) const = 0;
-    virtual ~XML_DOMNodeImp();
+    virtual ~XML_DOMNodeImp() = default;
     // A new implementation object on the same node.
     virtual std::unique_ptr<XML_DOMNodeImp> clone() const = 0;
     // A new implementation object on a parser copy of the node (null when none was made).
@@ -68,7 +69,12 @@ protected:
     XML_DOMNodeImp(const XML_DOMNodeImp&) {}
     // The realisation makes the content of its node's kind, keeps it (inside itself, so that a
     // handle costs no further allocation) and ends it; this object becomes its owner.
-    void setContent(XML_DOMNodeContentImp* content);
+    void setContent(XML_DOMNodeContentImp* content)
+    {
+        m_content = content;
+        if (m_content)
+            m_content->setOwner(this);
+    }
 
 private:
     XML_DOMNodeContentImp* m_content = nullptr;
@@ -78,7 +84,7 @@ class XML_DOMElementImp : public XML_DOMNodeContentImp {
 public:
     static constexpr XML_DOM::NodeType Kind = XML_DOM::ELEMENT_NODE;
     XML_DOMElementImp() : XML_DOMNodeContentImp(Kind) {}
-    ~XML_DOMElementImp() override;
+    ~XML_DOMElementImp() override = default;
     virtual XML_DOM::Error removeAttribute(const char* name) = 0;
     virtual long getNumAttributes() const = 0;
     virtual XML_DOM::Error getAttributeValueAt(long index, char** value) const = 0;
@@ -102,7 +108,7 @@ class XML_DOMTextImp : public XML_DOMNodeContentImp {
 public:
     static constexpr XML_DOM::NodeType Kind = XML_DOM::TEXT_NODE;
     XML_DOMTextImp() : XML_DOMNodeContentImp(Kind) {}
-    ~XML_DOMTextImp() override;
+    ~XML_DOMTextImp() override = default;
     virtual XML_DOM::Error setValue(const char* text) = 0;
     virtual XML_DOM::Error getValue(char* buffer, unsigned max) const = 0;
     virtual XML_DOM::Error getValue(KS::CKSString& value) const = 0;
@@ -113,7 +119,7 @@ class XML_DOMCDATAImp : public XML_DOMNodeContentImp {
 public:
     static constexpr XML_DOM::NodeType Kind = XML_DOM::CDATA_SECTION_NODE;
     XML_DOMCDATAImp() : XML_DOMNodeContentImp(Kind) {}
-    ~XML_DOMCDATAImp() override;
+    ~XML_DOMCDATAImp() override = default;
     virtual XML_DOM::Error setValue(const char* text) = 0;
     virtual XML_DOM::Error getValue(char* buffer, unsigned max) const = 0;
     virtual unsigned GetSize() const = 0;
@@ -123,7 +129,7 @@ class XML_DOMDocumentImp : public XML_DOMNodeContentImp {
 public:
     static constexpr XML_DOM::NodeType Kind = XML_DOM::DOCUMENT_NODE;
     XML_DOMDocumentImp() : XML_DOMNodeContentImp(Kind) {}
-    ~XML_DOMDocumentImp() override;
+    ~XML_DOMDocumentImp() override = default;
     virtual XML_DOMElement getDocumentElement() const = 0;
     virtual XML_DOMElement createElement(const char* name) = 0;
     virtual XML_DOMText createTextNode(const char* text) = 0;
@@ -141,3 +147,43 @@ public:
     virtual long length() const = 0;
     virtual std::unique_ptr<XML_DOMNodeListImp> clone() const = 0;
 };
+
+// --- the handles' inline members (declared in XML_DOM.h) ---
+
+inline XML_DOMNode::XML_DOMNode(XML_DOMNodeImp* imp)
+    : m_imp(imp), m_status(imp ? XML_DOM::NoError : XML_DOM::NoImplementation)
+{
+}
+
+inline XML_DOMNode::XML_DOMNode(XML_DOMNode&& other) noexcept
+    : m_imp(std::move(other.m_imp)), m_status(other.m_status)
+{
+    other.m_status = XML_DOM::NoImplementation;
+}
+
+inline XML_DOMNode& XML_DOMNode::operator=(XML_DOMNode&& other) noexcept
+{
+    if (this != &other) {
+        m_imp = std::move(other.m_imp);
+        m_status = other.m_status;
+        other.m_status = XML_DOM::NoImplementation;
+    }
+    return *this;
+}
+
+inline XML_DOMNode::~XML_DOMNode() = default;
+
+inline XML_DOM::NodeType XML_DOMNode::getNodeType() const
+{
+    return m_imp ? m_imp->getNodeType() : XML_DOM::NO_NODE;
+}
+
+inline long XML_DOMNodeList::length() const
+{
+    return m_imp ? m_imp->length() : 0;
+}
+
+inline XML_DOM::Error XML_DOMNodeList::item(long index, XML_DOMNode& node) const
+{
+    return m_imp ? m_imp->item(index, node) : XML_DOM::InvalidArgument;
+}

@@ -185,9 +185,17 @@ const DOMDocument* CountedDocument(const DOMNode* node)
     return dynamic_cast<const DOMDocumentImpl*>(document) ? document : nullptr;
 }
 
+// Reads the change counter of a parser document. The counter is read before every item of a
+// list, so it is read from the field that the parser's changes() returns, without the call.
+class ChangeCounter : public DOMDocumentImpl {
+public:
+    ChangeCounter() = delete;
+    static int Of(const DOMDocumentImpl* document) { return document->*(&ChangeCounter::fChanges); }
+};
+
 int ChangesOf(const DOMDocument* document)
 {
-    return static_cast<const DOMDocumentImpl*>(document)->changes();
+    return ChangeCounter::Of(static_cast<const DOMDocumentImpl*>(document));
 }
 
 // Runs a change of element that changes no node's children (its attributes), and tells the
@@ -588,27 +596,87 @@ void XML_XercesDOMNode::operator delete(void* block, std::size_t size) noexcept
 
 // --- XML_XercesDOMNode ---
 
-XML_XercesDOMNode::XML_XercesDOMNode(DOMNode* node) : m_node(node)
+namespace {
+
+XML_DOM::NodeType TypeOf(const DOMNode* node)
 {
-    const auto type = node ? static_cast<XML_DOM::NodeType>(node->getNodeType()) : XML_DOM::NO_NODE;
-    if (type == XML_DOM::DOCUMENT_NODE) {
+    return node ? static_cast<XML_DOM::NodeType>(node->getNodeType()) : XML_DOM::NO_NODE;
+}
+
+// The kind of content object that a node of type has (0 for none).
+XML_DOM::NodeType ContentKindOf(XML_DOM::NodeType type)
+{
+    switch (type) {
+    case XML_DOM::ELEMENT_NODE:
+    case XML_DOM::TEXT_NODE:
+    case XML_DOM::CDATA_SECTION_NODE:
+    case XML_DOM::DOCUMENT_NODE:
+        return type;
+    default:
+        return XML_DOM::NO_NODE;
+    }
+}
+
+} // namespace
+
+XML_XercesDOMNode::XML_XercesDOMNode(DOMNode* node) : m_node(node), m_type(TypeOf(node))
+{
+    if (m_type == XML_DOM::DOCUMENT_NODE) {
         m_hold = XML_XercesDocumentHold::Find(node);
         if (!m_hold)
             m_hold = std::make_shared<XML_XercesDocumentHold>(node);
     }
-    makeContent(type);
+    makeContent(m_type);
 }
 
 XML_XercesDOMNode::XML_XercesDOMNode(const XML_XercesDOMNode& other)
-    : XML_DOMNodeImp(other), m_node(other.m_node), m_hold(other.m_hold)
+    : XML_DOMNodeImp(other), m_node(other.m_node), m_type(other.m_type), m_hold(other.m_hold)
 {
     makeContent(getNodeType());
 }
 
 XML_XercesDOMNode::~XML_XercesDOMNode()
 {
-    if (XML_DOMNodeContentImp* content = getContent())
-        std::destroy_at(content);
+    destroyContent();
+}
+
+void XML_XercesDOMNode::wrapChild(DOMNode* node, XML_DOM::NodeType type)
+{
+    m_node = node;
+    m_type = type;
+    setContentKind(type);
+}
+
+void XML_XercesDOMNode::setContentKind(XML_DOM::NodeType type)
+{
+    const XML_DOMNodeContentImp* content = getContent();
+    if ((content ? content->getContentKind() : XML_DOM::NO_NODE) == ContentKindOf(type))
+        return;
+    destroyContent();
+    makeContent(type);
+}
+
+// The content classes are final: ended by their own destructors, without a virtual call.
+void XML_XercesDOMNode::destroyContent()
+{
+    XML_DOMNodeContentImp* content = getContent();
+    if (!content)
+        return;
+    switch (content->getContentKind()) {
+    case XML_DOM::ELEMENT_NODE:
+        std::destroy_at(static_cast<XML_XercesDOMElement*>(content));
+        break;
+    case XML_DOM::TEXT_NODE:
+        std::destroy_at(static_cast<XML_XercesDOMText*>(content));
+        break;
+    case XML_DOM::CDATA_SECTION_NODE:
+        std::destroy_at(static_cast<XML_XercesDOMCDATA*>(content));
+        break;
+    default:
+        std::destroy_at(static_cast<XML_XercesDOMDocument*>(content));
+        break;
+    }
+    setContent(nullptr);
 }
 
 void XML_XercesDOMNode::makeContent(XML_DOM::NodeType type)
@@ -711,8 +779,8 @@ XML_DOM::Error XML_XercesDOMNode::getParentNode(XML_DOMNode& parent) const
 
 XML_DOM::NodeType XML_XercesDOMNode::getNodeType() const
 {
-    const DOMNode* node = getXercesNode();
-    return node ? static_cast<XML_DOM::NodeType>(node->getNodeType()) : XML_DOM::NO_NODE;
+    // A document node's wrapper answers as one without node once its document was released.
+    return m_hold && !m_hold->document() ? XML_DOM::NO_NODE : m_type;
 }
 
 XML_DOM::Error XML_XercesDOMNode::getChildNodes(XML_DOMNodeList& children) const
@@ -797,6 +865,11 @@ void XML_XercesDOMNodeList::checkChanges() const
 long XML_XercesDOMNodeList::length() const
 {
     checkChanges();
+    return countedLength();
+}
+
+long XML_XercesDOMNodeList::countedLength() const
+{
     if (m_length >= 0)
         return m_length;
     long count = 0;
@@ -812,7 +885,13 @@ long XML_XercesDOMNodeList::length() const
 
 DOMNode* XML_XercesDOMNodeList::node(long index) const
 {
-    if (index < 0 || index >= length())
+    checkChanges();
+    return checkedNode(index);
+}
+
+DOMNode* XML_XercesDOMNodeList::checkedNode(long index) const
+{
+    if (index < 0 || index >= countedLength())
         return nullptr;
     // The parser's own lists remember their place themselves.
     return m_list ? m_list->item(static_cast<XMLSize_t>(index)) : child(index);
@@ -847,6 +926,16 @@ XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
     DOMNode* found = this->node(index);
     if (!found)
         return XML_DOM::OutOfRange;
+    // A handle that already wraps a node of a document it does not hold is made to stand for
+    // the item: a loop that reads the items into one handle makes no wrapper per item.
+    XML_DOMNodeImp* imp = node.getNodeImp();
+    if (imp && typeid(*imp) == typeid(XML_XercesDOMNode) && static_cast<XML_XercesDOMNode*>(imp)->wrapsChild()) {
+        const XML_DOM::NodeType type = TypeOf(found);
+        if (type != XML_DOM::DOCUMENT_NODE) {
+            static_cast<XML_XercesDOMNode*>(imp)->wrapChild(found, type);
+            return XML_DOM::NoError;
+        }
+    }
     node = XML_XercesHandles::MakeNode(found);
     return XML_DOM::NoError;
 }

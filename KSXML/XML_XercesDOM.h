@@ -45,6 +45,13 @@ public:
     // The parser node; null when there is none or its document was released.
     XML_Xerces::DOMNode* getXercesNode() const;
 
+    // Makes this wrapper stand for another node of a document that it does not hold (a wrapper
+    // of a document node has a hold and is never made to stand for another node): what a handle
+    // given as the output of a list's item becomes, without a new wrapper.
+    void wrapChild(XML_Xerces::DOMNode* node, XML_DOM::NodeType type);
+    // Whether this wrapper may be made to stand for another node by wrapChild.
+    bool wrapsChild() const { return !m_hold; }
+
     // The parser node behind a handle, when the handle is backed by this layer.
     static XML_Xerces::DOMNode* XercesNodeOf(const XML_DOMNode& handle);
     static XML_Xerces::DOMNode* XercesNodeOf(const XML_DOMNodeImp* imp);
@@ -78,7 +85,13 @@ private:
     // kinds).
     void makeContent(XML_DOM::NodeType type);
 
+    // Makes the content object of the node's kind anew, when it is no longer the kind of the
+    // content made before.
+    void setContentKind(XML_DOM::NodeType type);
+    void destroyContent();
+
     XML_Xerces::DOMNode* m_node;                  // the node as wrapped
+    XML_DOM::NodeType m_type;                     // its type, fixed with the node (0 for none)
     std::shared_ptr<XML_XercesDocumentHold> m_hold; // document nodes only
     alignas(void*) std::byte m_contentStorage[ContentSize];
 };
@@ -110,6 +123,10 @@ private:
 
     // Drops what is remembered when the document changed since it was remembered.
     void checkChanges() const;
+    // The length once checkChanges ran.
+    long countedLength() const;
+    // The node at index once checkChanges ran; null outside 0 .. length - 1.
+    XML_Xerces::DOMNode* checkedNode(long index) const;
     XML_Xerces::DOMNode* child(long index) const;
 
     const XML_Xerces::DOMNode* m_parent; // a list of children: their parent, else null

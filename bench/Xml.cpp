@@ -15,9 +15,11 @@
 // time.
 //
 // Walking the children of a wide element (10,000 to 1,000,000): the flat interface's attributes
-// of the last element and a loop over every child through the handles, each beside a plain
-// Xerces-C sibling walk, as time per child.
+// of the last element and a loop over every child through the handles, each run in pairs beside
+// a plain Xerces-C sibling walk: the median ratio of the pairs with its quartiles, and the
+// processor time per child of each side.
 #include "BenchFolder.h"
+#include "PairedRatio.h"
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
 #include "KSXML/XML_FlatInterface.h"
@@ -26,6 +28,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <xercesc/dom/DOM.hpp>
@@ -36,6 +39,7 @@
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -45,6 +49,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -418,10 +423,15 @@ void BM_Read_PlainXerces(benchmark::State& state)
 // --- walking the children of a wide element ---
 //
 // A root "KeltoDataExchange" with n children "IWall", each with an "ID" attribute, read once per
-// n. Measured per child ("s_per_child"): the attributes of the last IWall by the flat interface
-// (XML_getAttributes with the path "/KeltoDataExchange/IWall[n]") beside a plain Xerces-C walk
-// by getNextSibling to the same element, reading its attributes as texts; and a loop over all
-// children through the handles (getChildNodes, item(i) for every i) beside the plain sibling walk.
+// n into the library and once into a plain Xerces-C DOM. Each figure runs the library's way and
+// the plain way side by side in pairs (bench/PairedRatio.h): the attributes of the last IWall by
+// the flat interface (XML_getAttributes with the path "/KeltoDataExchange/IWall[n]") beside a
+// plain walk by getNextSibling to the same element, reading its attributes as texts
+// ("attributes_ratio"); and a loop over all children through the handles (getChildNodes, then
+// item(i) for every i below length()) beside the plain sibling walk ("loop_ratio"). A run repeats
+// its work until about a million children have been passed, so that short runs still measure;
+// "<ratio>_ns_per_child" and "<ratio>_plain_ns_per_child" are the median processor times per
+// child.
 
 std::string WideText(long children)
 {
@@ -430,54 +440,6 @@ std::string WideText(long children)
         text += "<IWall ID=\"" + std::to_string(i) + "\"/>";
     text += "</KeltoDataExchange>";
     return text;
-}
-
-void PerChild(benchmark::State& state, long children)
-{
-    state.counters["s_per_child"] = benchmark::Counter(static_cast<double>(children),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
-}
-
-void BM_WideAttributes_Flat(benchmark::State& state)
-{
-    const long children = state.range(0);
-    const std::string text = WideText(children);
-    const int key = XML_parseDocument(text.c_str(), 0);
-    const std::string path = "/KeltoDataExchange/IWall[" + std::to_string(children) + "]";
-    std::size_t found = 0;
-    for (auto _ : state) {
-        XML_AttributeMap attributes;
-        XML_getAttributes(key, path.c_str(), &attributes);
-        found = attributes.size();
-    }
-    XML_closeDocument(key);
-    if (found != 1)
-        state.SkipWithError("the last element was not found");
-    PerChild(state, children);
-}
-
-void BM_WideChildLoop_Handles(benchmark::State& state)
-{
-    const long children = state.range(0);
-    const std::string text = WideText(children);
-    XML_DOMDocument document;
-    XML_DOMUtilities::getUtilities(0)->parseText(text.data(), text.size(), document);
-    const XML_DOMElement root = document.getDocumentElement();
-    long elements = 0;
-    for (auto _ : state) {
-        XML_DOMNodeList list;
-        root.getChildNodes(list);
-        elements = 0;
-        for (long i = 0; i < list.length(); ++i) {
-            XML_DOMNode child;
-            list.item(i, child);
-            elements += child.getNodeType() == XML_DOM::ELEMENT_NODE;
-        }
-    }
-    if (elements != children)
-        state.SkipWithError("the loop did not see every child");
-    PerChild(state, children);
 }
 
 // The same document in a plain Xerces-C DOM.
@@ -493,6 +455,8 @@ public:
         MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "wide");
         m_parser->parse(source);
     }
+    PlainWide(const PlainWide&) = delete;
+    PlainWide& operator=(const PlainWide&) = delete;
     ~PlainWide()
     {
         m_parser.reset();
@@ -512,12 +476,66 @@ std::string Utf8Of(const XMLCh* text)
     return result;
 }
 
-void BM_WideAttributes_PlainXerces(benchmark::State& state)
+// How often a run repeats its work on n children: about a million children a run.
+long RepeatsFor(long children)
+{
+    return std::max(1L, 1000000L / children);
+}
+
+// The processor time the calling thread has used, in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs the pairs of one wide figure and reports it per child; `subject` and `plain` return
+// whether they found what they looked for. The walks run in memory on this one thread: each run
+// is timed by the thread's processor time, which a busy machine's other programs do not add to
+// as they add to the wall time of a run they take turns with.
+void PairPerChild(benchmark::State& state, const std::string& name, long children,
+                  const std::function<bool()>& subject, const std::function<bool()>& plain)
+{
+    const long repeats = RepeatsFor(children);
+    bool found = true;
+    const auto timed = [&](const std::function<bool()>& work, std::vector<double>& seconds) {
+        return [&, repeats] {
+            const double start = ThreadSeconds();
+            for (long r = 0; r < repeats; ++r)
+                found = work() && found;
+            seconds.push_back(ThreadSeconds() - start);
+            return true;
+        };
+    };
+    const double perChild = 1e9 / static_cast<double>(children * repeats); // s a run -> ns a child
+    for (auto _ : state) {
+        std::vector<double> subjectSeconds;
+        std::vector<double> plainSeconds;
+        bench::RunPairs(bench::kPairs, timed(subject, subjectSeconds), timed(plain, plainSeconds));
+        bench::ReportRatio(state, name, subjectSeconds, plainSeconds);
+        state.counters[name + "_ns_per_child"] = bench::MedianOf(subjectSeconds) * perChild;
+        state.counters[name + "_plain_ns_per_child"] = bench::MedianOf(plainSeconds) * perChild;
+        state.SetIterationTime(bench::MedianOf(subjectSeconds));
+    }
+    if (!found)
+        state.SkipWithError("a walk did not find every child");
+}
+
+// Arguments: the number of children of the root.
+void BM_WideAttributes_FlatBesidePlain(benchmark::State& state)
 {
     const long children = state.range(0);
-    const PlainWide xerces(WideText(children));
-    std::size_t found = 0;
-    for (auto _ : state) {
+    const std::string text = WideText(children);
+    const int key = XML_parseDocument(text.c_str(), 0);
+    const PlainWide xerces(text);
+    const std::string path = "/KeltoDataExchange/IWall[" + std::to_string(children) + "]";
+    const auto flat = [&] {
+        XML_AttributeMap attributes;
+        XML_getAttributes(key, path.c_str(), &attributes);
+        return attributes.size() == 1;
+    };
+    const auto plain = [&] {
         std::map<std::string, std::string> attributes;
         long count = 0;
         for (const DOMNode* child = xerces.root()->getFirstChild(); child; child = child->getNextSibling()) {
@@ -528,36 +546,56 @@ void BM_WideAttributes_PlainXerces(benchmark::State& state)
                 attributes[Utf8Of(map->item(i)->getNodeName())] = Utf8Of(map->item(i)->getNodeValue());
             break;
         }
-        found = attributes.size();
-    }
-    if (found != 1)
-        state.SkipWithError("the last element was not found");
-    PerChild(state, children);
+        return attributes.size() == 1;
+    };
+    PairPerChild(state, "attributes_ratio", children, flat, plain);
+    XML_closeDocument(key);
 }
 
-void BM_WideChildLoop_PlainXerces(benchmark::State& state)
+void BM_WideChildLoop_HandlesBesidePlain(benchmark::State& state)
 {
     const long children = state.range(0);
-    const PlainWide xerces(WideText(children));
-    long elements = 0;
-    for (auto _ : state) {
-        elements = 0;
+    const std::string text = WideText(children);
+    XML_DOMDocument document;
+    XML_DOMUtilities::getUtilities(0)->parseText(text.data(), text.size(), document);
+    const XML_DOMElement root = document.getDocumentElement();
+    const PlainWide xerces(text);
+    const auto handles = [&] {
+        XML_DOMNodeList list;
+        root.getChildNodes(list);
+        long elements = 0;
+        for (long i = 0; i < list.length(); ++i) {
+            XML_DOMNode child;
+            list.item(i, child);
+            elements += child.getNodeType() == XML_DOM::ELEMENT_NODE;
+        }
+        return elements == children;
+    };
+    const auto plain = [&] {
+        long elements = 0;
         for (const DOMNode* child = xerces.root()->getFirstChild(); child; child = child->getNextSibling())
             elements += child->getNodeType() == DOMNode::ELEMENT_NODE;
         benchmark::DoNotOptimize(elements);
-    }
-    if (elements != children)
-        state.SkipWithError("the loop did not see every child");
-    PerChild(state, children);
+        return elements == children;
+    };
+    PairPerChild(state, "loop_ratio", children, handles, plain);
 }
 
 } // namespace
 
 // Arguments: the number of children of the root.
-BENCHMARK(BM_WideAttributes_PlainXerces)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WideAttributes_Flat)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WideChildLoop_PlainXerces)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WideChildLoop_Handles)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideAttributes_FlatBesidePlain)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_WideChildLoop_HandlesBesidePlain)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 // Arguments: 0 flat, 1 text, 2 whitespace, 3 100,000 names, 4 1,000,000 names (handles only).
 BENCHMARK(BM_Read_PlainXerces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Read_Handles)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

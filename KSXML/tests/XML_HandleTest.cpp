@@ -499,6 +499,96 @@ TEST(XmlHandle, NodeListsFollowChangesOfTheirChildren)
     }
 }
 
+namespace {
+
+// What the handles of each kind read from a handle: its type and name, and what the element,
+// text and CDATA operations answer on it.
+template <class Handle>
+std::string Reading(const Handle& handle)
+{
+    KS::CKSString tag;
+    KS::CKSString text;
+    char cdata[16] = "-";
+    const XML_DOMElement element(handle);
+    const XML_DOMText textNode(handle);
+    const XML_DOMCDATA section(handle);
+    const XML_DOM::Error tagError = element.getTagName(tag);
+    const XML_DOM::Error textError = textNode.getValue(text);
+    const XML_DOM::Error cdataError = section.getValue(cdata, sizeof cdata - 1);
+    return std::to_string(handle.getNodeType()) + " " + NameOf(handle) + " tag " + std::to_string(tagError) + ":" +
+           Text(tag) + " text " + std::to_string(textError) + ":" + Text(text) + " cdata " +
+           std::to_string(cdataError) + ":" + cdata;
+}
+
+// The same, read from the handle's own content (not a copy's).
+std::string OwnReading(const XML_DOMElement& element, const XML_DOMText& text, const XML_DOMCDATA& section)
+{
+    KS::CKSString tag;
+    KS::CKSString value;
+    char cdata[16] = "-";
+    const XML_DOM::Error tagError = element.getTagName(tag);
+    const XML_DOM::Error textError = text.getValue(value);
+    const XML_DOM::Error cdataError = section.getValue(cdata, sizeof cdata - 1);
+    return std::to_string(tagError) + ":" + Text(tag) + " " + std::to_string(textError) + ":" + Text(value) + " " +
+           std::to_string(cdataError) + ":" + cdata;
+}
+
+} // namespace
+
+// A loop may read every item into one handle. That handle then stands for each item in turn
+// exactly as a new handle would, whatever kind of node it held before, and a copy taken of it
+// keeps standing for the node it was taken on.
+TEST(XmlHandle, OneHandleTakesItemsOfEveryKind)
+{
+    XML_DOMDocument document = Parse("<r><a x=\"1\"/>text<![CDATA[cd]]><!--c--><?p d?><b/></r>");
+    const XML_DOMElement root = document.getDocumentElement();
+    XML_DOMNodeList children;
+    ASSERT_EQ(root.getChildNodes(children), XML_DOM::NoError);
+    ASSERT_EQ(children.length(), 6);
+    XML_DOMNode reused;
+    XML_DOMElement element;
+    XML_DOMText text;
+    XML_DOMCDATA section;
+    XML_DOMNode first;
+    for (const long i : {0L, 1L, 0L, 2L, 5L, 3L, 4L, 1L, 2L, 5L, 0L}) {
+        XML_DOMNode fresh;
+        ASSERT_EQ(children.item(i, fresh), XML_DOM::NoError);
+        ASSERT_EQ(children.item(i, reused), XML_DOM::NoError);
+        ASSERT_EQ(children.item(i, element), XML_DOM::NoError);
+        ASSERT_EQ(children.item(i, text), XML_DOM::NoError);
+        ASSERT_EQ(children.item(i, section), XML_DOM::NoError);
+        EXPECT_EQ(Reading(reused), Reading(fresh)) << i;
+        XML_DOMElement freshElement(fresh);
+        XML_DOMText freshText(fresh);
+        XML_DOMCDATA freshSection(fresh);
+        EXPECT_EQ(OwnReading(element, text, section), OwnReading(freshElement, freshText, freshSection)) << i;
+        EXPECT_EQ(reused.getErrorStatus(), XML_DOM::NoError) << i;
+        if (first.isNull())
+            first = reused;
+    }
+    EXPECT_EQ(NameOf(first), "a");
+
+    // Changes through a reused handle reach the node it stands for, and only that one.
+    ASSERT_EQ(children.item(5, element), XML_DOM::NoError);
+    EXPECT_EQ(element.setAttribute("k", "v"), XML_DOM::NoError);
+    KS::CKSString value;
+    EXPECT_EQ(XML_DOMElement(ChildAt(root, 5)).getAttribute("k", value), XML_DOM::NoError);
+    EXPECT_EQ(Text(value), "v");
+    EXPECT_EQ(XML_DOMElement(ChildAt(root, 0)).getAttribute("k", value), XML_DOM::Empty);
+    ASSERT_EQ(children.item(1, text), XML_DOM::NoError);
+    EXPECT_EQ(text.setValue("new"), XML_DOM::NoError);
+    EXPECT_EQ(Reading(ChildAt(root, 1)), Reading(text));
+    EXPECT_EQ(XML_DOMText(ChildAt(root, 1)).getValue(value), XML_DOM::NoError);
+    EXPECT_EQ(Text(value), "new");
+
+    // A handle on the document becomes a handle on the item; the document stays as it was.
+    XML_DOMNode onDocument(document);
+    ASSERT_EQ(children.item(0, onDocument), XML_DOM::NoError);
+    EXPECT_EQ(NameOf(onDocument), "a");
+    EXPECT_EQ(NameOf(document), "#document");
+    EXPECT_EQ(NameOf(document.getDocumentElement()), "r");
+}
+
 // A wide element: its children read through the handles and the flat interface, each in time
 // that grows with the number of children (the time is measured by the benchmark bench_Xml).
 TEST(XmlHandle, AWideElementIsReadInOnePass)
