@@ -76,10 +76,11 @@ inline constexpr std::uint64_t BytesPerInputByte = 160;
 // Files of 4 GiB or more are not read.
 inline constexpr std::uint64_t LargestReadableFile = 0xFFFFFFFFu;
 
-// The bounds in force: MaxElementDepth and MinTextBound, or both divided by the divisor that
-// tests and fuzz harnesses set (which divides the expansion bound as well).
+// The bounds in force: MaxElementDepth, MinTextBound and MaxDistinctNames, or each divided by
+// the divisor that tests and fuzz harnesses set (which divides the expansion bound as well).
 std::size_t DepthBound();
 std::uint64_t TextFloor();
+std::uint64_t DistinctNamesBound();
 // The most text a document of inputBytes bytes may expand to, in UTF-16 code units.
 std::uint64_t TextBound(std::uint64_t inputBytes);
 // The most entity references that a document of inputBytes bytes may expand.

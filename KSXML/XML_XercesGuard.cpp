@@ -150,6 +150,12 @@ std::uint64_t TextFloor()
     return std::max<std::uint64_t>(MinTextBound / BoundsDivisor, 4096);
 }
 
+std::uint64_t DistinctNamesBound()
+{
+    // An element may carry as many attributes as their bound allows, each of a name of its own.
+    return std::max<std::uint64_t>(MaxDistinctNames / BoundsDivisor, 2 * MaxAttributes);
+}
+
 std::uint64_t TextBound(std::uint64_t inputBytes)
 {
     return std::max(SaturatingProduct(inputBytes, TextPerInputByte), TextFloor());
@@ -273,8 +279,8 @@ void ParseGuard::leaveElement()
 
 void ParseGuard::addName()
 {
-    if (++m_names > MaxDistinctNames)
-        refuse("the document has more than " + std::to_string(MaxDistinctNames) +
+    if (++m_names > DistinctNamesBound())
+        refuse("the document has more than " + std::to_string(DistinctNamesBound()) +
                " distinct names of elements and attributes");
 }
 

@@ -9,9 +9,11 @@
 //   tail_us_per_line  the mean time of a line over the last tenth of the run: as large as the
 //                     mean when a line costs no more in a long log than in a short one
 // BM_DialogExport/<objects>: a generated project (hostsim-gen's generator) exported through the
-// dialog: the export button clicked after the first paint, as a person does. Counters: objects
-// (the statistics' total), script_cpu_s, window_cpu_s, script_s, window_s (wall), and
-// cpu_ratio, wall_ratio (window / script). The entry's time is the window's.
+// dialog: the export button clicked after the first paint, as a person does. The two front ends
+// export in pairs, taking turns at going first (PairedRatio.h). Counters: objects (the
+// statistics' total), script_cpu_s, window_cpu_s, script_s, window_s (wall; medians over the
+// pairs), and cpu_ratio, wall_ratio (window / script: the median of the pairs' ratios, with
+// their quartiles _q1 and _q3). The entry's time is the window's median.
 //
 // Every run is a process of its own (forked before anything of a front end exists), so that no
 // run inherits another's windows, heap or host. Everything the runs write (projects, archives,
@@ -26,6 +28,7 @@
 #include "platform/ui/ScriptFrontEnd.h"
 
 #include "BenchFolder.h"
+#include "PairedRatio.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -292,24 +295,41 @@ void BM_DialogExport(benchmark::State& state)
     const std::string project = ProjectFile(static_cast<int>(state.range(0)));
     const std::string archive = (Folder() / "Export.hxm").string();
     for (auto _ : state) {
-        std::map<Face, json> runs;
-        for (const Face face : {Face::Script, Face::Window}) {
-            fs::remove(archive);
-            runs[face] = InChild([face, &project, &archive] { return ExportChild(face, project, archive); });
-            if (Failed(state, runs[face]))
-                return;
-        }
+        std::map<Face, std::vector<json>> runs;
+        json failure;
+        const auto exportIn = [&](Face face) {
+            return [&, face] {
+                fs::remove(archive);
+                json answer = InChild([face, &project, &archive] { return ExportChild(face, project, archive); });
+                if (answer.contains("skip") || answer.contains("error")) {
+                    failure = std::move(answer);
+                    return false;
+                }
+                runs[face].push_back(std::move(answer));
+                return true;
+            };
+        };
+        const bool ran = bench::RunPairs(bench::kPairs, exportIn(Face::Window), exportIn(Face::Script));
         fs::remove(archive);
-        const json& script = runs[Face::Script];
-        const json& window = runs[Face::Window];
-        state.SetIterationTime(window["seconds"].get<double>());
-        state.counters["objects"] = script["objects"].get<double>();
-        state.counters["script_cpu_s"] = script["cpu_seconds"].get<double>();
-        state.counters["window_cpu_s"] = window["cpu_seconds"].get<double>();
-        state.counters["script_s"] = script["seconds"].get<double>();
-        state.counters["window_s"] = window["seconds"].get<double>();
-        state.counters["cpu_ratio"] = window["cpu_seconds"].get<double>() / script["cpu_seconds"].get<double>();
-        state.counters["wall_ratio"] = window["seconds"].get<double>() / script["seconds"].get<double>();
+        if (!ran) {
+            Failed(state, failure);
+            return;
+        }
+        const auto figures = [&runs](Face face, const char* key) {
+            std::vector<double> values;
+            for (const json& run : runs[face])
+                values.push_back(run[key].get<double>());
+            return values;
+        };
+        state.SetIterationTime(bench::MedianOf(figures(Face::Window, "seconds")));
+        state.counters["objects"] = runs[Face::Script].front()["objects"].get<double>();
+        state.counters["script_cpu_s"] = bench::MedianOf(figures(Face::Script, "cpu_seconds"));
+        state.counters["window_cpu_s"] = bench::MedianOf(figures(Face::Window, "cpu_seconds"));
+        state.counters["script_s"] = bench::MedianOf(figures(Face::Script, "seconds"));
+        state.counters["window_s"] = bench::MedianOf(figures(Face::Window, "seconds"));
+        bench::ReportRatio(state, "cpu_ratio", figures(Face::Window, "cpu_seconds"),
+                           figures(Face::Script, "cpu_seconds"));
+        bench::ReportRatio(state, "wall_ratio", figures(Face::Window, "seconds"), figures(Face::Script, "seconds"));
     }
 }
 

@@ -1,8 +1,12 @@
 // Reading env text with CKSEnv::ReadString beside a plain parse of the same bytes (lines split,
 // comments skipped, name and value split at '=', braces on a stack, pairs copied into
 // std::string), at 2 MB and 20 MB of generated text (blocks 4 deep, comments, wrapped lines,
-// escapes); and writing the 20 MB tree back with WriteString.
+// escapes); and writing the 20 MB tree back with WriteString. BM_EnvReadBesidePlainParse runs
+// the read and the plain parse of the 20 MB in pairs (PairedRatio.h): the ratio env_read_ratio
+// with its quartiles.
 #include "ksclb/KSEnv.h"
+
+#include "PairedRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,16 +93,34 @@ size_t PlainParse(std::string_view text)
     return pairs.size();
 }
 
+// Reads the text into a new env; false when ReadString failed.
+bool ReadEnv(const std::string& text)
+{
+    CKSEnv* env = CKSEnv::CreateEnv(0, nullptr);
+    const bool read = env->ReadString(text.c_str(), CKSEnv::ENV_READ_AUTO) == 0;
+    CKSEnv::DestroyEnv(env, false);
+    return read;
+}
+
 void BM_EnvReadString(benchmark::State& state)
 {
     const std::string& text = Text(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
-        CKSEnv* env = CKSEnv::CreateEnv(0, nullptr);
-        if (env->ReadString(text.c_str(), CKSEnv::ENV_READ_AUTO) != 0)
+        if (!ReadEnv(text))
             state.SkipWithError("ReadString failed");
-        CKSEnv::DestroyEnv(env, false);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_EnvReadBesidePlainParse(benchmark::State& state)
+{
+    const std::string& text = Text(static_cast<size_t>(state.range(0)));
+    bool read = true;
+    bench::TimePairs(
+        state, "env_read_ratio", {}, [&] { read = ReadEnv(text) && read; },
+        [&text] { benchmark::DoNotOptimize(PlainParse(text)); });
+    if (!read)
+        state.SkipWithError("ReadString failed");
 }
 
 void BM_PlainParse(benchmark::State& state)
@@ -131,4 +153,5 @@ void BM_EnvWriteString(benchmark::State& state)
 BENCHMARK(BM_PlainParse)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvReadString)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvWriteString)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvReadBesidePlainParse)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK_MAIN();

@@ -1,9 +1,14 @@
 // CKSString beside std::string: appending, copying (shared and written), search, replace-all
-// and comparison in the "C" locale and in an ICU German locale.
+// and comparison in the "C" locale and in an ICU German locale. The *BesideStdString entries run
+// the same work on both in pairs (PairedRatio.h): the ratios append_ratio, append_text_ratio and
+// replace_all_ratio (CKSString / std::string) with their quartiles.
 #include "ksStandard/KSString.h"
+
+#include "PairedRatio.h"
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 
 using KS::CKSString;
@@ -32,29 +37,70 @@ const std::string& Text()
 
 // --- append ---------------------------------------------------------------------------------
 
+const char* Data(const CKSString& text)
+{
+    return text.c_str();
+}
+
+const char* Data(const std::string& text)
+{
+    return text.data();
+}
+
+// A new text of kAppendCount characters, appended one by one.
+template <class Text>
+void AppendCharacters()
+{
+    Text s;
+    for (long i = 0; i < kAppendCount; ++i)
+        s += 'x';
+    benchmark::DoNotOptimize(Data(s));
+}
+
+// A new text of kAppendCount characters, appended ten at a time.
+template <class Text>
+void AppendTens()
+{
+    Text s;
+    for (long i = 0; i < kAppendCount / 10; ++i)
+        s += "0123456789";
+    benchmark::DoNotOptimize(Data(s));
+}
+
 void BM_Append_CKSString(benchmark::State& state)
 {
-    for (auto _ : state) {
-        CKSString s;
-        for (long i = 0; i < kAppendCount; ++i)
-            s += 'x';
-        benchmark::DoNotOptimize(s.c_str());
-    }
+    for (auto _ : state)
+        AppendCharacters<CKSString>();
     state.SetItemsProcessed(state.iterations() * kAppendCount);
 }
 BENCHMARK(BM_Append_CKSString)->Unit(benchmark::kMillisecond);
 
 void BM_Append_StdString(benchmark::State& state)
 {
-    for (auto _ : state) {
-        std::string s;
-        for (long i = 0; i < kAppendCount; ++i)
-            s += 'x';
-        benchmark::DoNotOptimize(s.data());
-    }
+    for (auto _ : state)
+        AppendCharacters<std::string>();
     state.SetItemsProcessed(state.iterations() * kAppendCount);
 }
 BENCHMARK(BM_Append_StdString)->Unit(benchmark::kMillisecond);
+
+// Each run of a pair does its work this many times: a few hundred milliseconds, long enough
+// that a run is not one slice of a busy processor.
+constexpr int kPairedRepeats = 40;
+
+std::function<void()> Repeated(const std::function<void()>& work)
+{
+    return [work] {
+        for (int repeat = 0; repeat < kPairedRepeats; ++repeat)
+            work();
+    };
+}
+
+void BM_AppendBesideStdString(benchmark::State& state)
+{
+    bench::TimePairs(state, "append_ratio", {}, Repeated(AppendCharacters<CKSString>),
+                     Repeated(AppendCharacters<std::string>));
+}
+BENCHMARK(BM_AppendBesideStdString)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The same appends into a text whose block is already large enough (Clear keeps the capacity):
 // the cost per character without allocating or touching fresh memory.
@@ -117,27 +163,25 @@ BENCHMARK(BM_AppendShort_StdString)->Unit(benchmark::kMicrosecond);
 
 void BM_AppendText_CKSString(benchmark::State& state)
 {
-    for (auto _ : state) {
-        CKSString s;
-        for (long i = 0; i < kAppendCount / 10; ++i)
-            s += "0123456789";
-        benchmark::DoNotOptimize(s.c_str());
-    }
+    for (auto _ : state)
+        AppendTens<CKSString>();
     state.SetItemsProcessed(state.iterations() * kAppendCount);
 }
 BENCHMARK(BM_AppendText_CKSString)->Unit(benchmark::kMillisecond);
 
 void BM_AppendText_StdString(benchmark::State& state)
 {
-    for (auto _ : state) {
-        std::string s;
-        for (long i = 0; i < kAppendCount / 10; ++i)
-            s += "0123456789";
-        benchmark::DoNotOptimize(s.data());
-    }
+    for (auto _ : state)
+        AppendTens<std::string>();
     state.SetItemsProcessed(state.iterations() * kAppendCount);
 }
 BENCHMARK(BM_AppendText_StdString)->Unit(benchmark::kMillisecond);
+
+void BM_AppendTextBesideStdString(benchmark::State& state)
+{
+    bench::TimePairs(state, "append_text_ratio", {}, Repeated(AppendTens<CKSString>), Repeated(AppendTens<std::string>));
+}
+BENCHMARK(BM_AppendTextBesideStdString)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // --- copy and copy-on-write ------------------------------------------------------------------
 
@@ -205,14 +249,19 @@ void BM_Find_StdString(benchmark::State& state)
 }
 BENCHMARK(BM_Find_StdString);
 
+// Every "needle" replaced by "pin", then every "pin" by "thread".
+void ReplaceTwice(const CKSString& source)
+{
+    CKSString text(source);
+    benchmark::DoNotOptimize(text.Replace("needle", "pin"));
+    benchmark::DoNotOptimize(text.Replace("pin", "thread"));
+}
+
 void BM_ReplaceAll_CKSString(benchmark::State& state)
 {
     const CKSString source(Text().c_str());
-    for (auto _ : state) {
-        CKSString text(source);
-        benchmark::DoNotOptimize(text.Replace("needle", "pin"));
-        benchmark::DoNotOptimize(text.Replace("pin", "thread"));
-    }
+    for (auto _ : state)
+        ReplaceTwice(source);
     state.SetBytesProcessed(state.iterations() * 2 * static_cast<long>(Text().size()));
 }
 BENCHMARK(BM_ReplaceAll_CKSString)->Unit(benchmark::kMillisecond);
@@ -232,17 +281,29 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
     return result;
 }
 
+void ReplaceTwice(const std::string& source)
+{
+    std::string text = ReplaceAll(source, "needle", "pin");
+    text = ReplaceAll(text, "pin", "thread");
+    benchmark::DoNotOptimize(text.data());
+}
+
 void BM_ReplaceAll_StdString(benchmark::State& state)
 {
-    const std::string& source = Text();
-    for (auto _ : state) {
-        std::string text = ReplaceAll(source, "needle", "pin");
-        text = ReplaceAll(text, "pin", "thread");
-        benchmark::DoNotOptimize(text.data());
-    }
+    for (auto _ : state)
+        ReplaceTwice(Text());
     state.SetBytesProcessed(state.iterations() * 2 * static_cast<long>(Text().size()));
 }
 BENCHMARK(BM_ReplaceAll_StdString)->Unit(benchmark::kMillisecond);
+
+void BM_ReplaceAllBesideStdString(benchmark::State& state)
+{
+    const CKSString source(Text().c_str());
+    bench::TimePairs(
+        state, "replace_all_ratio", {}, Repeated([&source] { ReplaceTwice(source); }),
+        Repeated([] { ReplaceTwice(Text()); }));
+}
+BENCHMARK(BM_ReplaceAllBesideStdString)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // --- comparison ---------------------------------------------------------------------------------
 

@@ -1,7 +1,11 @@
 // Speed of the value core: reading unit texts, converting quantities, converting variants,
 // beside a plain strtod of the same numbers as the floor of what text to number can cost.
+// VariantTextToDoubleBesideStrtod times the two over every number in pairs (PairedRatio.h): the
+// ratio variant_text_ratio with its quartiles.
 #include "ksStandard/KSUnit.h"
 #include "ksStandard/KSVariant.h"
+
+#include "PairedRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,11 +77,18 @@ void PlainStrtod(benchmark::State& state)
 }
 BENCHMARK(PlainStrtod);
 
-void VariantTextToDouble(benchmark::State& state)
+// The numbers of NumberTexts() as text variants.
+std::vector<KS::CKSVariant> TextVariants()
 {
     std::vector<KS::CKSVariant> values;
     for (const std::string& text : NumberTexts())
         values.emplace_back(text.c_str());
+    return values;
+}
+
+void VariantTextToDouble(benchmark::State& state)
+{
+    const std::vector<KS::CKSVariant> values = TextVariants();
     size_t n = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(values[n++ % values.size()].AsDouble());
@@ -121,6 +132,30 @@ void VariantNumberConversions(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(VariantNumberConversions);
+
+// Each run of a pair reads every number this many times: a few hundred milliseconds, long
+// enough that a run is not one slice of a busy processor.
+constexpr int kRounds = 200000;
+
+void VariantTextToDoubleBesideStrtod(benchmark::State& state)
+{
+    const std::vector<KS::CKSVariant> values = TextVariants();
+    bench::TimePairs(
+        state, "variant_text_ratio", {},
+        [&values] {
+            for (int round = 0; round < kRounds; ++round) {
+                for (const KS::CKSVariant& value : values)
+                    benchmark::DoNotOptimize(value.AsDouble());
+            }
+        },
+        [] {
+            for (int round = 0; round < kRounds; ++round) {
+                for (const std::string& text : NumberTexts())
+                    benchmark::DoNotOptimize(std::strtod(text.c_str(), nullptr));
+            }
+        });
+}
+BENCHMARK(VariantTextToDoubleBesideStrtod)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

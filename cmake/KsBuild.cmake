@@ -25,13 +25,17 @@ function(ks_add_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# ks_add_test_suite(<name> LABEL <label> [FILTER <gtest filter>] [COST <n>] SOURCES ... LIBS ...):
+# ks_add_test_suite(<name> LABEL <label> [FILTER <gtest filter>] [COST <n>] [LONGEST <gtest filter>]
+#                   SOURCES ... LIBS ...):
 # one GoogleTest program whose tests are registered one by one with CTest (so each test runs in a
 # process of its own). FILTER keeps tests out of the registration ("-Inner.*"): those that only
 # one of the program's own tests runs, in a setting it makes for them. COST: tests that run for
-# long, which CTest then starts first, beside the rest.
+# long, which CTest then starts first, beside the rest. LONGEST: the program's tests that run
+# longest of the whole suite (a positive filter, none of them kept out by FILTER); CTest starts
+# them before any other, so that a run does not end waiting on one of them started late.
+set(KS_LONGEST_TEST_COST 1000)
 function(ks_add_test_suite name)
-  cmake_parse_arguments(A "" "LABEL;FILTER;COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;FILTER;COST;LONGEST" "SOURCES;LIBS" ${ARGN})
   if(KS_FUZZ)
     return()
   endif()
@@ -41,6 +45,19 @@ function(ks_add_test_suite name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KS_TEST_OUTPUT_DIRECTORY})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${A_LIBS})
+  if(A_LONGEST)
+    gtest_discover_tests(${name}
+      TEST_FILTER "${A_LONGEST}"
+      PROPERTIES LABELS "${A_LABEL}" COST ${KS_LONGEST_TEST_COST}
+      DISCOVERY_TIMEOUT 120
+      DISCOVERY_MODE PRE_TEST)
+    # The rest: the filter's exclusions and the longest tests.
+    if(A_FILTER MATCHES "-")
+      set(A_FILTER "${A_FILTER}:${A_LONGEST}")
+    else()
+      set(A_FILTER "${A_FILTER}-${A_LONGEST}")
+    endif()
+  endif()
   set(filter)
   if(A_FILTER)
     set(filter TEST_FILTER "${A_FILTER}")

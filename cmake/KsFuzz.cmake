@@ -1,12 +1,14 @@
 # Fuzz targets. One call per target:
 #
 #   ks_add_fuzz_target(<name> LABEL <label> SOURCES ... LIBS ... [DEPENDS ...] [CORPUS <folder>]
-#                      [RUNS <n>])
+#                      [RUNS <n>] [COST <seconds>])
 #
 # The sources define LLVMFuzzerTestOneInput and check their property there (a failed check aborts).
 # CORPUS is the committed seed corpus (default <folder>/fuzz/corpus/<name>); it also keeps every
 # input that once failed. RUNS is the number of inputs of the CTest run (default 200000). DEPENDS
-# names targets that must be built before the target runs (a module it loads).
+# names targets that must be built before the target runs (a module it loads). COST: about how many
+# seconds the run takes on an idle machine; CTest starts the longest runs first, so that the preset
+# ends with its longest run rather than after it.
 #
 # Preset "fuzz" (KS_FUZZ): clang's libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer;
 # the CTest entry "<name>" (label "fuzz") runs the target with a fixed seed. New inputs go into
@@ -23,12 +25,15 @@ if(IS_DIRECTORY /dev/shm)
 endif()
 
 function(ks_add_fuzz_target name)
-  cmake_parse_arguments(A "" "LABEL;CORPUS;RUNS" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;CORPUS;RUNS;COST" "SOURCES;LIBS;DEPENDS" ${ARGN})
   if(NOT A_CORPUS)
     set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
   endif()
   if(NOT A_RUNS)
     set(A_RUNS 200000)
+  endif()
+  if(NOT A_COST)
+    set(A_COST 0)
   endif()
   if(NOT EXISTS ${A_CORPUS})
     message(FATAL_ERROR "${name}: the seed corpus ${A_CORPUS} is missing")
@@ -54,7 +59,7 @@ function(ks_add_fuzz_target name)
       set(tmp ${KS_FUZZ_TMPDIR})
     endif()
     set_tests_properties(${name} PROPERTIES LABELS fuzz FIXTURES_REQUIRED ${name}.work
-      ENVIRONMENT "TMPDIR=${tmp}")
+      ENVIRONMENT "TMPDIR=${tmp}" COST ${A_COST})
   else()
     add_executable(${name}_replay ${A_SOURCES} ${KS_FUZZ_REPLAY_MAIN})
     target_link_libraries(${name}_replay PRIVATE ${A_LIBS})

@@ -1,7 +1,8 @@
 // Writers of every store that write a file in place, killed at every system call of the write:
 // ini (ini_write_string), mini (mini_close), env (CKSEnv::WriteFile), the registry store
 // (RegSetString), fio_copy, the archive (CZipArchive) and the XML writer (writeDocument). The
-// writer runs in a child that this test traces (ptrace): at the n-th system call it is sent SIGKILL, SIGTERM, SIGINT or SIGXFSZ.
+// writer runs in a child that this test traces (ptrace): at the n-th system call it is sent SIGKILL, SIGTERM, SIGINT or SIGXFSZ
+// (one test a signal, so that each test's share of the kills ends far within its bound on a busy machine).
 // Under AddressSanitizer the kills fall on a spread sample of the calls (KillPoints).
 // Afterwards a reader reads the old contents or the new ones, whole, and the next write of the
 // file leaves nothing behind. Two places where a file is written in place: a file with a second
@@ -286,7 +287,16 @@ std::vector<std::string> Entries(const fs::path& folder)
     return names;
 }
 
-class InPlaceKill : public ::testing::TestWithParam<std::tuple<int, int>> {};
+// The signals a writer is killed with: one test each, the kill points' round (KillPoints) its
+// place in the list.
+struct KillSignal {
+    int number;
+    const char* name;
+};
+const KillSignal kSignals[] = {{SIGKILL, "SIGKILL"}, {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGXFSZ, "SIGXFSZ"}};
+
+// Parameters: the writer, the place and the signal (indexes into kWriters, kPlaces, kSignals).
+class InPlaceKill : public ::testing::TestWithParam<std::tuple<int, int, int>> {};
 
 TEST_P(InPlaceKill, OldOrNewAtEveryStep)
 {
@@ -294,6 +304,8 @@ TEST_P(InPlaceKill, OldOrNewAtEveryStep)
         GTEST_SKIP() << "needs root (a file of the user nobody in a folder of root's)";
     const Writer& w = kWriters[std::get<0>(GetParam())];
     const Place& p = kPlaces[std::get<1>(GetParam())];
+    const int round = std::get<2>(GetParam());
+    const int signal = kSignals[round].number;
     char pattern[] = "/tmp/ks-inplace-kill-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     Folders s;
@@ -322,44 +334,42 @@ TEST_P(InPlaceKill, OldOrNewAtEveryStep)
     std::printf("%s, %s: %d system calls\n", w.name, p.name, calls);
 
     int torn = 0;
-    int round = 0;
-    for (const int signal : {SIGKILL, SIGTERM, SIGINT, SIGXFSZ}) {
-        for (const int at : KillPoints(calls, round++)) {
-            SCOPED_TRACE(std::string(strsignal(signal)) + " at system call " + std::to_string(at));
-            Prepare(s, w, p);
-            RunWriter(s, w, p, signal, at);
-            const std::string read = ReadAsReader(s.file);
-            if (read != w.old && !(w.archive ? read.compare(0, 2, "PK") == 0 && IsNewArchive(s.file) : read == made)) {
-                ++torn;
-                ADD_FAILURE() << "read neither the old contents nor the new: " << read.substr(0, 200);
-            }
-            // Whatever the killed write left, the next write clears.
-            const bool nothingLeft = Entries(s.folder) == std::vector<std::string>{w.fileName} &&
-                               Entries(s.state / "ks-tessal").empty();
-            if (!nothingLeft) {
-                const int again = RunWriter(s, w, p, 0, 0);
-                EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << again;
-                EXPECT_TRUE(isNew(ReadFile(s.file)));
-                EXPECT_EQ(Entries(s.folder), std::vector<std::string>{w.fileName});
-                EXPECT_EQ(Entries(s.state / "ks-tessal"), std::vector<std::string>{});
-            }
-            if (torn > 3)
-                FAIL() << "stopped after " << torn << " torn files";
+    for (const int at : KillPoints(calls, round)) {
+        SCOPED_TRACE(std::string(strsignal(signal)) + " at system call " + std::to_string(at));
+        Prepare(s, w, p);
+        RunWriter(s, w, p, signal, at);
+        const std::string read = ReadAsReader(s.file);
+        if (read != w.old && !(w.archive ? read.compare(0, 2, "PK") == 0 && IsNewArchive(s.file) : read == made)) {
+            ++torn;
+            ADD_FAILURE() << "read neither the old contents nor the new: " << read.substr(0, 200);
         }
+        // Whatever the killed write left, the next write clears.
+        const bool nothingLeft = Entries(s.folder) == std::vector<std::string>{w.fileName} &&
+                                 Entries(s.state / "ks-tessal").empty();
+        if (!nothingLeft) {
+            const int again = RunWriter(s, w, p, 0, 0);
+            EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << again;
+            EXPECT_TRUE(isNew(ReadFile(s.file)));
+            EXPECT_EQ(Entries(s.folder), std::vector<std::string>{w.fileName});
+            EXPECT_EQ(Entries(s.state / "ks-tessal"), std::vector<std::string>{});
+        }
+        if (torn > 3)
+            FAIL() << "stopped after " << torn << " torn files";
     }
     fs::remove_all(s.root);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info)
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, int, int>>& info)
 {
-    std::string name = std::string(kWriters[std::get<0>(info.param)].name) + "_" +
-                       (std::get<1>(info.param) == 0 ? "SecondName" : "UsersFileInRootsFolder");
-    return name;
+    return std::string(kWriters[std::get<0>(info.param)].name) + "_" +
+           (std::get<1>(info.param) == 0 ? "SecondName" : "UsersFileInRootsFolder") + "_" +
+           kSignals[std::get<2>(info.param)].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, InPlaceKill,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kWriters))),
-                                            ::testing::Range(0, static_cast<int>(std::size(kPlaces)))),
+                                            ::testing::Range(0, static_cast<int>(std::size(kPlaces))),
+                                            ::testing::Range(0, static_cast<int>(std::size(kSignals)))),
                          CaseName);
 
 // ---- every entry point that writes the store ------------------------------------------------

@@ -590,17 +590,20 @@ std::string Utf16(const std::string& text, char16_t high = 0xD83D)
 } // namespace
 
 // Names and namespace declarations are bounded like the rest: the parser library's tables of
-// them take time in the square of their number.
+// them take time in the square of their number. The bound of names is checked scaled down (the
+// guard counts them alike at any bound): documents near the full bound take seconds each.
 TEST(XmlParseBounds, NamesAndNamespaceDeclarationsAreBounded)
 {
-    const std::size_t names = XML_Guard::MaxDistinctNames;
+    const ScaledBounds scaled(64);
+    const std::size_t names = XML_Guard::DistinctNamesBound();
+    ASSERT_LT(names, XML_Guard::MaxDistinctNames);
     const std::size_t bindings = XML_Guard::MaxNamespaceBindings;
     struct Case {
         const char* name;
         std::string text;
         bool parses;
-        // Documents of a hundred thousand names take seconds on each path: they go through
-        // the two parsers (the paths of the utilities object share one), not every path.
+        // Documents of many thousand names go through the two parsers (the paths of the
+        // utilities object share one), not every path.
         bool everyPath;
     } cases[] = {
         {"as many distinct names as the bound", DistinctNames(names), true, false},
@@ -624,7 +627,8 @@ TEST(XmlParseBounds, NamesAndNamespaceDeclarationsAreBounded)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(Parse(DistinctAttributeNames(names + 1)).isNull());
     const std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find("Message: the document has more than 100000 distinct names of elements and attributes"),
+    EXPECT_NE(report.find("Message: the document has more than " + std::to_string(names) +
+                          " distinct names of elements and attributes"),
               std::string::npos)
         << report;
 }

@@ -581,17 +581,20 @@ RunEnd EndOf(const std::vector<std::string>& logs)
 // Memory that runs out at any step of the run - the walk, the writing of the document, the
 // archive - ends it with the program's text for a lack of memory (as the run's message or as the
 // cause of the failed save), never as another failure, and the old archive stays. The limits are
-// found here: the smallest limit of the address space under which the export succeeds, then
-// limits below it, where the run fails at its peak of memory, while it writes the document.
+// found here: the smallest limit of the address space under which the export succeeds (each run
+// of the search that fails is a limit of the sweep), then limits below it, until a run fails at
+// its peak of memory, while it writes the document. Each limit is a whole export: the search
+// starts no wider than the run needs and ends at the first failure while saving.
 TEST_F(ArchiveCaseTest, MemoryRunningOutAtAnyStepIsReportedAsSuch)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer maps its shadow memory beyond any limit of the address space";
 #else
-    // A document of some megabytes: the walk's objects and the serialised text are beside it.
+    // A document of a megabyte or so: the walk's objects and the serialised text are beside it,
+    // and its writing is the run's peak of memory.
     Serve({}, [](json& objects) {
         json chimneys = json::array();
-        for (int n = 0; n < 4000; ++n) {
+        for (int n = 0; n < 1000; ++n) {
             const std::string key = "c" + std::to_string(1000 + n);
             objects[key] = objects["c1"];
             objects[key]["ID"] = 1000 + n;
@@ -604,6 +607,7 @@ TEST_F(ArchiveCaseTest, MemoryRunningOutAtAnyStepIsReportedAsSuch)
         RunEnd end;
         bool whileSaving; // the failure came after "Speichere Exportdatei..."
     };
+    bool failedWhileSaving = false;
     const auto runWithLimit = [&](rlim_t bytes) {
         WriteBytes(m_setting.target, kOldArchive);
         limited.addressSpace = bytes;
@@ -613,23 +617,24 @@ TEST_F(ArchiveCaseTest, MemoryRunningOutAtAnyStepIsReportedAsSuch)
         if (run.end != RunEnd::Done) {
             EXPECT_EQ(ReadFile(m_setting.target), kOldArchive) << "limit " << bytes;
         }
+        failedWhileSaving = failedWhileSaving || (run.end == RunEnd::OutOfMemory && run.whileSaving);
         return run;
     };
 
     // The smallest limit (to 512 KiB) under which the run succeeds: below what is mapped now
-    // nothing can succeed, and 256 MiB more are plenty (the run needs some 70).
+    // nothing can succeed, and 64 MiB more are plenty (the run needs some 10).
     rlim_t failing = MappedBytes();
-    rlim_t succeeding = failing + (rlim_t{256} << 20);
+    rlim_t succeeding = failing + (rlim_t{64} << 20);
     ASSERT_EQ(runWithLimit(succeeding).end, RunEnd::Done);
     while (succeeding - failing > (512u << 10)) {
         const rlim_t middle = failing + (succeeding - failing) / 2;
         (runWithLimit(middle).end == RunEnd::Done ? succeeding : failing) = middle;
     }
     // Below it the document's writing runs short of memory at one limit or another.
-    bool failedWhileSaving = false;
     for (const rlim_t below : {512u << 10, 2u << 20, 8u << 20, 16u << 20}) {
-        const Run run = runWithLimit(succeeding - below);
-        failedWhileSaving = failedWhileSaving || (run.end == RunEnd::OutOfMemory && run.whileSaving);
+        if (failedWhileSaving)
+            break;
+        runWithLimit(succeeding - below);
     }
     EXPECT_TRUE(failedWhileSaving);
 #endif
