@@ -709,8 +709,19 @@ struct Attack {
     // Root's calls wait out the other user's lock: the attack costs time, but hardly a processor,
     // and runs beside the races of the same row.
     bool waits = false;
+    bool fileTarget = false; // the attack needs a file at the row's target, not a folder
 
-    bool AppliesTo(const EntryPoint& row) const { return (row.attacks & needs) == needs; }
+    bool AppliesTo(const EntryPoint& row) const
+    {
+        return (row.attacks & needs) == needs && (!fileTarget || IsFile(row.target));
+    }
+
+private:
+    static bool IsFile(Target target)
+    {
+        return target != Target::NewFolder && target != Target::EmptyFolder && target != Target::Tree &&
+               target != Target::Dump;
+    }
 };
 
 // The kernel's protected_hardlinks off while it lives, put back as it was when it ends (also when
@@ -904,7 +915,9 @@ const std::vector<Attack>& Attacks()
         {"a link to root's file at the end", kRaceCalls, false, atTheEnd(Thing::Link)},
         {"a named pipe at the end", kRaceCalls, false, atTheEnd(Thing::Pipe)},
         {"a file of the other user's at the end", kRaceCalls, false, atTheEnd(Thing::File)},
-        {"a second name of root's private file at the end", kRaceCalls, false, atTheEnd(Thing::SecondName)},
+        // (a folder has no second name)
+        {"a second name of root's private file at the end", kRaceCalls, false, atTheEnd(Thing::SecondName), false,
+         kNoMore, false, true},
         {"sub moved elsewhere while the path leaves it by \"..\"", kRaceCalls, false,
          [](const Scene& s, const EntryPoint&) { return MoveSubLoop(s); }, true},
         {"a link to root's private file among the sources", kRaceCalls, false, amongTheSources(Thing::Link), false,

@@ -29,6 +29,7 @@
 #include "platform/file/PathWalk.h"
 #include "platform/file/RegularFile.h"
 #include "platform/file/StoreLock.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ScriptFrontEnd.h"
 #include "platform/win/Registry.h"
 #include "platform/zip/ZipArchive.h"
@@ -813,9 +814,10 @@ std::vector<EntryPoint> FamilyRows()
                    platform::win::WallClockMilliseconds();
                    platform::win::MonotonicMilliseconds();
                }),
-        Exempt("platform: the dialogs", "platform", {"platform::ui::*"}, Access::NoFileAccess,
+        Traced("platform: the dialogs", "platform", {"platform::ui::*"}, Access::NoFileAccess,
                "the dialog framework: controls, data exchange, message pump, boxes and the save dialog (which only "
-               "asks for a name) in memory and on the display"),
+               "asks for a name) in memory and on the display",
+               [](const Scene&) { platform::ui::AfxGetApp(); }),
         Traced("platform: the archive in memory", "platform",
                {"platform::zip::CZipMemFile::*", "platform::zip::CZipException::*", "platform::zip::testing::*",
                 "platform::zip::CZipArchive::*"},
@@ -837,10 +839,18 @@ std::vector<EntryPoint> FamilyRows()
                    KS::CKSString text("text");
                    text += KS::CKSString(" more");
                }),
-        Exempt("ksStandard: the command line", "ksstd",
+        Traced("ksStandard: the command line", "ksstd",
                {"KS::CKSCmdlineParser::*", "CKSCmdlineParamsReader::*", "CKSFileParamsReader::*"},
                Access::InformationOnly,
-               "the command line's parameters, and the tokens of a response file that CKSFileParamsReader::Open opened"),
+               "the command line's parameters, and the tokens of a response file that CKSFileParamsReader::Open opened",
+               [](const Scene& s) {
+                   std::string program = "program";
+                   std::string option = "-store=" + StorePath(s);
+                   char* arguments[] = {program.data(), option.data(), nullptr};
+                   CKSCmdlineParamsReader reader(2, arguments);
+                   for (const char* token = reader.First(); token != nullptr && !reader.AtEnd(); token = reader.Next()) {
+                   }
+               }),
         Traced("KSXML: documents in memory", "ksxml", {"XML_*", "KSXML*"}, Access::NoFileAccess,
                "documents, nodes, texts, schemas and searches in memory (the writer and reader of files have rows of "
                "their own)",
