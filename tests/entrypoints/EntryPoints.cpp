@@ -47,7 +47,6 @@
 #include "platform/win/Network.h"
 #include "platform/win/Process.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -1402,7 +1401,7 @@ std::vector<EntryPoint> OtherRows()
          Access::NoFileAccess, "the env store in memory (env_read_file and env_write_file read and write files)",
                [](const Scene&) {
                    if (KS_ENV env = env_open(0, nullptr)) {
-                       std::free(env_write_to_string(env));
+                       env_free_string(env_write_to_string(env));
                        env_close(env, 0);
                    }
                }),
