@@ -3,8 +3,10 @@
 //
 //   EntryPointTable   every exported function of the suite's shared libraries has a row, and
 //                     every name a row stands for is exported
-//   LabelHolds        a row that says it touches no file makes no call of a file-system function
-//                     under `strace -f`; one that says it only looks makes none that writes
+//   LabelHolds        every row that does not say it writes is run under `strace -f`: one that
+//                     says it touches no file by name makes no call of a file-system function
+//                     that names a file (a call on a descriptor alone names none); one that says
+//                     it only looks makes none that writes
 //   ResolvedOnce      under `strace -f`, no call of a file-system function takes a path with a
 //                     "/" in it (but "/" itself, where a walk starts): the path was walked once,
 //                     on descriptors, and everything after acts relative to what the walk found
@@ -41,13 +43,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <poll.h>
 #include <set>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -176,7 +178,7 @@ std::vector<std::string> RunnableOtherRows(const std::string& label)
 {
     std::vector<std::string> names;
     for (const EntryPoint& row : Table()) {
-        if (row.access != Access::Writes && row.run && row.label == label)
+        if (row.access != Access::Writes && Runnable(row) && row.label == label)
             names.push_back(row.name);
     }
     return names;
@@ -387,29 +389,44 @@ std::vector<TracedCall> CallsBetweenMarks(const std::string& trace)
     return calls;
 }
 
+// The paths that a traced call gives the kernel to resolve ("" for a call on a descriptor alone).
+std::vector<std::string> PathsOf(const TracedCall& c)
+{
+    const std::string& line = c.line;
+    std::size_t close = line.rfind(") = ");
+    if (close == std::string::npos || close < c.open)
+        close = line.find(" <unfinished");
+    if (close == std::string::npos)
+        close = line.size();
+    const std::vector<std::string> arguments = Arguments(line.substr(c.open + 1, close - c.open - 1));
+    std::vector<std::string> paths;
+    for (const std::size_t at : PathArguments(c.call)) {
+        if (at < arguments.size() && arguments[at].size() >= 2 && arguments[at][0] == '"')
+            paths.push_back(arguments[at].substr(1, arguments[at].size() - 2));
+    }
+    return paths;
+}
+
 TracedCalls PathsWithSlashes(const std::string& trace)
 {
     TracedCalls traced;
     for (const TracedCall& c : CallsBetweenMarks(trace)) {
         ++traced.calls;
-        const std::string& line = c.line;
-        std::size_t close = line.rfind(") = ");
-        if (close == std::string::npos || close < c.open)
-            close = line.find(" <unfinished");
-        if (close == std::string::npos)
-            close = line.size();
-        const std::vector<std::string> arguments = Arguments(line.substr(c.open + 1, close - c.open - 1));
-        for (const std::size_t at : PathArguments(c.call)) {
-            if (at >= arguments.size() || arguments[at].size() < 2 || arguments[at][0] != '"')
-                continue;
-            const std::string path = arguments[at].substr(1, arguments[at].size() - 2);
+        for (const std::string& path : PathsOf(c)) {
             if (path != "/" && path.find('/') != std::string::npos && !OwnProcessFile(path)) {
-                traced.withSlashes.push_back(line);
+                traced.withSlashes.push_back(c.line);
                 break;
             }
         }
     }
     return traced;
+}
+
+// Whether a traced call names a file: a call on a descriptor alone (an empty path) does not.
+bool ByName(const TracedCall& c)
+{
+    const std::vector<std::string> paths = PathsOf(c);
+    return std::any_of(paths.begin(), paths.end(), [](const std::string& path) { return !path.empty(); });
 }
 
 // The trace of one traced call of the row (strace -f, file-system calls only), or a failure.
@@ -495,7 +512,7 @@ TEST_P(LabelHolds, TheTraceShowsWhatTheRowSays)
     const bool noFile = row->access == Access::NoFileAccess;
     std::vector<std::string> found;
     for (const TracedCall& c : CallsBetweenMarks(text)) {
-        if (noFile || Writes(c.call, c.line))
+        if (noFile ? ByName(c) : Writes(c.call, c.line))
             found.push_back(c.line);
     }
     std::string shown;
@@ -629,7 +646,7 @@ public:
             return;
         m_user = std::make_unique<OtherUser>(kRoundCap, [this, round, finish](int i) {
             if (i == 0)
-                ::close(m_stop[1]);
+                KeepOnly(m_stop[0]);
             if (i % 16 == 0 && Stopped()) {
                 finish();
                 ::_exit(0);
@@ -655,6 +672,17 @@ public:
 private:
     static constexpr int kRoundCap = 20000000;
 
+    // In the other user's process: closes every descriptor it was forked with but the standard
+    // ones and `fd`. The test forks from several threads at once; a process that kept what
+    // another thread had open would keep that thread's ends of pipes open (another attacker's
+    // stop, a search's results) and its turn of protected_hardlinks held.
+    static void KeepOnly(int fd)
+    {
+        if (fd > 3)
+            ::close_range(3, static_cast<unsigned>(fd) - 1, 0);
+        ::close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+    }
+
     bool Stopped() const
     {
         pollfd stop{m_stop[0], POLLIN, 0};
@@ -666,25 +694,41 @@ private:
 };
 
 // The number of calls of root's during one attack: enough to meet the other user's swaps many
-// times, few enough that the whole table runs in a few minutes (six attacks race each row: 150
-// calls a row).
+// times, few enough that the whole table runs in a few minutes (seven attacks race each row:
+// 175 calls a row).
 constexpr int kRaceCalls = 25;
 
 struct Attack {
     std::string name;
     int calls = kRaceCalls;
     bool withoutStore = false;
-    // Makes the other user's part (as root, before it starts) and runs it: nothing when the
-    // attack does not apply.
+    // Makes the other user's part (as root, before it starts) and runs it.
     std::function<std::unique_ptr<Attacker>(const Scene&, const EntryPoint&)> start;
     bool viaSub = false;    // the paths are given through "sub/.." of the work folder
-    bool hardLinks = false; // the other user may link files it may not read (protected_hardlinks 0)
+    unsigned needs = kNoMore; // the row's Attacks that the attack needs (none: every writing row)
+    // Root's calls wait out the other user's lock: the attack costs time, but hardly a processor,
+    // and runs beside the races of the same row.
+    bool waits = false;
+    bool fileTarget = false; // the attack needs a file at the row's target, not a folder
+
+    bool AppliesTo(const EntryPoint& row) const
+    {
+        return (row.attacks & needs) == needs && (!fileTarget || IsFile(row.target));
+    }
+
+private:
+    static bool IsFile(Target target)
+    {
+        return target != Target::NewFolder && target != Target::EmptyFolder && target != Target::Tree &&
+               target != Target::Dump;
+    }
 };
 
 // The kernel's protected_hardlinks off while it lives, put back as it was when it ends (also when
-// a check failed): other tests of the machine run beside this one, so it is off only for the few
-// calls of one attack. The attacks of rows that run at the same time take turns (a lock of a file
-// of their own), so that none takes another's 0 for the machine's setting.
+// a check failed): other tests of the machine run beside this one, so it is off only while the
+// other user makes its second names of root's files, before the race. The attacks that run at the
+// same time take turns (a lock of a file of their own), so that none takes another's 0 for the
+// machine's setting.
 class HardLinksUnprotected {
 public:
     HardLinksUnprotected() : m_turn(::open(kTurn, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
@@ -760,24 +804,59 @@ std::unique_ptr<Attacker> ExchangeLoop(const fs::path& parent, const std::string
         });
 }
 
+// What the other user puts at a name.
+enum class Thing {
+    Link,       // a link to root's private file of that name
+    Pipe,       // a named pipe
+    File,       // a file of its own
+    SecondName, // a second name of root's private file of that name (in a folder that nobody may
+                // search but not read), which the kernel lets nobody make only while
+                // protected_hardlinks is off
+};
+
+// More second names than root's calls of one attack take (each call takes one or a few).
+constexpr int kSecondNames = 16 * kRaceCalls;
+
+// The other user's second names of root's private file `file`, made in its folder `pool` while
+// protected_hardlinks is off (for that moment only): the race takes them from there one by one,
+// which needs no more than a rename. False when they could not be made.
+bool MakeSecondNames(const fs::path& file, const fs::path& pool)
+{
+    const HardLinksUnprotected unprotected;
+    return RunAsNobody([&] {
+        if (::mkdir(pool.c_str(), 0755) != 0 && errno != EEXIST)
+            return 1;
+        for (int i = 0; i < kSecondNames; ++i) {
+            if (::link(file.c_str(), (pool / std::to_string(i)).c_str()) != 0)
+                return 1;
+        }
+        return 0;
+    }) == 0;
+}
+
 // Exchanges the name at the end again and again with a thing of the other user's (made anew
-// whenever root's call took it): a link to root's private file of that name, a named pipe, a file.
-// `withSecondNames`: every other round the thing is a second name of root's private file of that
-// name (in a folder that nobody may search but not read), which the kernel lets nobody make only
-// while protected_hardlinks is off.
-std::unique_ptr<Attacker> AtTheEnd(const Scene& scene, const std::string& name, int kind, bool withSecondNames = false)
+// whenever root's call took it).
+std::unique_ptr<Attacker> AtTheEnd(const Scene& scene, const std::string& name, Thing kind)
 {
     const fs::path work = scene.Work();
     const fs::path to = scene.RootOnly() / "inner" / name;
-    const fs::path shown = scene.RootShown() / name;
-    auto round = std::make_shared<long>(0);
-    return std::make_unique<Attacker>([work, name, to, shown, kind, withSecondNames, round] {
+    const fs::path pool = scene.base / "user" / "second-names";
+    if (kind == Thing::SecondName) {
+        const bool made = MakeSecondNames(scene.RootShown() / name, pool);
+        EXPECT_TRUE(made) << "the other user could not make second names of root's " << name;
+        if (!made)
+            return nullptr;
+    }
+    auto taken = std::make_shared<int>(0);
+    return std::make_unique<Attacker>([work, name, to, pool, kind, taken] {
         const fs::path thing = work / (name + ".thing");
-        if (withSecondNames && ++*round % 2 == 0) {
-            [[maybe_unused]] const int made = ::link(shown.c_str(), thing.c_str());
-        } else if (kind == 0) {
+        if (kind == Thing::SecondName) {
+            if (*taken < kSecondNames && ::renameat2(AT_FDCWD, (pool / std::to_string(*taken)).c_str(), AT_FDCWD,
+                                                     thing.c_str(), RENAME_NOREPLACE) == 0)
+                ++*taken;
+        } else if (kind == Thing::Link) {
             [[maybe_unused]] const int made = ::symlink(to.c_str(), thing.c_str());
-        } else if (kind == 1) {
+        } else if (kind == Thing::Pipe) {
             [[maybe_unused]] const int made = ::mkfifo(thing.c_str(), 0666);
         } else if (const int fd = ::open(thing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); fd >= 0) {
             [[maybe_unused]] const ssize_t written = ::write(fd, "planted\n", 8);
@@ -815,6 +894,15 @@ std::unique_ptr<Attacker> HoldLock(const Scene& scene, const EntryPoint& row, in
 
 const std::vector<Attack>& Attacks()
 {
+    const auto atTheEnd = [](Thing kind) {
+        return [kind](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, TargetName(row.target), kind); };
+    };
+    const auto amongTheSources = [](Thing kind) {
+        return [kind](const Scene& s, const EntryPoint&) { return AtTheEnd(s, kSource, kind); };
+    };
+    const auto holdLock = [](int kind) {
+        return [kind](const Scene& s, const EntryPoint& row) { return HoldLock(s, row, kind); };
+    };
     static const std::vector<Attack> attacks = {
         {"the outer folder swapped for a link to root's", kRaceCalls, false,
          [](const Scene& s, const EntryPoint&) {
@@ -824,35 +912,22 @@ const std::vector<Attack>& Attacks()
          [](const Scene& s, const EntryPoint&) {
              return ExchangeLoop(s.base / "user" / "a", "b", s.RootOnly() / "inner");
          }},
-        {"a link to root's file at the end", kRaceCalls, false,
-         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, TargetName(row.target), 0); }},
-        {"a named pipe at the end", kRaceCalls, false,
-         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, TargetName(row.target), 1); }},
-        {"a file of the other user's or a second name of root's private file at the end", kRaceCalls, false,
-         [](const Scene& s, const EntryPoint& row) { return AtTheEnd(s, TargetName(row.target), 2, true); }, false,
-         true},
+        {"a link to root's file at the end", kRaceCalls, false, atTheEnd(Thing::Link)},
+        {"a named pipe at the end", kRaceCalls, false, atTheEnd(Thing::Pipe)},
+        {"a file of the other user's at the end", kRaceCalls, false, atTheEnd(Thing::File)},
+        // (a folder has no second name)
+        {"a second name of root's private file at the end", kRaceCalls, false, atTheEnd(Thing::SecondName), false,
+         kNoMore, false, true},
         {"sub moved elsewhere while the path leaves it by \"..\"", kRaceCalls, false,
          [](const Scene& s, const EntryPoint&) { return MoveSubLoop(s); }, true},
-        {"a link to or a second name of root's private file among the sources", kRaceCalls, false,
-         [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kPublishes) != 0 ? AtTheEnd(s, kSource, 0, true) : nullptr;
-         }, false, true},
-        {"a read lock (fcntl) on the store", 1, false,
-         [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 0) : nullptr;
-         }},
-        {"a read lock of an open file description on the store", 1, false,
-         [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 1) : nullptr;
-         }},
-        {"a shared flock on the store", 1, false,
-         [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 2) : nullptr;
-         }},
-        {"a flock on the folder where the store is made", 1, true,
-         [](const Scene& s, const EntryPoint& row) {
-             return (row.attacks & kLocks) != 0 ? HoldLock(s, row, 3) : nullptr;
-         }},
+        {"a link to root's private file among the sources", kRaceCalls, false, amongTheSources(Thing::Link), false,
+         kPublishes},
+        {"a second name of root's private file among the sources", kRaceCalls, false,
+         amongTheSources(Thing::SecondName), false, kPublishes},
+        {"a read lock (fcntl) on the store", 1, false, holdLock(0), false, kLocks, true},
+        {"a read lock of an open file description on the store", 1, false, holdLock(1), false, kLocks, true},
+        {"a shared flock on the store", 1, false, holdLock(2), false, kLocks, true},
+        {"a flock on the folder where the store is made", 1, true, holdLock(3), false, kLocks, true},
     };
     return attacks;
 }
@@ -868,19 +943,13 @@ protected:
         if (prepare)
             prepare(scene);
         const auto before = RootsPrivateFiles(scene);
-        std::optional<HardLinksUnprotected> unprotected;
-        if (attack.hardLinks)
-            unprotected.emplace();
         std::unique_ptr<Attacker> attacker = attack.start ? attack.start(scene, *m_row) : nullptr;
-        if (attack.start && !attacker)
-            return; // does not apply
-        ASSERT_TRUE(!attacker || attacker->Started()) << "the other user did not start";
+        ASSERT_TRUE(!attack.start || (attacker && attacker->Started())) << "the other user did not start";
         const DriverRun run =
             setting.Driver("calls", m_row->name, attack.calls, attack.withoutStore, attack.viaSub);
         if (attacker) {
             EXPECT_EQ(attacker->Stop(), 0);
         }
-        unprotected.reset();
         EXPECT_TRUE(run.Exited(0)) << run.Describe();
         EXPECT_EQ(Differences(before, RootsPrivateFiles(scene)), "") << "root's private files changed";
         for (const fs::directory_entry& entry : fs::directory_iterator(scene.Elsewhere())) {
@@ -922,8 +991,19 @@ TEST_P(Adversary, HoldsAgainstTheOtherUser)
         GTEST_SKIP() << "the other user is made by dropping root's rights";
     if (const std::string known = KnownFailureOf("Adversary", GetParam()); !known.empty())
         GTEST_SKIP() << known;
-    for (const Attack& attack : Attacks())
-        Check(attack);
+    // The attacks that only wait run on threads of their own beside the races (each in a setting
+    // of its own, as every attack): their waits then cost the row no time of its own.
+    std::vector<std::thread> waiting;
+    for (const Attack& attack : Attacks()) {
+        if (attack.waits && attack.AppliesTo(*m_row))
+            waiting.emplace_back([this, &attack] { Check(attack); });
+    }
+    for (const Attack& attack : Attacks()) {
+        if (!attack.waits && attack.AppliesTo(*m_row))
+            Check(attack);
+    }
+    for (std::thread& thread : waiting)
+        thread.join();
     if ((m_row->attacks & kSetId) == 0)
         return;
     // The other user's set-user-ID and set-group-ID programs as the sources of root's copies.

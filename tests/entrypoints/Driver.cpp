@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -54,14 +55,23 @@ std::map<int, std::string> OpenDescriptors()
     return open;
 }
 
+// The row's call, with what it works on opened already.
+std::function<void()> Prepared(const EntryPoint& row, const Scene& scene)
+{
+    if (const HeldCall* held = HeldCallOf(row))
+        return (*held)(scene);
+    return [&row, &scene] { row.run(scene); };
+}
+
 void Call(const EntryPoint& row, const Scene& scene, bool withoutStore = false)
 {
     if (!RestoreWork(scene, withoutStore)) {
         std::fprintf(stderr, "cannot reach the work folder of %s\n", scene.base.c_str());
         std::exit(2);
     }
+    const std::function<void()> call = Prepared(row, scene);
     ::alarm(kCallBoundSeconds);
-    row.run(scene);
+    call();
     ::alarm(0);
 }
 
@@ -70,13 +80,19 @@ int Trace(const EntryPoint& row, const Scene& scene)
     Call(row, scene);
     if (!RestoreWork(scene))
         return 2;
-    const auto before = OpenDescriptors();
-    ::access("ks-entry-point-begin", F_OK);
-    ::alarm(kCallBoundSeconds);
-    row.run(scene);
-    ::alarm(0);
-    ::access("ks-entry-point-end", F_OK);
-    const auto after = OpenDescriptors();
+    std::map<int, std::string> before;
+    std::map<int, std::string> after;
+    {
+        // What the call works on is held across the count of descriptors.
+        const std::function<void()> call = Prepared(row, scene);
+        before = OpenDescriptors();
+        ::access("ks-entry-point-begin", F_OK);
+        ::alarm(kCallBoundSeconds);
+        call();
+        ::alarm(0);
+        ::access("ks-entry-point-end", F_OK);
+        after = OpenDescriptors();
+    }
     if (after == before)
         return 0;
     for (const auto& [fd, target] : after) {
@@ -100,7 +116,7 @@ int main(int argc, char** argv)
     }
     const std::string mode = argv[1];
     const EntryPoint* row = Find(argv[2]);
-    if (row == nullptr || !row->run) {
+    if (row == nullptr || !Runnable(*row)) {
         std::fprintf(stderr, "no entry point to run: %s\n", argv[2]);
         return 2;
     }

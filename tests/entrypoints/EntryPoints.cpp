@@ -29,9 +29,27 @@
 #include "platform/file/PathWalk.h"
 #include "platform/file/RegularFile.h"
 #include "platform/file/StoreLock.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ScriptFrontEnd.h"
 #include "platform/win/Registry.h"
 #include "platform/zip/ZipArchive.h"
+#include "ksclb/Heap.h"
+#include "ksclb/KsInternal.h"
+#include "ksclb/Str.h"
+#include "ksclb/clib.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/Variant.h"
+#include "platform/file/FileIdentity.h"
+#include "platform/fonts/Fonts.h"
+#include "platform/text/Utf.h"
+#include "platform/win/Clock.h"
+#include "platform/win/Network.h"
+#include "platform/win/Process.h"
+
+#include <map>
+#include <memory>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -48,6 +66,37 @@ EntryPoint Exempt(std::string name, std::string label, std::vector<std::string> 
                   std::string reason)
 {
     return {std::move(name), std::move(label), std::move(symbols), access, std::move(reason), Target::Store, kNoMore, {}};
+}
+
+
+// A row that touches no file by name or only looks, run for the trace that checks its label.
+EntryPoint Traced(std::string name, std::string label, std::vector<std::string> symbols, Access access,
+                  std::string reason, std::function<void(const Scene&)> run)
+{
+    EntryPoint row = Exempt(std::move(name), std::move(label), std::move(symbols), access, std::move(reason));
+    row.run = std::move(run);
+    return row;
+}
+
+// The held calls of the rows, by the rows' names.
+std::map<std::string, HeldCall>& HeldCalls()
+{
+    static std::map<std::string, HeldCall> calls;
+    return calls;
+}
+
+// A row that works on what the caller holds, run for the trace that checks its label.
+EntryPoint Held(std::string name, std::string label, std::vector<std::string> symbols, Access access,
+                std::string reason, HeldCall held)
+{
+    HeldCalls()[name] = std::move(held);
+    return Exempt(std::move(name), std::move(label), std::move(symbols), access, std::move(reason));
+}
+
+// A descriptor of `path` (opened with `flags`) held by the call that uses it.
+std::shared_ptr<FileDescriptor> Opened(const std::string& path, int flags)
+{
+    return std::make_shared<FileDescriptor>(::open(path.c_str(), flags | O_CLOEXEC));
 }
 
 
@@ -579,15 +628,30 @@ std::vector<EntryPoint> WritingRows()
          }},
         {"platform::file::RemoveIfAbandoned", "platform", {"platform::file::RemoveIfAbandoned"}, Access::Writes, "",
          Store, kNoMore, [](const Scene& s) { InWork(s, [](int folder) { platform::file::RemoveIfAbandoned(folder, kStore); }); }},
-        Exempt("platform::file::IdentifyFile", "platform",
+        Held("platform::file::IdentifyFile", "platform",
                {"platform::file::IdentifyFile", "platform::file::IdentifyOpenFile", "platform::file::IsIdentifiedFile"},
-               Access::NoFileAccess, "tells files apart by an open descriptor and what was read from it"),
-        Exempt("platform::file::CheckFileSizeLimit", "platform", {"platform::file::CheckFileSizeLimit"},
-               Access::NoFileAccess, "compares a size with the process's file size limit"),
-        Exempt("platform::file::LinkedByAnother", "platform", {"platform::file::LinkedByAnother"},
-               Access::NoFileAccess, "looks at a held folder's owner by its descriptor"),
-        Exempt("platform::file::ReadRegularFile", "platform", {"platform::file::ReadRegularFile", "platform::file::OpenRegularFile"},
-               Access::InformationOnly, "reads a named file whole and writes nothing (the readers of projects and response files)"),
+               Access::NoFileAccess, "tells files apart by an open descriptor and what was read from it",
+               [](const Scene& s) -> std::function<void()> {
+                   auto fd = Opened(StorePath(s), O_RDONLY);
+                   return [fd] { platform::file::IdentifyOpenFile(fd->Get()); };
+               }),
+        Traced("platform::file::CheckFileSizeLimit", "platform", {"platform::file::CheckFileSizeLimit"},
+               Access::NoFileAccess, "compares a size with the process's file size limit",
+               [](const Scene&) { platform::file::CheckFileSizeLimit(1 << 20); }),
+        Held("platform::file::LinkedByAnother", "platform", {"platform::file::LinkedByAnother"},
+               Access::NoFileAccess, "looks at a held folder's owner by its descriptor",
+               [](const Scene& s) -> std::function<void()> {
+                   auto folder = Opened(Work(s), O_RDONLY | O_DIRECTORY);
+                   struct stat status {};
+                   ::fstatat(folder->Get(), kStore, &status, AT_SYMLINK_NOFOLLOW);
+                   return [folder, status] { platform::file::LinkedByAnother(folder->Get(), status); };
+               }),
+        Traced("platform::file::ReadRegularFile", "platform", {"platform::file::ReadRegularFile", "platform::file::OpenRegularFile"},
+               Access::InformationOnly, "reads a named file whole and writes nothing (the readers of projects and response files)",
+               [](const Scene& s) {
+                   std::string content;
+                   platform::file::ReadRegularFile(StorePath(s), content, 1 << 20);
+               }),
         // the registry store (KS_REGISTRY_FILE: the work folder's registry.reg)
         {"platform::win::RegSetString", "platform",
          {"platform::win::RegSetString", "platform::win::RegDeleteValue"}, Access::Writes, "", Store, kLocks,
@@ -644,14 +708,6 @@ std::vector<EntryPoint> WritingRows()
 }
 
 
-// A row that touches no file by name or only looks, run for the trace that checks its label.
-EntryPoint Traced(std::string name, std::string label, std::vector<std::string> symbols, Access access,
-                  std::string reason, std::function<void(const Scene&)> run)
-{
-    EntryPoint row = Exempt(std::move(name), std::move(label), std::move(symbols), access, std::move(reason));
-    row.run = std::move(run);
-    return row;
-}
 
 // The readers of named files in libksStandard, libKSXML and the platform layers beyond the file
 // layer, and the programs' own paths.
@@ -679,18 +735,25 @@ std::vector<EntryPoint> ReaderRows()
                Access::InformationOnly,
                "the scripted front end: reads the script that KT_UI_SCRIPT names and writes its transcript to the standard output",
                [](const Scene& s) { platform::ui::ScriptFrontEnd::FromFile(StorePath(s)); }),
-        Exempt("platform::fonts::InstalledFonts", "platform", {"platform::fonts::InstalledFonts"},
-               Access::InformationOnly, "asks fontconfig for the installed fonts; writes nothing"),
-        Exempt("class registry", "platform",
+        Traced("platform::fonts::InstalledFonts", "platform", {"platform::fonts::InstalledFonts"},
+               Access::InformationOnly, "asks fontconfig for the installed fonts; writes nothing",
+               [](const Scene&) { platform::fonts::InstalledFonts(); }),
+        Traced("class registry", "platform",
                {"platform::com::ReloadClassRegistry", "platform::com::RegistrationFiles", "platform::com::FindServerSymbol",
                 "platform::com::ServerModulePath", "platform::com::CLSIDFromProgID", "CLSIDFromProgID", "CoCreateInstance",
                 "CoGetClassObject", "COleDispatchDriver::CreateDispatch"},
                Access::InformationOnly,
-               "reads the class registration files and loads the server module that one names; writes nothing"),
-        Exempt("platform: programs and help", "platform",
+               "reads the class registration files and loads the server module that one names; writes nothing",
+               [](const Scene&) {
+                   platform::com::RegistrationFiles();
+                   CLSID clsid {};
+                   platform::com::CLSIDFromProgID("ks.NotRegistered", clsid);
+               }),
+        Traced("platform: programs and help", "platform",
                {"platform::win::StartProcess", "platform::win::FindProgram", "platform::win::ShellOpen",
                 "platform::win::ShowHelpFile"},
-               Access::InformationOnly, "looks for a program on the search path or starts one; writes no file"),
+               Access::InformationOnly, "looks for a program on the search path or starts one; writes no file",
+               [](const Scene&) { platform::win::FindProgram("sh"); }),
         Traced("platform: registry and folders", "platform",
                {"platform::win::RegQueryString", "platform::win::RegistryFiles", "platform::win::WindowsFolder",
                 "platform::win::GetShellFolderPath", "platform::win::GetShellFolderPathAndSubDir",
@@ -700,11 +763,12 @@ std::vector<EntryPoint> ReaderRows()
                    platform::win::RegQueryString(platform::win::RegistryRoot::ClassesRoot, kRegistryKey, "ks.ini");
                    platform::win::RegistryFiles();
                }),
-        Exempt("platform: machine", "platform",
+        Traced("platform: machine", "platform",
                {"platform::win::Beep", "platform::win::GetNetworkInterfaces", "platform::win::InternetConnected",
                 "platform::win::ResolverDomainOf"},
                Access::InformationOnly,
-               "rings the bell of the process's own terminal (/dev/tty) or reads the network's settings (/etc/resolv.conf); no path of a user's"),
+               "rings the bell of the process's own terminal (/dev/tty) or reads the network's settings (/etc/resolv.conf); no path of a user's",
+               [](const Scene&) { platform::win::GetNetworkInterfaces(); }),
         // The programs' own paths.
         {"KtHxmExport: the target's folders", "platform", {}, Access::Writes, "", NewFolder, kNoMore,
          [](const Scene& s) { CreateFolderPath((s.At(kNewFolder) / "deeper").string()); }},
@@ -727,40 +791,74 @@ std::vector<EntryPoint> ReaderRows()
 std::vector<EntryPoint> FamilyRows()
 {
     return {
-        Exempt("platform: automation", "platform",
+        Traced("platform: automation", "platform",
                {"platform::com::*", "Variant*", "Sys*", "SafeArray*", "OleInitialize", "OleUninitialize", "CoInitialize*",
                 "CoUninitialize", "CLSIDFromString", "COle*", "CCmdTarget::*", "CException::*", "Afx*"},
-               Access::NoFileAccess, "automation values, texts, arrays, calls and connection points in memory"),
-        Exempt("platform: text and translations", "platform", {"platform::text::*", "platform::tolmac::*", "tolm*"},
-               Access::NoFileAccess, "text conversion, the locale service and the message catalogue in memory"),
-        Exempt("platform: windows, clocks and the process", "platform",
+               Access::NoFileAccess, "automation values, texts, arrays, calls and connection points in memory",
+               [](const Scene&) {
+                   VARIANT value;
+                   VariantInit(&value);
+                   VariantClear(&value);
+                   SysFreeString(platform::com::BstrFromUtf8("text"));
+               }),
+        Traced("platform: text and translations", "platform", {"platform::text::*", "platform::tolmac::*", "tolm*"},
+               Access::NoFileAccess, "text conversion, the locale service and the message catalogue in memory",
+               [](const Scene&) { platform::text::Utf8ToUtf16("text"); }),
+        Traced("platform: windows, clocks and the process", "platform",
                {"platform::win::*"}, Access::InformationOnly,
                "windows, messages, timers, clocks, message boxes, debug output, crash handlers, an open serial port, "
                "the names of the user and the system: in memory, on the standard streams or through a descriptor held; "
-               "the C library reads the time zone and the user database"),
-        Exempt("platform: the dialogs", "platform", {"platform::ui::*"}, Access::NoFileAccess,
+               "the C library reads the time zone and the user database",
+               [](const Scene&) {
+                   platform::win::WallClockMilliseconds();
+                   platform::win::MonotonicMilliseconds();
+               }),
+        Traced("platform: the dialogs", "platform", {"platform::ui::*"}, Access::NoFileAccess,
                "the dialog framework: controls, data exchange, message pump, boxes and the save dialog (which only "
-               "asks for a name) in memory and on the display"),
-        Exempt("platform: the archive in memory", "platform",
+               "asks for a name) in memory and on the display",
+               [](const Scene&) { platform::ui::AfxGetApp(); }),
+        Traced("platform: the archive in memory", "platform",
                {"platform::zip::CZipMemFile::*", "platform::zip::CZipException::*", "platform::zip::testing::*",
                 "platform::zip::CZipArchive::*"},
                Access::NoFileAccess,
                "the memory file, the archive's exceptions, its test seams and its entries in memory (Open, Close, "
-               "AddNewFile and the rest that touch files have rows of their own)"),
-        Exempt("ksStandard: texts, numbers, units, tables", "ksstd",
+               "AddNewFile and the rest that touch files have rows of their own)",
+               [](const Scene&) {
+                   platform::zip::CZipMemFile file;
+                   file.Write("bytes", 5);
+               }),
+        Traced("ksStandard: texts, numbers, units, tables", "ksstd",
                {"KS::*", "KSFkt::*", "CKSUnit*", "CKSMessage*", "CKSMessenger*", "CAWLException::*",
                 "CShadowVisitor*", "DrawShadow", "IZVProjectConversionCallback::*", "fabs", "operator*", "operator/",
                 "pow", "sqrt"},
                Access::NoFileAccess,
                "texts, numbers, units, variants, tables, functions, identifiers, messages and serialization into "
-               "stores that the caller holds, in memory"),
-        Exempt("ksStandard: the command line", "ksstd",
+               "stores that the caller holds, in memory",
+               [](const Scene&) {
+                   KS::CKSString text("text");
+                   text += KS::CKSString(" more");
+               }),
+        Traced("ksStandard: the command line", "ksstd",
                {"KS::CKSCmdlineParser::*", "CKSCmdlineParamsReader::*", "CKSFileParamsReader::*"},
                Access::InformationOnly,
-               "the command line's parameters, and the tokens of a response file that CKSFileParamsReader::Open opened"),
-        Exempt("KSXML: documents in memory", "ksxml", {"XML_*", "KSXML*"}, Access::NoFileAccess,
+               "the command line's parameters, and the tokens of a response file that CKSFileParamsReader::Open opened",
+               [](const Scene& s) {
+                   std::string program = "program";
+                   std::string option = "-store=" + StorePath(s);
+                   char* arguments[] = {program.data(), option.data(), nullptr};
+                   CKSCmdlineParamsReader reader(2, arguments);
+                   for (const char* token = reader.First(); token != nullptr && !reader.AtEnd(); token = reader.Next()) {
+                   }
+               }),
+        Traced("KSXML: documents in memory", "ksxml", {"XML_*", "KSXML*"}, Access::NoFileAccess,
                "documents, nodes, texts, schemas and searches in memory (the writer and reader of files have rows of "
-               "their own)"),
+               "their own)",
+               [](const Scene&) {
+                   if (XML_DOMUtilities* utilities = XML_DOMUtilities::getUtilities(0)) {
+                       XML_DOMDocument document;
+                       utilities->createDocument("Root", document);
+                   }
+               }),
     };
 }
 
@@ -781,7 +879,7 @@ std::vector<EntryPoint> OtherRows()
                    fio_access(Work(s).c_str(), kStore, 2);
                    fio_ispath(Work(s).c_str());
                }),
-        Exempt("listings and counts", "ksclb",
+        Traced("listings and counts", "ksclb",
         {
          "fio_GetDriveType",
          "fio_GetFolderInfo",
@@ -789,18 +887,32 @@ std::vector<EntryPoint> OtherRows()
          "fio_GetFolderSize",
          "fio_getdiskfree",
          "fio_listdir"},
-         Access::InformationOnly, "lists a folder or counts what it holds (by the descriptors it opens)"),
-        Exempt("lock query", "ksclb",
+         Access::InformationOnly, "lists a folder or counts what it holds (by the descriptors it opens)",
+               [](const Scene& s) {
+                   FIO_DIRENTRY* list = nullptr;
+                   int count = 0;
+                   if (fio_listdir(Work(s).c_str(), "*", 0, &list, &count) == 1 && list != nullptr)
+                       heap_smart_free(reinterpret_cast<void**>(&list));
+                   fio_GetFolderSize(Work(s).c_str(), 1);
+                   fio_getdiskfree(Work(s).c_str());
+               }),
+        Traced("lock query", "ksclb",
         {
          "fio_fileislock"},
-         Access::InformationOnly, "opens a file to read it and asks whether another holds a lock on it"),
-        Exempt("current folder", "ksclb",
+         Access::InformationOnly, "opens a file to read it and asks whether another holds a lock on it",
+               [](const Scene& s) { fio_fileislock(Work(s).c_str(), kStore); }),
+        Traced("current folder", "ksclb",
         {
          "fio_chdir",
          "fio_get_host_cwd",
          "fio_getcwd",
          "fio_sethostname"},
-         Access::InformationOnly, "changes or tells the current folder; writes nothing"),
+         Access::InformationOnly, "changes or tells the current folder; writes nothing",
+               [](const Scene& s) {
+                   char folder[4096];
+                   fio_getcwd(folder, sizeof folder);
+                   fio_chdir(Work(s).c_str());
+               }),
         Traced("ini readers", "ksclb",
         {
          "CKSFileName::SetDirFromConfig",
@@ -830,7 +942,7 @@ std::vector<EntryPoint> OtherRows()
                    int length = sizeof value;
                    ini_read_string(StorePath(s).c_str(), "s", "k", value, &length);
                }),
-        Exempt("configuration", "ksclb",
+        Traced("configuration", "ksclb",
         {
          "ks_BuildInstallDirPath",
          "ks_BuildProjDirPath",
@@ -862,12 +974,20 @@ std::vector<EntryPoint> OtherRows()
          "ksclb::config::FindIni",
          "ksclb::config::RegistryValue",
          "ksclb::config::SearchInProgress"},
-         Access::InformationOnly, "finds and reads the configuration (the registry store, ks.ksini) and the installation's folders; writes nothing"),
-        Exempt("whole-file reader", "ksclb",
+         Access::InformationOnly, "finds and reads the configuration (the registry store, ks.ksini) and the installation's folders; writes nothing",
+               [](const Scene&) {
+                   ks_GetInstallDir();
+                   ks_GetProjDir();
+               }),
+        Traced("whole-file reader", "ksclb",
         {
          "ksclb::ReadTextFileWhole"},
-         Access::InformationOnly, "reads a named file whole (the readers of the stores); writes nothing"),
-        Exempt("path resolution", "ksclb",
+         Access::InformationOnly, "reads a named file whole (the readers of the stores); writes nothing",
+               [](const Scene& s) {
+                   std::string content;
+                   ksclb::ReadTextFileWhole(StorePath(s), content);
+               }),
+        Traced("path resolution", "ksclb",
         {
          "CKSFileName::GetAbsolutePath",
          "CKSFileName::GetRelativePath",
@@ -880,8 +1000,12 @@ std::vector<EntryPoint> OtherRows()
          "ksclb::RelativeBase",
          "ksclb::RelativePath",
          "ksclb::config::AbsolutePathOf"},
-         Access::InformationOnly, "makes a path absolute or relative, asking the current folder at most"),
-        Exempt("programs", "ksclb",
+         Access::InformationOnly, "makes a path absolute or relative, asking the current folder at most",
+               [](const Scene& s) {
+                   char path[4096];
+                   ks_BuildFullPath(kStore, Work(s).c_str(), path);
+               }),
+        {"programs", "ksclb",
         {
          "ksHelp",
          "ksHelp_GetHelpURL",
@@ -890,13 +1014,20 @@ std::vector<EntryPoint> OtherRows()
          "winword_FindWindow",
          "winword_Run",
          "wu_GetFontFile"},
-         Access::InformationOnly, "starts another program or looks for one (the word processor, help, a command line); writes no file"),
-        Exempt("user name", "ksclb",
+         // Starts another program or looks for one (the word processor, help, a command line); a
+         // help without an address is written to the log.
+         Access::Writes, "", Target::Log, kNoMore,
+         [](const Scene&) {
+             char url[1024];
+             ksHelp_GetHelpURL("ks", 1, url, sizeof url);
+         }},
+        Traced("user name", "ksclb",
         {
          "ks_GetUserLogin",
          "ks_GetUserName"},
-         Access::InformationOnly, "asks the user database for the user's name"),
-        Exempt("fio handles", "ksclb",
+         Access::InformationOnly, "asks the user database for the user's name",
+               [](const Scene&) { ks_GetUserName(); }),
+        Held("fio handles", "ksclb",
         {
          "fio_close",
          "fio_filename",
@@ -924,7 +1055,19 @@ std::vector<EntryPoint> OtherRows()
          "fio_tell",
          "fio_unlock",
          "ksclb::CheckFileHandle"},
-         Access::NoFileAccess, "works on the open handle that fio_open gave (reads, writes, positions, locks, closes it)"),
+         Access::NoFileAccess, "works on the open handle that fio_open gave (reads, writes, positions, locks, closes it)",
+               [](const Scene& s) -> std::function<void()> {
+                   FIO_HANDLE handle = fio_open(Work(s).c_str(), kStore, 1);
+                   return [handle] {
+                       if (handle == nullptr)
+                           return;
+                       char bytes[64];
+                       fio_length(handle);
+                       fio_fread(bytes, 1, sizeof bytes, handle);
+                       fio_seek(handle, 0, 0);
+                       fio_close(handle);
+                   };
+               }),
         Traced("path text", "ksclb",
         {
          "CKSFileName::AddDir",
@@ -995,7 +1138,7 @@ std::vector<EntryPoint> OtherRows()
                    char path[260];
                    fio_makepath(path, nullptr, Work(s).c_str(), kStore);
                }),
-        Exempt("mini cache", "ksclb",
+        Held("mini cache", "ksclb",
         {
          "mini_delete_entry",
          "mini_delete_section",
@@ -1024,8 +1167,22 @@ std::vector<EntryPoint> OtherRows()
          "mini_write_longs",
          "mini_write_path",
          "mini_write_string"},
-         Access::NoFileAccess, "the cache in memory that mini_open read (mini_close and mini_update_file write it)"),
-        Exempt("env store in memory", "ksclb",
+         Access::NoFileAccess, "the cache in memory that mini_open read (mini_close and mini_update_file write it)",
+               [](const Scene& s) -> std::function<void()> {
+                   // Read-only: the cache is never written back to the file.
+                   auto handle = std::shared_ptr<MINI_HANDLE>(new MINI_HANDLE(mini_open(Work(s).c_str(), kStore, 4)),
+                                                              [](MINI_HANDLE* h) {
+                                                                  mini_close(h);
+                                                                  delete h;
+                                                              });
+                   return [handle] {
+                       char value[64] = {};
+                       int length = sizeof value;
+                       mini_read_string(*handle, "s", "k", value, &length);
+                       mini_write_string(*handle, "s", "k2", "v");
+                   };
+               }),
+        Traced("env store in memory", "ksclb",
         {
          "KS::CKSEnv::AddSubEnv",
          "KS::CKSEnv::AttachAsLastDefault",
@@ -1241,8 +1398,14 @@ std::vector<EntryPoint> OtherRows()
          "env_traverse_leafs",
          "env_write_to_string",
          "env_write_to_string_ex"},
-         Access::NoFileAccess, "the env store in memory (env_read_file and env_write_file read and write files)"),
-        Exempt("ini text", "ksclb",
+         Access::NoFileAccess, "the env store in memory (env_read_file and env_write_file read and write files)",
+               [](const Scene&) {
+                   if (KS_ENV env = env_open(0, nullptr)) {
+                       env_free_string(env_write_to_string(env));
+                       env_close(env, 0);
+                   }
+               }),
+        Traced("ini text", "ksclb",
         {
          "ksclb::ClassifyIniLine",
          "ksclb::IniKeyAsRead",
@@ -1252,8 +1415,9 @@ std::vector<EntryPoint> OtherRows()
          "ksclb::IniSectionWritable",
          "ksclb::IniValue",
          "ksclb::IniValueWritable"},
-         Access::NoFileAccess, "ini text in memory (lines, sections, keys, values)"),
-        Exempt("containers and text", "ksclb",
+         Access::NoFileAccess, "ini text in memory (lines, sections, keys, values)",
+               [](const Scene&) { ksclb::ClassifyIniLine("[s]"); }),
+        Traced("containers and text", "ksclb",
         {
          "CKSCalculator::CKSCalculator",
          "CKSCalculator::Calculate",
@@ -1401,7 +1565,11 @@ std::vector<EntryPoint> OtherRows()
          "str_trim",
          "wu_ANCmp",
          "wu_DateCmp"},
-         Access::NoFileAccess, "strings, lists, hash tables, heaps, queues, stacks, sorting, scanner and calculator in memory"),
+         Access::NoFileAccess, "strings, lists, hash tables, heaps, queues, stacks, sorting, scanner and calculator in memory",
+               [](const Scene&) {
+                   char text[] = "  text  ";
+                   str_trim(text);
+               }),
         Traced("numbers and clocks", "ksclb",
         {
          "FloatToDouble",
@@ -1450,7 +1618,7 @@ std::vector<EntryPoint> OtherRows()
                    clock_date(0, 0);
                    clock_time(0, 1);
                }),
-        Exempt("process state", "ksclb",
+        Traced("process state", "ksclb",
         {
          "CKSWinError::GetFormattedMsg",
          "CloseWinCom",
@@ -1483,16 +1651,28 @@ std::vector<EntryPoint> OtherRows()
          "ksclb::config::K",
          "ksclb::config::Message",
          "switch_Yield_and_PeekMessage"},
-         Access::NoFileAccess, "the process's settings, locks, handlers and messages in memory (a message box, the environment, exit handlers, the trace)"),
+         Access::NoFileAccess, "the process's settings, locks, handlers and messages in memory (a message box, the environment, exit handlers, the trace)",
+               [](const Scene&) {
+                   ks_getenv("HOME", "");
+                   ks_error_onoff(ks_error_onoff(0));
+               }),
 
-        Exempt("platform: information", "platform",
+        Traced("platform: information", "platform",
          {"platform::file::ResolveReplacementTarget", "platform::file::WalkToReadable", "platform::file::LookAtFile",
           "platform::file::CountTree"},
          Access::InformationOnly,
-         "walks a path (the readers' walk: every link followed) or counts a held folder's tree, and writes nothing"),
-        Exempt("platform: descriptors", "platform",
+         "walks a path (the readers' walk: every link followed) or counts a held folder's tree, and writes nothing",
+               [](const Scene& s) {
+                   struct stat status {};
+                   platform::file::LookAtFile(StorePath(s), status);
+               }),
+        Held("platform: descriptors", "platform",
          {"platform::file::ReadLinkText", "platform::file::WriteAll"},
-         Access::NoFileAccess, "works on a descriptor that the caller holds"),
+         Access::NoFileAccess, "works on a descriptor that the caller holds",
+               [](const Scene&) -> std::function<void()> {
+                   auto fd = Opened("/dev/null", O_WRONLY);
+                   return [fd] { platform::file::WriteAll(fd->Get(), "bytes"); };
+               }),
         Traced("platform: text", "platform",
          {"platform::file::PathParts", "platform::file::SiblingName", "platform::file::LinkMayBeFollowed",
           "platform::file::FolderOfPath", "platform::file::JoinPath", "platform::file::RandomNamePart",
@@ -1545,6 +1725,18 @@ const std::vector<EntryPoint>& Table()
         return rows;
     }();
     return table;
+}
+
+const HeldCall* HeldCallOf(const EntryPoint& row)
+{
+    Table();
+    const auto found = HeldCalls().find(row.name);
+    return found != HeldCalls().end() ? &found->second : nullptr;
+}
+
+bool Runnable(const EntryPoint& row)
+{
+    return row.run || HeldCallOf(row) != nullptr;
 }
 
 std::vector<std::string> StoreRowNames()

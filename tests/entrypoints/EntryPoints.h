@@ -52,6 +52,14 @@ struct EntryPoint {
                                            // runs it where it can, for the trace of its label
 };
 
+// A row that works on what the caller holds (an open handle, descriptor or cache) has, instead of
+// `run`, this: it opens what is held before the trace begins and gives the call that is traced,
+// which holds it until the call goes.
+using HeldCall = std::function<std::function<void()>(const Scene&)>;
+const HeldCall* HeldCallOf(const EntryPoint& row);
+// Whether the row can be run: by `run` or by its held call.
+bool Runnable(const EntryPoint& row);
+
 const std::vector<EntryPoint>& Table();
 const EntryPoint* Find(const std::string& name);
 
