@@ -497,8 +497,9 @@ json RunFloorChild(const std::string& exportArchive, const std::string& floorArc
         const std::size_t documentBytes = original.size();
         result["document_bytes"] = documentBytes;
         result["elements"] = events.elements;
-        if (!check)
-            std::string().swap(original);
+        // Every floor runs without the original text in memory, the checking one as well: it
+        // reads the text again for the comparison.
+        std::string().swap(original);
 
         Measure run;
         {
@@ -511,6 +512,7 @@ json RunFloorChild(const std::string& exportArchive, const std::string& floorArc
         result["peak_MiB"] = run.peakMiB;
 
         if (check) {
+            original = ReadExportXml(exportArchive, password);
             const std::string floor = ReadExportXml(floorArchive, password);
             const auto [a, b] = std::mismatch(floor.begin(), floor.end(), original.begin(), original.end());
             if (a != floor.end() || b != original.end())
