@@ -264,7 +264,7 @@ int ReplaceFile(const platform::file::CStoreLock& lock, const std::string& text)
     ksclb::IniWriteWitness* witness = ksclb::IniWriteWitness::Current();
     const bool heldRead = witness != nullptr && lock.HoldsFileRead(witness->Read());
     platform::file::FileIdentity written;
-    const int error = lock.Replace(replacement, text, written);
+    const int error = lock.Replace(replacement, text, witness != nullptr ? &written : nullptr);
     if (witness != nullptr)
         witness->Saw(heldRead, error == 0 ? &written : nullptr);
     // 1 is a status of its own ("section not found"); a refused permission is reported as such.

@@ -276,17 +276,18 @@ int CStoreLock::Replace(std::string_view contents, FileIdentity& written, const 
     CFileReplacement replacement(m_place, options);
     if (const int error = replacement.Error())
         return error;
-    return Replace(replacement, contents, written);
+    return Replace(replacement, contents, &written);
 }
 
-int CStoreLock::Replace(CFileReplacement& replacement, std::string_view contents, FileIdentity& written) const
+int CStoreLock::Replace(CFileReplacement& replacement, std::string_view contents, FileIdentity* written) const
 {
     if (m_error != 0)
         return m_error;
     // The new file, told by the descriptor it is written through and never by its name: another
     // writer may put its own file in its place as soon as it stands there.
-    const FileDescriptor sibling(replacement.InPlace() ? -1 : ::fcntl(replacement.Descriptor(), F_DUPFD_CLOEXEC, 0));
-    if (!replacement.InPlace() && sibling.Get() < 0)
+    const bool bySibling = written != nullptr && !replacement.InPlace();
+    const FileDescriptor sibling(bySibling ? ::fcntl(replacement.Descriptor(), F_DUPFD_CLOEXEC, 0) : -1);
+    if (bySibling && sibling.Get() < 0)
         return errno;
     int error = replacement.Write(contents);
     if (error == 0)
@@ -295,7 +296,8 @@ int CStoreLock::Replace(CFileReplacement& replacement, std::string_view contents
         return error;
     if (const StoreWrittenHook& hook = WrittenHook())
         hook(m_place);
-    written = IdentifyFile(replacement.InPlace() ? m_file.Get() : sibling.Get(), contents);
+    if (written != nullptr)
+        *written = IdentifyFile(bySibling ? sibling.Get() : m_file.Get(), contents);
     return 0;
 }
 

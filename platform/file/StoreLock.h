@@ -87,8 +87,8 @@ public:
     // which file holds them now: 0 and `written` set, or an errno.
     int Replace(std::string_view contents, FileIdentity& written, const FileReplaceOptions& options = {}) const;
     // The same through a replacement that the writer made on Place() and found without error
-    // (for writers that tell its refusals apart themselves).
-    int Replace(CFileReplacement& replacement, std::string_view contents, FileIdentity& written) const;
+    // (for writers that tell its refusals apart themselves); `written` null: not needed.
+    int Replace(CFileReplacement& replacement, std::string_view contents, FileIdentity* written) const;
 
 private:
     struct Deadline;
