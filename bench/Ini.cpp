@@ -2,10 +2,7 @@
 // ini_ functions, beside a plain std::ifstream scan and a plain copy of the same file; and 1,000
 // writes of a small ini file (replaced, and written in place) beside a plain write-and-rename loop,
 // and the two kinds of writes side by side in pairs (BM_IniInPlaceBesideRenamePaired).
-// Writes beside readers: 8 threads read a 3.2 MB ini file again and again (each read holds the
-// file's read lock while it reads) while another thread writes a key of it; the counters say how
-// many writes got in (the goal: all; a write that waits out the lock's bound fails) and how long
-// a write took.
+// (Writes beside readers in other processes: bench_StoreStarve.)
 #include "ksclb/Ini.h"
 
 #include "BenchFolder.h"
@@ -118,48 +115,6 @@ void BM_IniWriteMiddleKey(benchmark::State& state)
     }
 }
 BENCHMARK(BM_IniWriteMiddleKey);
-
-void BM_IniWritesBesideEightReaders(benchmark::State& state)
-{
-    constexpr int kReaders = 8;
-    BenchFolder folder("bench_ini_readers");
-    const std::string path = (folder.Path() / "large.ini").string();
-    {
-        std::ofstream out(path);
-        for (int s = 0; s < 320; ++s) {
-            out << "[Section" << s << "]\n";
-            for (int k = 0; k < 100; ++k)
-                out << "Key" << k << "=value of key " << k << " in section " << s << " ......................................................\n";
-        }
-    }
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> readers;
-    for (int r = 0; r < kReaders; ++r) {
-        readers.emplace_back([&] {
-            char value[256];
-            while (!stop.load()) {
-                int length = sizeof value;
-                (void)ini_read_string(path.c_str(), "Section319", "Key99", value, &length);
-            }
-        });
-    }
-    long written = 0;
-    long failed = 0;
-    int round = 0;
-    for (auto _ : state) {
-        const std::string value = "changed " + std::to_string(round++);
-        if (ini_write_string(path.c_str(), "Section160", "Key50", value.c_str()) == 0)
-            ++written;
-        else
-            ++failed;
-    }
-    stop = true;
-    for (std::thread& reader : readers)
-        reader.join();
-    state.counters["written"] = static_cast<double>(written);
-    state.counters["failed"] = static_cast<double>(failed);
-}
-BENCHMARK(BM_IniWritesBesideEightReaders)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What any rewrite costs at least: reading the file line by line and writing it again.
 void BM_IfstreamCopyFile(benchmark::State& state)

@@ -9,11 +9,13 @@
 #include "platform/file/FileReplace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -218,18 +220,11 @@ long clock_timerget(KS_STOPWATCH* watch)
     return watch != nullptr ? static_cast<long>(watch->totalMilliseconds) : 0;
 }
 
-int clock_timertable(const char* path, int mode)
+namespace {
+
+// The table of the stopwatches, as clock_timertable writes it.
+std::string TimerReport()
 {
-    if (path == nullptr)
-        return -1;
-    // Opened as every writer opens a file: the path walked once, another user's link refused,
-    // only a regular file.
-    const int flags = O_WRONLY | O_CREAT | (mode == 1 ? O_APPEND : O_TRUNC);
-    platform::file::FileDescriptor fd;
-    std::FILE* file = platform::file::OpenFileForWriting(path, flags, fd) == 0 ? ::fdopen(fd.Get(), mode == 1 ? "a" : "w") : nullptr;
-    if (file == nullptr)
-        return -1;
-    fd.Release(); // the stream owns it now
     std::string report = ksclb::Format("   Zeitmessung vom %s, ", clock_date(0, 0));
     report += ksclb::Format("%s\n\n", clock_time(0, 1));
     const std::vector<KS_STOPWATCH*>& watches = Stopwatches();
@@ -245,8 +240,35 @@ int clock_timertable(const char* path, int mode)
             report += rule;
         }
     }
-    std::fputs(report.c_str(), file);
-    return std::fclose(file) == 0 ? 0 : EOF;
+    return report;
+}
+
+} // namespace
+
+int clock_timertable(const char* path, int mode)
+{
+    if (path == nullptr)
+        return -1;
+    const std::string report = TimerReport();
+    // Opened as every writer opens a file: the path walked once, another user's link refused,
+    // only a regular file. The table is appended or written anew only where the file may hold it
+    // within the file size limit (`ulimit -f`): EFBIG otherwise, the file as it was, never
+    // SIGXFSZ halfway.
+    const int flags = O_WRONLY | O_CREAT | (mode == 1 ? O_APPEND : 0);
+    platform::file::FileDescriptor fd;
+    if (platform::file::OpenFileForWriting(path, flags, fd) != 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0)
+        return -1;
+    const std::uint64_t size = (mode == 1 ? static_cast<std::uint64_t>(info.st_size) : 0) + report.size();
+    if (const int error = platform::file::CheckFileSizeLimit(size)) {
+        errno = error;
+        return -1;
+    }
+    if (mode != 1 && ::ftruncate(fd.Get(), 0) != 0)
+        return -1;
+    return platform::file::WriteAll(fd.Get(), report) == 0 && fd.Close() == 0 ? 0 : EOF;
 }
 
 // ---------------------------------------------------------------------------------------------

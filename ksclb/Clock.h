@@ -44,7 +44,8 @@ KSCLB_API KS_STOPWATCH* clock_timerreset(KS_STOPWATCH* watch);
 KSCLB_API void clock_timerstart(KS_STOPWATCH* watch);
 KSCLB_API void clock_timerstop(KS_STOPWATCH* watch);
 KSCLB_API long clock_timerget(KS_STOPWATCH* watch);
-/* The report of all stopwatches; mode 1 appends. 0, -1 (file not opened), EOF (close failed). */
+/* The report of all stopwatches; mode 1 appends. 0, -1 (file not opened, or the report would pass
+ * the file size limit: errno EFBIG, the file as it was), EOF (write or close failed). */
 KSCLB_API int clock_timertable(const char* path, int mode);
 
 typedef void (*KS_TIMER_FUNCTION)(void* argument);

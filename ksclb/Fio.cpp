@@ -54,6 +54,24 @@ bool ReadHeader(FioHandle& handle)
 
 bool IsText(const FioHandle* h) { return (h->flags & kText) != 0; }
 
+// Whether `bytes` more may be written at the stream's position within the file size limit
+// (`ulimit -f`): a write beyond it fails with EFBIG and writes nothing, never ends the program by
+// SIGXFSZ when the stream is flushed.
+bool Room(FILE* file, std::size_t bytes)
+{
+    const off_t at = ::ftello(file);
+    const int error = at < 0 ? errno : platform::file::CheckFileSizeLimit(static_cast<std::uint64_t>(at) + bytes);
+    if (error != 0)
+        errno = error;
+    return error == 0;
+}
+
+// Writes `count` items of `size` bytes within the file size limit: the items written.
+std::size_t Write(FILE* file, const void* items, std::size_t size, std::size_t count)
+{
+    return Room(file, size * count) ? std::fwrite(items, size, count, file) : 0;
+}
+
 template <class T>
 T Swapped(T value)
 {
@@ -72,7 +90,7 @@ int PutSwappable(FioHandle* h, T value)
         return -1;
     if (h->byteOrder == 1)
         value = Swapped(value);
-    return std::fwrite(&value, sizeof(T), 1, h->file) == 1 ? 0 : -1;
+    return Write(h->file, &value, sizeof(T), 1) == 1 ? 0 : -1;
 }
 
 template <class T>
@@ -100,7 +118,7 @@ int PutIntel(FioHandle* h, T value)
 {
     if (h == nullptr || !IntelOnly(h))
         return -1;
-    return std::fwrite(&value, sizeof(T), 1, h->file) == 1 ? 0 : -1;
+    return Write(h->file, &value, sizeof(T), 1) == 1 ? 0 : -1;
 }
 
 template <class T>
@@ -221,8 +239,8 @@ FIO_HANDLE fio_open(const char* folder, const char* name, int flags)
     handle->path = path;
     if ((flags & kHeader) != 0 && (flags & (kText | kAppend)) == 0) {
         const bool headerOk = kind == kWrite
-                                  ? std::fwrite(kVersionTag, 1, 8, handle->file) == 8 &&
-                                        std::fwrite(kIntelTag, 1, 8, handle->file) == 8
+                                  ? Write(handle->file, kVersionTag, 1, 8) == 8 &&
+                                        Write(handle->file, kIntelTag, 1, 8) == 8
                                   : ReadHeader(*handle);
         if (!headerOk) {
             std::fclose(handle->file);
@@ -267,7 +285,7 @@ int fio_getshort(FIO_HANDLE h, short* value) { return GetIntel(h, value); }
 
 int fio_putchar(FIO_HANDLE h, int c)
 {
-    return h != nullptr && std::fputc(c, h->file) != EOF ? 0 : -1;
+    return h != nullptr && Room(h->file, 1) && std::fputc(c, h->file) != EOF ? 0 : -1;
 }
 
 int fio_putstring(FIO_HANDLE h, const char* text, int width)
@@ -276,6 +294,8 @@ int fio_putstring(FIO_HANDLE h, const char* text, int width)
         return -1;
     const size_t length = std::strlen(text);
     const size_t total = width == 0 ? length : static_cast<size_t>(width);
+    if (!Room(h->file, total))
+        return -1;
     for (size_t i = 0; i < total; ++i) {
         if (std::fputc(i < length ? text[i] : ' ', h->file) == EOF)
             return -1;
@@ -340,7 +360,7 @@ size_t fio_fwrite(const void* buffer, size_t size, size_t count, FIO_HANDLE h)
 {
     if (buffer == nullptr || size == 0 || count == 0 || h == nullptr)
         return 0;
-    return std::fwrite(buffer, size, count, h->file);
+    return Write(h->file, buffer, size, count);
 }
 
 FILE* fio_fp(FIO_HANDLE h) { return h != nullptr ? h->file : nullptr; }

@@ -261,9 +261,12 @@ int ReplaceFile(const platform::file::CStoreLock& lock, const std::string& text)
         return EACCES;
     if (replacement.Error() != 0)
         return -1;
-    int error = replacement.Write(text);
-    if (error == 0)
-        error = replacement.Commit();
+    ksclb::IniWriteWitness* witness = ksclb::IniWriteWitness::Current();
+    const bool heldRead = witness != nullptr && lock.HoldsFileRead(witness->Read());
+    platform::file::FileIdentity written;
+    const int error = lock.Replace(replacement, text, witness != nullptr ? &written : nullptr);
+    if (witness != nullptr)
+        witness->Saw(heldRead, error == 0 ? &written : nullptr);
     // 1 is a status of its own ("section not found"); a refused permission is reported as such.
     return error == EPERM ? EACCES : error;
 }
@@ -513,6 +516,34 @@ bool IniValueWritable(std::string_view value)
     // The value ends the line, and the reader trims the line's end (a CR there too, also one
     // before the line feed). A CR inside the value ends no line.
     return value.find('\n') == std::string_view::npos && (value.empty() || !ControlOrBlank(value.back()));
+}
+
+namespace {
+
+thread_local IniWriteWitness* t_witness = nullptr;
+
+} // namespace
+
+IniWriteWitness::IniWriteWitness(const platform::file::FileIdentity& read) : m_read(read), m_outer(t_witness)
+{
+    t_witness = this;
+}
+
+IniWriteWitness::~IniWriteWitness()
+{
+    t_witness = m_outer;
+}
+
+IniWriteWitness* IniWriteWitness::Current()
+{
+    return t_witness;
+}
+
+void IniWriteWitness::Saw(bool heldRead, const platform::file::FileIdentity* written)
+{
+    m_rewroteRead = heldRead && written != nullptr;
+    if (m_rewroteRead)
+        m_written = *written;
 }
 
 } // namespace ksclb

@@ -14,6 +14,7 @@
 #include "platform/win/ModulePath.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,24 +127,21 @@ bool SameLocalDay(time_t a, time_t b)
 
 // Opens the log to append to it, by the rules of every writer (platform/file/FileReplace.h: the
 // path walked once, a link of another user refused, only a regular file, the open never waiting
-// on a pipe); a log of an earlier day is started afresh. Null when it cannot be opened so: the
+// on a pipe); a log of an earlier day is started afresh. False when it cannot be opened so: the
 // report then goes unlogged.
-std::FILE* OpenLog(const std::string& path)
+bool OpenLog(const std::string& path, platform::file::FileDescriptor& fd)
 {
-    platform::file::FileDescriptor fd;
     struct stat info {};
     if (platform::file::OpenFileForWriting(path, O_WRONLY | O_APPEND | O_CREAT, fd) != 0 ||
         ::fstat(fd.Get(), &info) != 0)
-        return nullptr;
-    if (info.st_size > 0 && !SameLocalDay(info.st_mtime, std::time(nullptr)) && ::ftruncate(fd.Get(), 0) != 0)
-        return nullptr;
-    std::FILE* file = ::fdopen(fd.Get(), "a");
-    if (file != nullptr)
-        fd.Release(); // the stream owns it now
-    return file;
+        return false;
+    return info.st_size == 0 || SameLocalDay(info.st_mtime, std::time(nullptr)) || ::ftruncate(fd.Get(), 0) == 0;
 }
 
-// Holds the log lock from the opening of the log to its closing: one report at a time.
+// Holds the log lock from the opening of the log to its closing: one report at a time. The report
+// is gathered in memory and appended in one write when the session ends, only where the log may
+// grow by it within the file size limit (`ulimit -f`): a report that does not fit goes unlogged
+// and never ends the program by SIGXFSZ.
 class LogSession {
 public:
     LogSession() : m_guard(ksclb::LogLock())
@@ -156,16 +154,17 @@ public:
                 return;
             InitialiseLog(log);
         }
-        if (!log.on)
+        if (!log.on || !OpenLog(log.path, m_fd))
             return;
-        log.file = OpenLog(log.path);
+        log.file = ::open_memstream(&m_report, &m_length);
     }
     ~LogSession()
     {
         LogState& log = Log();
-        if (log.file != nullptr)
-            std::fclose(log.file);
+        if (log.file != nullptr && std::fclose(log.file) == 0)
+            Append();
         log.file = nullptr;
+        std::free(m_report);
     }
     LogSession(const LogSession&) = delete;
     LogSession& operator=(const LogSession&) = delete;
@@ -173,7 +172,19 @@ public:
     std::FILE* File() const { return Log().file; }
 
 private:
+    void Append() const
+    {
+        struct stat info {};
+        if (m_report == nullptr || ::fstat(m_fd.Get(), &info) != 0 ||
+            platform::file::CheckFileSizeLimit(static_cast<std::uint64_t>(info.st_size) + m_length) != 0)
+            return;
+        (void)platform::file::WriteAll(m_fd.Get(), std::string_view(m_report, m_length));
+    }
+
     std::lock_guard<std::recursive_mutex> m_guard;
+    platform::file::FileDescriptor m_fd;
+    char* m_report = nullptr;
+    size_t m_length = 0;
 };
 
 void WriteTimeLine(std::FILE* file)

@@ -11,9 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::file {
-struct FileIdentity;
-}
+#include "platform/file/FileIdentity.h"
 #include <vector>
 
 namespace ksclb {
@@ -95,6 +93,34 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 
 // An ini value read through a buffer of `room` bytes; the status of ini_read_string.
 int IniValue(const char* file, const char* section, const char* key, std::string& value, int room = 2048);
+
+// What the ini writers that run on this thread while it lives did to the file that a cache read
+// (Mini.cpp), told under their lock: whether that file was still the one they rewrote, and which
+// file holds what they wrote. A cache that goes on with the file an ini writer left takes that
+// file from here, never by its name afterwards: another process may have replaced it by then.
+class __attribute__((visibility("hidden"))) IniWriteWitness {
+public:
+    explicit IniWriteWitness(const platform::file::FileIdentity& read);
+    ~IniWriteWitness();
+    IniWriteWitness(const IniWriteWitness&) = delete;
+    IniWriteWitness& operator=(const IniWriteWitness&) = delete;
+
+    // The witness of this thread's running ini writers; null where there is none.
+    static IniWriteWitness* Current();
+    // Called by a writer under its lock, before and after it puts its contents in place.
+    const platform::file::FileIdentity& Read() const { return m_read; }
+    void Saw(bool heldRead, const platform::file::FileIdentity* written);
+
+    // Whether a writer rewrote the file that was read, and which file holds its contents then.
+    bool RewroteFileRead() const { return m_rewroteRead; }
+    const platform::file::FileIdentity& Written() const { return m_written; }
+
+private:
+    const platform::file::FileIdentity& m_read;
+    platform::file::FileIdentity m_written;
+    bool m_rewroteRead = false;
+    IniWriteWitness* m_outer = nullptr;
+};
 
 // The Windows version code of ks_get_win32 for a platform id and version.
 int WindowsVersionCode(unsigned platformId, unsigned major, unsigned minor);

@@ -949,38 +949,19 @@ const char* mini_get_string(MINI_HANDLE h, const char* section, const char* key,
 
 namespace {
 
-// Whether the file that the handle's name leads to is the one its cache came from (for a handle
-// that found no file: whether there is still none).
-bool NameHoldsFileRead(MiniHandle& h)
-{
-    struct stat version {};
-    const Look look = VersionOf(h, version);
-    if (!h.readFrom.known)
-        return look == Look::Missing;
-    if (look != Look::Found)
-        return false;
-    const platform::file::FileDescriptor fd(
-        ::openat(h.heldFolder.Get(), h.heldName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    return fd.Get() >= 0 && platform::file::IsIdentifiedFile(h.readFrom, fd.Get());
-}
-
 // Changes the file through the ini writers (a section or entry that the handle does not hold, or
-// holds and changes in the file at once) and passes their status on. Where the handle could
-// still write into the file, it writes into the file that those writers leave; the sections the
-// file holds are looked up afresh, since another process may have added some.
+// holds and changes in the file at once) and passes their status on. Where those writers
+// rewrote the file that the handle read, the handle goes on with the file they wrote, as they
+// tell it under their lock (by its name afterwards it may be another process's file already);
+// the sections the file holds are looked up afresh, since another process may have added some.
 template <class Change>
 int ChangeThroughIni(MiniHandle& h, Change change)
 {
-    const bool ours = NameHoldsFileRead(h);
+    const ksclb::IniWriteWitness witness(h.readFrom);
     const int status = change();
     h.file = FileView{};
-    struct stat version {};
-    if (!ours || VersionOf(h, version) != Look::Found)
-        return status;
-    const platform::file::FileDescriptor fd(
-        ::openat(h.heldFolder.Get(), h.heldName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.Get() >= 0)
-        h.readFrom = platform::file::IdentifyOpenFile(fd.Get());
+    if (witness.RewroteFileRead())
+        h.readFrom = witness.Written();
     return status;
 }
 

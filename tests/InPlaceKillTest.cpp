@@ -9,6 +9,7 @@
 // name (written by root), and a user's file in a folder of root's (written by nobody, whose
 // journal goes into a state folder of its own). Readers and writers that run side by side are
 // here too: every read sees the old text or the new, and a mini cache keeps exactly its sections.
+// The same rows under a file size limit smaller than what they write fail and keep the store.
 #include "KSXML/tests/XML_TestSupport.h"
 #include "ksclb/tests/StoreWriters.h"
 #include "tests/entrypoints/EntryPoints.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -480,6 +482,55 @@ TEST_P(EveryStoreWriter, OldOrAWholeWriteAtEverySystemCall)
             ++torn;
             ADD_FAILURE() << "killed at system call " << at << " of " << calls
                           << ": read neither the old store nor a whole write: " << read.substr(0, 200);
+        }
+    }
+}
+
+// Each writing row of the store under a file size limit (`ulimit -f`) smaller than what it writes
+// into the store, by rename and in place (the store with a second name): it fails with an error,
+// never ends by SIGXFSZ, and the store keeps its old contents. A row that writes no contents into
+// the store (it locks, renames or removes it) is only run to its end under the limit, and so is
+// fio_open, whose write modes empty the file when it is opened, as their caller asks. The rows
+// that open the store for their caller, who writes through the descriptor itself, are not run.
+TEST_P(EveryStoreWriter, UnderAFileSizeLimitFailsAndKeepsTheStore)
+{
+    const entrypoints::EntryPoint* row = entrypoints::Find(GetParam());
+    ASSERT_NE(row, nullptr);
+    if (row->name == "platform::file::OpenFileForWriting" || row->name == "platform::file::WalkToReplacementTarget")
+        GTEST_SKIP() << "the row writes through the descriptor it was given: the limit is its own";
+    const bool emptiedAtOpen = row->name == "fio_open";
+    const auto runRow = [&](rlim_t limit) {
+        return RunTraced([limit] {
+            // The writer's messages go nowhere: the output of the test may be a file beyond
+            // the limit already.
+            const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            ::dup2(nowhere, STDOUT_FILENO);
+            ::dup2(nowhere, STDERR_FILENO);
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit size{limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+                ::_exit(100);
+        }, [&] {
+            row->run(m_scene);
+            return 0;
+        }, 0, 0);
+    };
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "by rename");
+        Restore();
+        if (!inPlace)
+            fs::remove(Second());
+        const int unlimited = runRow(RLIM_INFINITY);
+        ASSERT_TRUE(WIFEXITED(unlimited) && WEXITSTATUS(unlimited) == 0) << unlimited;
+        const bool writesContents = RawStore(Store()) != Old() && fs::exists(Store()) && !emptiedAtOpen;
+        Restore();
+        if (!inPlace)
+            fs::remove(Second());
+        const int limited = runRow(1); // one byte: smaller than every new store
+        EXPECT_FALSE(WIFSIGNALED(limited)) << "ended by " << strsignal(WTERMSIG(limited));
+        EXPECT_TRUE(WIFEXITED(limited) && WEXITSTATUS(limited) == 0) << limited;
+        if (writesContents) {
+            EXPECT_EQ(ReadAsReader(Store().string()), Old());
         }
     }
 }

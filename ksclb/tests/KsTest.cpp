@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 #include <vector>
@@ -235,6 +237,28 @@ TEST(KsLog, YesterdaysLogIsStartedAfresh)
     }
     ks_error_setname("p");
     ks_message("new", nullptr, nullptr, "a.cpp", 1);
+}
+
+// Under a file size limit that the log would pass with the report, the report goes unlogged: the
+// program goes on (never ended by SIGXFSZ) and the log keeps what it held, without a torn report.
+TEST(KsLog, AReportBeyondTheFileSizeLimitGoesUnlogged)
+{
+    constexpr std::size_t kLogSize = 4096;
+    if (!InChild()) {
+        SuiteSetup setup("[System]\nKsLog=1\n");
+        const std::string old(kLogSize, 'o');
+        WriteFile(setup.LogPath(), old);
+        const ChildResult child = setup.Run();
+        ASSERT_TRUE(child.Passed()) << child.output;
+        EXPECT_TRUE(ReadFile(setup.LogPath()) == old);
+        return;
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{kLogSize + 8, kLogSize + 8}; // smaller than the log with any report
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ks_error_setname("p");
+    ks_error("error", nullptr, nullptr, "a.cpp", 1);
+    ks_message("message", nullptr, nullptr, "a.cpp", 2);
 }
 
 TEST(KsLog, SwitchedOffOrOnlyMessages)

@@ -8,6 +8,8 @@
 
 #include "TestSupport.h"
 
+#include "platform/file/StoreLock.h"
+#include "platform/file/testing/FileIdentityFakes.h"
 #include "platform/win/Registry.h"
 #include "platform/win/testing/ConcurrentProcesses.h"
 
@@ -23,6 +25,7 @@
 #include <functional>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -171,8 +174,6 @@ TEST(StoreFilePolicy, AFileSizeLimitFailsTheWriteAndKeepsTheFile)
 {
     for (const bool inPlace : {false, true}) {
         for (const Store& store : kStores) {
-            if (std::string(store.name) == "copy")
-                continue; // copies write through the descriptor themselves
             SCOPED_TRACE(std::string(store.name) + (inPlace ? ", in place" : ", by rename"));
             TempDir dir;
             WriteFile(dir.File("copy-source"), "new");
@@ -261,23 +262,16 @@ void WriteTheirs(const std::string& path, const char* key = "k")
     ASSERT_EQ(ini_write_string(path.c_str(), "theirs", key, "1"), 0);
 }
 
-ino_t InodeOf(const std::string& path)
-{
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
-}
+using platform::file::testing::InodeOf;
 
-// Replaces the file twice, and again, until the file system has given the file that was read
-// its inode number back (ext4 hands a freed number out again at once): false when it never did.
+// Replaces the file twice by the other program's change, and again, until the file system has
+// given the file that was read its inode number back: false when it never did.
 bool ReplaceUntilInodeReused(const std::string& path, ino_t read)
 {
-    for (int round = 0; round < 200; ++round) {
+    return platform::file::testing::ReplaceUntilInodeReused(path, read, [&] {
         WriteTheirs(path);
         WriteTheirs(path, "k2");
-        if (InodeOf(path) == read)
-            return true;
-    }
-    return false;
+    });
 }
 
 // Holds a write lock of the whole file, as another writer in the middle of its change does.
@@ -330,6 +324,8 @@ private:
 // A cache writes what it holds back only into the file it read: never into another file that got
 // the read file's inode number, nor after its read failed (it may lack what the file holds), and
 // a cache that found no file only where there is still none. What the other program wrote stays.
+// All of it also where the file system gives no handles and files are told apart by birth time,
+// size and checksum.
 TEST(StoreFilePolicy, CachesWriteBackOnlyIntoTheFileTheyRead)
 {
     struct Case {
@@ -366,24 +362,29 @@ TEST(StoreFilePolicy, CachesWriteBackOnlyIntoTheFileTheyRead)
          nullptr, false, "old"},
 #endif
     };
-    for (const CacheStore& store : kCacheStores) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(store.name) + ": " + c.what);
-            TempDir dir;
-            const std::string path = dir.File("store");
-            if (c.fileAtRead)
-                WriteFile(path, store.contents);
-            const ino_t read = InodeOf(path);
-            const std::unique_ptr<Cache> cache = store.make(path);
-            {
-                const std::shared_ptr<void> around = c.aroundRead ? c.aroundRead(path) : nullptr;
-                cache->Read();
+    for (const bool handles : {true, false}) {
+        std::optional<platform::file::testing::NoFileHandles> noHandles;
+        if (!handles)
+            noHandles.emplace();
+        for (const CacheStore& store : kCacheStores) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(store.name) + ": " + c.what + (handles ? "" : ", without handles"));
+                TempDir dir;
+                const std::string path = dir.File("store");
+                if (c.fileAtRead)
+                    WriteFile(path, store.contents);
+                const ino_t read = InodeOf(path);
+                const std::unique_ptr<Cache> cache = store.make(path);
+                {
+                    const std::shared_ptr<void> around = c.aroundRead ? c.aroundRead(path) : nullptr;
+                    cache->Read();
+                }
+                if (c.afterRead)
+                    c.afterRead(path, *cache, read);
+                cache->Change();
+                EXPECT_EQ(cache->Close(), c.written);
+                EXPECT_NE(ReadFile(path).find(c.holds), std::string::npos) << ReadFile(path).substr(0, 200);
             }
-            if (c.afterRead)
-                c.afterRead(path, *cache, read);
-            cache->Change();
-            EXPECT_EQ(cache->Close(), c.written);
-            EXPECT_NE(ReadFile(path).find(c.holds), std::string::npos) << ReadFile(path).substr(0, 200);
         }
     }
 }
@@ -404,6 +405,32 @@ TEST(StoreFilePolicy, AMiniHandleFindsSectionsAddedBesideItsOwnChangeOfTheFile)
     EXPECT_EQ(mini_write_string(h, "X", "k2", "2"), 0);
     EXPECT_EQ(mini_close(&h), 1);
     EXPECT_EQ(ReadFile(path), "[X]\nk1=1\nk2=2");
+}
+
+// A mini handle changes the file through the ini writers (deletes a section it does not hold),
+// and another program puts a file of its own at the name right behind that writer, before the
+// handle goes on: the handle goes on with the file its writer wrote, not with the other program's,
+// so it writes nothing at mini_close and what the other program wrote into a section the handle
+// holds stays.
+TEST(StoreFilePolicy, AMiniHandleLeavesAFileReplacedRightBehindItsOwnIniChange)
+{
+    TempDir dir;
+    const std::string path = dir.Write("store.ini", "[S]\na=1\n[T]\nb=2\n");
+    MINI_HANDLE h = mini_open(nullptr, path.c_str(), 0);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(mini_write_string(h, "T", "b", "mine"), 0);
+    bool replaced = false;
+    platform::file::SetStoreWrittenHook([&](const platform::file::HeldName&) {
+        if (!replaced) {
+            replaced = true; // before the other writer's own write comes here
+            EXPECT_EQ(ini_write_string(path.c_str(), "T", "b", "theirs"), 0);
+        }
+    });
+    EXPECT_EQ(mini_delete_section(h, "S"), 0);
+    platform::file::SetStoreWrittenHook({});
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(mini_close(&h), 0);
+    EXPECT_EQ(ReadFile(path), "[T]\nb=theirs\n");
 }
 
 // Caches of one store in processes of their own, each counting its own key up by read, change

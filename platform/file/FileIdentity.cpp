@@ -1,5 +1,6 @@
 #include "platform/file/FileIdentity.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -19,9 +20,13 @@ std::uint64_t Checksum(std::string_view contents)
     return static_cast<std::uint64_t>(std::hash<std::string_view>{}(contents));
 }
 
+std::atomic<bool> g_noHandles{false};
+
 // The file's handle, where its file system gives one: false otherwise.
 bool HandleOf(int fd, FileIdentity& identity)
 {
+    if (g_noHandles.load(std::memory_order_relaxed))
+        return false;
     struct {
         file_handle head;
         unsigned char bytes[sizeof identity.handle];
@@ -110,6 +115,11 @@ bool IsIdentifiedFile(const FileIdentity& identity, int fd)
         return false;
     std::string contents;
     return ContentsOf(fd, now.size, contents) && Checksum(contents) == identity.checksum;
+}
+
+void PretendNoFileHandles(bool pretend)
+{
+    g_noHandles.store(pretend, std::memory_order_relaxed);
 }
 
 } // namespace platform::file

@@ -43,4 +43,8 @@ FileIdentity IdentifyOpenFile(int fd);
 // still holds the contents that were read.
 bool IsIdentifiedFile(const FileIdentity& identity, int fd);
 
+// For tests: every file looks as on a file system that gives no handle (true), so that files are
+// told apart by birth time, size and checksum alone; false: as its file system says.
+void PretendNoFileHandles(bool pretend);
+
 } // namespace platform::file

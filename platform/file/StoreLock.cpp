@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,7 +95,18 @@ int TryLockContents(int fd, short type, bool& signed_)
     return SetLock(fd, type, 0, kSign);
 }
 
+StoreWrittenHook& WrittenHook()
+{
+    static StoreWrittenHook hook;
+    return hook;
+}
+
 } // namespace
+
+void SetStoreWrittenHook(StoreWrittenHook hook)
+{
+    WrittenHook() = std::move(hook);
+}
 
 int LockFileUntil(int fd, short type, std::chrono::steady_clock::time_point deadline)
 {
@@ -264,17 +276,29 @@ int CStoreLock::Replace(std::string_view contents, FileIdentity& written, const 
     CFileReplacement replacement(m_place, options);
     if (const int error = replacement.Error())
         return error;
-    // The new file, told by the descriptor it is written through: another writer may put its own
-    // file in its place as soon as it stands there.
-    const FileDescriptor sibling(replacement.InPlace() ? -1 : ::fcntl(replacement.Descriptor(), F_DUPFD_CLOEXEC, 0));
-    if (!replacement.InPlace() && sibling.Get() < 0)
+    return Replace(replacement, contents, &written);
+}
+
+int CStoreLock::Replace(CFileReplacement& replacement, std::string_view contents, FileIdentity* written) const
+{
+    if (m_error != 0)
+        return m_error;
+    // The new file, told by the descriptor it is written through and never by its name: another
+    // writer may put its own file in its place as soon as it stands there.
+    const bool bySibling = written != nullptr && !replacement.InPlace();
+    const FileDescriptor sibling(bySibling ? ::fcntl(replacement.Descriptor(), F_DUPFD_CLOEXEC, 0) : -1);
+    if (bySibling && sibling.Get() < 0)
         return errno;
     int error = replacement.Write(contents);
     if (error == 0)
         error = replacement.Commit();
-    if (error == 0)
-        written = IdentifyFile(replacement.InPlace() ? m_file.Get() : sibling.Get(), contents);
-    return error;
+    if (error != 0)
+        return error;
+    if (const StoreWrittenHook& hook = WrittenHook())
+        hook(m_place);
+    if (written != nullptr)
+        *written = IdentifyFile(bySibling ? sibling.Get() : m_file.Get(), contents);
+    return 0;
 }
 
 } // namespace platform::file

@@ -36,6 +36,7 @@
 #include "platform/file/PathWalk.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,11 @@ namespace platform::file {
 
 // How long a writer waits for a store's lock at most, in seconds.
 inline constexpr int kStoreLockWaitSeconds = 5;
+
+// For tests: called once a store's new contents stand in its place, while its writer still holds
+// the lock: another process may put a file of its own at the name at that moment. Empty: none.
+using StoreWrittenHook = std::function<void(const HeldName& place)>;
+void SetStoreWrittenHook(StoreWrittenHook hook);
 
 class CStoreLock {
 public:
@@ -80,6 +86,9 @@ public:
     // Puts `contents` in the locked file's place (ReplaceFileAtomically on Place()) and tells
     // which file holds them now: 0 and `written` set, or an errno.
     int Replace(std::string_view contents, FileIdentity& written, const FileReplaceOptions& options = {}) const;
+    // The same through a replacement that the writer made on Place() and found without error
+    // (for writers that tell its refusals apart themselves); `written` null: not needed.
+    int Replace(CFileReplacement& replacement, std::string_view contents, FileIdentity* written) const;
 
 private:
     struct Deadline;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -414,6 +415,10 @@ void NextData(int fd, off_t at, off_t size, off_t& begin, off_t& end)
 
 int CopyFileData(int from, int to, off_t size)
 {
+    // The room first: a file size limit fails the copy before a byte is written, never ends the
+    // process by SIGXFSZ halfway.
+    if (const int error = CheckFileSizeLimit(static_cast<std::uint64_t>(size)))
+        return error;
     struct stat status {};
     if (::fstat(from, &status) != 0)
         return errno;

@@ -629,12 +629,16 @@ std::vector<EntryPoint> WritingRows()
         {"platform::file::RemoveIfAbandoned", "platform", {"platform::file::RemoveIfAbandoned"}, Access::Writes, "",
          Store, kNoMore, [](const Scene& s) { InWork(s, [](int folder) { platform::file::RemoveIfAbandoned(folder, kStore); }); }},
         Held("platform::file::IdentifyFile", "platform",
-               {"platform::file::IdentifyFile", "platform::file::IdentifyOpenFile", "platform::file::IsIdentifiedFile"},
+               {"platform::file::IdentifyFile", "platform::file::IdentifyOpenFile", "platform::file::IsIdentifiedFile",
+                "platform::file::PretendNoFileHandles"},
                Access::NoFileAccess, "tells files apart by an open descriptor and what was read from it",
                [](const Scene& s) -> std::function<void()> {
                    auto fd = Opened(StorePath(s), O_RDONLY);
                    return [fd] { platform::file::IdentifyOpenFile(fd->Get()); };
                }),
+        Traced("platform::file::SetStoreWrittenHook", "platform", {"platform::file::SetStoreWrittenHook"},
+               Access::NoFileAccess, "keeps a function of the tests that the store's writers call",
+               [](const Scene&) { platform::file::SetStoreWrittenHook(nullptr); }),
         Traced("platform::file::CheckFileSizeLimit", "platform", {"platform::file::CheckFileSizeLimit"},
                Access::NoFileAccess, "compares a size with the process's file size limit",
                [](const Scene&) { platform::file::CheckFileSizeLimit(1 << 20); }),
