@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace ksclb::test;
 
@@ -311,13 +312,31 @@ public:
         rlimit tight = m_old;
         tight.rlim_cur = used + (8u << 20);
         ::setrlimit(RLIMIT_AS, &tight);
+        // Earlier work can leave large free holes inside the heap, which count as used but which
+        // malloc hands out again without a new mapping: a big read could then succeed under the
+        // limit. Take every such hole for the time of the call.
+        m_taken.reserve(kMostHoles);
+        while (m_taken.size() < kMostHoles) {
+            void* hole = std::malloc(kHole);
+            if (hole == nullptr)
+                break;
+            m_taken.push_back(hole);
+        }
     }
-    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &m_old); }
+    ~AddressSpaceLimit()
+    {
+        ::setrlimit(RLIMIT_AS, &m_old);
+        for (void* hole : m_taken)
+            std::free(hole);
+    }
     AddressSpaceLimit(const AddressSpaceLimit&) = delete;
     AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
 
 private:
+    static constexpr size_t kHole = 16u << 20; // smaller holes cannot hold the file's text
+    static constexpr size_t kMostHoles = 256;
     rlimit m_old {};
+    std::vector<void*> m_taken;
 };
 #endif
 
