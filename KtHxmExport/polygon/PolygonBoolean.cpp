@@ -54,8 +54,9 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// The two edge lists and the vertex pool of one operation.
+// The two edge lists, the edges they are made of and the vertex pool of one operation.
 struct EdgeLists {
+    PolyEdgePool edges;
     PolyWork work{};
     PolyEdge* a = nullptr;
     PolyEdge* b = nullptr;
@@ -65,9 +66,9 @@ struct EdgeLists {
     EdgeLists& operator=(const EdgeLists&) = delete;
     ~EdgeLists()
     {
-        FreeEdgeList(&a);
-        FreeEdgeList(&b);
-        FreeEdgeList(&work.head);
+        FreeEdgeList(&a, &edges);
+        FreeEdgeList(&b, &edges);
+        FreeEdgeList(&work.head, &edges);
         PolyFree(&work.pool);
     }
 };
@@ -386,7 +387,7 @@ struct Cut {
 // a few rounds the edges are taken as they are.
 class Splitter {
 public:
-    Splitter(PolyWork* work, PolyVertexIndex* index) : work_(work), index_(index) {}
+    Splitter(PolyWork* work, PolyVertexIndex* index, PolyEdgePool* edges) : work_(work), index_(index), pool_(edges) {}
 
     bool Run(PolyEdge* listA, PolyEdge* listB)
     {
@@ -563,7 +564,7 @@ private:
             if (cut.vertex == piece->start || cut.vertex == piece->end) {
                 continue;
             }
-            if (SplitEdge(work_, cut.vertex, piece) == 0 || !cutEdges_.Push(piece) || !cutEdges_.Push(piece->next)) {
+            if (SplitEdge(work_, cut.vertex, piece, pool_) == 0 || !cutEdges_.Push(piece) || !cutEdges_.Push(piece->next)) {
                 return false;
             }
             piece = piece->next;
@@ -574,6 +575,7 @@ private:
 
     PolyWork* work_;
     PolyVertexIndex* index_;
+    PolyEdgePool* pool_;
     BoxGrid grid_;
     PolyVector<int32_t> found_;
     PolyVector<PolyEdge*> edges_;
@@ -624,13 +626,13 @@ bool SortedKeys(const PolyEdge* list, PolyVector<EdgeKey>* keys)
 }
 
 // Removes the edges whose flag is set.
-void RemoveFlagged(PolyEdge** list, const PolyArray<uint8_t>& remove)
+void RemoveFlagged(PolyEdge** list, const PolyArray<uint8_t>& remove, PolyEdgePool* pool)
 {
     PolyEdge* previous = nullptr;
     PolyEdge* edge = *list;
     for (std::size_t place = 0; edge != nullptr; ++place) {
         if (remove[place] != 0) {
-            RemoveEdge(list, previous, &edge);
+            RemoveEdge(list, previous, &edge, pool);
         } else {
             previous = edge;
             edge = edge->next;
@@ -652,7 +654,7 @@ bool HasFolds(const PolyVector<EdgeKey>& keys)
 // Removes the pairs of edges of one list that run between the same two vertices both ways: a
 // spike of the contour that the cuts folded onto itself encloses nothing.  Of several such edges,
 // the first ones each way in the list go together.  keys are the list's sorted keys.
-bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys)
+bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys, PolyEdgePool* pool)
 {
     PolyArray<uint8_t> remove;
     if (!remove.Allocate(keys.Size() + 1)) {
@@ -680,7 +682,7 @@ bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys)
         }
         first = last;
     }
-    RemoveFlagged(list, remove);
+    RemoveFlagged(list, remove, pool);
     return true;
 }
 
@@ -842,7 +844,7 @@ bool Keeps(const PolyWork& work, const PolyEdge& edge, const ChainIndex& other)
 // the other list as it was cut (its folded spikes cancelled).  *shared tells whether an edge of
 // A's list runs between the same two vertices as an edge of B's list: only then has the
 // resolution of shared edges anything to do.
-bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, bool* shared)
+bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, bool* shared, PolyEdgePool* pool)
 {
     ChainIndex chainA;
     ChainIndex chainB;
@@ -850,7 +852,7 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
         if (!chain->Build(work, *list)) {
             return false;
         }
-        return !HasFolds(chain->Keys()) || (CancelFoldedEdges(list, chain->Keys()) && chain->Build(work, *list));
+        return !HasFolds(chain->Keys()) || (CancelFoldedEdges(list, chain->Keys(), pool) && chain->Build(work, *list));
     };
     if (!build(listA, &chainA) || !build(listB, &chainB)) {
         return false;
@@ -878,8 +880,8 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
     for (const PolyEdge* a = *listA; a != nullptr && !*shared; a = a->next) {
         *shared = chainB.HasTwin(*a);
     }
-    RemoveFlagged(listA, removeA);
-    RemoveFlagged(listB, removeB);
+    RemoveFlagged(listA, removeA, pool);
+    RemoveFlagged(listB, removeB, pool);
     return true;
 }
 
@@ -888,7 +890,7 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
 // remaining edge of B's list between the same two vertices (either way), as long as B's list
 // has edges: B's edges are looked up by their two vertices, and within one pair of vertices
 // they are taken in list order.
-bool ResolveSharedEdges(PolyEdge** listA, PolyEdge** listB)
+bool ResolveSharedEdges(PolyEdge** listA, PolyEdge** listB, PolyEdgePool* pool)
 {
     PolyVector<EdgeKey> keysB;
     if (!SortedKeys(*listB, &keysB)) {
@@ -928,8 +930,8 @@ bool ResolveSharedEdges(PolyEdge** listA, PolyEdge** listB)
             removeA[place] = 1;
         }
     }
-    RemoveFlagged(listA, removeA);
-    RemoveFlagged(listB, removeB);
+    RemoveFlagged(listA, removeA, pool);
+    RemoveFlagged(listB, removeB, pool);
     return true;
 }
 
@@ -1273,20 +1275,21 @@ bool CutEdgeLists(const PolyContour& a, const PolyContour& b, EdgeLists* lists)
     PolyVertexIndex index;
     const auto vertices = static_cast<int32_t>(
         std::min<int64_t>(int64_t{a.count} + b.count, std::numeric_limits<int32_t>::max()));
-    if (ReservePool(&lists->work, vertices) == 0 || !index.Reserve(lists->work, static_cast<std::size_t>(vertices))) {
+    if (ReservePool(&lists->work, vertices) == 0 || !index.Reserve(lists->work, static_cast<std::size_t>(vertices)) ||
+        !lists->edges.Reserve(static_cast<std::size_t>(vertices))) {
         return false;
     }
-    if (BuildEdgeList(&a, &lists->work, &index) == 0) {
+    if (BuildEdgeList(&a, &lists->work, &index, &lists->edges) == 0) {
         return false;
     }
     lists->a = lists->work.head;
-    if (BuildEdgeList(&b, &lists->work, &index) == 0) {
+    if (BuildEdgeList(&b, &lists->work, &index, &lists->edges) == 0) {
         return false;
     }
     lists->b = lists->work.head;
     lists->work.head = nullptr;
     lists->work.tail = nullptr;
-    Splitter splitter(&lists->work, &index);
+    Splitter splitter(&lists->work, &index, &lists->edges);
     return splitter.Run(lists->a, lists->b);
 }
 
@@ -1326,10 +1329,10 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
         return 0;
     }
     bool shared = false;
-    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b, &shared)) {
+    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b, &shared, &lists.edges)) {
         return 0;
     }
-    if (shared && !ResolveSharedEdges(&lists.a, &lists.b)) {
+    if (shared && !ResolveSharedEdges(&lists.a, &lists.b, &lists.edges)) {
         return 0;
     }
     if (lists.a == nullptr && lists.b == nullptr) {

@@ -49,9 +49,9 @@ void SetEdgeBox(const PolyWork& work, PolyEdge* edge)
     edge->box = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
 }
 
-PolyEdge* NewEdge(const PolyWork& work, int32_t start, int32_t end)
+PolyEdge* NewEdge(const PolyWork& work, int32_t start, int32_t end, PolyEdgePool* pool)
 {
-    auto* edge = static_cast<PolyEdge*>(PolyCalloc(sizeof(PolyEdge), 1));
+    auto* edge = pool != nullptr ? pool->New() : static_cast<PolyEdge*>(PolyCalloc(sizeof(PolyEdge), 1));
     if (edge == nullptr) {
         return nullptr;
     }
@@ -521,9 +521,9 @@ int32_t PolyVertexIndex::FindOrAdd(PolyWork* work, const PolyPoint& point)
     return added;
 }
 
-int AppendEdge(PolyWork* work, int32_t start, int32_t end)
+int AppendEdge(PolyWork* work, int32_t start, int32_t end, PolyEdgePool* pool)
 {
-    PolyEdge* edge = NewEdge(*work, start, end);
+    PolyEdge* edge = NewEdge(*work, start, end, pool);
     if (edge == nullptr) {
         return 0;
     }
@@ -536,12 +536,12 @@ int AppendEdge(PolyWork* work, int32_t start, int32_t end)
     return 1;
 }
 
-int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge)
+int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge, PolyEdgePool* pool)
 {
     if (vertex == edge->start || vertex == edge->end) {
         return 1;
     }
-    PolyEdge* piece = NewEdge(*work, vertex, edge->end);
+    PolyEdge* piece = NewEdge(*work, vertex, edge->end, pool);
     if (piece == nullptr) {
         return 0;
     }
@@ -555,16 +555,16 @@ int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge)
     return 1;
 }
 
-int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* index)
+int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* index, PolyEdgePool* pool)
 {
     work->head = nullptr;
     work->tail = nullptr;
     int32_t previous = -1;
     for (int32_t i = 0; i < contour->count; ++i) {
         const int32_t vertex = FindOrAddVertex(work, contour->vertices[i], index);
-        const bool added = vertex >= 0 && (previous < 0 || AppendEdge(work, previous, vertex) != 0);
+        const bool added = vertex >= 0 && (previous < 0 || AppendEdge(work, previous, vertex, pool) != 0);
         if (!added) {
-            FreeEdgeList(&work->head);
+            FreeEdgeList(&work->head, pool);
             work->tail = nullptr;
             return 0;
         }
@@ -573,7 +573,7 @@ int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* i
     return 1;
 }
 
-void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current)
+void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current, PolyEdgePool* pool)
 {
     PolyEdge* edge = *current;
     PolyEdge* next = edge->next;
@@ -582,17 +582,69 @@ void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current)
     } else {
         previous->next = next;
     }
-    PolyFree(&edge);
+    if (pool == nullptr) {
+        PolyFree(&edge);
+    }
     *current = next;
 }
 
-void FreeEdgeList(PolyEdge** head)
+void FreeEdgeList(PolyEdge** head, PolyEdgePool* pool)
 {
     PolyEdge* edge = *head;
-    while (edge != nullptr) {
+    while (pool == nullptr && edge != nullptr) {
         PolyEdge* next = edge->next;
         PolyFree(&edge);
         edge = next;
     }
     *head = nullptr;
+}
+
+// A block of the pool: its edges follow the header.
+struct PolyEdgePool::Block {
+    Block* previous;
+    std::size_t capacity;
+    PolyEdge* Edges()
+    {
+        static_assert(sizeof(Block) % alignof(PolyEdge) == 0);
+        return reinterpret_cast<PolyEdge*>(this + 1);
+    }
+};
+
+PolyEdgePool::~PolyEdgePool()
+{
+    while (last_ != nullptr) {
+        Block* previous = last_->previous;
+        PolyFree(&last_);
+        last_ = previous;
+    }
+}
+
+bool PolyEdgePool::Reserve(std::size_t edges)
+{
+    if (last_ != nullptr && last_->capacity - used_ >= edges) {
+        return true;
+    }
+    if (edges > (std::numeric_limits<std::size_t>::max() - sizeof(Block)) / sizeof(PolyEdge)) {
+        return false;
+    }
+    auto* block = static_cast<Block*>(PolyCalloc(1, sizeof(Block) + edges * sizeof(PolyEdge)));
+    if (block == nullptr) {
+        return false;
+    }
+    block->previous = last_;
+    block->capacity = edges;
+    last_ = block;
+    used_ = 0;
+    return true;
+}
+
+PolyEdge* PolyEdgePool::New()
+{
+    // Each new block holds as many edges as all before it (at least 64), so that the blocks stay
+    // few however many edges the cuts make.
+    if ((last_ == nullptr || used_ == last_->capacity) && !Reserve(std::max<std::size_t>(taken_, 64))) {
+        return nullptr;
+    }
+    ++taken_;
+    return &last_->Edges()[used_++];
 }

@@ -136,12 +136,38 @@ int ReservePool(PolyWork* work, int32_t points);
 // Appends the point to the pool without looking for it: its index, or -1 as above.
 int32_t AddVertex(PolyWork* work, const PolyPoint& point);
 
-// Edge lists.  The functions returning int give 1 on success and 0 when out of memory.
-int AppendEdge(PolyWork* work, int32_t start, int32_t end);
-int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge);
+// Edges taken from blocks of many at a time instead of one allocation each: an operation that
+// cuts thousands of edges allocates a few blocks.  An edge of the pool is never freed on its own;
+// the pool frees all its blocks with it, so that no edge may be used after the pool is gone.
+// The blocks come from PolyCalloc.
+class PolyEdgePool {
+public:
+    PolyEdgePool() = default;
+    PolyEdgePool(const PolyEdgePool&) = delete;
+    PolyEdgePool& operator=(const PolyEdgePool&) = delete;
+    ~PolyEdgePool();
+
+    // A zero-filled edge; null when out of memory.
+    PolyEdge* New();
+    // Room for this many more edges in one block; false when out of memory.
+    bool Reserve(std::size_t edges);
+
+private:
+    struct Block;
+    Block* last_ = nullptr;    // the newest block; each block links the one before it
+    std::size_t used_ = 0;     // edges taken from the newest block
+    std::size_t taken_ = 0;    // edges taken from all blocks
+};
+
+// Edge lists.  The functions returning int give 1 on success and 0 when out of memory.  Given a
+// pool, the new edges come from it, and removing or freeing edges only unlinks them: a list
+// holds edges of one pool or none.
+int AppendEdge(PolyWork* work, int32_t start, int32_t end, PolyEdgePool* pool = nullptr);
+int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge, PolyEdgePool* pool = nullptr);
 // Sets the work's list empty and builds count-1 edges of the contour (at least one vertex).
-int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* index = nullptr);
+int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* index = nullptr,
+                  PolyEdgePool* pool = nullptr);
 // Unlinks and frees *current (previous is its predecessor or null at the head) and advances
 // *current to its successor.
-void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current);
-void FreeEdgeList(PolyEdge** head);
+void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current, PolyEdgePool* pool = nullptr);
+void FreeEdgeList(PolyEdge** head, PolyEdgePool* pool = nullptr);
