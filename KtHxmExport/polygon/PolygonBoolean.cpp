@@ -605,23 +605,39 @@ struct EdgeKey {
     }
 };
 
-// The keys of the list's edges, in key order.
-bool SortedKeys(const PolyEdge* list, PolyVector<EdgeKey>* keys)
+// The keys of the list's edges (vertices below vertexCount), in key order: placed by their lower
+// vertex, in list order, and then each lower vertex's few keys ordered by their higher vertex.
+bool SortedKeys(const PolyEdge* list, std::size_t vertexCount, PolyVector<EdgeKey>* keys)
 {
     std::size_t count = 0;
     for (const PolyEdge* e = list; e != nullptr; e = e->next) {
         ++count;
     }
-    if (!keys->Reserve(count)) {
+    PolyArray<uint32_t> starts;  // per lower vertex: where its keys begin
+    if (!keys->Reserve(count) || !starts.Allocate(vertexCount + 1)) {
         return false;
     }
     std::size_t place = 0;
     for (const PolyEdge* e = list; e != nullptr; e = e->next) {
-        if (!keys->Push(EdgeKey::Of(*e, place++))) {
-            return false;
-        }
+        const EdgeKey key = EdgeKey::Of(*e, place++);
+        ++starts[static_cast<std::size_t>(key.vertices >> 32) + 1];
+        keys->Push(key);
     }
-    std::sort(keys->begin(), keys->end());
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        starts[v + 1] += starts[v];
+    }
+    EdgeKey* const sorted = keys->begin();
+    place = 0;
+    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+        const EdgeKey key = EdgeKey::Of(*e, place++);
+        sorted[starts[static_cast<std::size_t>(key.vertices >> 32)]++] = key;
+    }
+    // starts[v] is now where the keys of v + 1 begin.
+    std::size_t first = 0;
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        std::sort(sorted + first, sorted + starts[v]);
+        first = starts[v];
+    }
     return true;
 }
 
@@ -694,7 +710,7 @@ public:
     bool Build(const PolyWork& work, const PolyEdge* list)
     {
         keys_.Clear();
-        if (!SortedKeys(list, &keys_)) {
+        if (!SortedKeys(list, static_cast<std::size_t>(work.poolCount), &keys_)) {
             return false;
         }
         count_ = keys_.Size();
@@ -890,10 +906,10 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
 // remaining edge of B's list between the same two vertices (either way), as long as B's list
 // has edges: B's edges are looked up by their two vertices, and within one pair of vertices
 // they are taken in list order.
-bool ResolveSharedEdges(PolyEdge** listA, PolyEdge** listB, PolyEdgePool* pool)
+bool ResolveSharedEdges(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, PolyEdgePool* pool)
 {
     PolyVector<EdgeKey> keysB;
-    if (!SortedKeys(*listB, &keysB)) {
+    if (!SortedKeys(*listB, static_cast<std::size_t>(work.poolCount), &keysB)) {
         return false;
     }
     std::size_t countA = 0;
@@ -1332,7 +1348,7 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
     if (!KeepEdgesInside(lists.work, &lists.a, &lists.b, &shared, &lists.edges)) {
         return 0;
     }
-    if (shared && !ResolveSharedEdges(&lists.a, &lists.b, &lists.edges)) {
+    if (shared && !ResolveSharedEdges(lists.work, &lists.a, &lists.b, &lists.edges)) {
         return 0;
     }
     if (lists.a == nullptr && lists.b == nullptr) {
