@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 #include <type_traits>
 
 // The records keep their C layout.
@@ -89,6 +90,82 @@ bool GrowPool(PolyWork* work)
     return ResizePool(work, capacity + growth);
 }
 
+// Blocks freed by this thread, kept for its next allocations: one operation allocates and frees
+// its working arrays (large for contours of thousands of vertices) and the next allocates them
+// again.  Given back to the C heap, they would let it shrink and grow again on every operation,
+// and its memory be mapped and zero-filled anew by the system each time.  The cache keeps the
+// larger blocks up to a bound and hands out the smallest one that fits.  Under the address
+// sanitizer every block goes back at once, so that a use after free is still caught.
+class BlockCache {
+public:
+    BlockCache() = default;
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
+    ~BlockCache()
+    {
+        for (std::size_t i = 0; i < count_; ++i) {
+            std::free(blocks_[i].block);
+        }
+    }
+
+    // A cached block of at least size bytes (its contents as they were), or null.
+    void* Take(std::size_t size)
+    {
+        std::size_t best = count_;
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (blocks_[i].size >= size && (best == count_ || blocks_[i].size < blocks_[best].size)) {
+                best = i;
+            }
+        }
+        if (best == count_) {
+            return nullptr;
+        }
+        void* block = blocks_[best].block;
+        bytes_ -= blocks_[best].size;
+        blocks_[best] = blocks_[--count_];
+        return block;
+    }
+
+    // Keeps the block when it is large and there is room, else frees it.
+    void Give(void* block)
+    {
+        const std::size_t size = malloc_usable_size(block);
+        if (!kEnabled || size < kSmallest || count_ == kBlocks || bytes_ + size > kBytes) {
+            std::free(block);
+            return;
+        }
+        blocks_[count_++] = {block, size};
+        bytes_ += size;
+    }
+
+private:
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kEnabled = false;
+#else
+    static constexpr bool kEnabled = true;
+#endif
+    static constexpr std::size_t kSmallest = 512;
+    static constexpr std::size_t kBlocks = 64;
+    static constexpr std::size_t kBytes = std::size_t{32} << 20;
+
+    struct Cached {
+        void* block;
+        std::size_t size;
+    };
+    Cached blocks_[kBlocks]{};
+    std::size_t count_ = 0;
+    std::size_t bytes_ = 0;
+};
+
+thread_local BlockCache t_blocks;
+
+// A block of at least size bytes (size above 0), its contents undefined; null when out of memory.
+void* NewBlock(std::size_t size)
+{
+    void* block = t_blocks.Take(size);
+    return block != nullptr ? block : std::malloc(size);
+}
+
 } // namespace
 
 void PolyFailAllocation(long k)
@@ -115,10 +192,13 @@ void* PolyCalloc(std::size_t elementSize, std::size_t count)
     if (count != 0 && elementSize > std::numeric_limits<std::size_t>::max() / count) {
         return nullptr;
     }
-    void* block = std::calloc(count, elementSize);
-    if (block != nullptr) {
-        g_live.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t size = std::max<std::size_t>(count * elementSize, 1);
+    void* block = NewBlock(size);
+    if (block == nullptr) {
+        return nullptr;
     }
+    std::memset(block, 0, size);
+    g_live.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
 
@@ -131,10 +211,23 @@ void* PolyRealloc(void* block, std::size_t newSize)
     if (AllocationRefused()) {
         return nullptr;
     }
-    void* moved = std::realloc(block, newSize);
-    if (moved != nullptr && block == nullptr) {
-        g_live.fetch_add(1, std::memory_order_relaxed);
+    if (block == nullptr) {
+        void* fresh = NewBlock(newSize);
+        if (fresh != nullptr) {
+            g_live.fetch_add(1, std::memory_order_relaxed);
+        }
+        return fresh;
     }
+    const std::size_t size = malloc_usable_size(block);
+    if (size >= newSize) {
+        return block;
+    }
+    void* moved = NewBlock(newSize);
+    if (moved == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(moved, block, size);
+    t_blocks.Give(block);
     return moved;
 }
 
@@ -144,7 +237,7 @@ void PolyFreeBlock(void* block)
         return;
     }
     g_live.fetch_sub(1, std::memory_order_relaxed);
-    std::free(block);
+    t_blocks.Give(block);
 }
 
 void ContourBoundingBox(PolyContour* contour)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -366,6 +367,35 @@ TEST(PolygonLibrary, PooledEdgeLists)
         }
         EXPECT_EQ(PolyLiveBlocks(), live) << k;
     }
+}
+
+// Freed blocks are handed out again: a zero-filled block is zero-filled whatever its block held
+// before, and a grown block keeps what it held.
+TEST(PolygonLibrary, ReusedBlocksAreZeroFilledAndGrowKeepingTheirContents)
+{
+    const long live = PolyLiveBlocks();
+    for (const std::size_t count : {std::size_t{16}, std::size_t{1000}, std::size_t{100000}}) {
+        auto* dirty = static_cast<unsigned char*>(PolyCalloc(1, count));
+        ASSERT_NE(dirty, nullptr);
+        std::fill(dirty, dirty + count, 0xab);
+        PolyFree(&dirty);
+
+        auto* clean = static_cast<unsigned char*>(PolyCalloc(1, count));
+        ASSERT_NE(clean, nullptr);
+        EXPECT_EQ(std::count(clean, clean + count, 0), static_cast<long>(count)) << count;
+        for (std::size_t i = 0; i < count; ++i) {
+            clean[i] = static_cast<unsigned char>(i * 7);
+        }
+        auto* grown = static_cast<unsigned char*>(PolyRealloc(clean, 3 * count));
+        ASSERT_NE(grown, nullptr);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            kept += grown[i] == static_cast<unsigned char>(i * 7) ? 1 : 0;
+        }
+        EXPECT_EQ(kept, count) << count;
+        PolyFree(&grown);
+    }
+    EXPECT_EQ(PolyLiveBlocks(), live);
 }
 
 TEST(PolygonLibrary, MemoryRoutines)
