@@ -486,6 +486,26 @@ int64_t CellOf(double coordinate)
     return bits ^ static_cast<int64_t>(0x5bd1e9955bd1e995);
 }
 
+// The neighbouring cells (-1 the one below, 1 the one above) that can hold a coordinate within
+// the tolerance of this one: a point lies less than half a cell from the other, so only the
+// neighbour on the nearer side can, unless the point lies about mid-cell or its scaled value is
+// rounded by as much as the room it has.  Beyond kCellLimit both are looked at.
+struct NeighbourCells {
+    int64_t low;
+    int64_t high;
+};
+
+NeighbourCells NeighboursOf(double coordinate)
+{
+    if (!(std::fabs(coordinate) < kCellLimit)) {
+        return {-1, 1};
+    }
+    const double scaled = coordinate * kCellScale;
+    const double within = scaled - std::floor(scaled);  // exact below 2^52
+    const double room = std::fabs(scaled) * 0x1p-48 + 1e-6;
+    return {within - 0.5 - room > 0.0 ? 0 : -1, within + 0.5 + room < 1.0 ? 0 : 1};
+}
+
 std::size_t BucketOf(int64_t cellX, int64_t cellY, std::size_t buckets)
 {
     uint64_t h = static_cast<uint64_t>(cellX) * 0x9e3779b97f4a7c15ull;
@@ -583,9 +603,11 @@ int32_t PolyVertexIndex::Find(const PolyWork& work, const PolyPoint& point) cons
 {
     const int64_t cellX = CellOf(point.x);
     const int64_t cellY = CellOf(point.y);
+    const NeighbourCells nearX = NeighboursOf(point.x);
+    const NeighbourCells nearY = NeighboursOf(point.y);
     int32_t found = -1;
-    for (int64_t dx = -1; dx <= 1; ++dx) {
-        for (int64_t dy = -1; dy <= 1; ++dy) {
+    for (int64_t dx = nearX.low; dx <= nearX.high; ++dx) {
+        for (int64_t dy = nearY.low; dy <= nearY.high; ++dy) {
             const std::size_t bucket = BucketOf(cellX + dx, cellY + dy, buckets_);
             for (int32_t v = heads_[bucket]; v >= 0; v = next_[v]) {
                 if ((found < 0 || v < found) && SamePoint(work.pool[v], point)) {
