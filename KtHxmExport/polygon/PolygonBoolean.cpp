@@ -241,7 +241,7 @@ public:
     {
         count_ = count;
         query_ = 0;
-        if (!stamps_.Allocate(count + 1)) {
+        if (!stamps_.Allocate(count + 1) || !ranges_.Allocate(count + 1)) {
             return false;
         }
         PolyBox all{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
@@ -257,7 +257,8 @@ public:
             SetCells(all, side);
             members = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                members += Cells(Widened(boxOf(i), widen)).Size();
+                ranges_[i] = Cells(Widened(boxOf(i), widen));
+                members += ranges_[i].Size();
             }
             if (members <= 8 * count + 64 || side == 1) {
                 break;
@@ -267,7 +268,7 @@ public:
             return false;
         }
         for (std::size_t i = 0; i < count; ++i) {
-            const Range r = Cells(Widened(boxOf(i), widen));
+            const Range& r = ranges_[i];
             for (std::size_t y = r.y0; y <= r.y1; ++y) {
                 for (std::size_t x = r.x0; x <= r.x1; ++x) {
                     ++offsets_[y * cellsX_ + x + 1];
@@ -280,7 +281,7 @@ public:
         }
         // Each cell's offset serves as its cursor while it fills, and then is the next cell's.
         for (std::size_t i = 0; i < count; ++i) {
-            const Range r = Cells(Widened(boxOf(i), widen));
+            const Range& r = ranges_[i];
             for (std::size_t y = r.y0; y <= r.y1; ++y) {
                 for (std::size_t x = r.x0; x <= r.x1; ++x) {
                     members_[offsets_[y * cellsX_ + x]++] = static_cast<int32_t>(i);
@@ -298,7 +299,10 @@ public:
     bool Query(const PolyBox& box, PolyVector<int32_t>* found)
     {
         found->Clear();
-        if (count_ == 0) {
+        // Every widened box lies within the grid's box: a box beyond it meets none (the cells of
+        // the border would give all theirs).
+        if (count_ == 0 || box.maxX < origin_.minX || box.minX > origin_.maxX || box.maxY < origin_.minY ||
+            box.minY > origin_.maxY) {
             return true;
         }
         ++query_;
@@ -366,6 +370,7 @@ private:
     PolyArray<std::size_t> offsets_;
     PolyArray<int32_t> members_;
     PolyArray<uint32_t> stamps_;
+    PolyArray<Range> ranges_;  // per item: its cells
     uint32_t query_ = 0;
 };
 
