@@ -3,7 +3,8 @@
 // tolerant point identity and singly linked edge lists that can be split at vertices.
 //
 // The records keep their C layout; memory comes from the C heap (zero-filled allocation,
-// reallocation, free), and blocks handed to callers are released with PolyFree.
+// reallocation, free), and blocks handed to callers are released with PolyFree.  Each thread
+// keeps some of the larger blocks it freed for its next allocations.
 #pragma once
 
 #include <cstddef>
