@@ -232,8 +232,8 @@ bool InsideEdge(const PolyWork& work, int32_t vertex, const PolyEdge& edge)
 // A uniform grid over the boxes of items 0 .. count-1 (edges, or vertices as boxes of no
 // size): each item lies in every cell that its box, widened, covers.  A query gives every item
 // whose widened box meets the query box (and some whose cells only do), each once.  The cells
-// are about as many as the items, fewer where long items would lie in many cells: all items
-// together lie in at most about eight times as many places as there are items.
+// are some sixteen times as many as the items, fewer where long items would lie in many cells:
+// all items together lie in at most about eight times as many places as there are items.
 class BoxGrid {
 public:
     template <typename BoxOf>
@@ -251,7 +251,7 @@ public:
             all = {std::min(all.minX, b.minX), std::max(all.maxX, b.maxX), std::min(all.minY, b.minY),
                    std::max(all.maxY, b.maxY)};
         }
-        auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+        auto side = static_cast<std::size_t>(std::ceil(kFiner * std::sqrt(static_cast<double>(count))));
         std::size_t members = 0;
         for (side = std::max<std::size_t>(side, 1);; side = std::max<std::size_t>(side / 2, 1)) {
             SetCells(all, side);
@@ -264,34 +264,33 @@ public:
                 break;
             }
         }
-        if (!offsets_.Allocate(cellsX_ * cellsY_ + 1) || !members_.Allocate(members + 1)) {
+        if (!offsets_.Allocate(cellsX_ * cellsY_ + 2) || !members_.Allocate(members + 1)) {
             return false;
         }
+        onePlaceEach_ = members == count;
         for (std::size_t i = 0; i < count; ++i) {
             const Range& r = ranges_[i];
             for (std::size_t y = r.y0; y <= r.y1; ++y) {
                 for (std::size_t x = r.x0; x <= r.x1; ++x) {
-                    ++offsets_[y * cellsX_ + x + 1];
+                    ++offsets_[y * cellsX_ + x + 2];
                 }
             }
         }
         const std::size_t cells = cellsX_ * cellsY_;
-        for (std::size_t c = 0; c < cells; ++c) {
+        for (std::size_t c = 0; c <= cells; ++c) {
             offsets_[c + 1] += offsets_[c];
         }
-        // Each cell's offset serves as its cursor while it fills, and then is the next cell's.
+        // The cells' counts were put two places on, so that the sums give each cell's start one
+        // place on: there it serves as the cell's cursor while it fills, which leaves it at the
+        // cell's end, the next cell's start.
         for (std::size_t i = 0; i < count; ++i) {
             const Range& r = ranges_[i];
             for (std::size_t y = r.y0; y <= r.y1; ++y) {
                 for (std::size_t x = r.x0; x <= r.x1; ++x) {
-                    members_[offsets_[y * cellsX_ + x]++] = static_cast<int32_t>(i);
+                    members_[offsets_[y * cellsX_ + x + 1]++] = static_cast<int32_t>(i);
                 }
             }
         }
-        for (std::size_t c = cells; c > 0; --c) {
-            offsets_[c] = offsets_[c - 1];
-        }
-        offsets_[0] = 0;
         return true;
     }
 
@@ -312,11 +311,14 @@ public:
                 const std::size_t cell = y * cellsX_ + x;
                 for (std::size_t k = offsets_[cell]; k < offsets_[cell + 1]; ++k) {
                     const int32_t item = members_[k];
-                    if (stamps_[static_cast<std::size_t>(item)] != query_) {
-                        stamps_[static_cast<std::size_t>(item)] = query_;
-                        if (!found->Push(item)) {
-                            return false;
+                    if (!onePlaceEach_) {
+                        if (stamps_[static_cast<std::size_t>(item)] == query_) {
+                            continue;
                         }
+                        stamps_[static_cast<std::size_t>(item)] = query_;
+                    }
+                    if (!found->Push(item)) {
+                        return false;
                     }
                 }
             }
@@ -326,6 +328,11 @@ public:
     }
 
 private:
+    // Cells per side for each square root of the items: contours mostly run along rings and
+    // lines, which meet only a few of the cells of a square grid, so that cells about as many as
+    // the items would each hold many.  A finer grid only costs more where items are long, and
+    // the bound on the places coarsens it again there.
+    static constexpr double kFiner = 4.0;
     struct Range {
         std::size_t x0, x1, y0, y1;
         std::size_t Size() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
@@ -372,6 +379,7 @@ private:
     PolyArray<uint32_t> stamps_;
     PolyArray<Range> ranges_;  // per item: its cells
     uint32_t query_ = 0;
+    bool onePlaceEach_ = false;  // no item lies in two cells (as points do): none is met twice
 };
 
 // A place where an edge is to be cut: the edge by its number, the pool vertex, and where the
