@@ -535,7 +535,11 @@ void PolyVertexIndex::Reset()
 void PolyVertexIndex::Link(const PolyWork& work, int32_t vertex)
 {
     const PolyPoint& p = work.pool[vertex];
-    const std::size_t bucket = BucketOf(CellOf(p.x), CellOf(p.y), buckets_);
+    LinkInto(vertex, BucketOf(CellOf(p.x), CellOf(p.y), buckets_));
+}
+
+void PolyVertexIndex::LinkInto(int32_t vertex, std::size_t bucket)
+{
     next_[vertex] = heads_[bucket];
     heads_[bucket] = vertex;
 }
@@ -599,7 +603,7 @@ bool PolyVertexIndex::CatchUp(const PolyWork& work)
 }
 
 // The smallest index of a pool vertex that is SamePoint with the point, or -1.
-int32_t PolyVertexIndex::Find(const PolyWork& work, const PolyPoint& point) const
+int32_t PolyVertexIndex::Find(const PolyWork& work, const PolyPoint& point, std::size_t* ownBucket) const
 {
     const int64_t cellX = CellOf(point.x);
     const int64_t cellY = CellOf(point.y);
@@ -609,6 +613,9 @@ int32_t PolyVertexIndex::Find(const PolyWork& work, const PolyPoint& point) cons
     for (int64_t dx = nearX.low; dx <= nearX.high; ++dx) {
         for (int64_t dy = nearY.low; dy <= nearY.high; ++dy) {
             const std::size_t bucket = BucketOf(cellX + dx, cellY + dy, buckets_);
+            if (dx == 0 && dy == 0) {
+                *ownBucket = bucket;
+            }
             for (int32_t v = heads_[bucket]; v >= 0; v = next_[v]) {
                 if ((found < 0 || v < found) && SamePoint(work.pool[v], point)) {
                     found = v;
@@ -624,7 +631,8 @@ int32_t PolyVertexIndex::FindOrAdd(PolyWork* work, const PolyPoint& point)
     if (!CatchUp(*work)) {
         return -1;
     }
-    const int32_t found = Find(*work, point);
+    std::size_t bucket = 0;
+    const int32_t found = Find(*work, point, &bucket);
     if (found >= 0) {
         return found;
     }
@@ -632,6 +640,11 @@ int32_t PolyVertexIndex::FindOrAdd(PolyWork* work, const PolyPoint& point)
     if (added < 0) {
         Reset();
         return -1;
+    }
+    // The lookup left room for one more vertex; the point's cell is known already.
+    if (added == indexed_) {
+        LinkInto(added, bucket);
+        ++indexed_;
     }
     return added;
 }

@@ -117,7 +117,9 @@ private:
     bool CatchUp(const PolyWork& work);
     bool Rehash(const PolyWork& work, std::size_t buckets);
     void Link(const PolyWork& work, int32_t vertex);
-    int32_t Find(const PolyWork& work, const PolyPoint& point) const;
+    void LinkInto(int32_t vertex, std::size_t bucket);
+    // ownBucket is set to the bucket of the point's own cell.
+    int32_t Find(const PolyWork& work, const PolyPoint& point, std::size_t* ownBucket) const;
     void Reset();
 
     int32_t* heads_ = nullptr;  // per bucket: the last vertex linked into it, or -1
