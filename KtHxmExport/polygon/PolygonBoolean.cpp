@@ -232,8 +232,9 @@ bool InsideEdge(const PolyWork& work, int32_t vertex, const PolyEdge& edge)
 // A uniform grid over the boxes of items 0 .. count-1 (edges, or vertices as boxes of no
 // size): each item lies in every cell that its box, widened, covers.  A query gives every item
 // whose widened box meets the query box (and some whose cells only do), each once.  The cells
-// are some sixteen times as many as the items, fewer where long items would lie in many cells:
-// all items together lie in at most about eight times as many places as there are items.
+// are some sixteen times as many as the items (as many for few items), fewer where long items
+// would lie in many cells: all items together lie in at most about eight times as many places
+// as there are items.
 class BoxGrid {
 public:
     template <typename BoxOf>
@@ -251,7 +252,8 @@ public:
             all = {std::min(all.minX, b.minX), std::max(all.maxX, b.maxX), std::min(all.minY, b.minY),
                    std::max(all.maxY, b.maxY)};
         }
-        auto side = static_cast<std::size_t>(std::ceil(kFiner * std::sqrt(static_cast<double>(count))));
+        const double finer = count < kFineFrom ? 1.0 : kFiner;
+        auto side = static_cast<std::size_t>(std::ceil(finer * std::sqrt(static_cast<double>(count))));
         std::size_t members = 0;
         for (side = std::max<std::size_t>(side, 1);; side = std::max<std::size_t>(side / 2, 1)) {
             SetCells(all, side);
@@ -331,8 +333,10 @@ private:
     // Cells per side for each square root of the items: contours mostly run along rings and
     // lines, which meet only a few of the cells of a square grid, so that cells about as many as
     // the items would each hold many.  A finer grid only costs more where items are long, and
-    // the bound on the places coarsens it again there.
+    // the bound on the places coarsens it again there.  Below kFineFrom items the cells would
+    // cost more to fill than the items they spare a query.
     static constexpr double kFiner = 4.0;
+    static constexpr std::size_t kFineFrom = 128;
     struct Range {
         std::size_t x0, x1, y0, y1;
         std::size_t Size() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
