@@ -336,7 +336,7 @@ private:
     // the bound on the places coarsens it again there.  Below kFineFrom items the cells would
     // cost more to fill than the items they spare a query.
     static constexpr double kFiner = 4.0;
-    static constexpr std::size_t kFineFrom = 128;
+    static constexpr std::size_t kFineFrom = 4096;
     struct Range {
         std::size_t x0, x1, y0, y1;
         std::size_t Size() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
