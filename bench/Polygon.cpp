@@ -1,15 +1,25 @@
 // The intersection of two contours beside GEOS's intersection and area of the same prebuilt
-// pairs, in ns per pair.  The overlap test of the ceiling slabs meets building outlines of 8 to
-// 32 vertices; the larger contours show how the splitting and the vertex pool grow:
+// pairs.  The overlap test of the ceiling slabs meets building outlines of 8 to 32 vertices; the
+// larger contours show how the splitting and the vertex pool grow:
 //   Stars      pairs of star polygons of n vertices that overlap in part (many crossings);
 //   Regular    pairs of regular polygons of n vertices whose boundaries cross twice;
 //   Combs      a comb of t teeth against the same comb turned by a right angle (4t^2 crossings).
+// PolygonBooleanBesideGeos<family>/n runs the two side by side in pairs taking turns at going
+// first (bench/PairedRatio.h), in processor time: the counter geos_ratio is the median of the
+// pairs' ratios ours / GEOS with its quartiles geos_ratio_q1 and geos_ratio_q3, and ours_us and
+// geos_us are the median times of one intersection.  PolygonBoolean<family> and
+// GeosIntersection<family> time each alone.
 #include "KtHxmExport/polygon/PolygonBoolean.h"
 #include "KtHxmExport/polygon/tests/PolygonGeos.h"
 #include "KtHxmExport/polygon/tests/PolygonShapes.h"
 
+#include "PairedRatio.h"
+
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -89,38 +99,123 @@ Pairs CombPairs(int t)
     return pairs;
 }
 
-void Boolean(benchmark::State& state, const Pairs& pairs)
-{
-    std::vector<polytest::Contour> firsts;
-    std::vector<polytest::Contour> seconds;
-    for (const auto& [a, b] : pairs) {
-        firsts.emplace_back(a);
-        seconds.emplace_back(b);
+// The contours of the pairs as the intersection takes them.
+class BooleanInputs {
+public:
+    explicit BooleanInputs(const Pairs& pairs)
+    {
+        for (const auto& [a, b] : pairs) {
+            firsts_.emplace_back(a);
+            seconds_.emplace_back(b);
+        }
     }
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const std::size_t i = next++ % pairs.size();
+
+    // Intersects the i-th pair (cyclically) and frees the results.
+    void Run(std::size_t i)
+    {
+        i %= firsts_.size();
         int count = 0;
         PolyContour* results = nullptr;
-        benchmark::DoNotOptimize(PolygonBoolean(firsts[i].Record(), seconds[i].Get(), &count, &results, false));
+        benchmark::DoNotOptimize(PolygonBoolean(firsts_[i].Record(), seconds_[i].Get(), &count, &results, false));
         for (int c = 0; c < count; ++c) {
             PolyFree(&results[c].vertices);
         }
         PolyFree(&results);
     }
+
+private:
+    std::vector<polytest::Contour> firsts_;
+    std::vector<polytest::Contour> seconds_;
+};
+
+// The same pairs as GEOS geometries.
+class GeosInputs {
+public:
+    explicit GeosInputs(const Pairs& pairs)
+    {
+        for (const auto& [a, b] : pairs) {
+            geometries_.emplace_back(geos_.Polygon(a), geos_.Polygon(b));
+        }
+    }
+
+    void Run(std::size_t i)
+    {
+        const auto& [a, b] = geometries_[i % geometries_.size()];
+        benchmark::DoNotOptimize(geos_.IntersectionArea(a.get(), b.get()));
+    }
+
+private:
+    polytest::Geos geos_;
+    std::vector<std::pair<polytest::Geos::Geometry, polytest::Geos::Geometry>> geometries_;
+};
+
+void Boolean(benchmark::State& state, const Pairs& pairs)
+{
+    BooleanInputs inputs(pairs);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        inputs.Run(next++);
+    }
 }
 
 void Geos(benchmark::State& state, const Pairs& pairs)
 {
-    const polytest::Geos geos;
-    std::vector<std::pair<polytest::Geos::Geometry, polytest::Geos::Geometry>> geometries;
-    for (const auto& [a, b] : pairs) {
-        geometries.emplace_back(geos.Polygon(a), geos.Polygon(b));
-    }
+    GeosInputs inputs(pairs);
     std::size_t next = 0;
     for (auto _ : state) {
-        const auto& [a, b] = geometries[next++ % pairs.size()];
-        benchmark::DoNotOptimize(geos.IntersectionArea(a.get(), b.get()));
+        inputs.Run(next++);
+    }
+}
+
+// The processor time of this thread, in seconds.
+double ProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Processor seconds per call of run over calls calls (run(first), run(first + 1), ...).
+template <typename Run>
+double SecondsPerCall(Run& run, std::size_t first, std::size_t calls)
+{
+    const double start = ProcessorSeconds();
+    for (std::size_t i = first; i < first + calls; ++i) {
+        run.Run(i);
+    }
+    return (ProcessorSeconds() - start) / static_cast<double>(calls);
+}
+
+// Each run of a side lasts about this long, so that the clock's grain and a burst of load
+// weigh little in it.
+constexpr double kRunSeconds = 0.02;
+
+void BesideGeos(benchmark::State& state, const Pairs& pairs)
+{
+    BooleanInputs ours(pairs);
+    GeosInputs geos(pairs);
+    // Each run about kRunSeconds on the slower side, at least one call: the two sides of a pair
+    // intersect the same pairs, and the runs go on through the pairs where the last one ended
+    // (the large combs take seconds a call).
+    const double slower = std::max(SecondsPerCall(ours, 0, 1), SecondsPerCall(geos, 0, 1));
+    const auto calls = static_cast<std::size_t>(std::max(1.0, std::ceil(kRunSeconds / slower)));
+    for (auto _ : state) {
+        std::vector<double> oursSeconds;
+        std::vector<double> geosSeconds;
+        bench::RunPairs(
+            bench::kPairs,
+            [&] {
+                oursSeconds.push_back(SecondsPerCall(ours, oursSeconds.size() * calls, calls));
+                return true;
+            },
+            [&] {
+                geosSeconds.push_back(SecondsPerCall(geos, geosSeconds.size() * calls, calls));
+                return true;
+            });
+        bench::ReportRatio(state, "geos_ratio", oursSeconds, geosSeconds);
+        state.counters["ours_us"] = bench::MedianOf(oursSeconds) * 1e6;
+        state.counters["geos_us"] = bench::MedianOf(geosSeconds) * 1e6;
+        state.SetIterationTime(bench::MedianOf(oursSeconds));
     }
 }
 
@@ -130,6 +225,9 @@ void PolygonBooleanRegular(benchmark::State& state) { Boolean(state, RegularPair
 void GeosIntersectionRegular(benchmark::State& state) { Geos(state, RegularPairs(static_cast<int>(state.range(0)))); }
 void PolygonBooleanCombs(benchmark::State& state) { Boolean(state, CombPairs(static_cast<int>(state.range(0)))); }
 void GeosIntersectionCombs(benchmark::State& state) { Geos(state, CombPairs(static_cast<int>(state.range(0)))); }
+void PolygonBooleanBesideGeosStars(benchmark::State& state) { BesideGeos(state, StarPairs(static_cast<int>(state.range(0)))); }
+void PolygonBooleanBesideGeosRegular(benchmark::State& state) { BesideGeos(state, RegularPairs(static_cast<int>(state.range(0)))); }
+void PolygonBooleanBesideGeosCombs(benchmark::State& state) { BesideGeos(state, CombPairs(static_cast<int>(state.range(0)))); }
 
 BENCHMARK(PolygonBooleanStars)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048);
 BENCHMARK(GeosIntersectionStars)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048);
@@ -137,6 +235,9 @@ BENCHMARK(PolygonBooleanRegular)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048)
 BENCHMARK(GeosIntersectionRegular)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048);
 BENCHMARK(PolygonBooleanCombs)->Arg(40)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 BENCHMARK(GeosIntersectionCombs)->Arg(40)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
+BENCHMARK(PolygonBooleanBesideGeosStars)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048)->UseManualTime()->Iterations(1);
+BENCHMARK(PolygonBooleanBesideGeosRegular)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048)->UseManualTime()->Iterations(1);
+BENCHMARK(PolygonBooleanBesideGeosCombs)->Arg(40)->Arg(80)->Arg(320)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -54,8 +54,9 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// The two edge lists and the vertex pool of one operation.
+// The two edge lists, the edges they are made of and the vertex pool of one operation.
 struct EdgeLists {
+    PolyEdgePool edges;
     PolyWork work{};
     PolyEdge* a = nullptr;
     PolyEdge* b = nullptr;
@@ -65,9 +66,9 @@ struct EdgeLists {
     EdgeLists& operator=(const EdgeLists&) = delete;
     ~EdgeLists()
     {
-        FreeEdgeList(&a);
-        FreeEdgeList(&b);
-        FreeEdgeList(&work.head);
+        FreeEdgeList(&a, &edges);
+        FreeEdgeList(&b, &edges);
+        FreeEdgeList(&work.head, &edges);
         PolyFree(&work.pool);
     }
 };
@@ -231,8 +232,9 @@ bool InsideEdge(const PolyWork& work, int32_t vertex, const PolyEdge& edge)
 // A uniform grid over the boxes of items 0 .. count-1 (edges, or vertices as boxes of no
 // size): each item lies in every cell that its box, widened, covers.  A query gives every item
 // whose widened box meets the query box (and some whose cells only do), each once.  The cells
-// are about as many as the items, fewer where long items would lie in many cells: all items
-// together lie in at most about eight times as many places as there are items.
+// are some sixteen times as many as the items (as many for few items), fewer where long items
+// would lie in many cells: all items together lie in at most about eight times as many places
+// as there are items.
 class BoxGrid {
 public:
     template <typename BoxOf>
@@ -240,7 +242,7 @@ public:
     {
         count_ = count;
         query_ = 0;
-        if (!stamps_.Allocate(count + 1)) {
+        if (!stamps_.Allocate(count + 1) || !ranges_.Allocate(count + 1)) {
             return false;
         }
         PolyBox all{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
@@ -250,46 +252,47 @@ public:
             all = {std::min(all.minX, b.minX), std::max(all.maxX, b.maxX), std::min(all.minY, b.minY),
                    std::max(all.maxY, b.maxY)};
         }
-        auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+        const double finer = count < kFineFrom ? 1.0 : kFiner;
+        auto side = static_cast<std::size_t>(std::ceil(finer * std::sqrt(static_cast<double>(count))));
         std::size_t members = 0;
         for (side = std::max<std::size_t>(side, 1);; side = std::max<std::size_t>(side / 2, 1)) {
             SetCells(all, side);
             members = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                members += Cells(Widened(boxOf(i), widen)).Size();
+                ranges_[i] = Cells(Widened(boxOf(i), widen));
+                members += ranges_[i].Size();
             }
             if (members <= 8 * count + 64 || side == 1) {
                 break;
             }
         }
-        if (!offsets_.Allocate(cellsX_ * cellsY_ + 1) || !members_.Allocate(members + 1)) {
+        if (!offsets_.Allocate(cellsX_ * cellsY_ + 2) || !members_.Allocate(members + 1)) {
             return false;
         }
+        onePlaceEach_ = members == count;
         for (std::size_t i = 0; i < count; ++i) {
-            const Range r = Cells(Widened(boxOf(i), widen));
+            const Range& r = ranges_[i];
             for (std::size_t y = r.y0; y <= r.y1; ++y) {
                 for (std::size_t x = r.x0; x <= r.x1; ++x) {
-                    ++offsets_[y * cellsX_ + x + 1];
+                    ++offsets_[y * cellsX_ + x + 2];
                 }
             }
         }
         const std::size_t cells = cellsX_ * cellsY_;
-        for (std::size_t c = 0; c < cells; ++c) {
+        for (std::size_t c = 0; c <= cells; ++c) {
             offsets_[c + 1] += offsets_[c];
         }
-        // Each cell's offset serves as its cursor while it fills, and then is the next cell's.
+        // The cells' counts were put two places on, so that the sums give each cell's start one
+        // place on: there it serves as the cell's cursor while it fills, which leaves it at the
+        // cell's end, the next cell's start.
         for (std::size_t i = 0; i < count; ++i) {
-            const Range r = Cells(Widened(boxOf(i), widen));
+            const Range& r = ranges_[i];
             for (std::size_t y = r.y0; y <= r.y1; ++y) {
                 for (std::size_t x = r.x0; x <= r.x1; ++x) {
-                    members_[offsets_[y * cellsX_ + x]++] = static_cast<int32_t>(i);
+                    members_[offsets_[y * cellsX_ + x + 1]++] = static_cast<int32_t>(i);
                 }
             }
         }
-        for (std::size_t c = cells; c > 0; --c) {
-            offsets_[c] = offsets_[c - 1];
-        }
-        offsets_[0] = 0;
         return true;
     }
 
@@ -297,7 +300,10 @@ public:
     bool Query(const PolyBox& box, PolyVector<int32_t>* found)
     {
         found->Clear();
-        if (count_ == 0) {
+        // Every widened box lies within the grid's box: a box beyond it meets none (the cells of
+        // the border would give all theirs).
+        if (count_ == 0 || box.maxX < origin_.minX || box.minX > origin_.maxX || box.maxY < origin_.minY ||
+            box.minY > origin_.maxY) {
             return true;
         }
         ++query_;
@@ -307,11 +313,14 @@ public:
                 const std::size_t cell = y * cellsX_ + x;
                 for (std::size_t k = offsets_[cell]; k < offsets_[cell + 1]; ++k) {
                     const int32_t item = members_[k];
-                    if (stamps_[static_cast<std::size_t>(item)] != query_) {
-                        stamps_[static_cast<std::size_t>(item)] = query_;
-                        if (!found->Push(item)) {
-                            return false;
+                    if (!onePlaceEach_) {
+                        if (stamps_[static_cast<std::size_t>(item)] == query_) {
+                            continue;
                         }
+                        stamps_[static_cast<std::size_t>(item)] = query_;
+                    }
+                    if (!found->Push(item)) {
+                        return false;
                     }
                 }
             }
@@ -321,6 +330,13 @@ public:
     }
 
 private:
+    // Cells per side for each square root of the items: contours mostly run along rings and
+    // lines, which meet only a few of the cells of a square grid, so that cells about as many as
+    // the items would each hold many.  A finer grid only costs more where items are long, and
+    // the bound on the places coarsens it again there.  Below kFineFrom items the cells would
+    // cost more to fill than the items they spare a query.
+    static constexpr double kFiner = 4.0;
+    static constexpr std::size_t kFineFrom = 4096;
     struct Range {
         std::size_t x0, x1, y0, y1;
         std::size_t Size() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
@@ -365,7 +381,9 @@ private:
     PolyArray<std::size_t> offsets_;
     PolyArray<int32_t> members_;
     PolyArray<uint32_t> stamps_;
+    PolyArray<Range> ranges_;  // per item: its cells
     uint32_t query_ = 0;
+    bool onePlaceEach_ = false;  // no item lies in two cells (as points do): none is met twice
 };
 
 // A place where an edge is to be cut: the edge by its number, the pool vertex, and where the
@@ -386,7 +404,7 @@ struct Cut {
 // a few rounds the edges are taken as they are.
 class Splitter {
 public:
-    Splitter(PolyWork* work, PolyVertexIndex* index) : work_(work), index_(index) {}
+    Splitter(PolyWork* work, PolyVertexIndex* index, PolyEdgePool* edges) : work_(work), index_(index), pool_(edges) {}
 
     bool Run(PolyEdge* listA, PolyEdge* listB)
     {
@@ -563,7 +581,7 @@ private:
             if (cut.vertex == piece->start || cut.vertex == piece->end) {
                 continue;
             }
-            if (SplitEdge(work_, cut.vertex, piece) == 0 || !cutEdges_.Push(piece) || !cutEdges_.Push(piece->next)) {
+            if (SplitEdge(work_, cut.vertex, piece, pool_) == 0 || !cutEdges_.Push(piece) || !cutEdges_.Push(piece->next)) {
                 return false;
             }
             piece = piece->next;
@@ -574,6 +592,7 @@ private:
 
     PolyWork* work_;
     PolyVertexIndex* index_;
+    PolyEdgePool* pool_;
     BoxGrid grid_;
     PolyVector<int32_t> found_;
     PolyVector<PolyEdge*> edges_;
@@ -603,34 +622,50 @@ struct EdgeKey {
     }
 };
 
-// The keys of the list's edges, in key order.
-bool SortedKeys(const PolyEdge* list, PolyVector<EdgeKey>* keys)
+// The keys of the list's edges (vertices below vertexCount), in key order: placed by their lower
+// vertex, in list order, and then each lower vertex's few keys ordered by their higher vertex.
+bool SortedKeys(const PolyEdge* list, std::size_t vertexCount, PolyVector<EdgeKey>* keys)
 {
     std::size_t count = 0;
     for (const PolyEdge* e = list; e != nullptr; e = e->next) {
         ++count;
     }
-    if (!keys->Reserve(count)) {
+    PolyArray<uint32_t> starts;  // per lower vertex: where its keys begin
+    if (!keys->Reserve(count) || !starts.Allocate(vertexCount + 1)) {
         return false;
     }
     std::size_t place = 0;
     for (const PolyEdge* e = list; e != nullptr; e = e->next) {
-        if (!keys->Push(EdgeKey::Of(*e, place++))) {
-            return false;
-        }
+        const EdgeKey key = EdgeKey::Of(*e, place++);
+        ++starts[static_cast<std::size_t>(key.vertices >> 32) + 1];
+        keys->Push(key);
     }
-    std::sort(keys->begin(), keys->end());
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        starts[v + 1] += starts[v];
+    }
+    EdgeKey* const sorted = keys->begin();
+    place = 0;
+    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+        const EdgeKey key = EdgeKey::Of(*e, place++);
+        sorted[starts[static_cast<std::size_t>(key.vertices >> 32)]++] = key;
+    }
+    // starts[v] is now where the keys of v + 1 begin.
+    std::size_t first = 0;
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        std::sort(sorted + first, sorted + starts[v]);
+        first = starts[v];
+    }
     return true;
 }
 
 // Removes the edges whose flag is set.
-void RemoveFlagged(PolyEdge** list, const PolyArray<uint8_t>& remove)
+void RemoveFlagged(PolyEdge** list, const PolyArray<uint8_t>& remove, PolyEdgePool* pool)
 {
     PolyEdge* previous = nullptr;
     PolyEdge* edge = *list;
     for (std::size_t place = 0; edge != nullptr; ++place) {
         if (remove[place] != 0) {
-            RemoveEdge(list, previous, &edge);
+            RemoveEdge(list, previous, &edge, pool);
         } else {
             previous = edge;
             edge = edge->next;
@@ -652,7 +687,7 @@ bool HasFolds(const PolyVector<EdgeKey>& keys)
 // Removes the pairs of edges of one list that run between the same two vertices both ways: a
 // spike of the contour that the cuts folded onto itself encloses nothing.  Of several such edges,
 // the first ones each way in the list go together.  keys are the list's sorted keys.
-bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys)
+bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys, PolyEdgePool* pool)
 {
     PolyArray<uint8_t> remove;
     if (!remove.Allocate(keys.Size() + 1)) {
@@ -680,7 +715,7 @@ bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys)
         }
         first = last;
     }
-    RemoveFlagged(list, remove);
+    RemoveFlagged(list, remove, pool);
     return true;
 }
 
@@ -692,7 +727,7 @@ public:
     bool Build(const PolyWork& work, const PolyEdge* list)
     {
         keys_.Clear();
-        if (!SortedKeys(list, &keys_)) {
+        if (!SortedKeys(list, static_cast<std::size_t>(work.poolCount), &keys_)) {
             return false;
         }
         count_ = keys_.Size();
@@ -842,7 +877,7 @@ bool Keeps(const PolyWork& work, const PolyEdge& edge, const ChainIndex& other)
 // the other list as it was cut (its folded spikes cancelled).  *shared tells whether an edge of
 // A's list runs between the same two vertices as an edge of B's list: only then has the
 // resolution of shared edges anything to do.
-bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, bool* shared)
+bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, bool* shared, PolyEdgePool* pool)
 {
     ChainIndex chainA;
     ChainIndex chainB;
@@ -850,7 +885,7 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
         if (!chain->Build(work, *list)) {
             return false;
         }
-        return !HasFolds(chain->Keys()) || (CancelFoldedEdges(list, chain->Keys()) && chain->Build(work, *list));
+        return !HasFolds(chain->Keys()) || (CancelFoldedEdges(list, chain->Keys(), pool) && chain->Build(work, *list));
     };
     if (!build(listA, &chainA) || !build(listB, &chainB)) {
         return false;
@@ -878,8 +913,8 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
     for (const PolyEdge* a = *listA; a != nullptr && !*shared; a = a->next) {
         *shared = chainB.HasTwin(*a);
     }
-    RemoveFlagged(listA, removeA);
-    RemoveFlagged(listB, removeB);
+    RemoveFlagged(listA, removeA, pool);
+    RemoveFlagged(listB, removeB, pool);
     return true;
 }
 
@@ -888,10 +923,10 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
 // remaining edge of B's list between the same two vertices (either way), as long as B's list
 // has edges: B's edges are looked up by their two vertices, and within one pair of vertices
 // they are taken in list order.
-bool ResolveSharedEdges(PolyEdge** listA, PolyEdge** listB)
+bool ResolveSharedEdges(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, PolyEdgePool* pool)
 {
     PolyVector<EdgeKey> keysB;
-    if (!SortedKeys(*listB, &keysB)) {
+    if (!SortedKeys(*listB, static_cast<std::size_t>(work.poolCount), &keysB)) {
         return false;
     }
     std::size_t countA = 0;
@@ -928,8 +963,8 @@ bool ResolveSharedEdges(PolyEdge** listA, PolyEdge** listB)
             removeA[place] = 1;
         }
     }
-    RemoveFlagged(listA, removeA);
-    RemoveFlagged(listB, removeB);
+    RemoveFlagged(listA, removeA, pool);
+    RemoveFlagged(listB, removeB, pool);
     return true;
 }
 
@@ -1273,20 +1308,21 @@ bool CutEdgeLists(const PolyContour& a, const PolyContour& b, EdgeLists* lists)
     PolyVertexIndex index;
     const auto vertices = static_cast<int32_t>(
         std::min<int64_t>(int64_t{a.count} + b.count, std::numeric_limits<int32_t>::max()));
-    if (ReservePool(&lists->work, vertices) == 0 || !index.Reserve(lists->work, static_cast<std::size_t>(vertices))) {
+    if (ReservePool(&lists->work, vertices) == 0 || !index.Reserve(lists->work, static_cast<std::size_t>(vertices)) ||
+        !lists->edges.Reserve(static_cast<std::size_t>(vertices))) {
         return false;
     }
-    if (BuildEdgeList(&a, &lists->work, &index) == 0) {
+    if (BuildEdgeList(&a, &lists->work, &index, &lists->edges) == 0) {
         return false;
     }
     lists->a = lists->work.head;
-    if (BuildEdgeList(&b, &lists->work, &index) == 0) {
+    if (BuildEdgeList(&b, &lists->work, &index, &lists->edges) == 0) {
         return false;
     }
     lists->b = lists->work.head;
     lists->work.head = nullptr;
     lists->work.tail = nullptr;
-    Splitter splitter(&lists->work, &index);
+    Splitter splitter(&lists->work, &index, &lists->edges);
     return splitter.Run(lists->a, lists->b);
 }
 
@@ -1326,10 +1362,10 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
         return 0;
     }
     bool shared = false;
-    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b, &shared)) {
+    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b, &shared, &lists.edges)) {
         return 0;
     }
-    if (shared && !ResolveSharedEdges(&lists.a, &lists.b)) {
+    if (shared && !ResolveSharedEdges(lists.work, &lists.a, &lists.b, &lists.edges)) {
         return 0;
     }
     if (lists.a == nullptr && lists.b == nullptr) {

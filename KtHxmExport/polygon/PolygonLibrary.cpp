@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 #include <type_traits>
 
 // The records keep their C layout.
@@ -49,9 +50,9 @@ void SetEdgeBox(const PolyWork& work, PolyEdge* edge)
     edge->box = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
 }
 
-PolyEdge* NewEdge(const PolyWork& work, int32_t start, int32_t end)
+PolyEdge* NewEdge(const PolyWork& work, int32_t start, int32_t end, PolyEdgePool* pool)
 {
-    auto* edge = static_cast<PolyEdge*>(PolyCalloc(sizeof(PolyEdge), 1));
+    auto* edge = pool != nullptr ? pool->New() : static_cast<PolyEdge*>(PolyCalloc(sizeof(PolyEdge), 1));
     if (edge == nullptr) {
         return nullptr;
     }
@@ -89,6 +90,82 @@ bool GrowPool(PolyWork* work)
     return ResizePool(work, capacity + growth);
 }
 
+// Blocks freed by this thread, kept for its next allocations: one operation allocates and frees
+// its working arrays (large for contours of thousands of vertices) and the next allocates them
+// again.  Given back to the C heap, they would let it shrink and grow again on every operation,
+// and its memory be mapped and zero-filled anew by the system each time.  The cache keeps the
+// larger blocks up to a bound and hands out the smallest one that fits.  Under the address
+// sanitizer every block goes back at once, so that a use after free is still caught.
+class BlockCache {
+public:
+    BlockCache() = default;
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
+    ~BlockCache()
+    {
+        for (std::size_t i = 0; i < count_; ++i) {
+            std::free(blocks_[i].block);
+        }
+    }
+
+    // A cached block of at least size bytes (its contents as they were), or null.
+    void* Take(std::size_t size)
+    {
+        std::size_t best = count_;
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (blocks_[i].size >= size && (best == count_ || blocks_[i].size < blocks_[best].size)) {
+                best = i;
+            }
+        }
+        if (best == count_) {
+            return nullptr;
+        }
+        void* block = blocks_[best].block;
+        bytes_ -= blocks_[best].size;
+        blocks_[best] = blocks_[--count_];
+        return block;
+    }
+
+    // Keeps the block when it is large and there is room, else frees it.
+    void Give(void* block)
+    {
+        const std::size_t size = malloc_usable_size(block);
+        if (!kEnabled || size < kSmallest || count_ == kBlocks || bytes_ + size > kBytes) {
+            std::free(block);
+            return;
+        }
+        blocks_[count_++] = {block, size};
+        bytes_ += size;
+    }
+
+private:
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kEnabled = false;
+#else
+    static constexpr bool kEnabled = true;
+#endif
+    static constexpr std::size_t kSmallest = 512;
+    static constexpr std::size_t kBlocks = 64;
+    static constexpr std::size_t kBytes = std::size_t{32} << 20;
+
+    struct Cached {
+        void* block;
+        std::size_t size;
+    };
+    Cached blocks_[kBlocks]{};
+    std::size_t count_ = 0;
+    std::size_t bytes_ = 0;
+};
+
+thread_local BlockCache t_blocks;
+
+// A block of at least size bytes (size above 0), its contents undefined; null when out of memory.
+void* NewBlock(std::size_t size)
+{
+    void* block = t_blocks.Take(size);
+    return block != nullptr ? block : std::malloc(size);
+}
+
 } // namespace
 
 void PolyFailAllocation(long k)
@@ -115,10 +192,13 @@ void* PolyCalloc(std::size_t elementSize, std::size_t count)
     if (count != 0 && elementSize > std::numeric_limits<std::size_t>::max() / count) {
         return nullptr;
     }
-    void* block = std::calloc(count, elementSize);
-    if (block != nullptr) {
-        g_live.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t size = std::max<std::size_t>(count * elementSize, 1);
+    void* block = NewBlock(size);
+    if (block == nullptr) {
+        return nullptr;
     }
+    std::memset(block, 0, size);
+    g_live.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
 
@@ -131,10 +211,23 @@ void* PolyRealloc(void* block, std::size_t newSize)
     if (AllocationRefused()) {
         return nullptr;
     }
-    void* moved = std::realloc(block, newSize);
-    if (moved != nullptr && block == nullptr) {
-        g_live.fetch_add(1, std::memory_order_relaxed);
+    if (block == nullptr) {
+        void* fresh = NewBlock(newSize);
+        if (fresh != nullptr) {
+            g_live.fetch_add(1, std::memory_order_relaxed);
+        }
+        return fresh;
     }
+    const std::size_t size = malloc_usable_size(block);
+    if (size >= newSize) {
+        return block;
+    }
+    void* moved = NewBlock(newSize);
+    if (moved == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(moved, block, size);
+    t_blocks.Give(block);
     return moved;
 }
 
@@ -144,7 +237,7 @@ void PolyFreeBlock(void* block)
         return;
     }
     g_live.fetch_sub(1, std::memory_order_relaxed);
-    std::free(block);
+    t_blocks.Give(block);
 }
 
 void ContourBoundingBox(PolyContour* contour)
@@ -393,6 +486,26 @@ int64_t CellOf(double coordinate)
     return bits ^ static_cast<int64_t>(0x5bd1e9955bd1e995);
 }
 
+// The neighbouring cells (-1 the one below, 1 the one above) that can hold a coordinate within
+// the tolerance of this one: a point lies less than half a cell from the other, so only the
+// neighbour on the nearer side can, unless the point lies about mid-cell or its scaled value is
+// rounded by as much as the room it has.  Beyond kCellLimit both are looked at.
+struct NeighbourCells {
+    int64_t low;
+    int64_t high;
+};
+
+NeighbourCells NeighboursOf(double coordinate)
+{
+    if (!(std::fabs(coordinate) < kCellLimit)) {
+        return {-1, 1};
+    }
+    const double scaled = coordinate * kCellScale;
+    const double within = scaled - std::floor(scaled);  // exact below 2^52
+    const double room = std::fabs(scaled) * 0x1p-48 + 1e-6;
+    return {within - 0.5 - room > 0.0 ? 0 : -1, within + 0.5 + room < 1.0 ? 0 : 1};
+}
+
 std::size_t BucketOf(int64_t cellX, int64_t cellY, std::size_t buckets)
 {
     uint64_t h = static_cast<uint64_t>(cellX) * 0x9e3779b97f4a7c15ull;
@@ -422,7 +535,11 @@ void PolyVertexIndex::Reset()
 void PolyVertexIndex::Link(const PolyWork& work, int32_t vertex)
 {
     const PolyPoint& p = work.pool[vertex];
-    const std::size_t bucket = BucketOf(CellOf(p.x), CellOf(p.y), buckets_);
+    LinkInto(vertex, BucketOf(CellOf(p.x), CellOf(p.y), buckets_));
+}
+
+void PolyVertexIndex::LinkInto(int32_t vertex, std::size_t bucket)
+{
     next_[vertex] = heads_[bucket];
     heads_[bucket] = vertex;
 }
@@ -486,14 +603,19 @@ bool PolyVertexIndex::CatchUp(const PolyWork& work)
 }
 
 // The smallest index of a pool vertex that is SamePoint with the point, or -1.
-int32_t PolyVertexIndex::Find(const PolyWork& work, const PolyPoint& point) const
+int32_t PolyVertexIndex::Find(const PolyWork& work, const PolyPoint& point, std::size_t* ownBucket) const
 {
     const int64_t cellX = CellOf(point.x);
     const int64_t cellY = CellOf(point.y);
+    const NeighbourCells nearX = NeighboursOf(point.x);
+    const NeighbourCells nearY = NeighboursOf(point.y);
     int32_t found = -1;
-    for (int64_t dx = -1; dx <= 1; ++dx) {
-        for (int64_t dy = -1; dy <= 1; ++dy) {
+    for (int64_t dx = nearX.low; dx <= nearX.high; ++dx) {
+        for (int64_t dy = nearY.low; dy <= nearY.high; ++dy) {
             const std::size_t bucket = BucketOf(cellX + dx, cellY + dy, buckets_);
+            if (dx == 0 && dy == 0) {
+                *ownBucket = bucket;
+            }
             for (int32_t v = heads_[bucket]; v >= 0; v = next_[v]) {
                 if ((found < 0 || v < found) && SamePoint(work.pool[v], point)) {
                     found = v;
@@ -509,7 +631,8 @@ int32_t PolyVertexIndex::FindOrAdd(PolyWork* work, const PolyPoint& point)
     if (!CatchUp(*work)) {
         return -1;
     }
-    const int32_t found = Find(*work, point);
+    std::size_t bucket = 0;
+    const int32_t found = Find(*work, point, &bucket);
     if (found >= 0) {
         return found;
     }
@@ -518,12 +641,17 @@ int32_t PolyVertexIndex::FindOrAdd(PolyWork* work, const PolyPoint& point)
         Reset();
         return -1;
     }
+    // The lookup left room for one more vertex; the point's cell is known already.
+    if (added == indexed_) {
+        LinkInto(added, bucket);
+        ++indexed_;
+    }
     return added;
 }
 
-int AppendEdge(PolyWork* work, int32_t start, int32_t end)
+int AppendEdge(PolyWork* work, int32_t start, int32_t end, PolyEdgePool* pool)
 {
-    PolyEdge* edge = NewEdge(*work, start, end);
+    PolyEdge* edge = NewEdge(*work, start, end, pool);
     if (edge == nullptr) {
         return 0;
     }
@@ -536,12 +664,12 @@ int AppendEdge(PolyWork* work, int32_t start, int32_t end)
     return 1;
 }
 
-int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge)
+int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge, PolyEdgePool* pool)
 {
     if (vertex == edge->start || vertex == edge->end) {
         return 1;
     }
-    PolyEdge* piece = NewEdge(*work, vertex, edge->end);
+    PolyEdge* piece = NewEdge(*work, vertex, edge->end, pool);
     if (piece == nullptr) {
         return 0;
     }
@@ -555,16 +683,16 @@ int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge)
     return 1;
 }
 
-int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* index)
+int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* index, PolyEdgePool* pool)
 {
     work->head = nullptr;
     work->tail = nullptr;
     int32_t previous = -1;
     for (int32_t i = 0; i < contour->count; ++i) {
         const int32_t vertex = FindOrAddVertex(work, contour->vertices[i], index);
-        const bool added = vertex >= 0 && (previous < 0 || AppendEdge(work, previous, vertex) != 0);
+        const bool added = vertex >= 0 && (previous < 0 || AppendEdge(work, previous, vertex, pool) != 0);
         if (!added) {
-            FreeEdgeList(&work->head);
+            FreeEdgeList(&work->head, pool);
             work->tail = nullptr;
             return 0;
         }
@@ -573,7 +701,7 @@ int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* i
     return 1;
 }
 
-void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current)
+void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current, PolyEdgePool* pool)
 {
     PolyEdge* edge = *current;
     PolyEdge* next = edge->next;
@@ -582,17 +710,69 @@ void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current)
     } else {
         previous->next = next;
     }
-    PolyFree(&edge);
+    if (pool == nullptr) {
+        PolyFree(&edge);
+    }
     *current = next;
 }
 
-void FreeEdgeList(PolyEdge** head)
+void FreeEdgeList(PolyEdge** head, PolyEdgePool* pool)
 {
     PolyEdge* edge = *head;
-    while (edge != nullptr) {
+    while (pool == nullptr && edge != nullptr) {
         PolyEdge* next = edge->next;
         PolyFree(&edge);
         edge = next;
     }
     *head = nullptr;
+}
+
+// A block of the pool: its edges follow the header.
+struct PolyEdgePool::Block {
+    Block* previous;
+    std::size_t capacity;
+    PolyEdge* Edges()
+    {
+        static_assert(sizeof(Block) % alignof(PolyEdge) == 0);
+        return reinterpret_cast<PolyEdge*>(this + 1);
+    }
+};
+
+PolyEdgePool::~PolyEdgePool()
+{
+    while (last_ != nullptr) {
+        Block* previous = last_->previous;
+        PolyFree(&last_);
+        last_ = previous;
+    }
+}
+
+bool PolyEdgePool::Reserve(std::size_t edges)
+{
+    if (last_ != nullptr && last_->capacity - used_ >= edges) {
+        return true;
+    }
+    if (edges > (std::numeric_limits<std::size_t>::max() - sizeof(Block)) / sizeof(PolyEdge)) {
+        return false;
+    }
+    auto* block = static_cast<Block*>(PolyCalloc(1, sizeof(Block) + edges * sizeof(PolyEdge)));
+    if (block == nullptr) {
+        return false;
+    }
+    block->previous = last_;
+    block->capacity = edges;
+    last_ = block;
+    used_ = 0;
+    return true;
+}
+
+PolyEdge* PolyEdgePool::New()
+{
+    // Each new block holds as many edges as all before it (at least 64), so that the blocks stay
+    // few however many edges the cuts make.
+    if ((last_ == nullptr || used_ == last_->capacity) && !Reserve(std::max<std::size_t>(taken_, 64))) {
+        return nullptr;
+    }
+    ++taken_;
+    return &last_->Edges()[used_++];
 }

@@ -3,7 +3,8 @@
 // tolerant point identity and singly linked edge lists that can be split at vertices.
 //
 // The records keep their C layout; memory comes from the C heap (zero-filled allocation,
-// reallocation, free), and blocks handed to callers are released with PolyFree.
+// reallocation, free), and blocks handed to callers are released with PolyFree.  Each thread
+// keeps some of the larger blocks it freed for its next allocations.
 #pragma once
 
 #include <cstddef>
@@ -116,7 +117,9 @@ private:
     bool CatchUp(const PolyWork& work);
     bool Rehash(const PolyWork& work, std::size_t buckets);
     void Link(const PolyWork& work, int32_t vertex);
-    int32_t Find(const PolyWork& work, const PolyPoint& point) const;
+    void LinkInto(int32_t vertex, std::size_t bucket);
+    // ownBucket is set to the bucket of the point's own cell.
+    int32_t Find(const PolyWork& work, const PolyPoint& point, std::size_t* ownBucket) const;
     void Reset();
 
     int32_t* heads_ = nullptr;  // per bucket: the last vertex linked into it, or -1
@@ -136,12 +139,38 @@ int ReservePool(PolyWork* work, int32_t points);
 // Appends the point to the pool without looking for it: its index, or -1 as above.
 int32_t AddVertex(PolyWork* work, const PolyPoint& point);
 
-// Edge lists.  The functions returning int give 1 on success and 0 when out of memory.
-int AppendEdge(PolyWork* work, int32_t start, int32_t end);
-int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge);
+// Edges taken from blocks of many at a time instead of one allocation each: an operation that
+// cuts thousands of edges allocates a few blocks.  An edge of the pool is never freed on its own;
+// the pool frees all its blocks with it, so that no edge may be used after the pool is gone.
+// The blocks come from PolyCalloc.
+class PolyEdgePool {
+public:
+    PolyEdgePool() = default;
+    PolyEdgePool(const PolyEdgePool&) = delete;
+    PolyEdgePool& operator=(const PolyEdgePool&) = delete;
+    ~PolyEdgePool();
+
+    // A zero-filled edge; null when out of memory.
+    PolyEdge* New();
+    // Room for this many more edges in one block; false when out of memory.
+    bool Reserve(std::size_t edges);
+
+private:
+    struct Block;
+    Block* last_ = nullptr;    // the newest block; each block links the one before it
+    std::size_t used_ = 0;     // edges taken from the newest block
+    std::size_t taken_ = 0;    // edges taken from all blocks
+};
+
+// Edge lists.  The functions returning int give 1 on success and 0 when out of memory.  Given a
+// pool, the new edges come from it, and removing or freeing edges only unlinks them: a list
+// holds edges of one pool or none.
+int AppendEdge(PolyWork* work, int32_t start, int32_t end, PolyEdgePool* pool = nullptr);
+int SplitEdge(PolyWork* work, int32_t vertex, PolyEdge* edge, PolyEdgePool* pool = nullptr);
 // Sets the work's list empty and builds count-1 edges of the contour (at least one vertex).
-int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* index = nullptr);
+int BuildEdgeList(const PolyContour* contour, PolyWork* work, PolyVertexIndex* index = nullptr,
+                  PolyEdgePool* pool = nullptr);
 // Unlinks and frees *current (previous is its predecessor or null at the head) and advances
 // *current to its successor.
-void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current);
-void FreeEdgeList(PolyEdge** head);
+void RemoveEdge(PolyEdge** head, PolyEdge* previous, PolyEdge** current, PolyEdgePool* pool = nullptr);
+void FreeEdgeList(PolyEdge** head, PolyEdgePool* pool = nullptr);

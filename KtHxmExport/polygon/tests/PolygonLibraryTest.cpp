@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -306,6 +307,95 @@ TEST(PolygonLibrary, FailedEdgeListLeavesNothingBehind)
         }
         EXPECT_EQ(PolyLiveBlocks(), live) << k;
     }
+}
+
+// Edges from a pool: the same lists as edges allocated one by one, from a few blocks, freed
+// with the pool and not by removing or freeing the list; a block that cannot be had fails the
+// list as an edge that cannot be had does.
+TEST(PolygonLibrary, PooledEdgeLists)
+{
+    Points ring;
+    for (int i = 0; i < 300; ++i) {
+        ring.push_back({std::cos(i * 0.021), std::sin(i * 0.021)});
+    }
+    Contour contour(polytest::Closed(ring));
+    Work single;
+    ASSERT_EQ(BuildEdgeList(contour.Record(), &single.work), 1);
+
+    const long live = PolyLiveBlocks();
+    {
+        Work pooled;
+        PolyEdgePool pool;
+        ASSERT_EQ(BuildEdgeList(contour.Record(), &pooled.work, nullptr, &pool), 1);
+        EXPECT_EQ(pooled.Edges(), single.Edges());
+        const long blocks = PolyLiveBlocks() - live;  // the pool's and the vertex pool's
+        EXPECT_LE(blocks, 6);
+
+        const int32_t middle = FindOrAddVertex(&pooled.work, {2, 2});
+        ASSERT_EQ(SplitEdge(&pooled.work, middle, pooled.work.tail, &pool), 1);
+        EXPECT_EQ(pooled.work.tail->start, middle);
+        PolyEdge* current = pooled.work.head;
+        RemoveEdge(&pooled.work.head, nullptr, &current, &pool);
+        EXPECT_EQ(pooled.work.head, current);
+        EXPECT_EQ(pooled.Edges().size(), single.Edges().size());
+        FreeEdgeList(&pooled.work.head, &pool);
+        EXPECT_EQ(pooled.work.head, nullptr);
+        EXPECT_GE(PolyLiveBlocks() - live, blocks - 1);  // the edges stay with the pool
+    }
+    EXPECT_EQ(PolyLiveBlocks(), live);
+
+    long allocations = 0;
+    {
+        Work w;
+        PolyEdgePool pool;
+        PolyFailAllocation(0);
+        ASSERT_EQ(BuildEdgeList(contour.Record(), &w.work, nullptr, &pool), 1);
+        allocations = PolyAllocationCount();
+        FreeEdgeList(&w.work.head, &pool);
+    }
+    ASSERT_GT(allocations, 3);  // vertex pool and edge blocks grow several times
+    for (long k = 1; k <= allocations; ++k) {
+        {
+            Work w;
+            PolyEdgePool pool;
+            PolyFailAllocation(k);
+            EXPECT_EQ(BuildEdgeList(contour.Record(), &w.work, nullptr, &pool), 0) << k;
+            PolyFailAllocation(0);
+            EXPECT_EQ(w.work.head, nullptr) << k;
+            EXPECT_EQ(w.work.tail, nullptr) << k;
+            FreeEdgeList(&w.work.head, &pool);
+        }
+        EXPECT_EQ(PolyLiveBlocks(), live) << k;
+    }
+}
+
+// Freed blocks are handed out again: a zero-filled block is zero-filled whatever its block held
+// before, and a grown block keeps what it held.
+TEST(PolygonLibrary, ReusedBlocksAreZeroFilledAndGrowKeepingTheirContents)
+{
+    const long live = PolyLiveBlocks();
+    for (const std::size_t count : {std::size_t{16}, std::size_t{1000}, std::size_t{100000}}) {
+        auto* dirty = static_cast<unsigned char*>(PolyCalloc(1, count));
+        ASSERT_NE(dirty, nullptr);
+        std::fill(dirty, dirty + count, 0xab);
+        PolyFree(&dirty);
+
+        auto* clean = static_cast<unsigned char*>(PolyCalloc(1, count));
+        ASSERT_NE(clean, nullptr);
+        EXPECT_EQ(std::count(clean, clean + count, 0), static_cast<long>(count)) << count;
+        for (std::size_t i = 0; i < count; ++i) {
+            clean[i] = static_cast<unsigned char>(i * 7);
+        }
+        auto* grown = static_cast<unsigned char*>(PolyRealloc(clean, 3 * count));
+        ASSERT_NE(grown, nullptr);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            kept += grown[i] == static_cast<unsigned char>(i * 7) ? 1 : 0;
+        }
+        EXPECT_EQ(kept, count) << count;
+        PolyFree(&grown);
+    }
+    EXPECT_EQ(PolyLiveBlocks(), live);
 }
 
 TEST(PolygonLibrary, MemoryRoutines)
