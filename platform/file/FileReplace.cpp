@@ -447,6 +447,14 @@ CFileReplacement::~CFileReplacement()
     Abandon();
 }
 
+bool CFileReplacement::Replaces(int fd) const
+{
+    struct stat replaced {};
+    struct stat other {};
+    return m_old.Get() >= 0 && ::fstat(m_old.Get(), &replaced) == 0 && ::fstat(fd, &other) == 0 &&
+           replaced.st_dev == other.st_dev && replaced.st_ino == other.st_ino;
+}
+
 // Opens the old file for writing, as a writer that copied over it would: a file that this user
 // may not write is refused unchanged (EACCES). The descriptor stays for reading the attributes.
 int CFileReplacement::CheckWritable(const struct stat& found)

@@ -189,6 +189,9 @@ public:
     int Descriptor() const { return m_fd.Get(); }
     // The file that is written: ResolveReplacementTarget's answer for the given path.
     const std::string& TargetPath() const { return m_target; }
+    // Whether the file this replacement replaces (whose owner and permissions the new contents
+    // take) is the file open at `fd`; false for a name that had no file.
+    bool Replaces(int fd) const;
 
     // Appends to the new contents: 0 or an errno (EFBIG beyond the file size limit).
     int Write(std::string_view bytes);

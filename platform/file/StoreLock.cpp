@@ -283,6 +283,12 @@ int CStoreLock::Replace(CFileReplacement& replacement, std::string_view contents
 {
     if (m_error != 0)
         return m_error;
+    // What the writer read came from the locked file. Another user who put a file of theirs at
+    // the name after the lock was taken would have the new contents take that file's owner and
+    // permissions (or, in place, be written into): those contents go only where the locked file
+    // still is, so that nothing read from it reaches a file its readers could not read.
+    if (Exists() && !replacement.Replaces(m_file.Get()))
+        return ESTALE;
     // The new file, told by the descriptor it is written through and never by its name: another
     // writer may put its own file in its place as soon as it stands there.
     const bool bySibling = written != nullptr && !replacement.InPlace();

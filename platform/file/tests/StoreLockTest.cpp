@@ -68,6 +68,36 @@ TEST(StoreLock, LocksRegularFilesAndTheCreationOfMissingOnes)
     }
 }
 
+// Contents read from the locked file go only where that file still is: a file that another
+// program put at the name after the lock was taken (one of its own, whose owner and permissions a
+// new file would take, or a second name of it, which would be written in place) is not written,
+// and stays as it was.
+TEST(StoreLock, WritesOnlyWhereTheLockedFileStillIs)
+{
+    ks_test::TempFolder temp("ks-storelock");
+    const fs::path file = temp.Path() / "store.ini";
+    const fs::path theirs = temp.Path() / "theirs";
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "their file has a second name" : "their own file");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << "private";
+        ::chmod(file.c_str(), 0600);
+        std::ofstream(theirs, std::ios::binary | std::ios::trunc) << "theirs";
+        ::chmod(theirs.c_str(), 0644);
+        const CStoreLock lock(file.string());
+        ASSERT_EQ(lock.Error(), 0);
+        std::string read;
+        ASSERT_EQ(lock.Read(read, 1024), 0);
+        if (secondName)
+            fs::create_hard_link(theirs, temp.Path() / "their-second-name");
+        fs::rename(theirs, file);
+        platform::file::FileIdentity written;
+        EXPECT_EQ(lock.Replace(read + " and more", written), ESTALE);
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs");
+        fs::remove(temp.Path() / "their-second-name");
+    }
+}
+
 TEST(StoreLock, ThreadsThatChangeOneFileLoseNoChange)
 {
     // Two threads count in one file, each by reading it under the lock and putting a new file
