@@ -695,8 +695,15 @@ private:
 
 // The number of calls of root's during one attack: enough to meet the other user's swaps many
 // times, few enough that the whole table runs in a few minutes (seven attacks race each row:
-// 175 calls a row).
+// 175 calls a row). Under AddressSanitizer every call (and every ending process, which the leak
+// check scans) costs many times more, and a busy machine took the slowest rows past their bound:
+// there the races run a spread of 10 calls each, the sanitizer looking at every path they take,
+// while the default build keeps the whole race.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRaceCalls = 10;
+#else
 constexpr int kRaceCalls = 25;
+#endif
 
 struct Attack {
     std::string name;
