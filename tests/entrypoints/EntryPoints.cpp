@@ -554,7 +554,7 @@ std::vector<EntryPoint> WritingRows()
           "platform::file::CFileReplacement::KeepIdentity", "platform::file::CFileReplacement::MakeSibling",
           "platform::file::CFileReplacement::SiblingIsOurs", "platform::file::CFileReplacement::Unregister",
           "platform::file::CFileReplacement::Begin", "platform::file::CFileReplacement::Gather",
-          "platform::file::CFileReplacement::RecoverInPlaceWrite"},
+          "platform::file::CFileReplacement::RecoverInPlaceWrite", "platform::file::CFileReplacement::Replaces"},
          Access::Writes, "", Store, kNoMore, Replacement},
         {"platform::file::OpenFileForWriting", "platform",
          {"platform::file::OpenFileForWriting"}, Access::Writes, "",
