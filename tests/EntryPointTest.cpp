@@ -999,11 +999,22 @@ TEST_P(Adversary, HoldsAgainstTheOtherUser)
     if (const std::string known = KnownFailureOf("Adversary", GetParam()); !known.empty())
         GTEST_SKIP() << known;
     // The attacks that only wait run on threads of their own beside the races (each in a setting
-    // of its own, as every attack): their waits then cost the row no time of its own.
+    // of its own, as every attack): their waits then cost the row no time of its own. Not under
+    // AddressSanitizer: a process it forks while another thread holds one of its locks never
+    // runs, and every attack forks the other user's processes; there the waits run in turn.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kWaitBeside = false;
+#else
+    constexpr bool kWaitBeside = true;
+#endif
     std::vector<std::thread> waiting;
     for (const Attack& attack : Attacks()) {
-        if (attack.waits && attack.AppliesTo(*m_row))
-            waiting.emplace_back([this, &attack] { Check(attack); });
+        if (attack.waits && attack.AppliesTo(*m_row)) {
+            if (kWaitBeside)
+                waiting.emplace_back([this, &attack] { Check(attack); });
+            else
+                Check(attack);
+        }
     }
     for (const Attack& attack : Attacks()) {
         if (!attack.waits && attack.AppliesTo(*m_row))
