@@ -336,9 +336,13 @@ bool SaveStore(const platform::file::CStoreLock& lock, const Store& store)
         return false; // the store could not be read again
     // A sibling that replaces the store in one step: a reader never sees half a file. A new
     // store may be read by everyone; a replaced one keeps its permissions.
+    // Through the lock, which writes only where the locked file still is.
     platform::file::FileReplaceOptions options;
     options.newFileMode = kNewStoreMode;
-    return lock.Error() == 0 && platform::file::ReplaceFileAtomically(lock.Place(), text, options) == 0;
+    if (lock.Error() != 0)
+        return false;
+    platform::file::CFileReplacement replacement(lock.Place(), options);
+    return replacement.Error() == 0 && lock.Replace(replacement, text, nullptr) == 0;
 }
 
 std::string UserFile()
