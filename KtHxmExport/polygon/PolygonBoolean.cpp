@@ -386,6 +386,63 @@ private:
     bool onePlaceEach_ = false;  // no item lies in two cells (as points do): none is met twice
 };
 
+// The edges edges[begin .. end-1] of a list cut into chains: runs of consecutive edges, each
+// starting where the one before ends, along which neither coordinate turns back.  The box of any
+// stretch of a chain is the box of its first and last edges together, so that the edges of two
+// chains whose boxes meet are found by halving the chains.  A convex contour makes four chains
+// whatever its number of vertices.
+class MonotoneChains {
+public:
+    struct Chain {
+        std::size_t first;
+        std::size_t last;
+    };
+
+    bool Build(const PolyWork& work, PolyEdge* const* edges, std::size_t begin, std::size_t end)
+    {
+        chains_.Clear();
+        int signX = 0;
+        int signY = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const PolyPoint& s = work.pool[edges[i]->start];
+            const PolyPoint& t = work.pool[edges[i]->end];
+            const int x = Sign(t.x - s.x);
+            const int y = Sign(t.y - s.y);
+            const bool goesOn = i > begin && edges[i - 1]->end == edges[i]->start && Agrees(signX, x) && Agrees(signY, y);
+            if (goesOn) {
+                chains_[chains_.Size() - 1].last = i;
+                signX = signX != 0 ? signX : x;
+                signY = signY != 0 ? signY : y;
+                continue;
+            }
+            if (!chains_.Push(Chain{i, i})) {
+                return false;
+            }
+            signX = x;
+            signY = y;
+        }
+        return true;
+    }
+
+    std::size_t Size() const { return chains_.Size(); }
+    const Chain& operator[](std::size_t c) const { return chains_[c]; }
+    PolyBox Box(PolyEdge* const* edges, std::size_t c) const { return Span(edges, chains_[c].first, chains_[c].last); }
+
+    // The box of the edges first .. last of one chain.
+    static PolyBox Span(PolyEdge* const* edges, std::size_t first, std::size_t last)
+    {
+        const PolyBox& a = edges[first]->box;
+        const PolyBox& b = edges[last]->box;
+        return {std::min(a.minX, b.minX), std::max(a.maxX, b.maxX), std::min(a.minY, b.minY), std::max(a.maxY, b.maxY)};
+    }
+
+private:
+    static int Sign(double d) { return (d > 0.0) - (d < 0.0); }
+    static bool Agrees(int chain, int edge) { return chain == 0 || edge == 0 || chain == edge; }
+
+    PolyVector<Chain> chains_;
+};
+
 // A place where an edge is to be cut: the edge by its number, the pool vertex, and where the
 // vertex lies along the edge.
 struct Cut {
@@ -493,41 +550,92 @@ private:
     // an end of both edges cuts nothing when the edges share that end; when it lies within the
     // tolerance of two different ends, both edges run through one of them.  After the first
     // round only proper crossings count, and only of pairs with a fresh edge: two edges that no
-    // cut changed were compared before.
+    // cut changed were compared before.  The pairs whose boxes meet are taken in the order of
+    // the first list and then of the second, however they were found: which crossings merge
+    // into which vertex depends on the order in which the vertices are made.
     bool CrossingCuts(std::size_t countA, bool touches)
     {
-        const std::size_t count = edges_.Size();
-        const auto boxOfB = [this, countA](std::size_t j) { return edges_[countA + j]->box; };
-        if (!grid_.Build(count - countA, kPolyTolerance, boxOfB)) {
+        if (!MeetingPairs(countA)) {
             return false;
         }
-        for (std::size_t i = 0; i < countA; ++i) {
-            if (!grid_.Query(edges_[i]->box, &found_)) {
+        for (const uint64_t pair : pairs_) {
+            const auto i = static_cast<std::size_t>(pair >> 32);
+            const auto j = static_cast<std::size_t>(pair & 0xffffffffu);
+            const PolyEdge& p = *edges_[i];
+            const PolyEdge& q = *edges_[j];
+            PolyPoint x{};
+            const int code = ClassifySegmentIntersection(work_->pool[p.start], work_->pool[p.end],
+                                                         work_->pool[q.start], work_->pool[q.end], &x);
+            if (code == 0 || (code != 4 && !touches)) {
+                continue;
+            }
+            const int32_t vertex = CrossingVertex(p, q, x);
+            if (vertex < 0) {
                 return false;
             }
-            for (const int32_t k : found_) {
-                const std::size_t j = countA + static_cast<std::size_t>(k);
-                const PolyEdge& p = *edges_[i];
-                const PolyEdge& q = *edges_[j];
-                if ((fresh_[i] == 0 && fresh_[j] == 0) || !BoxesOverlap(q.box, p.box, kPolyTolerance)) {
-                    continue;
-                }
-                PolyPoint x{};
-                const int code = ClassifySegmentIntersection(work_->pool[p.start], work_->pool[p.end],
-                                                             work_->pool[q.start], work_->pool[q.end], &x);
-                if (code == 0 || (code != 4 && !touches)) {
-                    continue;
-                }
-                const int32_t vertex = CrossingVertex(p, q, x);
-                if (vertex < 0) {
-                    return false;
-                }
-                if (!AddCut(i, vertex) || !AddCut(j, vertex)) {
-                    return false;
-                }
+            if (!AddCut(i, vertex) || !AddCut(j, vertex)) {
+                return false;
             }
         }
         return true;
+    }
+
+    // Into pairs_, in ascending order, every pair of an edge i of the first list and an edge j of
+    // the second (i << 32 | j) whose boxes meet within the tolerance and of which one is fresh.
+    // The lists are cut into monotone chains; chains whose boxes meet are found through a grid,
+    // and within such two chains the pairs by halving them.
+    bool MeetingPairs(std::size_t countA)
+    {
+        pairs_.Clear();
+        const std::size_t count = edges_.Size();
+        if (!freshBefore_.Reserve(count + 1) || !chainsA_.Build(*work_, edges_.begin(), 0, countA) ||
+            !chainsB_.Build(*work_, edges_.begin(), countA, count)) {
+            return false;
+        }
+        freshBefore_.Clear();
+        freshBefore_.Push(0);
+        for (std::size_t i = 0; i < count; ++i) {
+            freshBefore_.Push(freshBefore_[i] + fresh_[i]);
+        }
+        const auto boxOfB = [this](std::size_t c) { return chainsB_.Box(edges_.begin(), c); };
+        if (!grid_.Build(chainsB_.Size(), kPolyTolerance, boxOfB)) {
+            return false;
+        }
+        for (std::size_t c = 0; c < chainsA_.Size(); ++c) {
+            if (!grid_.Query(chainsA_.Box(edges_.begin(), c), &found_)) {
+                return false;
+            }
+            for (const int32_t k : found_) {
+                const MonotoneChains::Chain& a = chainsA_[c];
+                const MonotoneChains::Chain& b = chainsB_[static_cast<std::size_t>(k)];
+                if (!PairsWithin(a.first, a.last, b.first, b.last)) {
+                    return false;
+                }
+            }
+        }
+        std::sort(pairs_.begin(), pairs_.end());
+        return true;
+    }
+
+    // The pairs of the stretches a0 .. a1 and b0 .. b1 of two monotone chains.
+    bool PairsWithin(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1)
+    {
+        if (freshBefore_[a1 + 1] == freshBefore_[a0] && freshBefore_[b1 + 1] == freshBefore_[b0]) {
+            return true;
+        }
+        PolyEdge* const* const edges = edges_.begin();
+        if (!BoxesOverlap(MonotoneChains::Span(edges, b0, b1), MonotoneChains::Span(edges, a0, a1), kPolyTolerance)) {
+            return true;
+        }
+        if (a0 == a1 && b0 == b1) {
+            return pairs_.Push(static_cast<uint64_t>(a0) << 32 | b0);
+        }
+        if (a1 - a0 >= b1 - b0) {
+            const std::size_t middle = a0 + (a1 - a0) / 2;
+            return PairsWithin(a0, middle, b0, b1) && PairsWithin(middle + 1, a1, b0, b1);
+        }
+        const std::size_t middle = b0 + (b1 - b0) / 2;
+        return PairsWithin(a0, a1, b0, middle) && PairsWithin(a0, a1, middle + 1, b1);
     }
 
     // Every pool vertex within the tolerance of an edge, inside it: for a fresh edge among all
@@ -595,6 +703,10 @@ private:
     PolyEdgePool* pool_;
     BoxGrid grid_;
     PolyVector<int32_t> found_;
+    MonotoneChains chainsA_;
+    MonotoneChains chainsB_;
+    PolyVector<uint64_t> pairs_;
+    PolyVector<uint32_t> freshBefore_;  // per edge: the fresh edges before it
     PolyVector<PolyEdge*> edges_;
     PolyVector<uint8_t> fresh_;
     PolyVector<Cut> cuts_;
