@@ -608,7 +608,7 @@ private:
             for (const int32_t k : found_) {
                 const MonotoneChains::Chain& a = chainsA_[c];
                 const MonotoneChains::Chain& b = chainsB_[static_cast<std::size_t>(k)];
-                if (!PairsWithin(a.first, a.last, b.first, b.last)) {
+                if (!PairsWithin(a.first, a.last, b.first, b.last, &pairs_)) {
                     return false;
                 }
             }
@@ -617,8 +617,8 @@ private:
         return true;
     }
 
-    // The pairs of the stretches a0 .. a1 and b0 .. b1 of two monotone chains.
-    bool PairsWithin(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1)
+    // Into out, the pairs of the stretches a0 .. a1 and b0 .. b1 of two monotone chains.
+    bool PairsWithin(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1, PolyVector<uint64_t>* out)
     {
         if (freshBefore_[a1 + 1] == freshBefore_[a0] && freshBefore_[b1 + 1] == freshBefore_[b0]) {
             return true;
@@ -628,44 +628,198 @@ private:
             return true;
         }
         if (a0 == a1 && b0 == b1) {
-            return pairs_.Push(static_cast<uint64_t>(a0) << 32 | b0);
+            return out->Push(static_cast<uint64_t>(a0) << 32 | b0);
         }
         if (a1 - a0 >= b1 - b0) {
             const std::size_t middle = a0 + (a1 - a0) / 2;
-            return PairsWithin(a0, middle, b0, b1) && PairsWithin(middle + 1, a1, b0, b1);
+            return PairsWithin(a0, middle, b0, b1, out) && PairsWithin(middle + 1, a1, b0, b1, out);
         }
         const std::size_t middle = b0 + (b1 - b0) / 2;
-        return PairsWithin(a0, a1, b0, middle) && PairsWithin(a0, a1, middle + 1, b1);
+        return PairsWithin(a0, a1, b0, middle, out) && PairsWithin(a0, a1, middle + 1, b1, out);
     }
 
     // Every pool vertex within the tolerance of an edge, inside it: for a fresh edge among all
-    // vertices, for the others among the vertices made since the last round.
+    // vertices, for the others among the vertices made since the last round (the ends of fresh
+    // edges and the crossings just made).  Such a vertex lies in the edge's box widened by the
+    // tolerance.  It is an end of an edge of the same chain, found by walking along the chain
+    // from the edge as long as the vertices stay in that box; or an end of an edge of another
+    // chain whose box meets that box (of the other list: the pairs of the crossings); or a
+    // crossing just made, which no edge ends at yet.
     bool VertexCuts()
     {
-        const PolyPoint* const pool = work_->pool;
-        const auto boxOfVertex = [pool](std::size_t v) { return PolyBox{pool[v].x, pool[v].x, pool[v].y, pool[v].y}; };
-        if (!grid_.Build(static_cast<std::size_t>(work_->poolCount), 0.0, boxOfVertex)) {
-            return false;
-        }
-        for (std::size_t i = 0; i < edges_.Size(); ++i) {
-            const PolyEdge& e = *edges_[i];
-            const int32_t first = fresh_[i] != 0 ? 0 : checkedVertices_;
-            if (first == work_->poolCount) {
-                continue;
-            }
-            const PolyBox near{e.box.minX - kPolyTolerance, e.box.maxX + kPolyTolerance,
-                               e.box.minY - kPolyTolerance, e.box.maxY + kPolyTolerance};
-            if (!grid_.Query(near, &found_)) {
+        for (const MonotoneChains* chains : {&chainsA_, &chainsB_}) {
+            if (!WithinChains(*chains) || !AcrossChains(*chains)) {
                 return false;
             }
-            for (const int32_t v : found_) {
-                if (v >= first && InsideEdge(*work_, v, e) && !AddCut(i, v)) {
+        }
+        for (const uint64_t pair : pairs_) {
+            if (!EndsOnEdges(static_cast<std::size_t>(pair >> 32), static_cast<std::size_t>(pair & 0xffffffffu))) {
+                return false;
+            }
+        }
+        if (!LooseVertexCuts()) {
+            return false;
+        }
+        checkedVertices_ = work_->poolCount;
+        return true;
+    }
+
+    // The cut of the edge at the vertex when it lies inside the edge and the edge is to be
+    // checked against it.
+    bool VertexCut(std::size_t edge, int32_t vertex)
+    {
+        const int32_t first = fresh_[edge] != 0 ? 0 : checkedVertices_;
+        if (vertex < first || !InsideEdge(*work_, vertex, *edges_[edge])) {
+            return true;
+        }
+        return AddCut(edge, vertex);
+    }
+
+    // The ends of each of the two edges on the other.
+    bool EndsOnEdges(std::size_t i, std::size_t j)
+    {
+        const PolyEdge& p = *edges_[i];
+        const PolyEdge& q = *edges_[j];
+        return VertexCut(i, q.start) && VertexCut(i, q.end) && VertexCut(j, p.start) && VertexCut(j, p.end);
+    }
+
+    static bool OutsideNear(const PolyPoint& v, const PolyBox& box)
+    {
+        return v.x < box.minX - kPolyTolerance || v.x > box.maxX + kPolyTolerance || v.y < box.minY - kPolyTolerance ||
+               v.y > box.maxY + kPolyTolerance;
+    }
+
+    // The vertices of each chain on its own edges.  Along a chain the coordinates move away
+    // from an edge on either side of it, so that past the first vertex outside the edge's
+    // widened box all are outside.
+    bool WithinChains(const MonotoneChains& chains)
+    {
+        for (std::size_t c = 0; c < chains.Size(); ++c) {
+            const MonotoneChains::Chain& chain = chains[c];
+            for (std::size_t k = chain.first; k <= chain.last; ++k) {
+                const PolyBox& box = edges_[k]->box;
+                for (std::size_t b = k; b > chain.first; --b) {
+                    const int32_t v = edges_[b - 1]->start;
+                    if (OutsideNear(work_->pool[v], box)) {
+                        break;
+                    }
+                    if (!VertexCut(k, v)) {
+                        return false;
+                    }
+                }
+                for (std::size_t f = k + 1; f <= chain.last; ++f) {
+                    const int32_t v = edges_[f]->end;
+                    if (OutsideNear(work_->pool[v], box)) {
+                        break;
+                    }
+                    if (!VertexCut(k, v)) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    // The ends of the edges of each two chains of one list on each other's edges.
+    bool AcrossChains(const MonotoneChains& chains)
+    {
+        samePairs_.Clear();
+        const auto boxOf = [this, &chains](std::size_t c) { return chains.Box(edges_.begin(), c); };
+        if (chains.Size() < 2 || !grid_.Build(chains.Size(), kPolyTolerance, boxOf)) {
+            return chains.Size() < 2;
+        }
+        for (std::size_t c = 0; c < chains.Size(); ++c) {
+            if (!grid_.Query(chains.Box(edges_.begin(), c), &found_)) {
+                return false;
+            }
+            for (const int32_t k : found_) {
+                if (static_cast<std::size_t>(k) <= c) {
+                    continue;
+                }
+                const MonotoneChains::Chain& a = chains[c];
+                const MonotoneChains::Chain& b = chains[static_cast<std::size_t>(k)];
+                if (!PairsWithin(a.first, a.last, b.first, b.last, &samePairs_)) {
                     return false;
                 }
             }
         }
-        checkedVertices_ = work_->poolCount;
+        for (const uint64_t pair : samePairs_) {
+            if (!EndsOnEdges(static_cast<std::size_t>(pair >> 32), static_cast<std::size_t>(pair & 0xffffffffu))) {
+                return false;
+            }
+        }
         return true;
+    }
+
+    // The pool vertices that no edge ends at on the edges.  Few of them are looked for from
+    // each chain down to the edges near them; many through a grid of them that each edge
+    // queries.
+    bool LooseVertexCuts()
+    {
+        const auto poolCount = static_cast<std::size_t>(work_->poolCount);
+        if (!isEnd_.Allocate(poolCount + 1)) {
+            return false;
+        }
+        for (const PolyEdge* e : edges_) {
+            isEnd_[static_cast<std::size_t>(e->start)] = 1;
+            isEnd_[static_cast<std::size_t>(e->end)] = 1;
+        }
+        loose_.Clear();
+        for (std::size_t v = 0; v < poolCount; ++v) {
+            if (isEnd_[v] == 0 && !loose_.Push(static_cast<int32_t>(v))) {
+                return false;
+            }
+        }
+        const std::size_t chains = chainsA_.Size() + chainsB_.Size();
+        if (loose_.Size() * chains <= 4 * edges_.Size()) {
+            for (const int32_t v : loose_) {
+                for (const MonotoneChains* list : {&chainsA_, &chainsB_}) {
+                    for (std::size_t c = 0; c < list->Size(); ++c) {
+                        if (!VertexNear((*list)[c].first, (*list)[c].last, v)) {
+                            return false;
+                        }
+                    }
+                }
+            }
+            return true;
+        }
+        const PolyPoint* const pool = work_->pool;
+        const int32_t* const loose = loose_.begin();
+        const auto boxOfVertex = [pool, loose](std::size_t k) {
+            const PolyPoint& p = pool[loose[k]];
+            return PolyBox{p.x, p.x, p.y, p.y};
+        };
+        if (!grid_.Build(loose_.Size(), 0.0, boxOfVertex)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < edges_.Size(); ++i) {
+            const PolyBox& b = edges_[i]->box;
+            const PolyBox near{b.minX - kPolyTolerance, b.maxX + kPolyTolerance, b.minY - kPolyTolerance,
+                               b.maxY + kPolyTolerance};
+            if (!grid_.Query(near, &found_)) {
+                return false;
+            }
+            for (const int32_t k : found_) {
+                if (!VertexCut(i, loose[k])) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The vertex on the edges first .. last of a chain.
+    bool VertexNear(std::size_t first, std::size_t last, int32_t vertex)
+    {
+        if (OutsideNear(work_->pool[vertex], MonotoneChains::Span(edges_.begin(), first, last))) {
+            return true;
+        }
+        if (first == last) {
+            return VertexCut(first, vertex);
+        }
+        const std::size_t middle = first + (last - first) / 2;
+        return VertexNear(first, middle, vertex) && VertexNear(middle + 1, last, vertex);
     }
 
     // Cuts each edge at its cuts in their order along it; the cut edges and their new pieces
@@ -706,7 +860,10 @@ private:
     MonotoneChains chainsA_;
     MonotoneChains chainsB_;
     PolyVector<uint64_t> pairs_;
+    PolyVector<uint64_t> samePairs_;
     PolyVector<uint32_t> freshBefore_;  // per edge: the fresh edges before it
+    PolyArray<uint8_t> isEnd_;          // per pool vertex: whether an edge ends at it
+    PolyVector<int32_t> loose_;         // the pool vertices that no edge ends at
     PolyVector<PolyEdge*> edges_;
     PolyVector<uint8_t> fresh_;
     PolyVector<Cut> cuts_;
