@@ -476,44 +476,37 @@ constexpr double kCellScale = 0.5 / kPolyTolerance;
 constexpr double kCellLimit = 0x1p52 / kCellScale;
 static_assert(kCellLimit > 0x1p33);
 
-int64_t CellOf(double coordinate)
-{
-    if (std::fabs(coordinate) < kCellLimit) {
-        return static_cast<int64_t>(std::floor(coordinate * kCellScale));
-    }
-    int64_t bits = 0;
-    std::memcpy(&bits, &coordinate, sizeof bits);
-    return bits ^ static_cast<int64_t>(0x5bd1e9955bd1e995);
-}
-
-// The neighbouring cells (-1 the one below, 1 the one above) that can hold a coordinate within
-// the tolerance of this one: a point lies less than half a cell from the other, so only the
-// neighbour on the nearer side can, unless the point lies about mid-cell or its scaled value is
-// rounded by as much as the room it has.  Beyond kCellLimit both are looked at.
-struct NeighbourCells {
+// The cell of a coordinate, and the neighbouring cells (-1 the one below, 1 the one above) that
+// can hold a coordinate within the tolerance of it: a point lies less than half a cell from the
+// other, so only the neighbour on the nearer side can, unless the point lies about mid-cell or
+// its scaled value is rounded by as much as the room it has.  Beyond kCellLimit the cell is the
+// coordinate's bit pattern and both neighbours are looked at.
+struct CellSpan {
+    int64_t cell;
     int64_t low;
     int64_t high;
 };
 
-NeighbourCells NeighboursOf(double coordinate)
+CellSpan CellOf(double coordinate)
 {
     if (!(std::fabs(coordinate) < kCellLimit)) {
-        return {-1, 1};
+        int64_t bits = 0;
+        std::memcpy(&bits, &coordinate, sizeof bits);
+        return {bits ^ static_cast<int64_t>(0x5bd1e9955bd1e995), -1, 1};
     }
     const double scaled = coordinate * kCellScale;
-    const double within = scaled - std::floor(scaled);  // exact below 2^52
+    const double floored = std::floor(scaled);
+    const double within = scaled - floored;  // exact below 2^52
     const double room = std::fabs(scaled) * 0x1p-48 + 1e-6;
-    return {within - 0.5 - room > 0.0 ? 0 : -1, within + 0.5 + room < 1.0 ? 0 : 1};
+    return {static_cast<int64_t>(floored), within - 0.5 - room > 0.0 ? 0 : -1, within + 0.5 + room < 1.0 ? 0 : 1};
 }
 
 std::size_t BucketOf(int64_t cellX, int64_t cellY, std::size_t buckets)
 {
-    uint64_t h = static_cast<uint64_t>(cellX) * 0x9e3779b97f4a7c15ull;
-    h ^= static_cast<uint64_t>(cellY) + 0x7f4a7c159e3779b9ull + (h << 6) + (h >> 2);
-    h ^= h >> 29;
-    h *= 0xbf58476d1ce4e5b9ull;
+    uint64_t h = static_cast<uint64_t>(cellX) * 0x9e3779b97f4a7c15ull + static_cast<uint64_t>(cellY) * 0xc2b2ae3d27d4eb4full;
     h ^= h >> 32;
-    return static_cast<std::size_t>(h) & (buckets - 1);
+    h *= 0xbf58476d1ce4e5b9ull;
+    return static_cast<std::size_t>(h >> 32) & (buckets - 1);
 }
 
 } // namespace
@@ -535,13 +528,13 @@ void PolyVertexIndex::Reset()
 void PolyVertexIndex::Link(const PolyWork& work, int32_t vertex)
 {
     const PolyPoint& p = work.pool[vertex];
-    LinkInto(vertex, BucketOf(CellOf(p.x), CellOf(p.y), buckets_));
+    LinkInto(vertex, BucketOf(CellOf(p.x).cell, CellOf(p.y).cell, buckets_));
 }
 
 void PolyVertexIndex::LinkInto(int32_t vertex, std::size_t bucket)
 {
     next_[vertex] = heads_[bucket];
-    heads_[bucket] = vertex;
+    heads_[bucket] = vertex + 1;
 }
 
 bool PolyVertexIndex::Rehash(const PolyWork& work, std::size_t buckets)
@@ -553,9 +546,6 @@ bool PolyVertexIndex::Rehash(const PolyWork& work, std::size_t buckets)
     PolyFree(&heads_);
     heads_ = heads;
     buckets_ = buckets;
-    for (std::size_t b = 0; b < buckets; ++b) {
-        heads_[b] = -1;
-    }
     for (int32_t v = 0; v < indexed_; ++v) {
         Link(work, v);
     }
@@ -605,18 +595,17 @@ bool PolyVertexIndex::CatchUp(const PolyWork& work)
 // The smallest index of a pool vertex that is SamePoint with the point, or -1.
 int32_t PolyVertexIndex::Find(const PolyWork& work, const PolyPoint& point, std::size_t* ownBucket) const
 {
-    const int64_t cellX = CellOf(point.x);
-    const int64_t cellY = CellOf(point.y);
-    const NeighbourCells nearX = NeighboursOf(point.x);
-    const NeighbourCells nearY = NeighboursOf(point.y);
+    const CellSpan x = CellOf(point.x);
+    const CellSpan y = CellOf(point.y);
     int32_t found = -1;
-    for (int64_t dx = nearX.low; dx <= nearX.high; ++dx) {
-        for (int64_t dy = nearY.low; dy <= nearY.high; ++dy) {
-            const std::size_t bucket = BucketOf(cellX + dx, cellY + dy, buckets_);
+    for (int64_t dx = x.low; dx <= x.high; ++dx) {
+        for (int64_t dy = y.low; dy <= y.high; ++dy) {
+            const std::size_t bucket = BucketOf(x.cell + dx, y.cell + dy, buckets_);
             if (dx == 0 && dy == 0) {
                 *ownBucket = bucket;
             }
-            for (int32_t v = heads_[bucket]; v >= 0; v = next_[v]) {
+            for (int32_t linked = heads_[bucket]; linked > 0; linked = next_[linked - 1]) {
+                const int32_t v = linked - 1;
                 if ((found < 0 || v < found) && SamePoint(work.pool[v], point)) {
                     found = v;
                 }
@@ -755,7 +744,8 @@ bool PolyEdgePool::Reserve(std::size_t edges)
     if (edges > (std::numeric_limits<std::size_t>::max() - sizeof(Block)) / sizeof(PolyEdge)) {
         return false;
     }
-    auto* block = static_cast<Block*>(PolyCalloc(1, sizeof(Block) + edges * sizeof(PolyEdge)));
+    // Not zero-filled: each edge is as it is handed out.
+    auto* block = static_cast<Block*>(PolyRealloc(nullptr, sizeof(Block) + edges * sizeof(PolyEdge)));
     if (block == nullptr) {
         return false;
     }
@@ -774,5 +764,7 @@ PolyEdge* PolyEdgePool::New()
         return nullptr;
     }
     ++taken_;
-    return &last_->Edges()[used_++];
+    PolyEdge* edge = &last_->Edges()[used_++];
+    *edge = PolyEdge{};
+    return edge;
 }

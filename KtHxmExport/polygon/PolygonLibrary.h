@@ -122,8 +122,10 @@ private:
     int32_t Find(const PolyWork& work, const PolyPoint& point, std::size_t* ownBucket) const;
     void Reset();
 
-    int32_t* heads_ = nullptr;  // per bucket: the last vertex linked into it, or -1
-    int32_t* next_ = nullptr;   // per vertex: the vertex linked before it into its bucket, or -1
+    // Vertices are linked by their index plus one, so that 0, as the zero-filled arrays start,
+    // ends a bucket's list.
+    int32_t* heads_ = nullptr;  // per bucket: the last vertex linked into it
+    int32_t* next_ = nullptr;   // per vertex: the vertex linked before it into its bucket
     std::size_t buckets_ = 0;   // a power of two
     std::size_t nextCapacity_ = 0;
     int32_t indexed_ = 0;       // pool vertices 0 .. indexed_-1 are linked
