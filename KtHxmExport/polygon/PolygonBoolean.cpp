@@ -893,13 +893,14 @@ struct EdgeKey {
 
 // The keys of the list's edges (vertices below vertexCount), in key order: placed by their lower
 // vertex, in list order, and then each lower vertex's few keys ordered by their higher vertex.
-bool SortedKeys(const PolyEdge* list, std::size_t vertexCount, PolyVector<EdgeKey>* keys)
+// ends[v] is set to where the keys of the lower vertex v end (and those of v + 1 begin).
+bool SortedKeys(const PolyEdge* list, std::size_t vertexCount, PolyVector<EdgeKey>* keys, PolyArray<uint32_t>* ends)
 {
     std::size_t count = 0;
     for (const PolyEdge* e = list; e != nullptr; e = e->next) {
         ++count;
     }
-    PolyArray<uint32_t> starts;  // per lower vertex: where its keys begin
+    PolyArray<uint32_t>& starts = *ends;  // per lower vertex: where its keys begin, one place on
     if (!keys->Reserve(count) || !starts.Allocate(vertexCount + 1)) {
         return false;
     }
@@ -925,6 +926,20 @@ bool SortedKeys(const PolyEdge* list, std::size_t vertexCount, PolyVector<EdgeKe
         first = starts[v];
     }
     return true;
+}
+
+// The first of the sorted keys between the same two vertices as the key, or null.
+const EdgeKey* FindKey(const PolyVector<EdgeKey>& keys, const PolyArray<uint32_t>& ends, std::size_t vertexCount,
+                       const EdgeKey& key)
+{
+    const auto low = static_cast<std::size_t>(key.vertices >> 32);
+    if (low >= vertexCount) {
+        return nullptr;
+    }
+    const EdgeKey* const begin = keys.begin() + (low == 0 ? 0 : ends[low - 1]);
+    const EdgeKey* const end = keys.begin() + ends[low];
+    const EdgeKey* const at = std::lower_bound(begin, end, key);
+    return at != end && at->SameVertices(key) ? at : nullptr;
 }
 
 // Removes the edges whose flag is set.
@@ -996,7 +1011,8 @@ public:
     bool Build(const PolyWork& work, const PolyEdge* list)
     {
         keys_.Clear();
-        if (!SortedKeys(list, static_cast<std::size_t>(work.poolCount), &keys_)) {
+        vertexCount_ = static_cast<std::size_t>(work.poolCount);
+        if (!SortedKeys(list, vertexCount_, &keys_, &keyEnds_)) {
             return false;
         }
         count_ = keys_.Size();
@@ -1019,10 +1035,7 @@ public:
 
     bool HasTwin(const PolyEdge& edge) const
     {
-        const EdgeKey key = EdgeKey::Of(edge, 0);
-        const EdgeKey* const end = keys_.begin() + keys_.Size();
-        const EdgeKey* const at = std::lower_bound(keys_.begin(), end, key);
-        return at != end && at->SameVertices(key);
+        return FindKey(keys_, keyEnds_, vertexCount_, EdgeKey::Of(edge, 0)) != nullptr;
     }
 
     // An odd number of the edges crosses the ray from the point to the right.
@@ -1068,7 +1081,8 @@ private:
         if (!(at > 0.0)) {
             return 0;
         }
-        return at >= static_cast<double>(bands_ - 1) ? bands_ - 1 : static_cast<std::size_t>(at);
+        // Below bands_ - 1 the value fits the signed conversion, which is the cheaper one.
+        return at >= static_cast<double>(bands_ - 1) ? bands_ - 1 : static_cast<std::size_t>(static_cast<int64_t>(at));
     }
 
     // Below this many edges the point is tested against all of them, without bands.
@@ -1122,6 +1136,8 @@ private:
     }
 
     PolyVector<EdgeKey> keys_;
+    PolyArray<uint32_t> keyEnds_;  // per lower vertex: where its keys end
+    std::size_t vertexCount_ = 0;
     PolyArray<Segment> segments_;
     PolyArray<int32_t> offsets_;
     PolyArray<int32_t> members_;
@@ -1195,7 +1211,9 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
 bool ResolveSharedEdges(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, PolyEdgePool* pool)
 {
     PolyVector<EdgeKey> keysB;
-    if (!SortedKeys(*listB, static_cast<std::size_t>(work.poolCount), &keysB)) {
+    PolyArray<uint32_t> endsB;
+    const auto vertexCount = static_cast<std::size_t>(work.poolCount);
+    if (!SortedKeys(*listB, vertexCount, &keysB, &endsB)) {
         return false;
     }
     std::size_t countA = 0;
@@ -1214,8 +1232,8 @@ bool ResolveSharedEdges(const PolyWork& work, PolyEdge** listA, PolyEdge** listB
     std::size_t place = 0;
     for (const PolyEdge* a = *listA; a != nullptr && remainingB > 0; a = a->next, ++place) {
         const EdgeKey key = EdgeKey::Of(*a, 0);
-        const EdgeKey* const first = std::lower_bound(begin, end, key);
-        if (first == end || !first->SameVertices(key)) {
+        const EdgeKey* const first = FindKey(keysB, endsB, vertexCount, key);
+        if (first == nullptr) {
             continue;
         }
         uint32_t& used = taken[static_cast<std::size_t>(first - begin)];
