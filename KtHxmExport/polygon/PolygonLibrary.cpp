@@ -467,19 +467,21 @@ int32_t FindOrAddVertex(PolyWork* work, const PolyPoint& point, PolyVertexIndex*
 
 namespace {
 
-// Cells are twice the tolerance wide.  Below kCellLimit the scaled coordinates lie below 2^52
-// and are rounded by at most 1/4, so that coordinates less than the tolerance apart lie in the
-// same or neighbouring cells.  From 2^33 on two coordinates within the tolerance are equal
+// Cells are eight tolerances wide, so that most points lie far enough inside their cells for a
+// lookup to look at the one cell.  Below kCellLimit the scaled coordinates lie below 2^52 and
+// are rounded by far less than a cell, so that coordinates less than the tolerance apart lie in
+// the same or neighbouring cells.  From 2^33 on two coordinates within the tolerance are equal
 // (their spacing, 2^-19, is larger than the tolerance): beyond kCellLimit the cell is the
 // coordinate's bit pattern, and no coordinate below it is within the tolerance of one beyond.
-constexpr double kCellScale = 0.5 / kPolyTolerance;
+constexpr double kCellScale = 0.125 / kPolyTolerance;
 constexpr double kCellLimit = 0x1p52 / kCellScale;
 static_assert(kCellLimit > 0x1p33);
+// The tolerance in cells.
+constexpr double kNearInCells = kPolyTolerance * kCellScale;
 
 // The cell of a coordinate, and the neighbouring cells (-1 the one below, 1 the one above) that
-// can hold a coordinate within the tolerance of it: a point lies less than half a cell from the
-// other, so only the neighbour on the nearer side can, unless the point lies about mid-cell or
-// its scaled value is rounded by as much as the room it has.  Beyond kCellLimit the cell is the
+// can hold a coordinate within the tolerance of it: only a neighbour less than the tolerance
+// away, with room for the rounding of the scaled value.  Beyond kCellLimit the cell is the
 // coordinate's bit pattern and both neighbours are looked at.
 struct CellSpan {
     int64_t cell;
@@ -498,7 +500,8 @@ CellSpan CellOf(double coordinate)
     const double floored = std::floor(scaled);
     const double within = scaled - floored;  // exact below 2^52
     const double room = std::fabs(scaled) * 0x1p-48 + 1e-6;
-    return {static_cast<int64_t>(floored), within - 0.5 - room > 0.0 ? 0 : -1, within + 0.5 + room < 1.0 ? 0 : 1};
+    return {static_cast<int64_t>(floored), within - kNearInCells - room > 0.0 ? 0 : -1,
+            within + kNearInCells + room < 1.0 ? 0 : 1};
 }
 
 std::size_t BucketOf(int64_t cellX, int64_t cellY, std::size_t buckets)

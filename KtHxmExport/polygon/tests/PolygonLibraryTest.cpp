@@ -215,18 +215,18 @@ TEST(PolygonLibrary, PoolSharesPointsWithinTheTolerance)
 
 // The indexed lookup finds the same first vertex as the linear search: points in clusters
 // smaller and larger than the tolerance, on the edges of the index's cells, near and far from
-// the origin (from 2^33 on the spacing of doubles exceeds the tolerance; 2^52 / 5e5 is where the
-// index stops scaling coordinates).
+// the origin (from 2^33 on the spacing of doubles exceeds the tolerance; 2^52 / 1.25e5 is where
+// the index stops scaling coordinates, 2^52 / 5e5 where an index of finer cells would).
 TEST(PolygonLibrary, IndexedPoolGivesTheLinearAnswers)
 {
     polytest::Random random(58);
-    for (const double place : {0.0, -3.5e6, 5.8e6, 1e9, 0x1p33, -0x1p52 / 5e5, -1e12}) {
+    for (const double place : {0.0, -3.5e6, 5.8e6, 1e9, 0x1p33, -0x1p52 / 5e5, 0x1p52 / 1.25e5, -1e12}) {
         for (const double spread : {1.5e-6, 4e-6, 1e-4}) {
             Work linear;
             Work indexed;
             PolyVertexIndex index;
             for (int i = 0; i < 3000; ++i) {
-                // Multiples of the cell width (2e-6) and of the tolerance now and then.
+                // Multiples of the tolerance (and of the cell width, 8e-6) now and then.
                 const double snap = random.Chance(0.3) ? 1e-6 * std::round(random.Uniform(-50, 50)) : 0.0;
                 const PolyPoint p{place + snap + random.Uniform(-spread, spread), place - snap + random.Uniform(-spread, spread)};
                 const int32_t expected = FindOrAddVertex(&linear.work, p);
