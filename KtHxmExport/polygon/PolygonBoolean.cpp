@@ -38,6 +38,25 @@ public:
         capacity_ = count;
         return true;
     }
+    // As Allocate, but the items are left as they are: for arrays whose items are written before
+    // they are read, which need not be filled twice.
+    bool AllocateUnfilled(std::size_t count)
+    {
+        if (data_ != nullptr && count <= capacity_) {
+            return true;
+        }
+        PolyFree(&data_);
+        capacity_ = 0;
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+            return false;
+        }
+        data_ = static_cast<T*>(PolyRealloc(nullptr, std::max<std::size_t>(count, 1) * sizeof(T)));
+        if (data_ == nullptr) {
+            return false;
+        }
+        capacity_ = count;
+        return true;
+    }
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
     T* Get() { return data_; }
@@ -89,7 +108,7 @@ public:
     bool Allocate(std::size_t capacity)
     {
         capacity_ = capacity;
-        return items_.Allocate(capacity);
+        return items_.AllocateUnfilled(capacity);
     }
 
     // Adds a contour of the pool vertices indices[0 .. length-1]; false when out of memory or
@@ -100,6 +119,7 @@ public:
             return false;
         }
         PolyContour& contour = items_[static_cast<std::size_t>(count_)];
+        contour = PolyContour{};
         contour.vertices =
             static_cast<PolyPoint*>(PolyCalloc(sizeof(PolyPoint), static_cast<std::size_t>(length)));
         if (contour.vertices == nullptr) {
@@ -242,7 +262,7 @@ public:
     {
         count_ = count;
         query_ = 0;
-        if (!stamps_.Allocate(count + 1) || !ranges_.Allocate(count + 1)) {
+        if (!stamps_.Allocate(count + 1) || !ranges_.AllocateUnfilled(count + 1)) {
             return false;
         }
         PolyBox all{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
@@ -266,7 +286,7 @@ public:
                 break;
             }
         }
-        if (!offsets_.Allocate(cellsX_ * cellsY_ + 2) || !members_.Allocate(members + 1)) {
+        if (!offsets_.Allocate(cellsX_ * cellsY_ + 2) || !members_.AllocateUnfilled(members + 1)) {
             return false;
         }
         onePlaceEach_ = members == count;
@@ -1016,7 +1036,7 @@ public:
             return false;
         }
         count_ = keys_.Size();
-        if (!segments_.Allocate(count_ + 1)) {
+        if (!segments_.AllocateUnfilled(count_ + 1)) {
             return false;
         }
         double minY = std::numeric_limits<double>::max();
@@ -1107,7 +1127,7 @@ private:
             const Segment& e = segments_[i];
             members += BandOf(std::max(e.s.y, e.t.y)) - BandOf(std::min(e.s.y, e.t.y)) + 1;
         }
-        if (!offsets_.Allocate(bands_ + 1) || !members_.Allocate(members)) {
+        if (!offsets_.Allocate(bands_ + 1) || !members_.AllocateUnfilled(members)) {
             return false;
         }
         for (std::size_t i = 0; i < count_; ++i) {
@@ -1314,7 +1334,7 @@ private:
     {
         const std::size_t n = vertexCount_;
         const std::size_t e = edgeCount_;
-        if (!offsets_.Allocate(n + 1) || !remaining_.Allocate(n) || !successors_.Allocate(e)) {
+        if (!offsets_.Allocate(n + 1) || !remaining_.Allocate(n) || !successors_.AllocateUnfilled(e)) {
             return false;
         }
         for (PolyEdge* edge = list; edge != nullptr; edge = edge->next) {
@@ -1331,10 +1351,12 @@ private:
             successors_[static_cast<std::size_t>(offsets_[s] + remaining_[s]++)] = edge->end;
         }
         const std::size_t pathLength = e + 1;
-        if (!keys_.Allocate(static_cast<std::size_t>(largest)) || !path_.Allocate(pathLength) ||
-            !nextSame_.Allocate(pathLength) || !lastSeen_.Allocate(n) ||
-            !frames_.Allocate(pathLength) || !slots_.Allocate(pathLength) ||
-            !loops_.Allocate(2 * pathLength) || !corners_.Allocate(pathLength) || !kept_.Allocate(pathLength)) {
+        // Each of these arrays is written before it is read.
+        if (!keys_.AllocateUnfilled(static_cast<std::size_t>(largest)) || !path_.AllocateUnfilled(pathLength) ||
+            !nextSame_.AllocateUnfilled(pathLength) || !lastSeen_.AllocateUnfilled(n) ||
+            !frames_.AllocateUnfilled(pathLength) || !slots_.AllocateUnfilled(pathLength) ||
+            !loops_.AllocateUnfilled(2 * pathLength) || !corners_.AllocateUnfilled(pathLength) ||
+            !kept_.AllocateUnfilled(pathLength)) {
             return false;
         }
         for (std::size_t v = 0; v < n; ++v) {
@@ -1570,7 +1592,7 @@ private:
 bool CounterclockwiseCopy(const PolyContour& source, PolyContour* copy, PolyArray<PolyPoint>* vertices)
 {
     const auto count = static_cast<std::size_t>(source.count);
-    if (!vertices->Allocate(count)) {
+    if (!vertices->AllocateUnfilled(count)) {
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {

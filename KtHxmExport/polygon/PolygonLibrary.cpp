@@ -573,7 +573,7 @@ bool PolyVertexIndex::Reserve(const PolyWork& work, std::size_t vertices)
     // At most one vertex per two buckets.
     if (2 * wanted > buckets_) {
         std::size_t buckets = std::max<std::size_t>(buckets_, 64);
-        while (buckets < 4 * wanted) {
+        while (buckets < 2 * wanted) {
             buckets *= 2;
         }
         if (!Rehash(work, buckets)) {
