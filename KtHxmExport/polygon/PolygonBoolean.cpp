@@ -942,7 +942,9 @@ bool SortedKeys(const PolyEdge* list, std::size_t vertexCount, PolyVector<EdgeKe
     // starts[v] is now where the keys of v + 1 begin.
     std::size_t first = 0;
     for (std::size_t v = 0; v < vertexCount; ++v) {
-        std::sort(sorted + first, sorted + starts[v]);
+        if (starts[v] - first > 1) {
+            std::sort(sorted + first, sorted + starts[v]);
+        }
         first = starts[v];
     }
     return true;
@@ -1122,29 +1124,29 @@ private:
         const double fit = heights > 0.0 ? 7.0 * count * (maxY - minY) / heights : count;
         bands_ = fit >= count ? count_ : std::max<std::size_t>(1, static_cast<std::size_t>(fit));
         scale_ = maxY > minY ? static_cast<double>(bands_) / (maxY - minY) : 0.0;
+        // Each edge's bands, worked out once.
+        if (!spans_.AllocateUnfilled(count_) || !offsets_.Allocate(bands_ + 1)) {
+            return false;
+        }
         std::size_t members = 0;
         for (std::size_t i = 0; i < count_; ++i) {
             const Segment& e = segments_[i];
-            members += BandOf(std::max(e.s.y, e.t.y)) - BandOf(std::min(e.s.y, e.t.y)) + 1;
-        }
-        if (!offsets_.Allocate(bands_ + 1) || !members_.AllocateUnfilled(members)) {
-            return false;
-        }
-        for (std::size_t i = 0; i < count_; ++i) {
-            const Segment& e = segments_[i];
-            const std::size_t last = BandOf(std::max(e.s.y, e.t.y));
-            for (std::size_t b = BandOf(std::min(e.s.y, e.t.y)); b <= last; ++b) {
+            const BandSpan span{BandOf(std::min(e.s.y, e.t.y)), BandOf(std::max(e.s.y, e.t.y))};
+            spans_[i] = span;
+            members += span.last - span.first + 1;
+            for (std::size_t b = span.first; b <= span.last; ++b) {
                 ++offsets_[b + 1];
             }
+        }
+        if (!members_.AllocateUnfilled(members)) {
+            return false;
         }
         for (std::size_t b = 0; b < bands_; ++b) {
             offsets_[b + 1] += offsets_[b];
         }
         // Each band's offset serves as its cursor while it fills, and then is the next band's.
         for (std::size_t i = 0; i < count_; ++i) {
-            const Segment& e = segments_[i];
-            const std::size_t last = BandOf(std::max(e.s.y, e.t.y));
-            for (std::size_t b = BandOf(std::min(e.s.y, e.t.y)); b <= last; ++b) {
+            for (std::size_t b = spans_[i].first; b <= spans_[i].last; ++b) {
                 members_[static_cast<std::size_t>(offsets_[b]++)] = static_cast<int32_t>(i);
             }
         }
@@ -1159,6 +1161,12 @@ private:
     PolyArray<uint32_t> keyEnds_;  // per lower vertex: where its keys end
     std::size_t vertexCount_ = 0;
     PolyArray<Segment> segments_;
+    struct BandSpan {
+        std::size_t first;
+        std::size_t last;
+    };
+
+    PolyArray<BandSpan> spans_;  // per edge: the bands it lies in
     PolyArray<int32_t> offsets_;
     PolyArray<int32_t> members_;
     std::size_t count_ = 0;
