@@ -512,6 +512,9 @@ public:
 
 private:
     static constexpr int kRounds = 8;
+    // Edges per chain, on average, from which the pairs and the vertices near edges are looked
+    // for along the chains.
+    static constexpr std::size_t kLongChains = 16;
     // A vertex this close to an edge's line lies on it: crossings computed in double are
     // closer to both lines by orders of magnitude.
     static constexpr double kOnLine = 1e-3 * kPolyTolerance;
@@ -575,7 +578,7 @@ private:
     // into which vertex depends on the order in which the vertices are made.
     bool CrossingCuts(std::size_t countA, bool touches)
     {
-        if (!MeetingPairs(countA)) {
+        if (!MeetingPairs(countA, touches)) {
             return false;
         }
         for (const uint64_t pair : pairs_) {
@@ -604,13 +607,21 @@ private:
     // the second (i << 32 | j) whose boxes meet within the tolerance and of which one is fresh.
     // The lists are cut into monotone chains; chains whose boxes meet are found through a grid,
     // and within such two chains the pairs by halving them.
-    bool MeetingPairs(std::size_t countA)
+    bool MeetingPairs(std::size_t countA, bool firstRound)
     {
         pairs_.Clear();
         const std::size_t count = edges_.Size();
         if (!freshBefore_.Reserve(count + 1) || !chainsA_.Build(*work_, edges_.begin(), 0, countA) ||
             !chainsB_.Build(*work_, edges_.begin(), countA, count)) {
             return false;
+        }
+        // Decided on the contours as given: the cuts of later rounds lengthen the chains of
+        // contours that cross many times, and there the grid stays the cheaper way.
+        if (firstRound) {
+            longChains_ = count >= kLongChains * (chainsA_.Size() + chainsB_.Size());
+        }
+        if (!longChains_) {
+            return MeetingPairsThroughGrid(countA);
         }
         freshBefore_.Clear();
         freshBefore_.Push(0);
@@ -634,6 +645,34 @@ private:
             }
         }
         std::sort(pairs_.begin(), pairs_.end());
+        return true;
+    }
+
+    // Where the chains are short (contours that turn back every few vertices, as stars and
+    // combs do), the boxes of the chains and their stretches meet those of many others, and a
+    // grid of the second list's edges that each edge of the first queries is cheaper.  The
+    // pairs come in order.
+    bool MeetingPairsThroughGrid(std::size_t countA)
+    {
+        const std::size_t count = edges_.Size();
+        const auto boxOfB = [this, countA](std::size_t j) { return edges_[countA + j]->box; };
+        if (!grid_.Build(count - countA, kPolyTolerance, boxOfB)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < countA; ++i) {
+            if (!grid_.Query(edges_[i]->box, &found_)) {
+                return false;
+            }
+            for (const int32_t k : found_) {
+                const std::size_t j = countA + static_cast<std::size_t>(k);
+                if ((fresh_[i] == 0 && fresh_[j] == 0) || !BoxesOverlap(edges_[j]->box, edges_[i]->box, kPolyTolerance)) {
+                    continue;
+                }
+                if (!pairs_.Push(static_cast<uint64_t>(i) << 32 | j)) {
+                    return false;
+                }
+            }
+        }
         return true;
     }
 
@@ -665,7 +704,18 @@ private:
     // from the edge as long as the vertices stay in that box; or an end of an edge of another
     // chain whose box meets that box (of the other list: the pairs of the crossings); or a
     // crossing just made, which no edge ends at yet.
+    // Where the chains are short, the edges' boxes meet those of many others, and a grid of the
+    // vertices that each edge queries is cheaper.
     bool VertexCuts()
+    {
+        if (!(longChains_ ? VertexCutsAlongChains() : VertexCutsThroughGrid(AllVertices()))) {
+            return false;
+        }
+        checkedVertices_ = work_->poolCount;
+        return true;
+    }
+
+    bool VertexCutsAlongChains()
     {
         for (const MonotoneChains* chains : {&chainsA_, &chainsB_}) {
             if (!WithinChains(*chains) || !AcrossChains(*chains)) {
@@ -677,10 +727,49 @@ private:
                 return false;
             }
         }
-        if (!LooseVertexCuts()) {
+        return LooseVertexCuts();
+    }
+
+    // Every pool vertex, into candidates_.
+    const PolyVector<int32_t>* AllVertices()
+    {
+        candidates_.Clear();
+        for (int32_t v = 0; v < work_->poolCount; ++v) {
+            if (!candidates_.Push(v)) {
+                return nullptr;
+            }
+        }
+        return &candidates_;
+    }
+
+    // The given vertices on the edges, through a grid of the vertices that each edge queries.
+    bool VertexCutsThroughGrid(const PolyVector<int32_t>* vertices)
+    {
+        if (vertices == nullptr) {
             return false;
         }
-        checkedVertices_ = work_->poolCount;
+        const PolyPoint* const pool = work_->pool;
+        const int32_t* const listed = vertices->begin();
+        const auto boxOfVertex = [pool, listed](std::size_t k) {
+            const PolyPoint& p = pool[listed[k]];
+            return PolyBox{p.x, p.x, p.y, p.y};
+        };
+        if (!grid_.Build(vertices->Size(), 0.0, boxOfVertex)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < edges_.Size(); ++i) {
+            const PolyBox& b = edges_[i]->box;
+            const PolyBox near{b.minX - kPolyTolerance, b.maxX + kPolyTolerance, b.minY - kPolyTolerance,
+                               b.maxY + kPolyTolerance};
+            if (!grid_.Query(near, &found_)) {
+                return false;
+            }
+            for (const int32_t k : found_) {
+                if (!VertexCut(i, listed[k])) {
+                    return false;
+                }
+            }
+        }
         return true;
     }
 
@@ -804,29 +893,7 @@ private:
             }
             return true;
         }
-        const PolyPoint* const pool = work_->pool;
-        const int32_t* const loose = loose_.begin();
-        const auto boxOfVertex = [pool, loose](std::size_t k) {
-            const PolyPoint& p = pool[loose[k]];
-            return PolyBox{p.x, p.x, p.y, p.y};
-        };
-        if (!grid_.Build(loose_.Size(), 0.0, boxOfVertex)) {
-            return false;
-        }
-        for (std::size_t i = 0; i < edges_.Size(); ++i) {
-            const PolyBox& b = edges_[i]->box;
-            const PolyBox near{b.minX - kPolyTolerance, b.maxX + kPolyTolerance, b.minY - kPolyTolerance,
-                               b.maxY + kPolyTolerance};
-            if (!grid_.Query(near, &found_)) {
-                return false;
-            }
-            for (const int32_t k : found_) {
-                if (!VertexCut(i, loose[k])) {
-                    return false;
-                }
-            }
-        }
-        return true;
+        return VertexCutsThroughGrid(&loose_);
     }
 
     // The vertex on the edges first .. last of a chain.
@@ -884,12 +951,14 @@ private:
     PolyVector<uint32_t> freshBefore_;  // per edge: the fresh edges before it
     PolyArray<uint8_t> isEnd_;          // per pool vertex: whether an edge ends at it
     PolyVector<int32_t> loose_;         // the pool vertices that no edge ends at
+    PolyVector<int32_t> candidates_;
     PolyVector<PolyEdge*> edges_;
     PolyVector<uint8_t> fresh_;
     PolyVector<Cut> cuts_;
     PolyVector<PolyEdge*> cutEdges_;
     int32_t checkedVertices_ = 0;
     bool displaced_ = false;
+    bool longChains_ = false;  // this round's chains are long
 };
 
 // An edge by the two vertices it joins, either way, and its place in its list.
