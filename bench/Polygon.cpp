@@ -44,16 +44,6 @@ Pairs StarPairs(int n)
     return pairs;
 }
 
-Points Regular(int n, PolyPoint center, double radius, double turn)
-{
-    Points points;
-    for (int i = 0; i < n; ++i) {
-        const double angle = turn + 2 * std::numbers::pi * i / n;
-        points.push_back({center.x + radius * std::cos(angle), center.y + radius * std::sin(angle)});
-    }
-    return polytest::Closed(points);
-}
-
 Pairs RegularPairs(int n)
 {
     polytest::Random random(static_cast<uint64_t>(n) + 1);
@@ -61,9 +51,9 @@ Pairs RegularPairs(int n)
     while (pairs.size() < kPairs) {
         const double angle = random.Uniform(0, 2 * std::numbers::pi);
         const double distance = random.Uniform(4, 16);
-        pairs.emplace_back(Regular(n, {0, 0}, 10, random.Uniform(0, 1)),
-                           Regular(n, {distance * std::cos(angle), distance * std::sin(angle)}, 10,
-                                   random.Uniform(0, 1)));
+        pairs.emplace_back(polytest::RegularPolygon(n, {0, 0}, 10, random.Uniform(0, 1)),
+                           polytest::RegularPolygon(n, {distance * std::cos(angle), distance * std::sin(angle)}, 10,
+                                                    random.Uniform(0, 1)));
     }
     return pairs;
 }

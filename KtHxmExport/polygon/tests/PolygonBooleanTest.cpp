@@ -115,12 +115,7 @@ TEST(PolygonBoolean, OverlappingSquaresGiveTheirCommonSquareInOrder)
 // A circle of n vertices, counterclockwise, closed.
 Points Circle(int n, PolyPoint center, double radius)
 {
-    Points points;
-    for (int i = 0; i < n; ++i) {
-        const double angle = 2 * std::numbers::pi * i / n;
-        points.push_back({center.x + radius * std::cos(angle), center.y + radius * std::sin(angle)});
-    }
-    return Closed(points);
+    return polytest::RegularPolygon(n, center, radius, 0.0);
 }
 
 // Pairs against the exact area of their intersection, in every direction of the two contours:

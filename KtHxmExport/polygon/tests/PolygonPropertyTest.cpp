@@ -355,6 +355,37 @@ std::pair<Points, Points> GridPair(Random& random, const Geos& geos)
     return {a, b};
 }
 
+// Regular polygons of many vertices, whose boundaries run in a few long monotone stretches:
+// one crossing another anywhere, or against a copy of itself with a vertex inside each of its
+// edges, the copy moved by nothing, by less than the tolerance or by a little more, or by some
+// way along or across.
+std::pair<Points, Points> RoundPair(Random& random, const Geos& geos)
+{
+    for (;;) {
+        const int n = 72 + random.Below(200);
+        const PolyPoint center{random.Uniform(-1, 1), random.Uniform(-1, 1)};
+        Points a = polytest::RegularPolygon(n, center, 10, random.Uniform(0, 1));
+        Points b;
+        if (random.Chance(0.4)) {
+            b = polytest::RegularPolygon(72 + random.Below(200), {random.Uniform(-12, 12), random.Uniform(-12, 12)},
+                                         random.Uniform(3, 15), random.Uniform(0, 1));
+        } else {
+            const double shift = std::array{0.0, 4e-7, 1.5e-6, 0.3, 4.0}[static_cast<std::size_t>(random.Below(5))];
+            const double angle = random.Uniform(0, 2 * std::numbers::pi);
+            const PolyPoint move{shift * std::cos(angle), shift * std::sin(angle)};
+            for (std::size_t i = 0; i + 1 < a.size(); ++i) {
+                const double t = random.Uniform(0.1, 0.9);
+                b.push_back({a[i].x + move.x, a[i].y + move.y});
+                b.push_back({a[i].x + t * (a[i + 1].x - a[i].x) + move.x, a[i].y + t * (a[i + 1].y - a[i].y) + move.y});
+            }
+            b = Closed(b);
+        }
+        if (Acceptable(geos, a) && Acceptable(geos, b)) {
+            return {a, b};
+        }
+    }
+}
+
 TEST(PolygonProperty, StarPolygonsAgreeWithGeos)
 {
     CheckPairs(1501, 2000, StarPair);
@@ -363,6 +394,11 @@ TEST(PolygonProperty, StarPolygonsAgreeWithGeos)
 TEST(PolygonProperty, GridPolygonsAgreeWithGeos)
 {
     CheckPairs(1502, 3000, GridPair);
+}
+
+TEST(PolygonProperty, RoundPolygonsAgreeWithGeos)
+{
+    CheckPairs(1503, 400, RoundPair);
 }
 
 // Pairs that the test once found wrong, shrunk: a vertex of one contour inside a straight edge of

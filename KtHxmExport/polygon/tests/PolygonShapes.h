@@ -1,5 +1,5 @@
 // Contours for the property test and the benchmark: star polygons in general position from a
-// seeded generator that gives the same numbers on every machine.
+// seeded generator that gives the same numbers on every machine, and regular polygons.
 #pragma once
 
 #include "KtHxmExport/polygon/tests/PolygonTestSupport.h"
@@ -49,6 +49,18 @@ inline Points StarPolygon(Random& random, int n, PolyPoint center, double radius
     for (double angle : SortedAngles(random, n)) {
         const double r = radius * random.Uniform(0.3, 1.0);
         points.push_back({center.x + r * std::cos(angle), center.y + r * std::sin(angle)});
+    }
+    return Closed(points);
+}
+
+// A counterclockwise regular polygon of n vertices around the center, its first vertex turned
+// by turn (radians) from the x axis; closed.
+inline Points RegularPolygon(int n, PolyPoint center, double radius, double turn)
+{
+    Points points;
+    for (int i = 0; i < n; ++i) {
+        const double angle = turn + 2 * std::numbers::pi * i / n;
+        points.push_back({center.x + radius * std::cos(angle), center.y + radius * std::sin(angle)});
     }
     return Closed(points);
 }
