@@ -497,7 +497,11 @@ CellSpan CellOf(double coordinate)
         return {bits ^ static_cast<int64_t>(0x5bd1e9955bd1e995), -1, 1};
     }
     const double scaled = coordinate * kCellScale;
-    const double floored = std::floor(scaled);
+    // The floor through the integer, exact below 2^52 (and cheaper than the library's call).
+    double floored = static_cast<double>(static_cast<int64_t>(scaled));
+    if (floored > scaled) {
+        floored -= 1.0;
+    }
     const double within = scaled - floored;  // exact below 2^52
     const double room = std::fabs(scaled) * 0x1p-48 + 1e-6;
     return {static_cast<int64_t>(floored), within - kNearInCells - room > 0.0 ? 0 : -1,
@@ -586,6 +590,11 @@ bool PolyVertexIndex::Reserve(const PolyWork& work, std::size_t vertices)
 // Links the pool vertices added since the last lookup; starts afresh when the pool was freed.
 bool PolyVertexIndex::CatchUp(const PolyWork& work)
 {
+    // Mostly every vertex is linked and there is room for one more already.
+    const auto wanted = static_cast<std::size_t>(std::max(work.poolCount, 0)) + 1;
+    if (indexed_ == work.poolCount && wanted <= nextCapacity_ && 2 * wanted <= buckets_) {
+        return true;
+    }
     if (!Reserve(work, static_cast<std::size_t>(std::max(work.poolCount, 0)))) {
         return false;
     }
