@@ -7,7 +7,6 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -626,13 +625,11 @@ XML_XercesDOMNode::XML_XercesDOMNode(DOMNode* node) : m_node(node), m_type(TypeO
         if (!m_hold)
             m_hold = std::make_shared<XML_XercesDocumentHold>(node);
     }
-    makeContent(m_type);
 }
 
 XML_XercesDOMNode::XML_XercesDOMNode(const XML_XercesDOMNode& other)
     : XML_DOMNodeImp(other), m_node(other.m_node), m_type(other.m_type), m_hold(other.m_hold)
 {
-    makeContent(getNodeType());
 }
 
 XML_XercesDOMNode::~XML_XercesDOMNode()
@@ -644,22 +641,16 @@ void XML_XercesDOMNode::wrapChild(DOMNode* node, XML_DOM::NodeType type)
 {
     m_node = node;
     m_type = type;
-    setContentKind(type);
-}
-
-void XML_XercesDOMNode::setContentKind(XML_DOM::NodeType type)
-{
-    const XML_DOMNodeContentImp* content = getContent();
-    if ((content ? content->getContentKind() : XML_DOM::NO_NODE) == ContentKindOf(type))
-        return;
-    destroyContent();
-    makeContent(type);
+    // A content object made for the node before serves the new one when it is of its kind.
+    const XML_DOMNodeContentImp* content = madeContent();
+    if (content && content->getContentKind() != ContentKindOf(type))
+        destroyContent();
 }
 
 // The content classes are final: ended by their own destructors, without a virtual call.
 void XML_XercesDOMNode::destroyContent()
 {
-    XML_DOMNodeContentImp* content = getContent();
+    XML_DOMNodeContentImp* content = madeContent();
     if (!content)
         return;
     switch (content->getContentKind()) {
@@ -679,9 +670,9 @@ void XML_XercesDOMNode::destroyContent()
     setContent(nullptr);
 }
 
-void XML_XercesDOMNode::makeContent(XML_DOM::NodeType type)
+XML_DOMNodeContentImp* XML_XercesDOMNode::makeContent() const
 {
-    switch (type) {
+    switch (m_type) {
     case XML_DOM::ELEMENT_NODE:
         setContent(MakeContent<XML_XercesDOMElement>(m_contentStorage));
         break;
@@ -697,6 +688,7 @@ void XML_XercesDOMNode::makeContent(XML_DOM::NodeType type)
     default:
         break;
     }
+    return madeContent();
 }
 
 DOMNode* XML_XercesDOMNode::getXercesNode() const
@@ -833,20 +825,20 @@ bool XML_XercesDOMNode::isSameNode(const XML_DOMNodeImp* other) const
 
 // --- XML_XercesDOMNodeList ---
 
-XML_XercesDOMNodeList::XML_XercesDOMNodeList(const DOMNode* parent, DOMNodeList* list, const DOMNode* documentOf)
-    : m_parent(parent), m_list(list), m_document(CountedDocument(documentOf)),
+XML_XercesDOMNodeList::XML_XercesDOMNodeList(const DOMNode* parent, DOMNodeList* list, const DOMDocument* document)
+    : m_parent(parent), m_list(list), m_document(document),
       m_hold(m_document ? XML_XercesDocumentHold::Find(m_document).get() : nullptr)
 {
 }
 
 std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::ChildrenOf(const DOMNode* parent)
 {
-    return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(parent, nullptr, parent));
+    return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(parent, nullptr, CountedDocument(parent)));
 }
 
 std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* list, const DOMNode* root)
 {
-    return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(nullptr, list, root));
+    return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(nullptr, list, CountedDocument(root)));
 }
 
 void XML_XercesDOMNodeList::checkChanges() const
@@ -858,8 +850,8 @@ void XML_XercesDOMNodeList::checkChanges() const
         m_changes = changes;
     }
     m_length = -1;
-    m_index = -1;
-    m_node = nullptr;
+    m_children.clear();
+    m_types.clear();
 }
 
 long XML_XercesDOMNodeList::length() const
@@ -872,77 +864,64 @@ long XML_XercesDOMNodeList::countedLength() const
 {
     if (m_length >= 0)
         return m_length;
-    long count = 0;
     if (m_list) {
-        count = static_cast<long>(m_list->getLength());
-    } else if (m_parent) {
-        for (const DOMNode* child = m_parent->getFirstChild(); child; child = child->getNextSibling())
-            ++count;
+        m_length = static_cast<long>(m_list->getLength());
+        return m_length;
     }
-    m_length = count;
-    return count;
+    if (m_parent) {
+        for (DOMNode* child = m_parent->getFirstChild(); child; child = child->getNextSibling()) {
+            m_children.push_back(child);
+            m_types.push_back(static_cast<unsigned char>(child->getNodeType()));
+        }
+    }
+    m_length = static_cast<long>(m_children.size());
+    return m_length;
 }
 
-DOMNode* XML_XercesDOMNodeList::node(long index) const
+DOMNode* XML_XercesDOMNodeList::node(long index, XML_DOM::NodeType* type) const
 {
     checkChanges();
-    return checkedNode(index);
-}
-
-DOMNode* XML_XercesDOMNodeList::checkedNode(long index) const
-{
     if (index < 0 || index >= countedLength())
         return nullptr;
-    // The parser's own lists remember their place themselves.
-    return m_list ? m_list->item(static_cast<XMLSize_t>(index)) : child(index);
-}
-
-DOMNode* XML_XercesDOMNodeList::child(long index) const
-{
-    // From the nearest of the first child, the last child and the node given last.
-    const long fromLast = m_length - 1 - index;
-    DOMNode* node = nullptr;
-    long at = 0;
-    if (m_node && std::abs(index - m_index) <= std::min(index, fromLast)) {
-        node = m_node;
-        at = m_index;
-    } else if (index <= fromLast) {
-        node = m_parent->getFirstChild();
-    } else {
-        node = m_parent->getLastChild();
-        at = m_length - 1;
+    if (m_list) {
+        // The parser's own lists remember their place themselves.
+        DOMNode* found = m_list->item(static_cast<XMLSize_t>(index));
+        if (type)
+            *type = TypeOf(found);
+        return found;
     }
-    for (; at < index; ++at)
-        node = node->getNextSibling();
-    for (; at > index; --at)
-        node = node->getPreviousSibling();
-    m_node = node;
-    m_index = index;
-    return node;
+    const auto at = static_cast<std::size_t>(index);
+    if (type)
+        *type = static_cast<XML_DOM::NodeType>(m_types[at]);
+    return m_children[at];
 }
 
 XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
 {
-    DOMNode* found = this->node(index);
+    XML_DOM::NodeType type = XML_DOM::NO_NODE;
+    DOMNode* found = this->node(index, &type);
     if (!found)
         return XML_DOM::OutOfRange;
+    // Items are children or elements, never document nodes, whose wrappers join the hold of
+    // their document: should one come, it gets a wrapper of its own.
+    if (type == XML_DOM::DOCUMENT_NODE) {
+        node = XML_XercesHandles::MakeNode(found);
+        return XML_DOM::NoError;
+    }
     // A handle that already wraps a node of a document it does not hold is made to stand for
     // the item: a loop that reads the items into one handle makes no wrapper per item.
     XML_DOMNodeImp* imp = node.getNodeImp();
     if (imp && typeid(*imp) == typeid(XML_XercesDOMNode) && static_cast<XML_XercesDOMNode*>(imp)->wrapsChild()) {
-        const XML_DOM::NodeType type = TypeOf(found);
-        if (type != XML_DOM::DOCUMENT_NODE) {
-            static_cast<XML_XercesDOMNode*>(imp)->wrapChild(found, type);
-            return XML_DOM::NoError;
-        }
+        static_cast<XML_XercesDOMNode*>(imp)->wrapChild(found, type);
+        return XML_DOM::NoError;
     }
-    node = XML_XercesHandles::MakeNode(found);
+    node = XML_DOMNode(new XML_XercesDOMNode(found, type));
     return XML_DOM::NoError;
 }
 
 std::unique_ptr<XML_DOMNodeListImp> XML_XercesDOMNodeList::clone() const
 {
-    return std::unique_ptr<XML_DOMNodeListImp>(new XML_XercesDOMNodeList(*this));
+    return std::unique_ptr<XML_DOMNodeListImp>(new XML_XercesDOMNodeList(m_parent, m_list, m_document));
 }
 
 // --- handles on parser nodes ---
