@@ -535,9 +535,10 @@ struct FreeBlock {
 
 struct WrapperBlocks {
     FreeBlock* first = nullptr;
-    int count = 0;
+    // How many more blocks may be kept: none before the thread's end is registered (the first
+    // block kept registers it) and none from the thread's end on.
+    int room = 0;
     bool endRegistered = false;
-    bool ended = false; // the thread is ending: blocks go straight back to the allocator
 };
 
 constexpr int KeptBlocks = 64;
@@ -552,45 +553,57 @@ struct WrapperBlocksEnd {
     WrapperBlocksEnd& operator=(const WrapperBlocksEnd&) = delete;
     ~WrapperBlocksEnd()
     {
-        t_blocks.ended = true;
+        t_blocks.room = 0;
         while (FreeBlock* block = t_blocks.first) {
             t_blocks.first = block->next;
             ::operator delete(block);
         }
-        t_blocks.count = 0;
     }
 };
 
-void RegisterBlocksEnd()
+void Keep(WrapperBlocks& blocks, void* block)
 {
+    blocks.first = ::new (block) FreeBlock{blocks.first};
+    --blocks.room;
+}
+
+// The first block a thread would keep registers the thread's end; a block ended after it goes
+// back to the allocator.
+void KeepFirst(WrapperBlocks& blocks, void* block)
+{
+    if (blocks.endRegistered) {
+        ::operator delete(block);
+        return;
+    }
     static thread_local WrapperBlocksEnd end;
-    t_blocks.endRegistered = true;
+    blocks.endRegistered = true;
+    blocks.room = KeptBlocks;
+    Keep(blocks, block);
 }
 
 } // namespace
 
+// The class is final: every block asked for or given back here has the size of a wrapper.
 void* XML_XercesDOMNode::operator new(std::size_t size)
 {
     WrapperBlocks& blocks = t_blocks;
-    if (size != sizeof(XML_XercesDOMNode) || !blocks.first)
-        return ::operator new(size);
     FreeBlock* block = blocks.first;
+    if (!block)
+        return ::operator new(size);
     blocks.first = block->next;
-    --blocks.count;
+    ++blocks.room;
     return block;
 }
 
-void XML_XercesDOMNode::operator delete(void* block, std::size_t size) noexcept
+void XML_XercesDOMNode::operator delete(void* block) noexcept
 {
-    WrapperBlocks& blocks = t_blocks;
-    if (!block || size != sizeof(XML_XercesDOMNode) || blocks.ended || blocks.count >= KeptBlocks) {
-        ::operator delete(block);
+    if (!block)
         return;
-    }
-    if (!blocks.endRegistered)
-        RegisterBlocksEnd();
-    blocks.first = ::new (block) FreeBlock{blocks.first};
-    ++blocks.count;
+    WrapperBlocks& blocks = t_blocks;
+    if (blocks.room > 0)
+        Keep(blocks, block);
+    else
+        KeepFirst(blocks, block);
 }
 
 // --- XML_XercesDOMNode ---
@@ -841,29 +854,23 @@ std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* 
     return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(nullptr, list, CountedDocument(root)));
 }
 
-void XML_XercesDOMNodeList::checkChanges() const
+int XML_XercesDOMNodeList::changes() const
 {
-    if (m_document) {
-        const int changes = ChangesOf(m_document) - (m_hold ? m_hold->quietChanges() : 0);
-        if (changes == m_changes && m_length >= 0)
-            return;
-        m_changes = changes;
-    }
-    m_length = -1;
+    return ChangesOf(m_document) - (m_hold ? m_hold->quietChanges() : 0);
+}
+
+// Asked before every item: what is kept holds when it was counted and the document's change
+// counter stands where it stood then.
+inline bool XML_XercesDOMNodeList::kept() const
+{
+    return m_length >= 0 && m_document && changes() == m_changes;
+}
+
+long XML_XercesDOMNodeList::recount() const
+{
+    m_changes = m_document ? changes() : 0;
     m_children.clear();
     m_types.clear();
-}
-
-long XML_XercesDOMNodeList::length() const
-{
-    checkChanges();
-    return countedLength();
-}
-
-long XML_XercesDOMNodeList::countedLength() const
-{
-    if (m_length >= 0)
-        return m_length;
     if (m_list) {
         m_length = static_cast<long>(m_list->getLength());
         return m_length;
@@ -878,10 +885,14 @@ long XML_XercesDOMNodeList::countedLength() const
     return m_length;
 }
 
+long XML_XercesDOMNodeList::length() const
+{
+    return kept() ? m_length : recount();
+}
+
 DOMNode* XML_XercesDOMNodeList::node(long index, XML_DOM::NodeType* type) const
 {
-    checkChanges();
-    if (index < 0 || index >= countedLength())
+    if (index < 0 || index >= length())
         return nullptr;
     if (m_list) {
         // The parser's own lists remember their place themselves.
@@ -896,26 +907,39 @@ DOMNode* XML_XercesDOMNodeList::node(long index, XML_DOM::NodeType* type) const
     return m_children[at];
 }
 
+namespace {
+
+// An item into a handle that holds a node already, or an item that is a document node.
+[[gnu::noinline]] void ItemInto(DOMNode* found, XML_DOM::NodeType type, XML_DOMNode& node)
+{
+    // Items are children or elements, never document nodes, whose wrappers join the hold of
+    // their document: should one come, it gets a wrapper of its own.
+    if (type == XML_DOM::DOCUMENT_NODE) {
+        node = XML_XercesHandles::MakeNode(found);
+        return;
+    }
+    // A handle that already wraps a node of a document it does not hold is made to stand for
+    // the item: a loop that reads the items into one handle makes no wrapper per item.
+    XML_DOMNodeImp* imp = node.getNodeImp();
+    if (typeid(*imp) == typeid(XML_XercesDOMNode) && static_cast<XML_XercesDOMNode*>(imp)->wrapsChild()) {
+        static_cast<XML_XercesDOMNode*>(imp)->wrapChild(found, type);
+        return;
+    }
+    node = XML_DOMNode(new XML_XercesDOMNode(found, type));
+}
+
+} // namespace
+
 XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
 {
     XML_DOM::NodeType type = XML_DOM::NO_NODE;
     DOMNode* found = this->node(index, &type);
     if (!found)
         return XML_DOM::OutOfRange;
-    // Items are children or elements, never document nodes, whose wrappers join the hold of
-    // their document: should one come, it gets a wrapper of its own.
-    if (type == XML_DOM::DOCUMENT_NODE) {
-        node = XML_XercesHandles::MakeNode(found);
-        return XML_DOM::NoError;
-    }
-    // A handle that already wraps a node of a document it does not hold is made to stand for
-    // the item: a loop that reads the items into one handle makes no wrapper per item.
-    XML_DOMNodeImp* imp = node.getNodeImp();
-    if (imp && typeid(*imp) == typeid(XML_XercesDOMNode) && static_cast<XML_XercesDOMNode*>(imp)->wrapsChild()) {
-        static_cast<XML_XercesDOMNode*>(imp)->wrapChild(found, type);
-        return XML_DOM::NoError;
-    }
-    node = XML_DOMNode(new XML_XercesDOMNode(found, type));
+    if (node.isNull() && type != XML_DOM::DOCUMENT_NODE)
+        node = XML_DOMNode(new XML_XercesDOMNode(found, type));
+    else
+        ItemInto(found, type, node);
     return XML_DOM::NoError;
 }
 

@@ -43,7 +43,7 @@ public:
     // A loop over a list makes and ends one wrapper per item: the blocks come from a few that
     // the thread ended before, and go back there.
     static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
 
     // The parser node; null when there is none or its document was released.
     XML_Xerces::DOMNode* getXercesNode() const;
@@ -120,10 +120,12 @@ private:
     XML_XercesDOMNodeList(const XML_Xerces::DOMNode* parent, XML_Xerces::DOMNodeList* list,
                           const XML_Xerces::DOMDocument* document);
 
-    // Drops what is kept when the document changed since it was kept.
-    void checkChanges() const;
-    // The length once checkChanges ran.
-    long countedLength() const;
+    // The document's change counter less the changes that changed no node's children.
+    int changes() const;
+    // Whether what is kept still holds.
+    bool kept() const;
+    // Drops what is kept and reads the length (and a list of children's nodes) anew.
+    long recount() const;
     // The node at index and, where type is given, its type; null outside 0 .. length - 1.
     XML_Xerces::DOMNode* node(long index, XML_DOM::NodeType* type) const;
 
