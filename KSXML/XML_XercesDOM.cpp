@@ -890,20 +890,18 @@ long XML_XercesDOMNodeList::length() const
     return kept() ? m_length : recount();
 }
 
-DOMNode* XML_XercesDOMNodeList::node(long index, XML_DOM::NodeType* type) const
+DOMNode* XML_XercesDOMNodeList::node(long index, XML_DOM::NodeType& type) const
 {
     if (index < 0 || index >= length())
         return nullptr;
     if (m_list) {
         // The parser's own lists remember their place themselves.
         DOMNode* found = m_list->item(static_cast<XMLSize_t>(index));
-        if (type)
-            *type = TypeOf(found);
+        type = TypeOf(found);
         return found;
     }
     const auto at = static_cast<std::size_t>(index);
-    if (type)
-        *type = static_cast<XML_DOM::NodeType>(m_types[at]);
+    type = static_cast<XML_DOM::NodeType>(m_types[at]);
     return m_children[at];
 }
 
@@ -933,7 +931,7 @@ namespace {
 XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
 {
     XML_DOM::NodeType type = XML_DOM::NO_NODE;
-    DOMNode* found = this->node(index, &type);
+    DOMNode* found = this->node(index, type);
     if (!found)
         return XML_DOM::OutOfRange;
     if (node.isNull() && type != XML_DOM::DOCUMENT_NODE)

@@ -113,9 +113,6 @@ public:
     // A list on the same nodes, which reads them when it is first asked.
     std::unique_ptr<XML_DOMNodeListImp> clone() const override;
 
-    // The node at index, or null outside 0 .. length - 1.
-    XML_Xerces::DOMNode* node(long index) const { return node(index, nullptr); }
-
 private:
     XML_XercesDOMNodeList(const XML_Xerces::DOMNode* parent, XML_Xerces::DOMNodeList* list,
                           const XML_Xerces::DOMDocument* document);
@@ -126,8 +123,8 @@ private:
     bool kept() const;
     // Drops what is kept and reads the length (and a list of children's nodes) anew.
     long recount() const;
-    // The node at index and, where type is given, its type; null outside 0 .. length - 1.
-    XML_Xerces::DOMNode* node(long index, XML_DOM::NodeType* type) const;
+    // The node at index and its type; null outside 0 .. length - 1.
+    XML_Xerces::DOMNode* node(long index, XML_DOM::NodeType& type) const;
 
     const XML_Xerces::DOMNode* m_parent; // a list of children: their parent, else null
     XML_Xerces::DOMNodeList* m_list; // any other list, else null
