@@ -95,8 +95,9 @@ private:
 };
 
 // A node list over a parser document. The children of a node are read once, when the list is
-// first asked for its length or an item, and kept in their order (a pointer each), so that a
-// loop over the items in any order takes time in the number of children, not in its square.
+// first asked for its length or an item, and kept in their order (a pointer and a type byte
+// each, 9 bytes a child; the list's copies read them anew), so that a loop over the items in any
+// order takes time in the number of children, not in its square.
 // Other lists (the elements of a tag name) are the parser's own, with their length counted
 // once. What is kept holds while the document's change counter stands still: any change of the
 // document (a child added, moved or removed anywhere, an attribute set other than through the
