@@ -16,8 +16,8 @@ public:
     virtual ~XML_DOMNodeContentImp() = default;
 
     // The node implementation that owns this content (not owned here).
-    XML_DOMNodeImp* getOwner() const { return m_owner; }
-    void setOwner(XML_DOMNodeImp* owner) { m_owner = owner; }
+    const XML_DOMNodeImp* getOwner() const { return m_owner; }
+    void setOwner(const XML_DOMNodeImp* owner) { m_owner = owner; }
 
     // The content interface this object realises (element, text, CDATA or document), so that
     // the handles test the kind without a dynamic cast on every call.
@@ -35,7 +35,7 @@ protected:
     explicit XML_DOMNodeContentImp(XML_DOM::NodeType kind) : m_kind(kind) {}
 
 private:
-    XML_DOMNodeImp* m_owner = nullptr;
+    const XML_DOMNodeImp* m_owner = nullptr;
     const XML_DOM::NodeType m_kind;
 };
 
@@ -62,22 +62,29 @@ public:
     // Whether both implementations stand for the same parser node (two without node do too).
     virtual bool isSameNode(const XML_DOMNodeImp* other) const = 0;
 
-    XML_DOMNodeContentImp* getContent() const { return m_content; }
+    // The content object of the node's kind (null for a kind without one). It is made when it
+    // is first asked for: most handles, those that a loop over a list makes per item, are never
+    // asked.
+    XML_DOMNodeContentImp* getContent() const { return m_content ? m_content : makeContent(); }
 
 protected:
     // A copy does not share the source's content: the realisation makes one of its own.
     XML_DOMNodeImp(const XML_DOMNodeImp&) {}
+    // Makes the content of the node's kind and keeps it by setContent; null for a kind without.
+    virtual XML_DOMNodeContentImp* makeContent() const = 0;
     // The realisation makes the content of its node's kind, keeps it (inside itself, so that a
     // handle costs no further allocation) and ends it; this object becomes its owner.
-    void setContent(XML_DOMNodeContentImp* content)
+    void setContent(XML_DOMNodeContentImp* content) const
     {
         m_content = content;
         if (m_content)
             m_content->setOwner(this);
     }
+    // The content made so far, without making one.
+    XML_DOMNodeContentImp* madeContent() const { return m_content; }
 
 private:
-    XML_DOMNodeContentImp* m_content = nullptr;
+    mutable XML_DOMNodeContentImp* m_content = nullptr;
 };
 
 class XML_DOMElementImp : public XML_DOMNodeContentImp {

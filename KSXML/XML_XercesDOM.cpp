@@ -7,7 +7,6 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -536,9 +535,10 @@ struct FreeBlock {
 
 struct WrapperBlocks {
     FreeBlock* first = nullptr;
-    int count = 0;
+    // How many more blocks may be kept: none before the thread's end is registered (the first
+    // block kept registers it) and none from the thread's end on.
+    int room = 0;
     bool endRegistered = false;
-    bool ended = false; // the thread is ending: blocks go straight back to the allocator
 };
 
 constexpr int KeptBlocks = 64;
@@ -553,45 +553,57 @@ struct WrapperBlocksEnd {
     WrapperBlocksEnd& operator=(const WrapperBlocksEnd&) = delete;
     ~WrapperBlocksEnd()
     {
-        t_blocks.ended = true;
+        t_blocks.room = 0;
         while (FreeBlock* block = t_blocks.first) {
             t_blocks.first = block->next;
             ::operator delete(block);
         }
-        t_blocks.count = 0;
     }
 };
 
-void RegisterBlocksEnd()
+void Keep(WrapperBlocks& blocks, void* block)
 {
+    blocks.first = ::new (block) FreeBlock{blocks.first};
+    --blocks.room;
+}
+
+// The first block a thread would keep registers the thread's end; a block ended after it goes
+// back to the allocator.
+void KeepFirst(WrapperBlocks& blocks, void* block)
+{
+    if (blocks.endRegistered) {
+        ::operator delete(block);
+        return;
+    }
     static thread_local WrapperBlocksEnd end;
-    t_blocks.endRegistered = true;
+    blocks.endRegistered = true;
+    blocks.room = KeptBlocks;
+    Keep(blocks, block);
 }
 
 } // namespace
 
+// The class is final: every block asked for or given back here has the size of a wrapper.
 void* XML_XercesDOMNode::operator new(std::size_t size)
 {
     WrapperBlocks& blocks = t_blocks;
-    if (size != sizeof(XML_XercesDOMNode) || !blocks.first)
-        return ::operator new(size);
     FreeBlock* block = blocks.first;
+    if (!block)
+        return ::operator new(size);
     blocks.first = block->next;
-    --blocks.count;
+    ++blocks.room;
     return block;
 }
 
-void XML_XercesDOMNode::operator delete(void* block, std::size_t size) noexcept
+void XML_XercesDOMNode::operator delete(void* block) noexcept
 {
-    WrapperBlocks& blocks = t_blocks;
-    if (!block || size != sizeof(XML_XercesDOMNode) || blocks.ended || blocks.count >= KeptBlocks) {
-        ::operator delete(block);
+    if (!block)
         return;
-    }
-    if (!blocks.endRegistered)
-        RegisterBlocksEnd();
-    blocks.first = ::new (block) FreeBlock{blocks.first};
-    ++blocks.count;
+    WrapperBlocks& blocks = t_blocks;
+    if (blocks.room > 0)
+        Keep(blocks, block);
+    else
+        KeepFirst(blocks, block);
 }
 
 // --- XML_XercesDOMNode ---
@@ -626,13 +638,11 @@ XML_XercesDOMNode::XML_XercesDOMNode(DOMNode* node) : m_node(node), m_type(TypeO
         if (!m_hold)
             m_hold = std::make_shared<XML_XercesDocumentHold>(node);
     }
-    makeContent(m_type);
 }
 
 XML_XercesDOMNode::XML_XercesDOMNode(const XML_XercesDOMNode& other)
     : XML_DOMNodeImp(other), m_node(other.m_node), m_type(other.m_type), m_hold(other.m_hold)
 {
-    makeContent(getNodeType());
 }
 
 XML_XercesDOMNode::~XML_XercesDOMNode()
@@ -644,22 +654,16 @@ void XML_XercesDOMNode::wrapChild(DOMNode* node, XML_DOM::NodeType type)
 {
     m_node = node;
     m_type = type;
-    setContentKind(type);
-}
-
-void XML_XercesDOMNode::setContentKind(XML_DOM::NodeType type)
-{
-    const XML_DOMNodeContentImp* content = getContent();
-    if ((content ? content->getContentKind() : XML_DOM::NO_NODE) == ContentKindOf(type))
-        return;
-    destroyContent();
-    makeContent(type);
+    // A content object made for the node before serves the new one when it is of its kind.
+    const XML_DOMNodeContentImp* content = madeContent();
+    if (content && content->getContentKind() != ContentKindOf(type))
+        destroyContent();
 }
 
 // The content classes are final: ended by their own destructors, without a virtual call.
 void XML_XercesDOMNode::destroyContent()
 {
-    XML_DOMNodeContentImp* content = getContent();
+    XML_DOMNodeContentImp* content = madeContent();
     if (!content)
         return;
     switch (content->getContentKind()) {
@@ -679,9 +683,9 @@ void XML_XercesDOMNode::destroyContent()
     setContent(nullptr);
 }
 
-void XML_XercesDOMNode::makeContent(XML_DOM::NodeType type)
+XML_DOMNodeContentImp* XML_XercesDOMNode::makeContent() const
 {
-    switch (type) {
+    switch (m_type) {
     case XML_DOM::ELEMENT_NODE:
         setContent(MakeContent<XML_XercesDOMElement>(m_contentStorage));
         break;
@@ -697,6 +701,7 @@ void XML_XercesDOMNode::makeContent(XML_DOM::NodeType type)
     default:
         break;
     }
+    return madeContent();
 }
 
 DOMNode* XML_XercesDOMNode::getXercesNode() const
@@ -833,116 +838,112 @@ bool XML_XercesDOMNode::isSameNode(const XML_DOMNodeImp* other) const
 
 // --- XML_XercesDOMNodeList ---
 
-XML_XercesDOMNodeList::XML_XercesDOMNodeList(const DOMNode* parent, DOMNodeList* list, const DOMNode* documentOf)
-    : m_parent(parent), m_list(list), m_document(CountedDocument(documentOf)),
+XML_XercesDOMNodeList::XML_XercesDOMNodeList(const DOMNode* parent, DOMNodeList* list, const DOMDocument* document)
+    : m_parent(parent), m_list(list), m_document(document),
       m_hold(m_document ? XML_XercesDocumentHold::Find(m_document).get() : nullptr)
 {
 }
 
 std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::ChildrenOf(const DOMNode* parent)
 {
-    return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(parent, nullptr, parent));
+    return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(parent, nullptr, CountedDocument(parent)));
 }
 
 std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* list, const DOMNode* root)
 {
-    return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(nullptr, list, root));
+    return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(nullptr, list, CountedDocument(root)));
 }
 
-void XML_XercesDOMNodeList::checkChanges() const
+int XML_XercesDOMNodeList::changes() const
 {
-    if (m_document) {
-        const int changes = ChangesOf(m_document) - (m_hold ? m_hold->quietChanges() : 0);
-        if (changes == m_changes && m_length >= 0)
-            return;
-        m_changes = changes;
+    return ChangesOf(m_document) - (m_hold ? m_hold->quietChanges() : 0);
+}
+
+// Asked before every item: what is kept holds when it was counted and the document's change
+// counter stands where it stood then.
+inline bool XML_XercesDOMNodeList::kept() const
+{
+    return m_length >= 0 && m_document && changes() == m_changes;
+}
+
+long XML_XercesDOMNodeList::recount() const
+{
+    m_changes = m_document ? changes() : 0;
+    m_children.clear();
+    m_types.clear();
+    if (m_list) {
+        m_length = static_cast<long>(m_list->getLength());
+        return m_length;
     }
-    m_length = -1;
-    m_index = -1;
-    m_node = nullptr;
+    if (m_parent) {
+        for (DOMNode* child = m_parent->getFirstChild(); child; child = child->getNextSibling()) {
+            m_children.push_back(child);
+            m_types.push_back(static_cast<unsigned char>(child->getNodeType()));
+        }
+    }
+    m_length = static_cast<long>(m_children.size());
+    return m_length;
 }
 
 long XML_XercesDOMNodeList::length() const
 {
-    checkChanges();
-    return countedLength();
+    return kept() ? m_length : recount();
 }
 
-long XML_XercesDOMNodeList::countedLength() const
+DOMNode* XML_XercesDOMNodeList::node(long index, XML_DOM::NodeType& type) const
 {
-    if (m_length >= 0)
-        return m_length;
-    long count = 0;
-    if (m_list) {
-        count = static_cast<long>(m_list->getLength());
-    } else if (m_parent) {
-        for (const DOMNode* child = m_parent->getFirstChild(); child; child = child->getNextSibling())
-            ++count;
-    }
-    m_length = count;
-    return count;
-}
-
-DOMNode* XML_XercesDOMNodeList::node(long index) const
-{
-    checkChanges();
-    return checkedNode(index);
-}
-
-DOMNode* XML_XercesDOMNodeList::checkedNode(long index) const
-{
-    if (index < 0 || index >= countedLength())
+    if (index < 0 || index >= length())
         return nullptr;
-    // The parser's own lists remember their place themselves.
-    return m_list ? m_list->item(static_cast<XMLSize_t>(index)) : child(index);
-}
-
-DOMNode* XML_XercesDOMNodeList::child(long index) const
-{
-    // From the nearest of the first child, the last child and the node given last.
-    const long fromLast = m_length - 1 - index;
-    DOMNode* node = nullptr;
-    long at = 0;
-    if (m_node && std::abs(index - m_index) <= std::min(index, fromLast)) {
-        node = m_node;
-        at = m_index;
-    } else if (index <= fromLast) {
-        node = m_parent->getFirstChild();
-    } else {
-        node = m_parent->getLastChild();
-        at = m_length - 1;
+    if (m_list) {
+        // The parser's own lists remember their place themselves.
+        DOMNode* found = m_list->item(static_cast<XMLSize_t>(index));
+        type = TypeOf(found);
+        return found;
     }
-    for (; at < index; ++at)
-        node = node->getNextSibling();
-    for (; at > index; --at)
-        node = node->getPreviousSibling();
-    m_node = node;
-    m_index = index;
-    return node;
+    const auto at = static_cast<std::size_t>(index);
+    type = static_cast<XML_DOM::NodeType>(m_types[at]);
+    return m_children[at];
 }
 
-XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
+namespace {
+
+// An item into a handle that holds a node already, or an item that is a document node.
+[[gnu::noinline]] void ItemInto(DOMNode* found, XML_DOM::NodeType type, XML_DOMNode& node)
 {
-    DOMNode* found = this->node(index);
-    if (!found)
-        return XML_DOM::OutOfRange;
+    // Items are children or elements, never document nodes, whose wrappers join the hold of
+    // their document: should one come, it gets a wrapper of its own.
+    if (type == XML_DOM::DOCUMENT_NODE) {
+        node = XML_XercesHandles::MakeNode(found);
+        return;
+    }
     // A handle that already wraps a node of a document it does not hold is made to stand for
     // the item: a loop that reads the items into one handle makes no wrapper per item.
     XML_DOMNodeImp* imp = node.getNodeImp();
-    if (imp && typeid(*imp) == typeid(XML_XercesDOMNode) && static_cast<XML_XercesDOMNode*>(imp)->wrapsChild()) {
-        const XML_DOM::NodeType type = TypeOf(found);
-        if (type != XML_DOM::DOCUMENT_NODE) {
-            static_cast<XML_XercesDOMNode*>(imp)->wrapChild(found, type);
-            return XML_DOM::NoError;
-        }
+    if (typeid(*imp) == typeid(XML_XercesDOMNode) && static_cast<XML_XercesDOMNode*>(imp)->wrapsChild()) {
+        static_cast<XML_XercesDOMNode*>(imp)->wrapChild(found, type);
+        return;
     }
-    node = XML_XercesHandles::MakeNode(found);
+    node = XML_DOMNode(new XML_XercesDOMNode(found, type));
+}
+
+} // namespace
+
+XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
+{
+    XML_DOM::NodeType type = XML_DOM::NO_NODE;
+    DOMNode* found = this->node(index, type);
+    if (!found)
+        return XML_DOM::OutOfRange;
+    if (node.isNull() && type != XML_DOM::DOCUMENT_NODE)
+        node = XML_DOMNode(new XML_XercesDOMNode(found, type));
+    else
+        ItemInto(found, type, node);
     return XML_DOM::NoError;
 }
 
 std::unique_ptr<XML_DOMNodeListImp> XML_XercesDOMNodeList::clone() const
 {
-    return std::unique_ptr<XML_DOMNodeListImp>(new XML_XercesDOMNodeList(*this));
+    return std::unique_ptr<XML_DOMNodeListImp>(new XML_XercesDOMNodeList(m_parent, m_list, m_document));
 }
 
 // --- handles on parser nodes ---

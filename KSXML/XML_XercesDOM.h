@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace XML_Xerces = XERCES_CPP_NAMESPACE;
 
@@ -34,13 +35,15 @@ public:
     // Wraps a parser node (null allowed). A document node joins the hold of its document or,
     // when it has none yet, becomes owned by a new hold.
     explicit XML_XercesDOMNode(XML_Xerces::DOMNode* node);
+    // Wraps a node that is no document node, whose type the caller read: what a list gives.
+    XML_XercesDOMNode(XML_Xerces::DOMNode* node, XML_DOM::NodeType type) : m_node(node), m_type(type) {}
     XML_XercesDOMNode(const XML_XercesDOMNode& other);
     ~XML_XercesDOMNode() override;
 
     // A loop over a list makes and ends one wrapper per item: the blocks come from a few that
     // the thread ended before, and go back there.
     static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
 
     // The parser node; null when there is none or its document was released.
     XML_Xerces::DOMNode* getXercesNode() const;
@@ -81,28 +84,24 @@ public:
     static constexpr std::size_t ContentSize = 3 * sizeof(void*);
 
 private:
-    // Makes the content object of the node's kind, type, in m_contentStorage (none for other
-    // kinds).
-    void makeContent(XML_DOM::NodeType type);
-
-    // Makes the content object of the node's kind anew, when it is no longer the kind of the
-    // content made before.
-    void setContentKind(XML_DOM::NodeType type);
+    // Makes the content object of the node's kind in m_contentStorage (none for other kinds).
+    XML_DOMNodeContentImp* makeContent() const override;
     void destroyContent();
 
     XML_Xerces::DOMNode* m_node;                  // the node as wrapped
     XML_DOM::NodeType m_type;                     // its type, fixed with the node (0 for none)
     std::shared_ptr<XML_XercesDocumentHold> m_hold; // document nodes only
-    alignas(void*) std::byte m_contentStorage[ContentSize];
+    alignas(void*) mutable std::byte m_contentStorage[ContentSize];
 };
 
-// A node list over a parser document. The children of a node are walked by siblings: the list
-// remembers the last node it gave and where it stood, and the number of children once counted,
-// so that a loop over the items in either direction takes time in the number of children, not
-// in its square. Other lists (the elements of a tag name) are the parser's own, with their
-// length counted once. What is remembered holds while the document's change counter stands
-// still: any change of the document (a child added, moved or removed anywhere, an attribute
-// set other than through the handles) makes the list find its place again from one of its ends.
+// A node list over a parser document. The children of a node are read once, when the list is
+// first asked for its length or an item, and kept in their order (a pointer and a type byte
+// each, 9 bytes a child; the list's copies read them anew), so that a loop over the items in any
+// order takes time in the number of children, not in its square.
+// Other lists (the elements of a tag name) are the parser's own, with their length counted
+// once. What is kept holds while the document's change counter stands still: any change of the
+// document (a child added, moved or removed anywhere, an attribute set other than through the
+// handles) makes the list read the children anew when it is next asked.
 class XML_XercesDOMNodeList final : public XML_DOMNodeListImp {
 public:
     // The children of parent.
@@ -112,27 +111,26 @@ public:
 
     XML_DOM::Error item(long index, XML_DOMNode& node) const override;
     long length() const override;
+    // A list on the same nodes, which reads them when it is first asked.
     std::unique_ptr<XML_DOMNodeListImp> clone() const override;
-
-    // The node at index, or null outside 0 .. length - 1.
-    XML_Xerces::DOMNode* node(long index) const;
 
 private:
     XML_XercesDOMNodeList(const XML_Xerces::DOMNode* parent, XML_Xerces::DOMNodeList* list,
-                          const XML_Xerces::DOMNode* documentOf);
+                          const XML_Xerces::DOMDocument* document);
 
-    // Drops what is remembered when the document changed since it was remembered.
-    void checkChanges() const;
-    // The length once checkChanges ran.
-    long countedLength() const;
-    // The node at index once checkChanges ran; null outside 0 .. length - 1.
-    XML_Xerces::DOMNode* checkedNode(long index) const;
-    XML_Xerces::DOMNode* child(long index) const;
+    // The document's change counter less the changes that changed no node's children.
+    int changes() const;
+    // Whether what is kept still holds.
+    bool kept() const;
+    // Drops what is kept and reads the length (and a list of children's nodes) anew.
+    long recount() const;
+    // The node at index and its type; null outside 0 .. length - 1.
+    XML_Xerces::DOMNode* node(long index, XML_DOM::NodeType& type) const;
 
     const XML_Xerces::DOMNode* m_parent; // a list of children: their parent, else null
     XML_Xerces::DOMNodeList* m_list; // any other list, else null
-    // The parser document whose change counter tells whether what is remembered still holds;
-    // null when it has none (nothing is then remembered).
+    // The parser document whose change counter tells whether what is kept still holds; null
+    // when it has none (nothing is then kept).
     const XML_Xerces::DOMDocument* m_document;
     // The hold of the document, when the library holds it: its count of changes that changed no
     // node's children is discounted (so a loop that sets attributes of the children stays one
@@ -140,8 +138,10 @@ private:
     const XML_XercesDocumentHold* m_hold;
     mutable int m_changes = 0;
     mutable long m_length = -1; // -1 while not counted
-    mutable long m_index = -1;  // where m_node stands; -1 for none
-    mutable XML_Xerces::DOMNode* m_node = nullptr;
+    // A list of children: the children in their order and their types, read with the length
+    // (so that a loop over the items touches the parser's nodes no more).
+    mutable std::vector<XML_Xerces::DOMNode*> m_children;
+    mutable std::vector<unsigned char> m_types;
 };
 
 // Makes handles on parser nodes: what the utilities objects use to hand documents out.

@@ -414,30 +414,44 @@ TEST(XmlHandle, NodeListsAreLiveAndBounded)
 
 namespace {
 
-// The names of a list's nodes, read by item in the order of indexes.
+// A node as one letter: an element by the first letter of its name, a text node as "T", a node
+// of any other kind as "?" (so that a node given with the wrong kind shows).
+std::string Letter(const XML_DOMNode& node)
+{
+    switch (node.getNodeType()) {
+    case XML_DOM::ELEMENT_NODE:
+        return NameOf(node).substr(0, 1);
+    case XML_DOM::TEXT_NODE:
+        return "T";
+    default:
+        return "?";
+    }
+}
+
+// The letters of a list's nodes, read by item in the order of indexes.
 std::string ItemNames(const XML_DOMNodeList& list, const std::vector<long>& indexes)
 {
     std::string names;
     for (const long i : indexes) {
         XML_DOMNode node;
-        names += list.item(i, node) == XML_DOM::NoError ? NameOf(node) : "-";
+        names += list.item(i, node) == XML_DOM::NoError ? Letter(node) : "-";
     }
     return names;
 }
 
-// The names of an element's children as the parser holds them.
+// The letters of an element's children as the parser holds them.
 std::string ChildNames(const XML_DOMNode& node)
 {
     std::string names;
     for (long i = 0; i < ChildCount(node); ++i)
-        names += NameOf(ChildAt(node, i));
+        names += Letter(ChildAt(node, i));
     return names;
 }
 
 } // namespace
 
-// A list remembers where its last item stood: it still answers right after its parent's children
-// change under it, in any direction of reading.
+// A list keeps the children it read: it still answers right, nodes and their kinds, after its
+// parent's children change under it, in any direction of reading.
 TEST(XmlHandle, NodeListsFollowChangesOfTheirChildren)
 {
     struct Case {
@@ -456,6 +470,8 @@ TEST(XmlHandle, NodeListsFollowChangesOfTheirChildren)
          "abde"},
         {"replaced", [](XML_DOMDocument& d, XML_DOMElement& r) { r.replaceChild(d.createElement("x"), ChildAt(r, 2)); },
          "abxde"},
+        {"replaced by a text",
+         [](XML_DOMDocument& d, XML_DOMElement& r) { r.replaceChild(d.createTextNode("t"), ChildAt(r, 2)); }, "abTde"},
         {"moved into a child", [](XML_DOMDocument&, XML_DOMElement& r) { ChildAt(r, 4).appendChild(ChildAt(r, 0)); },
          "bcde"},
         {"attribute set", [](XML_DOMDocument&, XML_DOMElement& r) { XML_DOMElement(ChildAt(r, 2)).setAttribute("k", "v"); },
