@@ -1014,9 +1014,10 @@ protected:
     }
 
     // Makes the attack's setting, starts root's calls and the other user, and returns while they
-    // run (null when the other user did not start: a failure). The calls begin once the other
-    // user is at work, and the other user begins once the driver is loaded: it does not spend
-    // a processor on its rounds while there is nothing to race.
+    // run (null when the other user did not start: a failure). An attack that waits holds its
+    // locks before the driver starts. In a race, the calls begin once the other user is at work,
+    // and the other user begins once the driver is loaded: it does not spend a processor on its
+    // rounds while there is nothing to race.
     std::unique_ptr<Race> Begin(const Attack& attack, const std::function<void(const Scene&)>& prepare = {})
     {
         SCOPED_TRACE(attack.name);
@@ -1027,6 +1028,13 @@ protected:
         if (prepare)
             prepare(scene);
         race->before = RootsPrivateFiles(scene);
+        if (attack.waits) {
+            if (!StartOtherUser(*race, attack))
+                return nullptr;
+            race->calls =
+                race->setting->StartDriver("calls", m_row->name, attack.calls, attack.withoutStore, attack.viaSub);
+            return race;
+        }
         auto [loaded, ready] = Pipe();
         auto [cue, go] = Pipe();
         if (loaded.Get() < 0 || cue.Get() < 0) {
@@ -1041,13 +1049,21 @@ protected:
         char byte = 0;
         while (::read(loaded.Get(), &byte, 1) < 0 && errno == EINTR) {
         }
-        race->attacker = attack.start ? attack.start(scene, *m_row) : nullptr;
-        if (attack.start && !(race->attacker && race->attacker->Started())) {
-            ADD_FAILURE() << "the other user did not start";
+        if (!StartOtherUser(*race, attack))
             return nullptr;
-        }
         race->go.Close();
         return race;
+    }
+
+    // The attack's other user at work in the race's setting (a failure when it did not start).
+    bool StartOtherUser(Race& race, const Attack& attack)
+    {
+        race.attacker = attack.start ? attack.start(race.setting->scene, *m_row) : nullptr;
+        if (attack.start && !(race.attacker && race.attacker->Started())) {
+            ADD_FAILURE() << "the other user did not start";
+            return false;
+        }
+        return true;
     }
 
     // Waits for root's calls, stops the other user and checks what they left.
