@@ -2,6 +2,12 @@
 // and comparison in the "C" locale and in an ICU German locale. The *BesideStdString entries run
 // the same work on both in pairs (PairedRatio.h): the ratios append_ratio, append_text_ratio and
 // replace_all_ratio (CKSString / std::string) with their quartiles.
+//
+// Both run on a heap that keeps the memory it is given back (main): glibc otherwise maps blocks
+// above a bound anew and unmaps them (or trims its heap) when they are freed, and moves that bound
+// as blocks come and go. Whether a side wrote to fresh pages, a page fault each (dear on a virtual
+// machine), then depended on what ran before it, and the ratios measured the page faults (one side
+// 20 times the other's time, either way round) instead of the strings' code.
 #include "ksStandard/KSString.h"
 
 #include "PairedRatio.h"
@@ -9,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <malloc.h>
 #include <string>
 
 using KS::CKSString;
@@ -347,6 +354,24 @@ void BM_Compare_StdString(benchmark::State& state)
 }
 BENCHMARK(BM_Compare_StdString)->Arg(16)->Arg(1024);
 
+// Blocks of any size come from the heap, and the heap is never trimmed: a block freed by one run
+// is the next run's, on either side.
+void KeepFreedMemory()
+{
+    constexpr int kLargest = 1 << 30;
+    mallopt(M_MMAP_THRESHOLD, kLargest);
+    mallopt(M_TRIM_THRESHOLD, kLargest);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    KeepFreedMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -26,6 +26,7 @@
 // lock wait is ended: a hang, not a slow call).
 #include "tests/entrypoints/EntryPoints.h"
 
+#include "platform/file/Descriptor.h"
 #include "platform/file/testing/OtherUser.h"
 #include "platform/win/tests/ProcessTestSupport.h"
 
@@ -49,13 +50,14 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace entrypoints;
+using platform::file::FileDescriptor;
 using platform::file::testing::IsRoot;
 using platform::file::testing::OtherUser;
 using platform::file::testing::RunAsNobody;
@@ -232,26 +234,60 @@ struct DriverRun {
     }
 };
 
-DriverRun RunProgram(std::vector<std::string> arguments, const fs::path& outputFile)
+// A program started with its output into a file, until it is waited for (Wait, or the
+// destructor). `inChild`, if given, runs in the new process before the program replaces it (to
+// set its environment).
+class StartedProgram {
+public:
+    StartedProgram(std::vector<std::string> arguments, fs::path outputFile,
+                   const std::function<void()>& inChild = {})
+        : m_output(std::move(outputFile))
+    {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::fflush(nullptr);
+        m_child = ::fork();
+        if (m_child == 0) {
+            const int out = ::open(m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            if (inChild)
+                inChild();
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~StartedProgram() { Wait(); }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    // How the program ended (fork failed: as if it had exited with 127), with its output.
+    DriverRun Wait()
+    {
+        if (m_child > 0) {
+            while (::waitpid(m_child, &m_run.status, 0) < 0 && errno == EINTR) {
+            }
+            m_child = -1;
+            m_run.output = ks_test::ReadFile(m_output);
+        } else if (m_child < 0 && m_run.status == 0) {
+            m_run.status = 127 << 8;
+        }
+        return m_run;
+    }
+
+private:
+    fs::path m_output;
+    pid_t m_child = -1;
+    DriverRun m_run;
+};
+
+// Runs the driver (or a program that runs it) in the scene's environment, which spares the driver
+// its second start.
+DriverRun RunInScene(std::vector<std::string> arguments, const Scene& scene, const fs::path& outputFile)
 {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    DriverRun run;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    while (::waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
-    }
-    run.output = ks_test::ReadFile(outputFile);
-    return run;
+    return StartedProgram(std::move(arguments), outputFile, [&scene] { UseScene(scene); }).Wait();
 }
 
 // A setting of its own below the test's temporary folder.
@@ -265,8 +301,10 @@ struct Setting {
         fs::remove_all(scene.OtherFileSystem(), ignored);
         fs::permissions(scene.RootOnly(), fs::perms::owner_all, ignored);
     }
-    DriverRun Driver(const std::string& mode, const std::string& row, int calls = 0, bool withoutStore = false,
-                     bool viaSub = false) const
+    // `cue` (if given): the driver's ends of kCueVariable's descriptors, which it keeps.
+    std::unique_ptr<StartedProgram> StartDriver(const std::string& mode, const std::string& row, int calls = 0,
+                                                bool withoutStore = false, bool viaSub = false,
+                                                std::pair<int, int> cue = {-1, -1}) const
     {
         std::vector<std::string> arguments = {KS_ENTRY_DRIVER, mode, row, scene.base.string()};
         if (calls > 0)
@@ -275,8 +313,16 @@ struct Setting {
             arguments.emplace_back("without-store");
         if (viaSub)
             arguments.emplace_back("via-sub");
-        return RunProgram(arguments, scene.Private() / "driver.out");
+        return std::make_unique<StartedProgram>(std::move(arguments), scene.Private() / "driver.out", [this, cue] {
+            UseScene(scene);
+            if (cue.first < 0)
+                return;
+            ::fcntl(cue.first, F_SETFD, 0);
+            ::fcntl(cue.second, F_SETFD, 0);
+            ::setenv(kCueVariable, (std::to_string(cue.first) + " " + std::to_string(cue.second)).c_str(), 1);
+        });
     }
+    DriverRun Driver(const std::string& mode, const std::string& row) const { return StartDriver(mode, row)->Wait(); }
 };
 
 // ---- ResolvedOnce ---------------------------------------------------------------------------------
@@ -439,10 +485,10 @@ bool ByName(const TracedCall& c)
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const std::string noLeakCheck =
         "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
-    const DriverRun run = RunProgram({"/usr/bin/strace", "-f", "-qq", "-s", "8192", "-e", "trace=%file", "-e",
+    const DriverRun run = RunInScene({"/usr/bin/strace", "-f", "-qq", "-s", "8192", "-e", "trace=%file", "-e",
                                       "signal=none", "-E", noLeakCheck, "-o", trace.string(), KS_ENTRY_DRIVER, "trace",
                                       row, setting.scene.base.string()},
-                                     setting.scene.Private() / "strace.out");
+                                     setting.scene, setting.scene.Private() / "strace.out");
     if (!run.Exited(0) && !run.Exited(3))
         return ::testing::AssertionFailure() << run.Describe();
     text = ks_test::ReadFile(trace);
@@ -673,9 +719,9 @@ private:
     static constexpr int kRoundCap = 20000000;
 
     // In the other user's process: closes every descriptor it was forked with but the standard
-    // ones and `fd`. The test forks from several threads at once; a process that kept what
-    // another thread had open would keep that thread's ends of pipes open (another attacker's
-    // stop, a search's results) and its turn of protected_hardlinks held.
+    // ones and `fd`. The test forks while other attacks are under way; a process that kept what
+    // the test had open for them would keep their ends of pipes open (another attacker's stop)
+    // and, made while a turn of protected_hardlinks is held, that turn.
     static void KeepOnly(int fd)
     {
         if (fd > 3)
@@ -939,26 +985,98 @@ const std::vector<Attack>& Attacks()
     return attacks;
 }
 
+// One attack under way: its own setting, the other user at work in it, root's calls running.
+struct Race {
+    std::string name;
+    std::unique_ptr<Setting> setting;
+    std::map<std::string, std::string> before; // root's private files before the calls
+    std::unique_ptr<Attacker> attacker;
+    std::unique_ptr<StartedProgram> calls;
+    FileDescriptor go; // the cue of root's calls: closed (also first, on the way out), they begin
+};
+
+// A pipe whose ends are closed on exec; both -1 when none could be made.
+std::pair<FileDescriptor, FileDescriptor> Pipe()
+{
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        ends[0] = ends[1] = -1;
+    return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
 class Adversary : public ::testing::TestWithParam<std::string> {
 protected:
     // Runs root's calls against one attack in a fresh setting and checks what they left.
     void Check(const Attack& attack, const std::function<void(const Scene&)>& prepare = {})
     {
+        if (std::unique_ptr<Race> race = Begin(attack, prepare))
+            End(*race);
+    }
+
+    // Makes the attack's setting, starts root's calls and the other user, and returns while they
+    // run (null when the other user did not start: a failure). An attack that waits holds its
+    // locks before the driver starts. In a race, the calls begin once the other user is at work,
+    // and the other user begins once the driver is loaded: it does not spend a processor on its
+    // rounds while there is nothing to race.
+    std::unique_ptr<Race> Begin(const Attack& attack, const std::function<void(const Scene&)>& prepare = {})
+    {
         SCOPED_TRACE(attack.name);
-        const Setting setting;
-        const Scene& scene = setting.scene;
+        auto race = std::make_unique<Race>();
+        race->name = attack.name;
+        race->setting = std::make_unique<Setting>();
+        const Scene& scene = race->setting->scene;
         if (prepare)
             prepare(scene);
-        const auto before = RootsPrivateFiles(scene);
-        std::unique_ptr<Attacker> attacker = attack.start ? attack.start(scene, *m_row) : nullptr;
-        ASSERT_TRUE(!attack.start || (attacker && attacker->Started())) << "the other user did not start";
-        const DriverRun run =
-            setting.Driver("calls", m_row->name, attack.calls, attack.withoutStore, attack.viaSub);
-        if (attacker) {
-            EXPECT_EQ(attacker->Stop(), 0);
+        race->before = RootsPrivateFiles(scene);
+        if (attack.waits) {
+            if (!StartOtherUser(*race, attack))
+                return nullptr;
+            race->calls =
+                race->setting->StartDriver("calls", m_row->name, attack.calls, attack.withoutStore, attack.viaSub);
+            return race;
+        }
+        auto [loaded, ready] = Pipe();
+        auto [cue, go] = Pipe();
+        if (loaded.Get() < 0 || cue.Get() < 0) {
+            ADD_FAILURE() << "no pipe for the cue of the calls";
+            return nullptr;
+        }
+        race->go = std::move(go);
+        race->calls = race->setting->StartDriver("calls", m_row->name, attack.calls, attack.withoutStore,
+                                                 attack.viaSub, {ready.Get(), cue.Get()});
+        ready.Close();
+        cue.Close();
+        char byte = 0;
+        while (::read(loaded.Get(), &byte, 1) < 0 && errno == EINTR) {
+        }
+        if (!StartOtherUser(*race, attack))
+            return nullptr;
+        race->go.Close();
+        return race;
+    }
+
+    // The attack's other user at work in the race's setting (a failure when it did not start).
+    bool StartOtherUser(Race& race, const Attack& attack)
+    {
+        race.attacker = attack.start ? attack.start(race.setting->scene, *m_row) : nullptr;
+        if (attack.start && !(race.attacker && race.attacker->Started())) {
+            ADD_FAILURE() << "the other user did not start";
+            return false;
+        }
+        return true;
+    }
+
+    // Waits for root's calls, stops the other user and checks what they left.
+    void End(Race& race)
+    {
+        SCOPED_TRACE(race.name);
+        const Scene& scene = race.setting->scene;
+        const DriverRun run = race.calls->Wait();
+        if (race.attacker) {
+            EXPECT_EQ(race.attacker->Stop(), 0);
         }
         EXPECT_TRUE(run.Exited(0)) << run.Describe();
-        EXPECT_EQ(Differences(before, RootsPrivateFiles(scene)), "") << "root's private files changed";
+        EXPECT_EQ(Differences(race.before, RootsPrivateFiles(scene)), "") << "root's private files changed";
         for (const fs::directory_entry& entry : fs::directory_iterator(scene.Elsewhere())) {
             if (entry.path().filename() != kSub)
                 ADD_FAILURE() << "landed where a moved folder's \"..\" led: " << entry.path();
@@ -998,30 +1116,23 @@ TEST_P(Adversary, HoldsAgainstTheOtherUser)
         GTEST_SKIP() << "the other user is made by dropping root's rights";
     if (const std::string known = KnownFailureOf("Adversary", GetParam()); !known.empty())
         GTEST_SKIP() << known;
-    // The attacks that only wait run on threads of their own beside the races (each in a setting
-    // of its own, as every attack): their waits then cost the row no time of its own. Not under
-    // AddressSanitizer: a process it forks while another thread holds one of its locks never
-    // runs, and every attack forks the other user's processes; there the waits run in turn.
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool kWaitBeside = false;
-#else
-    constexpr bool kWaitBeside = true;
-#endif
-    std::vector<std::thread> waiting;
+    // The attacks that only wait run beside the races, each in a setting of its own as every
+    // attack: their waits then cost the row no time of its own. They are processes started from
+    // this thread, not threads: under AddressSanitizer, a process forked while another thread
+    // holds one of the sanitizer's locks never runs, and every attack forks the other user.
+    std::vector<std::unique_ptr<Race>> waiting;
     for (const Attack& attack : Attacks()) {
         if (attack.waits && attack.AppliesTo(*m_row)) {
-            if (kWaitBeside)
-                waiting.emplace_back([this, &attack] { Check(attack); });
-            else
-                Check(attack);
+            if (std::unique_ptr<Race> race = Begin(attack))
+                waiting.push_back(std::move(race));
         }
     }
     for (const Attack& attack : Attacks()) {
         if (!attack.waits && attack.AppliesTo(*m_row))
             Check(attack);
     }
-    for (std::thread& thread : waiting)
-        thread.join();
+    for (const std::unique_ptr<Race>& race : waiting)
+        End(*race);
     if ((m_row->attacks & kSetId) == 0)
         return;
     // The other user's set-user-ID and set-group-ID programs as the sources of root's copies.

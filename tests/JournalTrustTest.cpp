@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <regex>
 #include <string>
@@ -269,6 +271,21 @@ protected:
         ASSERT_TRUE(fs::exists(JournalOf(Store()))) << MarkerOf(Store());
     }
 
+    // Whether the row meets the n-th of a table of alterations. Under AddressSanitizer, where
+    // every kill and run costs several times more, each row meets every third of them, the rows
+    // taking turns, so that every alteration still meets a third of the rows there; the default
+    // build gives every row every alteration.
+    bool Meets([[maybe_unused]] std::size_t alteration) const
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        const std::vector<std::string> rows = entrypoints::StoreRowNames();
+        const auto row = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), GetParam()) - rows.begin());
+        return (alteration + row) % 3 == 0;
+#else
+        return true;
+#endif
+    }
+
     const entrypoints::EntryPoint* m_row = nullptr;
     entrypoints::Scene m_scene;
     fs::path m_state;
@@ -329,7 +346,10 @@ const Alteration kAlterations[] = {
 
 TEST_P(JournalTrust, AJournalThatFailsACheckIsNeverFollowed)
 {
-    for (const Alteration& alteration : kAlterations) {
+    for (std::size_t n = 0; n < std::size(kAlterations); ++n) {
+        if (!Meets(n))
+            continue;
+        const Alteration& alteration = kAlterations[n];
         SCOPED_TRACE(alteration.name);
         GiveWork(0, 0755);
         Restore();
@@ -398,7 +418,10 @@ const MarkerAlteration kMarkerAlterations[] = {
 // nor read through it, and the marker stays as it stands.
 TEST_P(JournalTrust, AMarkerThatFailsACheckIsNeverFollowed)
 {
-    for (const MarkerAlteration& alteration : kMarkerAlterations) {
+    for (std::size_t n = 0; n < std::size(kMarkerAlterations); ++n) {
+        if (!Meets(n))
+            continue;
+        const MarkerAlteration& alteration = kMarkerAlterations[n];
         SCOPED_TRACE(alteration.name);
         GiveWork(0, 0755);
         Restore(0, Second(), SmallOld());

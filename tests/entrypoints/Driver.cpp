@@ -12,7 +12,8 @@
 //                                                 <count> times, the work folder put back before
 //                                                 each call (the store removed, to be created;
 //                                                 the paths given through "sub/.." of the work
-//                                                 folder)
+//                                                 folder); on cue where the environment names
+//                                                 one (Scene.h)
 //
 // Each call has kCallBoundSeconds to return; a call that waits longer ends the program by
 // SIGALRM. Exit codes: 0 done, 2 unknown row or arguments, 3 descriptors left open.
@@ -20,6 +21,7 @@
 
 #include "platform/file/StoreLock.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,21 @@ void Call(const EntryPoint& row, const Scene& scene, bool withoutStore = false)
     ::alarm(0);
 }
 
+// Started on cue (kCueVariable): says that it is loaded, and waits for the cue.
+void AwaitTheCue()
+{
+    const char* cue = std::getenv(kCueVariable);
+    int ready = -1;
+    int go = -1;
+    if (cue == nullptr || std::sscanf(cue, "%d %d", &ready, &go) != 2)
+        return;
+    ::close(ready);
+    char byte = 0;
+    while (::read(go, &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(go);
+}
+
 int Trace(const EntryPoint& row, const Scene& scene)
 {
     Call(row, scene);
@@ -126,12 +143,11 @@ int main(int argc, char** argv)
         withoutStore = withoutStore || std::string(argv[i]) == "without-store";
         scene.viaSub = scene.viaSub || std::string(argv[i]) == "via-sub";
     }
-    // The libraries find their configuration when they are loaded: the program starts again
-    // with the setting's environment.
-    const char* current = std::getenv("KS_ENTRY_SCENE");
+    // The libraries find their configuration when they are loaded: started in another
+    // environment than the setting's (by hand), the program starts again in the setting's.
+    const char* current = std::getenv(kSceneVariable);
     if (current == nullptr || scene.base != current) {
         UseScene(scene);
-        ::setenv("KS_ENTRY_SCENE", argv[3], 1);
         ::execv("/proc/self/exe", argv);
         std::perror("execv");
         return 2;
@@ -140,6 +156,7 @@ int main(int argc, char** argv)
     if (mode == "trace")
         return Trace(*row, scene);
     if (mode == "calls" && argc >= 5) {
+        AwaitTheCue();
         for (int i = 0, count = std::atoi(argv[4]); i < count; ++i)
             Call(*row, scene, withoutStore);
         return 0;

@@ -169,6 +169,7 @@ void UseScene(const Scene& scene)
     set("XDG_RUNTIME_DIR", scene.Private() / "runtime");
     ::setenv("TZ", "UTC0", 1); // the log's time stamps read no zone file
     ::unsetenv("KS_DEBUG_OUTPUT");
+    set(kSceneVariable, scene.base);
 }
 
 bool RestoreWork(const Scene& scene, bool withoutStore)

@@ -64,8 +64,15 @@ struct Scene {
 void MakeScene(const Scene& scene);
 
 // Points the suite's configuration at the setting: the registry store and the temporary folder
-// are those of the work folder, the configuration and data folders private ones.
+// are those of the work folder, the configuration and data folders private ones. kSceneVariable
+// names the setting's base: a program started with it finds its configuration when its libraries
+// load.
+inline constexpr const char* kSceneVariable = "KS_ENTRY_SCENE";
 void UseScene(const Scene& scene);
+
+// Two descriptors, "<ready> <go>", of a program that runs calls on cue: it closes <ready> once it
+// is loaded, and makes its first call when <go> is closed at the other end.
+inline constexpr const char* kCueVariable = "KS_ENTRY_CUE";
 
 // Puts back what an entry point consumes or makes in the work folder (its inputs missing, its
 // outputs there), walking there on descriptors without following a link; what the other user
