@@ -198,6 +198,16 @@ public:
         capacity_ = capacity;
         return true;
     }
+    // Makes it hold count items, those beyond the old size left as they are (to be written
+    // before they are read); false when out of memory.
+    bool ResizeUnfilled(std::size_t count)
+    {
+        if (!Reserve(count)) {
+            return false;
+        }
+        size_ = count;
+        return true;
+    }
     void Clear() { size_ = 0; }
     std::size_t Size() const { return size_; }
     T* begin() { return data_; }
@@ -985,25 +995,22 @@ struct EdgeKey {
 // ends[v] is set to where the keys of the lower vertex v end (and those of v + 1 begin).
 bool SortedKeys(const PolyEdge* list, std::size_t vertexCount, PolyVector<EdgeKey>* keys, PolyArray<uint32_t>* ends)
 {
-    std::size_t count = 0;
-    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
-        ++count;
-    }
     PolyArray<uint32_t>& starts = *ends;  // per lower vertex: where its keys begin, one place on
-    if (!keys->Reserve(count) || !starts.Allocate(vertexCount + 1)) {
+    if (!starts.Allocate(vertexCount + 1)) {
         return false;
     }
-    std::size_t place = 0;
-    for (const PolyEdge* e = list; e != nullptr; e = e->next) {
-        const EdgeKey key = EdgeKey::Of(*e, place++);
-        ++starts[static_cast<std::size_t>(key.vertices >> 32) + 1];
-        keys->Push(key);
+    std::size_t count = 0;
+    for (const PolyEdge* e = list; e != nullptr; e = e->next, ++count) {
+        ++starts[static_cast<std::size_t>(std::min(e->start, e->end)) + 1];
+    }
+    if (!keys->ResizeUnfilled(count)) {
+        return false;
     }
     for (std::size_t v = 0; v < vertexCount; ++v) {
         starts[v + 1] += starts[v];
     }
     EdgeKey* const sorted = keys->begin();
-    place = 0;
+    std::size_t place = 0;
     for (const PolyEdge* e = list; e != nullptr; e = e->next) {
         const EdgeKey key = EdgeKey::Of(*e, place++);
         sorted[starts[static_cast<std::size_t>(key.vertices >> 32)]++] = key;

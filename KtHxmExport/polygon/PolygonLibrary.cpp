@@ -467,13 +467,13 @@ int32_t FindOrAddVertex(PolyWork* work, const PolyPoint& point, PolyVertexIndex*
 
 namespace {
 
-// Cells are eight tolerances wide, so that most points lie far enough inside their cells for a
+// Cells are 32 tolerances wide, so that most points lie far enough inside their cells for a
 // lookup to look at the one cell.  Below kCellLimit the scaled coordinates lie below 2^52 and
 // are rounded by far less than a cell, so that coordinates less than the tolerance apart lie in
 // the same or neighbouring cells.  From 2^33 on two coordinates within the tolerance are equal
 // (their spacing, 2^-19, is larger than the tolerance): beyond kCellLimit the cell is the
 // coordinate's bit pattern, and no coordinate below it is within the tolerance of one beyond.
-constexpr double kCellScale = 0.125 / kPolyTolerance;
+constexpr double kCellScale = 0.03125 / kPolyTolerance;
 constexpr double kCellLimit = 0x1p52 / kCellScale;
 static_assert(kCellLimit > 0x1p33);
 // The tolerance in cells.
