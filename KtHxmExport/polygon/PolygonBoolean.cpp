@@ -1119,14 +1119,17 @@ public:
         }
         double minY = std::numeric_limits<double>::max();
         double maxY = std::numeric_limits<double>::lowest();
+        chainCount_ = 0;
         std::size_t i = 0;
-        for (const PolyEdge* e = list; e != nullptr; e = e->next, ++i) {
+        const PolyEdge* previous = nullptr;
+        for (const PolyEdge* e = list; e != nullptr; previous = e, e = e->next, ++i) {
             segments_[i] = Segment{work.pool[e->start], work.pool[e->end], e->box.maxX};
             minY = std::min(minY, e->box.minY);
             maxY = std::max(maxY, e->box.maxY);
+            Chain(i, previous != nullptr && previous->end == e->start);
         }
         bands_ = 0;
-        return count_ < kFewEdges || Band(minY, maxY);
+        return count_ < kFewEdges || chainCount_ <= kFewChains || Band(minY, maxY);
     }
 
     const PolyVector<EdgeKey>& Keys() const { return keys_; }
@@ -1141,6 +1144,13 @@ public:
     {
         if (count_ == 0) {
             return false;
+        }
+        if (count_ >= kFewEdges && chainCount_ <= kFewChains) {
+            bool inside = false;
+            for (std::size_t c = 0; c < chainCount_; ++c) {
+                inside = CrossesChain(chains_[c], p) != inside;
+            }
+            return inside;
         }
         if (bands_ == 0) {
             bool inside = false;
@@ -1173,6 +1183,53 @@ private:
         return (e.t.y > e.s.y) ? side > 0.0 : side < 0.0;
     }
 
+    // A run of joined edges whose heights never turn: at most one of them spans a given height
+    // (from its lower end up to, not including, its upper end), found by bisection.
+    struct MonotoneRun {
+        std::size_t first;
+        std::size_t last;
+        int rise;  // 1 up, -1 down, 0 flat so far
+        double minY;
+        double maxY;
+    };
+
+    // Adds segment i to the current run when it joins the one before and keeps its direction,
+    // else starts a run; past kFewChains runs they are no longer kept.
+    void Chain(std::size_t i, bool joined)
+    {
+        const Segment& e = segments_[i];
+        const int rise = (e.t.y > e.s.y) - (e.t.y < e.s.y);
+        if (joined && chainCount_ > 0 && chainCount_ <= kFewChains) {
+            MonotoneRun& run = chains_[chainCount_ - 1];
+            if (run.rise == 0 || rise == 0 || run.rise == rise) {
+                run.last = i;
+                run.rise = rise != 0 ? rise : run.rise;
+                run.minY = std::min(run.minY, std::min(e.s.y, e.t.y));
+                run.maxY = std::max(run.maxY, std::max(e.s.y, e.t.y));
+                return;
+            }
+        }
+        if (chainCount_ < kFewChains) {
+            chains_[chainCount_] = MonotoneRun{i, i, rise, std::min(e.s.y, e.t.y), std::max(e.s.y, e.t.y)};
+        }
+        ++chainCount_;
+    }
+
+    // Crosses for the run's one edge that spans the point's height, if any.
+    bool CrossesChain(const MonotoneRun& run, const PolyPoint& p) const
+    {
+        if (!(p.y >= run.minY && p.y < run.maxY)) {
+            return false;
+        }
+        const Segment* begin = &segments_[run.first];
+        const Segment* end = begin + (run.last - run.first + 1);
+        // The first edge whose far end lies beyond the height; its near end does not.
+        const Segment* at = run.rise > 0
+            ? std::partition_point(begin, end, [&](const Segment& e) { return !(e.t.y > p.y); })
+            : std::partition_point(begin, end, [&](const Segment& e) { return e.t.y > p.y; });
+        return at != end && Crosses(*at, p);
+    }
+
     std::size_t BandOf(double y) const
     {
         const double at = (y - minY_) * scale_;
@@ -1185,6 +1242,9 @@ private:
 
     // Below this many edges the point is tested against all of them, without bands.
     static constexpr std::size_t kFewEdges = 32;
+    // Up to this many monotone runs the point is tested against each run's one edge at its
+    // height; with more, the bands are built.
+    static constexpr std::size_t kFewChains = 8;
 
     // As many bands as edges, fewer when long edges would fill many bands each: an edge lies in
     // about its height over the band height plus one bands, and all together in at most eight
@@ -1246,6 +1306,8 @@ private:
     PolyArray<int32_t> offsets_;
     PolyArray<int32_t> members_;
     std::size_t count_ = 0;
+    MonotoneRun chains_[kFewChains] = {};
+    std::size_t chainCount_ = 0;  // counts on past kFewChains, beyond the runs kept
     std::size_t bands_ = 0;
     double minY_ = 0.0;
     double scale_ = 0.0;
