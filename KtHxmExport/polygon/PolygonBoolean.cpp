@@ -1119,17 +1119,18 @@ public:
         }
         double minY = std::numeric_limits<double>::max();
         double maxY = std::numeric_limits<double>::lowest();
-        chainCount_ = 0;
         std::size_t i = 0;
-        const PolyEdge* previous = nullptr;
-        for (const PolyEdge* e = list; e != nullptr; previous = e, e = e->next, ++i) {
+        for (const PolyEdge* e = list; e != nullptr; e = e->next, ++i) {
             segments_[i] = Segment{work.pool[e->start], work.pool[e->end], e->box.maxX};
             minY = std::min(minY, e->box.minY);
             maxY = std::max(maxY, e->box.maxY);
-            Chain(i, previous != nullptr && previous->end == e->start);
+        }
+        chainCount_ = kFewChains + 1;
+        if (count_ >= kFewEdges && count_ <= kManyEdges) {
+            FindRuns();
         }
         bands_ = 0;
-        return count_ < kFewEdges || chainCount_ <= kFewChains || Band(minY, maxY);
+        return count_ < kFewEdges || ByRuns() || Band(minY, maxY);
     }
 
     const PolyVector<EdgeKey>& Keys() const { return keys_; }
@@ -1145,7 +1146,7 @@ public:
         if (count_ == 0) {
             return false;
         }
-        if (count_ >= kFewEdges && chainCount_ <= kFewChains) {
+        if (ByRuns()) {
             bool inside = false;
             for (std::size_t c = 0; c < chainCount_; ++c) {
                 inside = CrossesChain(chains_[c], p) != inside;
@@ -1188,31 +1189,42 @@ private:
     struct MonotoneRun {
         std::size_t first;
         std::size_t last;
-        int rise;  // 1 up, -1 down, 0 flat so far
+        int rise;  // 1 up, -1 down, 0 flat
         double minY;
         double maxY;
     };
 
-    // Adds segment i to the current run when it joins the one before and keeps its direction,
-    // else starts a run; past kFewChains runs they are no longer kept.
-    void Chain(std::size_t i, bool joined)
+    // Splits the segments into runs, each segment joining the one before and keeping its
+    // direction; stops once there are more than kFewChains.
+    void FindRuns()
     {
-        const Segment& e = segments_[i];
-        const int rise = (e.t.y > e.s.y) - (e.t.y < e.s.y);
-        if (joined && chainCount_ > 0 && chainCount_ <= kFewChains) {
-            MonotoneRun& run = chains_[chainCount_ - 1];
-            if (run.rise == 0 || rise == 0 || run.rise == rise) {
-                run.last = i;
-                run.rise = rise != 0 ? rise : run.rise;
-                run.minY = std::min(run.minY, std::min(e.s.y, e.t.y));
-                run.maxY = std::max(run.maxY, std::max(e.s.y, e.t.y));
-                return;
+        chainCount_ = 0;
+        for (std::size_t i = 0; i < count_ && chainCount_ <= kFewChains; ++i) {
+            const Segment& e = segments_[i];
+            const int rise = (e.t.y > e.s.y) - (e.t.y < e.s.y);
+            if (i > 0) {
+                MonotoneRun& run = chains_[chainCount_ - 1];
+                const Segment& before = segments_[i - 1];
+                const bool joined = before.t.x == e.s.x && before.t.y == e.s.y;
+                if (joined && (run.rise == 0 || rise == 0 || run.rise == rise)) {
+                    run.last = i;
+                    run.rise = rise != 0 ? rise : run.rise;
+                    continue;
+                }
             }
+            if (chainCount_ < kFewChains) {
+                chains_[chainCount_] = MonotoneRun{i, i, rise, 0.0, 0.0};
+            }
+            ++chainCount_;
         }
-        if (chainCount_ < kFewChains) {
-            chains_[chainCount_] = MonotoneRun{i, i, rise, std::min(e.s.y, e.t.y), std::max(e.s.y, e.t.y)};
+        // A run's ends are its lowest and highest points.
+        for (std::size_t c = 0; c < std::min(chainCount_, kFewChains); ++c) {
+            MonotoneRun& run = chains_[c];
+            const double from = segments_[run.first].s.y;
+            const double to = segments_[run.last].t.y;
+            run.minY = std::min(from, to);
+            run.maxY = std::max(from, to);
         }
-        ++chainCount_;
     }
 
     // Crosses for the run's one edge that spans the point's height, if any.
@@ -1243,8 +1255,12 @@ private:
     // Below this many edges the point is tested against all of them, without bands.
     static constexpr std::size_t kFewEdges = 32;
     // Up to this many monotone runs the point is tested against each run's one edge at its
-    // height; with more, the bands are built.
+    // height; with more, and over many edges, where the bisections cost more than building the
+    // bands once, the bands are built.
     static constexpr std::size_t kFewChains = 8;
+    static constexpr std::size_t kManyEdges = 1024;
+
+    bool ByRuns() const { return count_ >= kFewEdges && count_ <= kManyEdges && chainCount_ <= kFewChains; }
 
     // As many bands as edges, fewer when long edges would fill many bands each: an edge lies in
     // about its height over the band height plus one bands, and all together in at most eight
@@ -1307,7 +1323,7 @@ private:
     PolyArray<int32_t> members_;
     std::size_t count_ = 0;
     MonotoneRun chains_[kFewChains] = {};
-    std::size_t chainCount_ = 0;  // counts on past kFewChains, beyond the runs kept
+    std::size_t chainCount_ = 0;  // past kFewChains: the runs are not used
     std::size_t bands_ = 0;
     double minY_ = 0.0;
     double scale_ = 0.0;
