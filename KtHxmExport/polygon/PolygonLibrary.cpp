@@ -583,13 +583,18 @@ bool PolyVertexIndex::Reserve(const PolyWork& work, std::size_t vertices)
 }
 
 // Links the pool vertices added since the last lookup; starts afresh when the pool was freed.
-bool PolyVertexIndex::CatchUp(const PolyWork& work)
+inline bool PolyVertexIndex::CatchUp(const PolyWork& work)
 {
     // Mostly every vertex is linked and there is room for one more already.
     const auto wanted = static_cast<std::size_t>(std::max(work.poolCount, 0)) + 1;
-    if (indexed_ == work.poolCount && wanted <= nextCapacity_ && 2 * wanted <= buckets_) {
+    if (indexed_ == work.poolCount && wanted <= nextCapacity_ && 2 * wanted <= buckets_) [[likely]] {
         return true;
     }
+    return LinkAll(work);
+}
+
+bool PolyVertexIndex::LinkAll(const PolyWork& work)
+{
     if (!Reserve(work, static_cast<std::size_t>(std::max(work.poolCount, 0)))) {
         return false;
     }

@@ -120,6 +120,8 @@ public:
 
 private:
     bool CatchUp(const PolyWork& work);
+    // CatchUp's part when a vertex is to be linked or the index to grow.
+    bool LinkAll(const PolyWork& work);
     bool Rehash(const PolyWork& work, std::size_t buckets);
     void Link(const PolyWork& work, int32_t vertex);
     void LinkInto(int32_t vertex, std::size_t bucket);
