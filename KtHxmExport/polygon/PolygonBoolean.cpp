@@ -1125,8 +1125,12 @@ public:
             minY = std::min(minY, e->box.minY);
             maxY = std::max(maxY, e->box.maxY);
         }
+        chainCount_ = kFewChains + 1;
+        if (count_ >= kFewEdges && count_ <= kManyEdges) {
+            FindRuns();
+        }
         bands_ = 0;
-        return count_ < kFewEdges || Band(minY, maxY);
+        return count_ < kFewEdges || ByRuns() || Band(minY, maxY);
     }
 
     const PolyVector<EdgeKey>& Keys() const { return keys_; }
@@ -1141,6 +1145,13 @@ public:
     {
         if (count_ == 0) {
             return false;
+        }
+        if (ByRuns()) {
+            bool inside = false;
+            for (std::size_t c = 0; c < chainCount_; ++c) {
+                inside = CrossesChain(chains_[c], p) != inside;
+            }
+            return inside;
         }
         if (bands_ == 0) {
             bool inside = false;
@@ -1173,6 +1184,64 @@ private:
         return (e.t.y > e.s.y) ? side > 0.0 : side < 0.0;
     }
 
+    // A run of joined edges whose heights never turn: at most one of them spans a given height
+    // (from its lower end up to, not including, its upper end), found by bisection.
+    struct MonotoneRun {
+        std::size_t first;
+        std::size_t last;
+        int rise;  // 1 up, -1 down, 0 flat
+        double minY;
+        double maxY;
+    };
+
+    // Splits the segments into runs, each segment joining the one before and keeping its
+    // direction; stops once there are more than kFewChains.
+    void FindRuns()
+    {
+        chainCount_ = 0;
+        for (std::size_t i = 0; i < count_ && chainCount_ <= kFewChains; ++i) {
+            const Segment& e = segments_[i];
+            const int rise = (e.t.y > e.s.y) - (e.t.y < e.s.y);
+            if (i > 0) {
+                MonotoneRun& run = chains_[chainCount_ - 1];
+                const Segment& before = segments_[i - 1];
+                const bool joined = before.t.x == e.s.x && before.t.y == e.s.y;
+                if (joined && (run.rise == 0 || rise == 0 || run.rise == rise)) {
+                    run.last = i;
+                    run.rise = rise != 0 ? rise : run.rise;
+                    continue;
+                }
+            }
+            if (chainCount_ < kFewChains) {
+                chains_[chainCount_] = MonotoneRun{i, i, rise, 0.0, 0.0};
+            }
+            ++chainCount_;
+        }
+        // A run's ends are its lowest and highest points.
+        for (std::size_t c = 0; c < std::min(chainCount_, kFewChains); ++c) {
+            MonotoneRun& run = chains_[c];
+            const double from = segments_[run.first].s.y;
+            const double to = segments_[run.last].t.y;
+            run.minY = std::min(from, to);
+            run.maxY = std::max(from, to);
+        }
+    }
+
+    // Crosses for the run's one edge that spans the point's height, if any.
+    bool CrossesChain(const MonotoneRun& run, const PolyPoint& p) const
+    {
+        if (!(p.y >= run.minY && p.y < run.maxY)) {
+            return false;
+        }
+        const Segment* begin = &segments_[run.first];
+        const Segment* end = begin + (run.last - run.first + 1);
+        // The first edge whose far end lies beyond the height; its near end does not.
+        const Segment* at = run.rise > 0
+            ? std::partition_point(begin, end, [&](const Segment& e) { return !(e.t.y > p.y); })
+            : std::partition_point(begin, end, [&](const Segment& e) { return e.t.y > p.y; });
+        return at != end && Crosses(*at, p);
+    }
+
     std::size_t BandOf(double y) const
     {
         const double at = (y - minY_) * scale_;
@@ -1185,6 +1254,13 @@ private:
 
     // Below this many edges the point is tested against all of them, without bands.
     static constexpr std::size_t kFewEdges = 32;
+    // Up to this many monotone runs the point is tested against each run's one edge at its
+    // height; with more, and over many edges, where the bisections cost more than building the
+    // bands once, the bands are built.
+    static constexpr std::size_t kFewChains = 8;
+    static constexpr std::size_t kManyEdges = 1024;
+
+    bool ByRuns() const { return count_ >= kFewEdges && count_ <= kManyEdges && chainCount_ <= kFewChains; }
 
     // As many bands as edges, fewer when long edges would fill many bands each: an edge lies in
     // about its height over the band height plus one bands, and all together in at most eight
@@ -1246,6 +1322,8 @@ private:
     PolyArray<int32_t> offsets_;
     PolyArray<int32_t> members_;
     std::size_t count_ = 0;
+    MonotoneRun chains_[kFewChains] = {};
+    std::size_t chainCount_ = 0;  // past kFewChains: the runs are not used
     std::size_t bands_ = 0;
     double minY_ = 0.0;
     double scale_ = 0.0;

@@ -309,11 +309,6 @@ void ReverseContour(PolyContour* contour)
     std::reverse(contour->vertices, contour->vertices + contour->count);
 }
 
-bool SamePoint(const PolyPoint& a, const PolyPoint& b)
-{
-    return std::fabs(b.x - a.x) < kPolyTolerance && std::fabs(b.y - a.y) < kPolyTolerance;
-}
-
 int PointInContour(const PolyContour* contour, const PolyPoint& point)
 {
     constexpr double eps = kPolyTolerance;
@@ -588,13 +583,18 @@ bool PolyVertexIndex::Reserve(const PolyWork& work, std::size_t vertices)
 }
 
 // Links the pool vertices added since the last lookup; starts afresh when the pool was freed.
-bool PolyVertexIndex::CatchUp(const PolyWork& work)
+inline bool PolyVertexIndex::CatchUp(const PolyWork& work)
 {
     // Mostly every vertex is linked and there is room for one more already.
     const auto wanted = static_cast<std::size_t>(std::max(work.poolCount, 0)) + 1;
-    if (indexed_ == work.poolCount && wanted <= nextCapacity_ && 2 * wanted <= buckets_) {
+    if (indexed_ == work.poolCount && wanted <= nextCapacity_ && 2 * wanted <= buckets_) [[likely]] {
         return true;
     }
+    return LinkAll(work);
+}
+
+bool PolyVertexIndex::LinkAll(const PolyWork& work)
+{
     if (!Reserve(work, static_cast<std::size_t>(std::max(work.poolCount, 0)))) {
         return false;
     }
@@ -604,23 +604,32 @@ bool PolyVertexIndex::CatchUp(const PolyWork& work)
     return true;
 }
 
+int32_t PolyVertexIndex::FindIn(const PolyWork& work, const PolyPoint& point, std::size_t bucket, int32_t found) const
+{
+    for (int32_t linked = heads_[bucket]; linked > 0; linked = next_[linked - 1]) {
+        const int32_t v = linked - 1;
+        if ((found < 0 || v < found) && SamePoint(work.pool[v], point)) {
+            found = v;
+        }
+    }
+    return found;
+}
+
 // The smallest index of a pool vertex that is SamePoint with the point, or -1.
 int32_t PolyVertexIndex::Find(const PolyWork& work, const PolyPoint& point, std::size_t* ownBucket) const
 {
     const CellSpan x = CellOf(point.x);
     const CellSpan y = CellOf(point.y);
-    int32_t found = -1;
+    *ownBucket = BucketOf(x.cell, y.cell, buckets_);
+    int32_t found = FindIn(work, point, *ownBucket, -1);
+    // Mostly the point lies well inside its cell, and no neighbour can hold a match.
+    if ((x.low | x.high | y.low | y.high) == 0) {
+        return found;
+    }
     for (int64_t dx = x.low; dx <= x.high; ++dx) {
         for (int64_t dy = y.low; dy <= y.high; ++dy) {
-            const std::size_t bucket = BucketOf(x.cell + dx, y.cell + dy, buckets_);
-            if (dx == 0 && dy == 0) {
-                *ownBucket = bucket;
-            }
-            for (int32_t linked = heads_[bucket]; linked > 0; linked = next_[linked - 1]) {
-                const int32_t v = linked - 1;
-                if ((found < 0 || v < found) && SamePoint(work.pool[v], point)) {
-                    found = v;
-                }
+            if (dx != 0 || dy != 0) {
+                found = FindIn(work, point, BucketOf(x.cell + dx, y.cell + dy, buckets_), found);
             }
         }
     }

@@ -7,6 +7,7 @@
 // keeps some of the larger blocks it freed for its next allocations.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -82,7 +83,11 @@ double SignedAreaAbout(const PolyPoint* vertices, std::size_t count);
 void ReverseContour(PolyContour* contour);
 
 // Points and segments.
-bool SamePoint(const PolyPoint& a, const PolyPoint& b);
+// Inline: the vertex lookups test it in their innermost loops.
+inline bool SamePoint(const PolyPoint& a, const PolyPoint& b)
+{
+    return std::fabs(b.x - a.x) < kPolyTolerance && std::fabs(b.y - a.y) < kPolyTolerance;
+}
 // -1 outside, 0 on the boundary, 1 inside; the contour's box must be current.
 int PointInContour(const PolyContour* contour, const PolyPoint& point);
 // 1 and the intersection of the lines P1P2 and Q1Q2, or 0 when they count as parallel.
@@ -115,11 +120,16 @@ public:
 
 private:
     bool CatchUp(const PolyWork& work);
+    // CatchUp's part when a vertex is to be linked or the index to grow.
+    bool LinkAll(const PolyWork& work);
     bool Rehash(const PolyWork& work, std::size_t buckets);
     void Link(const PolyWork& work, int32_t vertex);
     void LinkInto(int32_t vertex, std::size_t bucket);
     // ownBucket is set to the bucket of the point's own cell.
     int32_t Find(const PolyWork& work, const PolyPoint& point, std::size_t* ownBucket) const;
+    // The smallest index below found (-1: any) of a vertex of the bucket that is SamePoint with
+    // the point, else found.
+    int32_t FindIn(const PolyWork& work, const PolyPoint& point, std::size_t bucket, int32_t found) const;
     void Reset();
 
     // Vertices are linked by their index plus one, so that 0, as the zero-filled arrays start,

@@ -124,6 +124,9 @@ Points Circle(int n, PolyPoint center, double radius)
 //    at survey coordinates, moved ever farther from the origin: the same overlap everywhere.
 //  - Two circles of 5 mm with 10,000 vertices (3.1e-6 apart) that overlap by 0.5 mm: the arcs
 //    are straightened only where the boundary stays within the tolerance.
+//  - A square of 40 with a vertex at every unit of its sides (flat runs of edges, and the pieces
+//    of the other contour end and have their middles at the heights of its vertices) against a
+//    rectangle over its corner.
 TEST(PolygonBoolean, AgainstTheExactArea)
 {
     struct Case {
@@ -145,6 +148,15 @@ TEST(PolygonBoolean, AgainstTheExactArea)
     cases.push_back({"arcs", Circle(10000, {0, 0}, 5e-3), Circle(10000, {9.5e-3, 0}, 5e-3)});
     cases.push_back({"arcs at survey coordinates", Circle(10000, {3.5e6, 5.8e6}, 5e-3),
                      Circle(10000, {3.5e6 + 9.5e-3, 5.8e6}, 5e-3)});
+    Points units;
+    for (int i = 0; i < 160; ++i) {
+        const double step = i % 40;
+        const PolyPoint corners[] = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+        const PolyPoint along[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        const PolyPoint corner = corners[i / 40];
+        units.push_back({corner.x + step * along[i / 40].x, corner.y + step * along[i / 40].y});
+    }
+    cases.push_back({"square of units", Closed(units), Square(20, 10, 60, 30)});
     for (const Case& c : cases) {
         const mpq_class exact = polytest::ExactIntersectionArea(c.a, c.b);
         ASSERT_GT(exact, 0);
