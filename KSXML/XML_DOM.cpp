@@ -81,9 +81,9 @@ XML_DOM::Error XML_DOM::checkString(const char* text, int allowEmpty)
 
 // --- XML_DOMNode ---
 
-XML_DOMNode::XML_DOMNode(const XML_DOMNode& other)
-    : m_imp(other.m_imp ? other.m_imp->clone() : nullptr), m_status(other.m_status)
+XML_DOMNode::XML_DOMNode(const XML_DOMNode& other) : m_status(other.m_status)
 {
+    copyImp(other);
 }
 
 XML_DOMNode& XML_DOMNode::operator=(const XML_DOMNode& other)
@@ -95,9 +95,19 @@ XML_DOMNode& XML_DOMNode::operator=(const XML_DOMNode& other)
 
 void XML_DOMNode::assign(const XML_DOMNode& other)
 {
-    std::unique_ptr<XML_DOMNodeImp> copy = other.m_imp ? other.m_imp->clone() : nullptr;
-    m_status = other.m_status;
-    m_imp = std::move(copy);
+    // The copy is made first, so that a handle assigned from itself keeps its node.
+    XML_DOMNode copy(other);
+    *this = std::move(copy);
+}
+
+void XML_DOMNode::copyImp(const XML_DOMNode& other)
+{
+    if (!other.m_imp)
+        return;
+    m_imp = other.m_imp->copyInto(m_room);
+    m_inRoom = m_imp != nullptr;
+    if (!m_imp)
+        m_imp = other.m_imp->clone().release(); // owned from here on, ended by endImp
 }
 
 XML_DOMNodeContentImp* XML_DOMNode::getContentImp() const

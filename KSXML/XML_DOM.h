@@ -6,6 +6,7 @@
 // Texts that cross this interface are 8-bit UTF-8 texts. Results go into a KS::CKSString, into
 // a caller's buffer with the size rule of the operation, or into a new array that the caller
 // frees with XML_DOMElement::releaseString.
+#include <cstddef>
 #include <memory>
 
 namespace KS {
@@ -61,10 +62,15 @@ public:
 
 class XML_DOMNode {
 public:
-    // Takes ownership of imp (null allowed): status 0 with an implementation, 3 without.
-    // The handles that a loop over a list makes and ends per item are made, moved and ended
-    // inline (XML_DOMImp.h).
+    // Room inside every handle for the implementation object of the parser layer, so that a
+    // handle on a node costs no allocation: a loop over a list makes and ends one per item.
+    static constexpr std::size_t ImpRoom = 9 * sizeof(void*);
+
+    // Takes ownership of imp (a heap object; null allowed): status 0 with an implementation, 3
+    // without. The handles that a loop over a list makes and ends per item are made, moved and
+    // ended inline (XML_DOMImp.h).
     inline explicit XML_DOMNode(XML_DOMNodeImp* imp = nullptr);
+    // A copy holds its own implementation object, in its room where the object's class allows.
     XML_DOMNode(const XML_DOMNode& other);
     inline XML_DOMNode(XML_DOMNode&& other) noexcept;
     XML_DOMNode& operator=(const XML_DOMNode& other);
@@ -73,8 +79,15 @@ public:
 
     int isNull() const { return m_imp == nullptr; }
     XML_DOM::Error getErrorStatus() const { return m_status; }
-    XML_DOMNodeImp* getNodeImp() const { return m_imp.get(); }
+    // The implementation object. One made in the handle's room moves with the handle: the
+    // pointer holds until the handle is changed, moved from or ended.
+    XML_DOMNodeImp* getNodeImp() const { return m_imp; }
     XML_DOMNodeContentImp* getContentImp() const;
+
+    // Ends the implementation the handle holds and makes an Imp from args in the handle's room
+    // (status 0). Imp is a final class that fits the room and copies itself there (copyInto).
+    template <class Imp, class... Args>
+    Imp& makeImp(Args&&... args);
 
     inline XML_DOM::NodeType getNodeType() const;
     XML_DOM::Error getNodeName(KS::CKSString& name) const;
@@ -92,12 +105,22 @@ public:
     XML_DOM::Error getChildNodeAt(const char* name, XML_DOMNode& child) const;
 
 protected:
-    // Copies the status and clones the implementation, without a self-assignment test.
+    // Copies the status and the implementation; the handle is left as it was when the copy
+    // fails.
     void assign(const XML_DOMNode& other);
 
 private:
-    std::unique_ptr<XML_DOMNodeImp> m_imp;
+    // Ends the implementation (none held afterwards; the status stays).
+    inline void endImp() noexcept;
+    // Takes the implementation of other, which then holds none; this handle holds none before.
+    inline void takeImp(XML_DOMNode& other) noexcept;
+    // Makes a copy of the implementation of other; this handle holds none before.
+    void copyImp(const XML_DOMNode& other);
+
+    XML_DOMNodeImp* m_imp = nullptr; // owned: on the heap, or in m_room when m_inRoom
     XML_DOM::Error m_status;
+    bool m_inRoom = false;
+    alignas(void*) std::byte m_room[ImpRoom];
 };
 
 class XML_DOMElement : public XML_DOMNode {

@@ -7,6 +7,9 @@
 #include "KSXML/XML_DOM.h"
 
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 class XML_DOMNodeContentImp {
 public:
@@ -41,7 +44,7 @@ private:
 
 class XML_DOMNodeImp {
 public:
-    XML_DOMNodeImp() = default;
+    XML_DOMNodeImp() noexcept = default;
     XML_DOMNodeImp& operator=(const XML_DOMNodeImp&) = delete;
 
     virtual XML_DOM::Error getOwnerDocument(XML_DOMDocument& document) const = 0;
@@ -61,15 +64,24 @@ public:
     virtual std::unique_ptr<XML_DOMNodeImp> cloneNode(bool deep) const = 0;
     // Whether both implementations stand for the same parser node (two without node do too).
     virtual bool isSameNode(const XML_DOMNodeImp* other) const = 0;
+    // A copy of this object made in a handle's room (XML_DOMNode::ImpRoom bytes, aligned as a
+    // pointer), or null when the class is not made in a room (a copy of the handle then holds a
+    // clone on the heap). A class that XML_DOMNode::makeImp makes answers with a copy.
+    virtual XML_DOMNodeImp* copyInto(void* room) const noexcept = 0;
 
     // The content object of the node's kind (null for a kind without one). It is made when it
     // is first asked for: most handles, those that a loop over a list makes per item, are never
     // asked.
     XML_DOMNodeContentImp* getContent() const { return m_content ? m_content : makeContent(); }
 
+    // The node's type when it stays the same for this object's life, so that a handle reads it
+    // without a call; 0 when getNodeType() must be asked.
+    XML_DOM::NodeType fixedType() const { return m_fixedType; }
+
 protected:
     // A copy does not share the source's content: the realisation makes one of its own.
-    XML_DOMNodeImp(const XML_DOMNodeImp&) {}
+    XML_DOMNodeImp(const XML_DOMNodeImp& other) noexcept : m_fixedType(other.m_fixedType) {}
+    void setFixedType(XML_DOM::NodeType type) { m_fixedType = type; }
     // Makes the content of the node's kind and keeps it by setContent; null for a kind without.
     virtual XML_DOMNodeContentImp* makeContent() const = 0;
     // The realisation makes the content of its node's kind, keeps it (inside itself, so that a
@@ -85,6 +97,7 @@ protected:
 
 private:
     mutable XML_DOMNodeContentImp* m_content = nullptr;
+    XML_DOM::NodeType m_fixedType = XML_DOM::NO_NODE;
 };
 
 class XML_DOMElementImp : public XML_DOMNodeContentImp {
@@ -162,27 +175,74 @@ inline XML_DOMNode::XML_DOMNode(XML_DOMNodeImp* imp)
 {
 }
 
-inline XML_DOMNode::XML_DOMNode(XML_DOMNode&& other) noexcept
-    : m_imp(std::move(other.m_imp)), m_status(other.m_status)
+inline XML_DOMNode::XML_DOMNode(XML_DOMNode&& other) noexcept : m_status(other.m_status)
 {
+    takeImp(other);
     other.m_status = XML_DOM::NoImplementation;
 }
 
 inline XML_DOMNode& XML_DOMNode::operator=(XML_DOMNode&& other) noexcept
 {
     if (this != &other) {
-        m_imp = std::move(other.m_imp);
+        endImp();
+        takeImp(other);
         m_status = other.m_status;
         other.m_status = XML_DOM::NoImplementation;
     }
     return *this;
 }
 
-inline XML_DOMNode::~XML_DOMNode() = default;
+inline XML_DOMNode::~XML_DOMNode()
+{
+    endImp();
+}
+
+inline void XML_DOMNode::endImp() noexcept
+{
+    XML_DOMNodeImp* imp = std::exchange(m_imp, nullptr);
+    if (!imp)
+        return;
+    if (m_inRoom)
+        std::destroy_at(imp);
+    else
+        delete imp; // the handle owns a heap object given to its constructor
+    m_inRoom = false;
+}
+
+inline void XML_DOMNode::takeImp(XML_DOMNode& other) noexcept
+{
+    if (!other.m_inRoom) {
+        m_imp = std::exchange(other.m_imp, nullptr);
+        return;
+    }
+    // An object in a room is copied into this handle's room (its class guarantees that it can
+    // be, see makeImp) and ended in the other.
+    m_imp = other.m_imp->copyInto(m_room);
+    m_inRoom = m_imp != nullptr;
+    other.endImp();
+}
+
+template <class Imp, class... Args>
+Imp& XML_DOMNode::makeImp(Args&&... args)
+{
+    static_assert(std::is_base_of_v<XML_DOMNodeImp, Imp> && std::is_final_v<Imp>);
+    static_assert(sizeof(Imp) <= ImpRoom && alignof(Imp) <= alignof(void*));
+    static_assert(std::is_nothrow_copy_constructible_v<Imp>, "a handle's move copies the object");
+    endImp();
+    m_status = XML_DOM::NoImplementation; // what the handle says should the object not be made
+    Imp* imp = std::construct_at(reinterpret_cast<Imp*>(m_room), std::forward<Args>(args)...);
+    m_imp = imp;
+    m_inRoom = true;
+    m_status = XML_DOM::NoError;
+    return *imp;
+}
 
 inline XML_DOM::NodeType XML_DOMNode::getNodeType() const
 {
-    return m_imp ? m_imp->getNodeType() : XML_DOM::NO_NODE;
+    if (!m_imp)
+        return XML_DOM::NO_NODE;
+    const XML_DOM::NodeType fixed = m_imp->fixedType();
+    return fixed != XML_DOM::NO_NODE ? fixed : m_imp->getNodeType();
 }
 
 inline long XML_DOMNodeList::length() const

@@ -27,7 +27,7 @@ public:
 
     // Moves of the document's change counter that changed no node's children (attributes set
     // or removed through the handles): node lists that remember their place discount them.
-    int quietChanges() const { return m_quietChanges; }
+    const int& quietChanges() const { return m_quietChanges; }
     void addQuietChanges(int changes) { m_quietChanges += changes; }
 
     void release()
@@ -143,6 +143,15 @@ NodeClass* NodeOfKind(const XML_DOMNodeContentImp& content, DOMNode::NodeType ty
     return static_cast<NodeClass*>(node);
 }
 
+// A handle of class Handle on node, with its wrapper made in the handle's room.
+template <class Handle = XML_DOMNode>
+Handle HandleOn(DOMNode* node)
+{
+    Handle handle;
+    handle.template makeImp<XML_XercesDOMNode>(node);
+    return handle;
+}
+
 const XMLCh* EmptyText()
 {
     static const XMLCh empty[1] = {0};
@@ -189,13 +198,16 @@ const DOMDocument* CountedDocument(const DOMNode* node)
 class ChangeCounter : public DOMDocumentImpl {
 public:
     ChangeCounter() = delete;
-    static int Of(const DOMDocumentImpl* document) { return document->*(&ChangeCounter::fChanges); }
+    static const int& Of(const DOMDocumentImpl* document) { return document->*(&ChangeCounter::fChanges); }
 };
 
-int ChangesOf(const DOMDocument* document)
+const int& ChangesOf(const DOMDocument* document)
 {
     return ChangeCounter::Of(static_cast<const DOMDocumentImpl*>(document));
 }
+
+// What a list without document or hold reads in their place: no change ever.
+constexpr int NoChanges = 0;
 
 // Runs a change of element that changes no node's children (its attributes), and tells the
 // hold of its document how far the change counter moved for it.
@@ -457,7 +469,7 @@ public:
         DOMElement* root = document ? document->getDocumentElement() : nullptr;
         if (!root)
             return XML_DOMElement();
-        return XML_DOMElement(new XML_XercesDOMNode(root));
+        return HandleOn<XML_DOMElement>(root);
     }
 
     // A null name is an invalid name: the parser raises its DOMException for it.
@@ -467,7 +479,7 @@ public:
         if (!document)
             return XML_DOMElement();
         const XML_XercesString text(name);
-        return XML_DOMElement(new XML_XercesDOMNode(document->createElement(OrEmpty(text))));
+        return HandleOn<XML_DOMElement>(document->createElement(OrEmpty(text)));
     }
 
     XML_DOMText createTextNode(const char* text) override
@@ -478,7 +490,7 @@ public:
         const XML_XercesString data(text);
         if (!WritableIn(document, OrEmpty(data)))
             return XML_DOMText();
-        return XML_DOMText(new XML_XercesDOMNode(document->createTextNode(OrEmpty(data))));
+        return HandleOn<XML_DOMText>(document->createTextNode(OrEmpty(data)));
     }
 
     XML_DOMCDATA createCDataTextNode(const char* text) override
@@ -489,7 +501,7 @@ public:
         const XML_XercesString data(text);
         if (!WritableIn(document, OrEmpty(data)))
             return XML_DOMCDATA();
-        return XML_DOMCDATA(new XML_XercesDOMNode(document->createCDATASection(OrEmpty(data))));
+        return HandleOn<XML_DOMCDATA>(document->createCDATASection(OrEmpty(data)));
     }
 
 private:
@@ -523,89 +535,6 @@ XML_DOM::Error ChangeTree(DOMNode* node, const XML_DOMNode& child, const XML_DOM
 
 } // namespace
 
-// --- blocks of node wrappers ---
-
-namespace {
-
-// A loop over a list makes and ends one wrapper per item: the blocks of the wrappers a thread
-// ends are kept (a few of them) for the next ones it makes, sparing the general allocator.
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct WrapperBlocks {
-    FreeBlock* first = nullptr;
-    // How many more blocks may be kept: none before the thread's end is registered (the first
-    // block kept registers it) and none from the thread's end on.
-    int room = 0;
-    bool endRegistered = false;
-};
-
-constexpr int KeptBlocks = 64;
-// The library is loaded with its program: its few bytes of thread storage are reached directly.
-__attribute__((tls_model("initial-exec"))) thread_local constinit WrapperBlocks t_blocks;
-
-// Gives the kept blocks back when the thread ends. Wrappers ended after it (static handles at
-// the process's end) free their blocks at once.
-struct WrapperBlocksEnd {
-    WrapperBlocksEnd() = default;
-    WrapperBlocksEnd(const WrapperBlocksEnd&) = delete;
-    WrapperBlocksEnd& operator=(const WrapperBlocksEnd&) = delete;
-    ~WrapperBlocksEnd()
-    {
-        t_blocks.room = 0;
-        while (FreeBlock* block = t_blocks.first) {
-            t_blocks.first = block->next;
-            ::operator delete(block);
-        }
-    }
-};
-
-void Keep(WrapperBlocks& blocks, void* block)
-{
-    blocks.first = ::new (block) FreeBlock{blocks.first};
-    --blocks.room;
-}
-
-// The first block a thread would keep registers the thread's end; a block ended after it goes
-// back to the allocator.
-void KeepFirst(WrapperBlocks& blocks, void* block)
-{
-    if (blocks.endRegistered) {
-        ::operator delete(block);
-        return;
-    }
-    static thread_local WrapperBlocksEnd end;
-    blocks.endRegistered = true;
-    blocks.room = KeptBlocks;
-    Keep(blocks, block);
-}
-
-} // namespace
-
-// The class is final: every block asked for or given back here has the size of a wrapper.
-void* XML_XercesDOMNode::operator new(std::size_t size)
-{
-    WrapperBlocks& blocks = t_blocks;
-    FreeBlock* block = blocks.first;
-    if (!block)
-        return ::operator new(size);
-    blocks.first = block->next;
-    ++blocks.room;
-    return block;
-}
-
-void XML_XercesDOMNode::operator delete(void* block) noexcept
-{
-    if (!block)
-        return;
-    WrapperBlocks& blocks = t_blocks;
-    if (blocks.room > 0)
-        Keep(blocks, block);
-    else
-        KeepFirst(blocks, block);
-}
-
 // --- XML_XercesDOMNode ---
 
 namespace {
@@ -631,17 +560,20 @@ XML_DOM::NodeType ContentKindOf(XML_DOM::NodeType type)
 
 } // namespace
 
-XML_XercesDOMNode::XML_XercesDOMNode(DOMNode* node) : m_node(node), m_type(TypeOf(node))
+XML_XercesDOMNode::XML_XercesDOMNode(DOMNode* node) : m_node(node)
 {
-    if (m_type == XML_DOM::DOCUMENT_NODE) {
-        m_hold = XML_XercesDocumentHold::Find(node);
-        if (!m_hold)
-            m_hold = std::make_shared<XML_XercesDocumentHold>(node);
+    const XML_DOM::NodeType type = TypeOf(node);
+    if (type != XML_DOM::DOCUMENT_NODE) {
+        setFixedType(type);
+        return;
     }
+    m_hold = XML_XercesDocumentHold::Find(node);
+    if (!m_hold)
+        m_hold = std::make_shared<XML_XercesDocumentHold>(node);
 }
 
-XML_XercesDOMNode::XML_XercesDOMNode(const XML_XercesDOMNode& other)
-    : XML_DOMNodeImp(other), m_node(other.m_node), m_type(other.m_type), m_hold(other.m_hold)
+XML_XercesDOMNode::XML_XercesDOMNode(const XML_XercesDOMNode& other) noexcept
+    : XML_DOMNodeImp(other), m_node(other.m_node), m_hold(other.m_hold)
 {
 }
 
@@ -653,7 +585,7 @@ XML_XercesDOMNode::~XML_XercesDOMNode()
 void XML_XercesDOMNode::wrapChild(DOMNode* node, XML_DOM::NodeType type)
 {
     m_node = node;
-    m_type = type;
+    setFixedType(type);
     // A content object made for the node before serves the new one when it is of its kind.
     const XML_DOMNodeContentImp* content = madeContent();
     if (content && content->getContentKind() != ContentKindOf(type))
@@ -685,7 +617,7 @@ void XML_XercesDOMNode::destroyContent()
 
 XML_DOMNodeContentImp* XML_XercesDOMNode::makeContent() const
 {
-    switch (m_type) {
+    switch (wrappedType()) {
     case XML_DOM::ELEMENT_NODE:
         setContent(MakeContent<XML_XercesDOMElement>(m_contentStorage));
         break;
@@ -785,7 +717,9 @@ XML_DOM::Error XML_XercesDOMNode::getParentNode(XML_DOMNode& parent) const
 XML_DOM::NodeType XML_XercesDOMNode::getNodeType() const
 {
     // A document node's wrapper answers as one without node once its document was released.
-    return m_hold && !m_hold->document() ? XML_DOM::NO_NODE : m_type;
+    if (m_hold)
+        return m_hold->document() ? XML_DOM::DOCUMENT_NODE : XML_DOM::NO_NODE;
+    return fixedType();
 }
 
 XML_DOM::Error XML_XercesDOMNode::getChildNodes(XML_DOMNodeList& children) const
@@ -836,12 +770,19 @@ bool XML_XercesDOMNode::isSameNode(const XML_DOMNodeImp* other) const
     return getXercesNode() == XercesNodeOf(other);
 }
 
+XML_DOMNodeImp* XML_XercesDOMNode::copyInto(void* room) const noexcept
+{
+    static_assert(sizeof(XML_XercesDOMNode) <= XML_DOMNode::ImpRoom);
+    return std::construct_at(static_cast<XML_XercesDOMNode*>(room), *this);
+}
+
 // --- XML_XercesDOMNodeList ---
 
 XML_XercesDOMNodeList::XML_XercesDOMNodeList(const DOMNode* parent, DOMNodeList* list, const DOMDocument* document)
-    : m_parent(parent), m_list(list), m_document(document),
-      m_hold(m_document ? XML_XercesDocumentHold::Find(m_document).get() : nullptr)
+    : m_parent(parent), m_list(list), m_document(document), m_counter(document ? &ChangesOf(document) : &NoChanges)
 {
+    const auto hold = document ? XML_XercesDocumentHold::Find(document) : nullptr;
+    m_quietChanges = hold ? &hold->quietChanges() : &NoChanges;
 }
 
 std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::ChildrenOf(const DOMNode* parent)
@@ -854,21 +795,21 @@ std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* 
     return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(nullptr, list, CountedDocument(root)));
 }
 
-int XML_XercesDOMNodeList::changes() const
+inline int XML_XercesDOMNodeList::changes() const
 {
-    return ChangesOf(m_document) - (m_hold ? m_hold->quietChanges() : 0);
+    return *m_counter - *m_quietChanges;
 }
 
 // Asked before every item: what is kept holds when it was counted and the document's change
-// counter stands where it stood then.
+// counter stands where it stood then. Changes are never negative: NotCounted never stands.
 inline bool XML_XercesDOMNodeList::kept() const
 {
-    return m_length >= 0 && m_document && changes() == m_changes;
+    return changes() == m_changes;
 }
 
 long XML_XercesDOMNodeList::recount() const
 {
-    m_changes = m_document ? changes() : 0;
+    m_changes = m_document ? changes() : NotCounted;
     m_children.clear();
     m_types.clear();
     if (m_list) {
@@ -892,7 +833,8 @@ long XML_XercesDOMNodeList::length() const
 
 DOMNode* XML_XercesDOMNodeList::node(long index, XML_DOM::NodeType& type) const
 {
-    if (index < 0 || index >= length())
+    // A negative index is beyond any length as an unsigned number.
+    if (static_cast<unsigned long>(index) >= static_cast<unsigned long>(length()))
         return nullptr;
     if (m_list) {
         // The parser's own lists remember their place themselves.
@@ -923,7 +865,7 @@ namespace {
         static_cast<XML_XercesDOMNode*>(imp)->wrapChild(found, type);
         return;
     }
-    node = XML_DOMNode(new XML_XercesDOMNode(found, type));
+    node.makeImp<XML_XercesDOMNode>(found, type);
 }
 
 } // namespace
@@ -935,7 +877,7 @@ XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
     if (!found)
         return XML_DOM::OutOfRange;
     if (node.isNull() && type != XML_DOM::DOCUMENT_NODE)
-        node = XML_DOMNode(new XML_XercesDOMNode(found, type));
+        node.makeImp<XML_XercesDOMNode>(found, type);
     else
         ItemInto(found, type, node);
     return XML_DOM::NoError;
@@ -952,12 +894,14 @@ namespace XML_XercesHandles {
 
 XML_DOMDocument MakeDocument(DOMDocument* document)
 {
-    return XML_DOMDocument(new XML_XercesDOMNode(document));
+    XML_DOMDocument handle = HandleOn<XML_DOMDocument>(document);
+    handle.SetStatus(XML_DOMDocument::DOC_OK);
+    return handle;
 }
 
 XML_DOMNode MakeNode(DOMNode* node)
 {
-    return XML_DOMNode(new XML_XercesDOMNode(node));
+    return HandleOn(node);
 }
 
 XML_DOMDocument NewDocument(const XMLCh* feature, const char* rootName)

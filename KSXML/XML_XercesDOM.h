@@ -36,14 +36,12 @@ public:
     // when it has none yet, becomes owned by a new hold.
     explicit XML_XercesDOMNode(XML_Xerces::DOMNode* node);
     // Wraps a node that is no document node, whose type the caller read: what a list gives.
-    XML_XercesDOMNode(XML_Xerces::DOMNode* node, XML_DOM::NodeType type) : m_node(node), m_type(type) {}
-    XML_XercesDOMNode(const XML_XercesDOMNode& other);
+    XML_XercesDOMNode(XML_Xerces::DOMNode* node, XML_DOM::NodeType type) noexcept : m_node(node)
+    {
+        setFixedType(type);
+    }
+    XML_XercesDOMNode(const XML_XercesDOMNode& other) noexcept;
     ~XML_XercesDOMNode() override;
-
-    // A loop over a list makes and ends one wrapper per item: the blocks come from a few that
-    // the thread ended before, and go back there.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block) noexcept;
 
     // The parser node; null when there is none or its document was released.
     XML_Xerces::DOMNode* getXercesNode() const;
@@ -78,6 +76,7 @@ public:
     std::unique_ptr<XML_DOMNodeImp> clone() const override;
     std::unique_ptr<XML_DOMNodeImp> cloneNode(bool deep) const override;
     bool isSameNode(const XML_DOMNodeImp* other) const override;
+    XML_DOMNodeImp* copyInto(void* room) const noexcept override;
 
     // Room for the content object of any node kind (a pointer to its interface, its owner and
     // its kind).
@@ -88,8 +87,11 @@ private:
     XML_DOMNodeContentImp* makeContent() const override;
     void destroyContent();
 
+    // The type of the node as wrapped: a document node's wrapper has a hold, any other's type
+    // is fixed with the node (0 for none).
+    XML_DOM::NodeType wrappedType() const { return m_hold ? XML_DOM::DOCUMENT_NODE : fixedType(); }
+
     XML_Xerces::DOMNode* m_node;                  // the node as wrapped
-    XML_DOM::NodeType m_type;                     // its type, fixed with the node (0 for none)
     std::shared_ptr<XML_XercesDocumentHold> m_hold; // document nodes only
     alignas(void*) mutable std::byte m_contentStorage[ContentSize];
 };
@@ -132,12 +134,15 @@ private:
     // The parser document whose change counter tells whether what is kept still holds; null
     // when it has none (nothing is then kept).
     const XML_Xerces::DOMDocument* m_document;
-    // The hold of the document, when the library holds it: its count of changes that changed no
-    // node's children is discounted (so a loop that sets attributes of the children stays one
-    // pass). It lives as long as the document, which the list must not outlive.
-    const XML_XercesDocumentHold* m_hold;
-    mutable int m_changes = 0;
-    mutable long m_length = -1; // -1 while not counted
+    // The document's change counter, and the count of changes that changed no node's children
+    // kept by the document's hold when the library holds it, which is discounted (so a loop that
+    // sets attributes of the children stays one pass). Both live as long as the document, which
+    // the list must not outlive; a constant 0 stands in for either when there is none.
+    const int* m_counter;
+    const int* m_quietChanges;
+    static constexpr int NotCounted = -1;
+    mutable int m_changes = NotCounted; // the changes when counted, NotCounted before and without document
+    mutable long m_length = 0;
     // A list of children: the children in their order and their types, read with the length
     // (so that a loop over the items touches the parser's nodes no more).
     mutable std::vector<XML_Xerces::DOMNode*> m_children;
