@@ -30,8 +30,14 @@ public:
     const int& quietChanges() const { return m_quietChanges; }
     void addQuietChanges(int changes) { m_quietChanges += changes; }
 
+    // The children a list of the document read last (one parent's at a time), for the next list
+    // of the same parent.
+    const std::shared_ptr<const XML_XercesChildren>& lastChildren() const { return m_lastChildren; }
+    void keepChildren(std::shared_ptr<const XML_XercesChildren> children) { m_lastChildren = std::move(children); }
+
     void release()
     {
+        m_lastChildren.reset();
         unlink();
         DOMNode* document = m_document;
         m_document = nullptr;
@@ -92,6 +98,7 @@ private:
     static constinit inline XML_XercesDocumentHold* s_first = nullptr;
     DOMNode* m_document;
     int m_quietChanges = 0;
+    std::shared_ptr<const XML_XercesChildren> m_lastChildren;
     XML_XercesDocumentHold* m_previous = nullptr;
     XML_XercesDocumentHold* m_next = nullptr;
     bool m_linked = false;
@@ -782,6 +789,7 @@ XML_XercesDOMNodeList::XML_XercesDOMNodeList(const DOMNode* parent, DOMNodeList*
     : m_parent(parent), m_list(list), m_document(document), m_counter(document ? &ChangesOf(document) : &NoChanges)
 {
     const auto hold = document ? XML_XercesDocumentHold::Find(document) : nullptr;
+    m_hold = hold.get();
     m_quietChanges = hold ? &hold->quietChanges() : &NoChanges;
 }
 
@@ -807,23 +815,42 @@ inline bool XML_XercesDOMNodeList::kept() const
     return changes() == m_changes;
 }
 
-long XML_XercesDOMNodeList::recount() const
+// Out of line: length() and item() ask for it once in a loop, and stay small without it.
+[[gnu::noinline]] long XML_XercesDOMNodeList::recount() const
 {
     m_changes = m_document ? changes() : NotCounted;
-    m_children.clear();
-    m_types.clear();
     if (m_list) {
         m_length = static_cast<long>(m_list->getLength());
         return m_length;
     }
+    m_children.reset(); // before the children are read anew: never twice in memory here
+    m_children = childrenAt(m_changes);
+    m_nodes = m_children->nodes.data();
+    m_types = m_children->types.data();
+    m_length = static_cast<long>(m_children->nodes.size());
+    return m_length;
+}
+
+std::shared_ptr<const XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int changes) const
+{
+    if (m_hold) {
+        const std::shared_ptr<const XML_XercesChildren>& last = m_hold->lastChildren();
+        if (last && last->parent == m_parent && last->changes == changes)
+            return last;
+        m_hold->keepChildren(nullptr); // its children are not needed while these are read
+    }
+    auto children = std::make_shared<XML_XercesChildren>();
+    children->parent = m_parent;
+    children->changes = changes;
     if (m_parent) {
         for (DOMNode* child = m_parent->getFirstChild(); child; child = child->getNextSibling()) {
-            m_children.push_back(child);
-            m_types.push_back(static_cast<unsigned char>(child->getNodeType()));
+            children->nodes.push_back(child);
+            children->types.push_back(static_cast<unsigned char>(child->getNodeType()));
         }
     }
-    m_length = static_cast<long>(m_children.size());
-    return m_length;
+    if (m_hold)
+        m_hold->keepChildren(children);
+    return children;
 }
 
 long XML_XercesDOMNodeList::length() const
@@ -844,7 +871,7 @@ DOMNode* XML_XercesDOMNodeList::node(long index, XML_DOM::NodeType& type) const
     }
     const auto at = static_cast<std::size_t>(index);
     type = static_cast<XML_DOM::NodeType>(m_types[at]);
-    return m_children[at];
+    return m_nodes[at];
 }
 
 namespace {

@@ -19,6 +19,16 @@ namespace XML_Xerces = XERCES_CPP_NAMESPACE;
 
 class XML_XercesDocumentHold;
 
+// The children of one parent node as they stood at one count of the document's changes, in
+// their order and with their types (9 bytes a child), so that a loop over the items of a list
+// touches the parser's nodes no more.
+struct XML_XercesChildren {
+    const XML_Xerces::DOMNode* parent = nullptr;
+    int changes = 0;
+    std::vector<XML_Xerces::DOMNode*> nodes;
+    std::vector<unsigned char> types;
+};
+
 // Owns a parser object that is ended with release() (serializers, outputs, LS parsers).
 struct XercesRelease {
     template <class T>
@@ -98,8 +108,10 @@ private:
 
 // A node list over a parser document. The children of a node are read once, when the list is
 // first asked for its length or an item, and kept in their order (a pointer and a type byte
-// each, 9 bytes a child; the list's copies read them anew), so that a loop over the items in any
-// order takes time in the number of children, not in its square.
+// each, 9 bytes a child), so that a loop over the items in any order takes time in the number of
+// children, not in its square. The document's hold keeps the children read last, so that the
+// next list of the same parent (a copy, another loop, a search by name) takes them without
+// reading them again while the document stays as it was.
 // Other lists (the elements of a tag name) are the parser's own, with their length counted
 // once. What is kept holds while the document's change counter stands still: any change of the
 // document (a child added, moved or removed anywhere, an attribute set other than through the
@@ -126,6 +138,9 @@ private:
     bool kept() const;
     // Drops what is kept and reads the length (and a list of children's nodes) anew.
     long recount() const;
+    // The children of m_parent at changes: those the document's hold kept, when they are of
+    // m_parent and were read at the same changes, else read now (and kept by the hold).
+    std::shared_ptr<const XML_XercesChildren> childrenAt(int changes) const;
     // The node at index and its type; null outside 0 .. length - 1.
     XML_Xerces::DOMNode* node(long index, XML_DOM::NodeType& type) const;
 
@@ -140,13 +155,17 @@ private:
     // the list must not outlive; a constant 0 stands in for either when there is none.
     const int* m_counter;
     const int* m_quietChanges;
+    // The hold of the document when the library holds it (it lives as long as the document),
+    // else null.
+    XML_XercesDocumentHold* m_hold;
     static constexpr int NotCounted = -1;
     mutable int m_changes = NotCounted; // the changes when counted, NotCounted before and without document
     mutable long m_length = 0;
-    // A list of children: the children in their order and their types, read with the length
-    // (so that a loop over the items touches the parser's nodes no more).
-    mutable std::vector<XML_Xerces::DOMNode*> m_children;
-    mutable std::vector<unsigned char> m_types;
+    // A list of children: the children read with the length, shared with the document's hold
+    // and the other lists of the same parent, and where their nodes and types begin.
+    mutable std::shared_ptr<const XML_XercesChildren> m_children;
+    mutable XML_Xerces::DOMNode* const* m_nodes = nullptr;
+    mutable const unsigned char* m_types = nullptr;
 };
 
 // Makes handles on parser nodes: what the utilities objects use to hand documents out.
