@@ -515,6 +515,53 @@ TEST(XmlHandle, NodeListsFollowChangesOfTheirChildren)
     }
 }
 
+// Lists of two parents taken in turn, fresh ones and kept ones, with changes of either
+// between them: each list reads its own parent's children as they stand (the document keeps
+// the children read last, one parent's at a time, for the next list of that parent).
+TEST(XmlHandle, ListsOfTwoParentsTakenInTurn)
+{
+    XML_DOMDocument document = Parse("<r><a/><b><x/><y/></b><c/></r>");
+    XML_DOMElement root = document.getDocumentElement();
+    XML_DOMElement inner(ChildAt(root, 1));
+    XML_DOMNodeList outerList;
+    XML_DOMNodeList innerList;
+    ASSERT_EQ(root.getChildNodes(outerList), XML_DOM::NoError);
+    ASSERT_EQ(inner.getChildNodes(innerList), XML_DOM::NoError);
+    const auto all = [](const XML_DOMNodeList& list) {
+        std::vector<long> indexes;
+        for (long i = 0; i < list.length(); ++i)
+            indexes.push_back(i);
+        return ItemNames(list, indexes);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string outer;
+        std::string inner;
+    } steps[] = {
+        {"as parsed", [] {}, "abc", "xy"},
+        {"a child appended to the inner one", [&] { inner.appendChild(document.createElement("z")); }, "abc", "xyz"},
+        {"a child moved from the inner one to the outer one", [&] { root.appendChild(ChildAt(inner, 0)); }, "abcx",
+         "yz"},
+        {"an attribute set", [&] { XML_DOMElement(ChildAt(inner, 0)).setAttribute("k", "v"); }, "abcx", "yz"},
+        {"a child of the outer one removed", [&] { root.removeChild(ChildAt(root, 0)); }, "bcx", "yz"},
+        {"a text put in place of a child of the inner one",
+         [&] { inner.replaceChild(document.createTextNode("t"), ChildAt(inner, 1)); }, "bcx", "yT"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        // Fresh and kept lists in turn, each order, so that each finds the other parent's
+        // children kept last.
+        EXPECT_EQ(all(innerList), step.inner) << step.what;
+        EXPECT_EQ(ChildNames(root), step.outer) << step.what;
+        EXPECT_EQ(all(innerList), step.inner) << step.what;
+        EXPECT_EQ(all(outerList), step.outer) << step.what;
+        EXPECT_EQ(ChildNames(inner), step.inner) << step.what;
+        EXPECT_EQ(all(outerList), step.outer) << step.what;
+        EXPECT_EQ(all(XML_DOMNodeList(innerList)), step.inner) << step.what;
+    }
+}
+
 namespace {
 
 // What the handles of each kind read from a handle: its type and name, and what the element,

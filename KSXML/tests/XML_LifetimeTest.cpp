@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 
 using namespace xmltest;
 
@@ -143,6 +144,102 @@ TEST(XmlLifetime, MovedHandlesLeaveNullHandles)
     root.getChildNodes(list);
     XML_DOMNodeList other(std::move(list));
     EXPECT_EQ(list.length(), 0);
+}
+
+namespace {
+
+// Where a handle keeps its implementation object: in the handle itself, or elsewhere (the heap).
+bool InRoom(const XML_DOMNode& handle)
+{
+    const auto* begin = reinterpret_cast<const char*>(&handle);
+    const auto* imp = reinterpret_cast<const char*>(handle.getNodeImp());
+    return imp >= begin && imp < begin + sizeof handle;
+}
+
+// What a handle stands for: type, name and the name of the parent ("-" for none).
+std::string Describe(const XML_DOMNode& handle)
+{
+    XML_DOMNode parent;
+    const bool hasParent = handle.getParentNode(parent) == XML_DOM::NoError;
+    return std::to_string(handle.getNodeType()) + " " + NameOf(handle) + "/" + (hasParent ? NameOf(parent) : "-");
+}
+
+} // namespace
+
+// Handles keep their wrapper inside themselves, or on the heap when made from a heap object (a
+// clone of a node): copies and moves between every pair of kinds stand for the source's node,
+// work with content made before (the element operations), leave a moved-from handle without
+// node, and keep the document until the last handle on it goes.
+TEST(XmlLifetime, HandlesCopyAndMoveBetweenTheirStorages)
+{
+    Utilities();
+    const std::size_t before = LiveDocuments();
+    enum Kind { Null, Item, Heap, Document };
+    const Kind kinds[] = {Null, Item, Heap, Document};
+    const char* const names[] = {"null", "item", "heap", "document"};
+    const char* const expected[] = {"0 /-", "1 A/R", "1 R/-", "9 #document/-"};
+    enum Operation { CopyMade, CopyAssigned, MoveMade, MoveAssigned };
+    const Operation operations[] = {CopyMade, CopyAssigned, MoveMade, MoveAssigned};
+    for (const Operation operation : operations) {
+        for (const Kind from : kinds) {
+            for (const Kind to : kinds) {
+                const std::string what = std::to_string(operation) + " " + names[from] + " into " + names[to];
+                {
+                    std::optional<XML_DOMDocument> document(Parse("<R><A/><B/></R>"));
+                    const XML_DOMElement root = document->getDocumentElement();
+                    const auto make = [&](Kind kind) {
+                        switch (kind) {
+                        case Item:
+                            return ChildAt(root, 0);
+                        case Heap:
+                            return root.cloneNode(false);
+                        case Document:
+                            return XML_DOMNode(*document);
+                        default:
+                            return XML_DOMNode();
+                        }
+                    };
+                    XML_DOMNode source = make(from);
+                    XML_DOMNode target = make(to);
+                    ASSERT_EQ(InRoom(source), from == Item || from == Document) << what;
+                    ASSERT_EQ(Describe(source), expected[from]) << what;
+                    KS::CKSString tag;
+                    XML_DOMElement(source).getTagName(tag); // content made before the copy or move
+                    std::optional<XML_DOMNode> made;
+                    switch (operation) {
+                    case CopyMade:
+                        made.emplace(source);
+                        break;
+                    case CopyAssigned:
+                        target = source;
+                        break;
+                    case MoveMade:
+                        made.emplace(std::move(source));
+                        break;
+                    case MoveAssigned:
+                        target = std::move(source);
+                        break;
+                    }
+                    XML_DOMNode& result = made ? *made : target;
+                    if (from == Document)
+                        document.reset(); // the handles made from it keep it
+                    EXPECT_EQ(Describe(result), expected[from]) << what;
+                    EXPECT_EQ(result.getErrorStatus(), from == Null ? XML_DOM::NoImplementation : XML_DOM::NoError)
+                        << what;
+                    const bool moved = operation == MoveMade || operation == MoveAssigned;
+                    EXPECT_EQ(Describe(source), moved ? expected[Null] : expected[from]) << what;
+                    if (from == Item || from == Heap) {
+                        XML_DOMElement element(result);
+                        EXPECT_EQ(element.setAttribute("k", "v"), XML_DOM::NoError) << what;
+                        EXPECT_EQ(element.getNumAttributes(), 1) << what;
+                    }
+                    result = result; // a handle assigned from itself keeps its node
+                    EXPECT_EQ(Describe(result), expected[from]) << what;
+                }
+                EXPECT_EQ(LiveDocuments(), before) << what;
+            }
+        }
+    }
 }
 
 // The end of the parser library releases every document first; the handles stay safe to use
