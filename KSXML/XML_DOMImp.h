@@ -78,10 +78,21 @@ public:
     // without a call; 0 when getNodeType() must be asked.
     XML_DOM::NodeType fixedType() const { return m_fixedType; }
 
+    // Whether the object may end without its destructor being called: it holds nothing that
+    // its destructor ends (no content made, nothing of the realisation's own), so that a handle
+    // on an item, made in the handle's room, ends without a call.
+    bool endsWithoutCall() const { return m_holdsOnlyContent && !m_content; }
+
 protected:
     // A copy does not share the source's content: the realisation makes one of its own.
-    XML_DOMNodeImp(const XML_DOMNodeImp& other) noexcept : m_fixedType(other.m_fixedType) {}
+    XML_DOMNodeImp(const XML_DOMNodeImp& other) noexcept
+        : m_fixedType(other.m_fixedType), m_holdsOnlyContent(other.m_holdsOnlyContent)
+    {
+    }
     void setFixedType(XML_DOM::NodeType type) { m_fixedType = type; }
+    // The realisation says that its destructor ends nothing but the content (see
+    // endsWithoutCall); it does not say so by default.
+    void setHoldsOnlyContent(bool only) { m_holdsOnlyContent = only; }
     // Makes the content of the node's kind and keeps it by setContent; null for a kind without.
     virtual XML_DOMNodeContentImp* makeContent() const = 0;
     // The realisation makes the content of its node's kind, keeps it (inside itself, so that a
@@ -98,6 +109,7 @@ protected:
 private:
     mutable XML_DOMNodeContentImp* m_content = nullptr;
     XML_DOM::NodeType m_fixedType = XML_DOM::NO_NODE;
+    bool m_holdsOnlyContent = false;
 };
 
 class XML_DOMElementImp : public XML_DOMNodeContentImp {
@@ -202,9 +214,10 @@ inline void XML_DOMNode::endImp() noexcept
     XML_DOMNodeImp* imp = std::exchange(m_imp, nullptr);
     if (!imp)
         return;
-    if (m_inRoom)
-        std::destroy_at(imp);
-    else
+    if (m_inRoom) {
+        if (!imp->endsWithoutCall())
+            std::destroy_at(imp);
+    } else
         delete imp; // the handle owns a heap object given to its constructor
     m_inRoom = false;
 }

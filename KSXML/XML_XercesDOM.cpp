@@ -572,6 +572,7 @@ XML_XercesDOMNode::XML_XercesDOMNode(DOMNode* node) : m_node(node)
     const XML_DOM::NodeType type = TypeOf(node);
     if (type != XML_DOM::DOCUMENT_NODE) {
         setFixedType(type);
+        setHoldsOnlyContent(true);
         return;
     }
     m_hold = XML_XercesDocumentHold::Find(node);

@@ -49,6 +49,7 @@ public:
     XML_XercesDOMNode(XML_Xerces::DOMNode* node, XML_DOM::NodeType type) noexcept : m_node(node)
     {
         setFixedType(type);
+        setHoldsOnlyContent(true);
     }
     XML_XercesDOMNode(const XML_XercesDOMNode& other) noexcept;
     ~XML_XercesDOMNode() override;
