@@ -7,7 +7,6 @@
 #include "KSXML/XML_DOM.h"
 
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <utility>
 

@@ -428,7 +428,9 @@ void BM_Read_PlainXerces(benchmark::State& state)
 // the flat interface (XML_getAttributes with the path "/KeltoDataExchange/IWall[n]") beside a
 // plain walk by getNextSibling to the same element, reading its attributes as texts
 // ("attributes_ratio"); and a loop over all children through the handles (getChildNodes, then
-// item(i) for every i below length()) beside the plain sibling walk ("loop_ratio"). A run repeats
+// item(i) for every i below length()) beside the plain sibling walk ("loop_ratio"), once as a
+// loop repeated over an unchanged document and once as the first loop after a change of it
+// ("AfterChange", which reads the children anew every time). A run repeats
 // its work until about a million children have been passed, so that short runs still measure;
 // "<ratio>_ns_per_child" and "<ratio>_plain_ns_per_child" are the median processor times per
 // child.
@@ -552,24 +554,38 @@ void BM_WideAttributes_FlatBesidePlain(benchmark::State& state)
     XML_closeDocument(key);
 }
 
-void BM_WideChildLoop_HandlesBesidePlain(benchmark::State& state)
+// The elements among the children of root, by a loop through the handles.
+long ElementsByHandles(const XML_DOMElement& root)
+{
+    XML_DOMNodeList list;
+    root.getChildNodes(list);
+    long elements = 0;
+    for (long i = 0; i < list.length(); ++i) {
+        XML_DOMNode child;
+        list.item(i, child);
+        elements += child.getNodeType() == XML_DOM::ELEMENT_NODE;
+    }
+    return elements;
+}
+
+// The loop through the handles beside the plain sibling walk. With changeFirst, each loop
+// follows a change of the document (a child appended and removed again), so that its list reads
+// the children anew rather than take those the document kept from the loop before.
+void WideChildLoop(benchmark::State& state, bool changeFirst)
 {
     const long children = state.range(0);
     const std::string text = WideText(children);
     XML_DOMDocument document;
     XML_DOMUtilities::getUtilities(0)->parseText(text.data(), text.size(), document);
-    const XML_DOMElement root = document.getDocumentElement();
+    XML_DOMElement root = document.getDocumentElement();
+    const XML_DOMElement extra = document.createElement("Extra");
     const PlainWide xerces(text);
     const auto handles = [&] {
-        XML_DOMNodeList list;
-        root.getChildNodes(list);
-        long elements = 0;
-        for (long i = 0; i < list.length(); ++i) {
-            XML_DOMNode child;
-            list.item(i, child);
-            elements += child.getNodeType() == XML_DOM::ELEMENT_NODE;
+        if (changeFirst) {
+            root.appendChild(extra);
+            root.removeChild(extra);
         }
-        return elements == children;
+        return ElementsByHandles(root) == children;
     };
     const auto plain = [&] {
         long elements = 0;
@@ -579,6 +595,16 @@ void BM_WideChildLoop_HandlesBesidePlain(benchmark::State& state)
         return elements == children;
     };
     PairPerChild(state, "loop_ratio", children, handles, plain);
+}
+
+void BM_WideChildLoop_HandlesBesidePlain(benchmark::State& state)
+{
+    WideChildLoop(state, false);
+}
+
+void BM_WideChildLoop_AfterChange_HandlesBesidePlain(benchmark::State& state)
+{
+    WideChildLoop(state, true);
 }
 
 } // namespace
@@ -591,6 +617,12 @@ BENCHMARK(BM_WideAttributes_FlatBesidePlain)
     ->UseManualTime()
     ->Iterations(1);
 BENCHMARK(BM_WideChildLoop_HandlesBesidePlain)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_WideChildLoop_AfterChange_HandlesBesidePlain)
     ->RangeMultiplier(10)
     ->Range(10000, 1000000)
     ->Unit(benchmark::kMillisecond)
