@@ -900,6 +900,20 @@ namespace {
 
 XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
 {
+    // The usual item of a loop: a kept child, no document node, into a handle without node.
+    if (m_nodes && kept() && static_cast<unsigned long>(index) < static_cast<unsigned long>(m_length)) {
+        const auto at = static_cast<std::size_t>(index);
+        const auto type = static_cast<XML_DOM::NodeType>(m_types[at]);
+        if (node.isNull() && type != XML_DOM::DOCUMENT_NODE) {
+            node.makeImp<XML_XercesDOMNode>(m_nodes[at], type);
+            return XML_DOM::NoError;
+        }
+    }
+    return anyItem(index, node);
+}
+
+XML_DOM::Error XML_XercesDOMNodeList::anyItem(long index, XML_DOMNode& node) const
+{
     XML_DOM::NodeType type = XML_DOM::NO_NODE;
     DOMNode* found = this->node(index, type);
     if (!found)

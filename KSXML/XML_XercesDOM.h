@@ -142,6 +142,8 @@ private:
     // The children of m_parent at changes: those the document's hold kept, when they are of
     // m_parent and were read at the same changes, else read now (and kept by the hold).
     std::shared_ptr<const XML_XercesChildren> childrenAt(int changes) const;
+    // item for any list, index and handle (item takes the usual case without a call).
+    [[gnu::noinline]] XML_DOM::Error anyItem(long index, XML_DOMNode& node) const;
     // The node at index and its type; null outside 0 .. length - 1.
     XML_Xerces::DOMNode* node(long index, XML_DOM::NodeType& type) const;
 
