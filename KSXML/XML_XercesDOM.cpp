@@ -824,25 +824,31 @@ inline bool XML_XercesDOMNodeList::kept() const
         m_length = static_cast<long>(m_list->getLength());
         return m_length;
     }
+    const std::size_t before = m_children ? m_children->nodes.size() : 0;
     m_children.reset(); // before the children are read anew: never twice in memory here
-    m_children = childrenAt(m_changes);
+    m_children = childrenAt(m_changes, before);
     m_nodes = m_children->nodes.data();
     m_types = m_children->types.data();
     m_length = static_cast<long>(m_children->nodes.size());
     return m_length;
 }
 
-std::shared_ptr<const XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int changes) const
+std::shared_ptr<const XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int changes, std::size_t before) const
 {
     if (m_hold) {
         const std::shared_ptr<const XML_XercesChildren>& last = m_hold->lastChildren();
         if (last && last->parent == m_parent && last->changes == changes)
             return last;
+        if (last && last->parent == m_parent)
+            before = std::max(before, last->nodes.size());
         m_hold->keepChildren(nullptr); // its children are not needed while these are read
     }
     auto children = std::make_shared<XML_XercesChildren>();
     children->parent = m_parent;
     children->changes = changes;
+    // A parent read before has about as many children now: room for them at once.
+    children->nodes.reserve(before);
+    children->types.reserve(before);
     if (m_parent) {
         for (DOMNode* child = m_parent->getFirstChild(); child; child = child->getNextSibling()) {
             children->nodes.push_back(child);

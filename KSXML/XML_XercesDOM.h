@@ -140,8 +140,9 @@ private:
     // Drops what is kept and reads the length (and a list of children's nodes) anew.
     long recount() const;
     // The children of m_parent at changes: those the document's hold kept, when they are of
-    // m_parent and were read at the same changes, else read now (and kept by the hold).
-    std::shared_ptr<const XML_XercesChildren> childrenAt(int changes) const;
+    // m_parent and were read at the same changes, else read now (and kept by the hold); before
+    // is how many the list read the last time.
+    std::shared_ptr<const XML_XercesChildren> childrenAt(int changes, std::size_t before) const;
     // item for any list, index and handle (item takes the usual case without a call).
     [[gnu::noinline]] XML_DOM::Error anyItem(long index, XML_DOMNode& node) const;
     // The node at index and its type; null outside 0 .. length - 1.
