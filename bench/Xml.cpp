@@ -607,27 +607,17 @@ void BM_WideChildLoop_AfterChange_HandlesBesidePlain(benchmark::State& state)
     WideChildLoop(state, true);
 }
 
+// The sizes and timing of the wide figures. Argument: the number of children of the root.
+void WideSizes(benchmark::internal::Benchmark* figure)
+{
+    figure->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+}
+
 } // namespace
 
-// Arguments: the number of children of the root.
-BENCHMARK(BM_WideAttributes_FlatBesidePlain)
-    ->RangeMultiplier(10)
-    ->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
-BENCHMARK(BM_WideChildLoop_HandlesBesidePlain)
-    ->RangeMultiplier(10)
-    ->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
-BENCHMARK(BM_WideChildLoop_AfterChange_HandlesBesidePlain)
-    ->RangeMultiplier(10)
-    ->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
+BENCHMARK(BM_WideAttributes_FlatBesidePlain)->Apply(WideSizes);
+BENCHMARK(BM_WideChildLoop_HandlesBesidePlain)->Apply(WideSizes);
+BENCHMARK(BM_WideChildLoop_AfterChange_HandlesBesidePlain)->Apply(WideSizes);
 // Arguments: 0 flat, 1 text, 2 whitespace, 3 100,000 names, 4 1,000,000 names (handles only).
 BENCHMARK(BM_Read_PlainXerces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Read_Handles)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
