@@ -1102,18 +1102,25 @@ bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys, PolyEdg
 }
 
 // The edges of one list as the classification asks about them: whether one joins two given
-// vertices, and whether a point lies inside the closed chain they form.  For the second, the
-// edges are sorted into horizontal bands by the heights they span.
+// vertices, and whether a point lies inside the closed chain they form.  For the first, where
+// no vertex starts two edges of the list (as along a simple contour), each vertex's one
+// successor answers; otherwise the sorted keys do.  For the second, the edges are sorted into
+// horizontal bands by the heights they span, or bisected along a few monotone runs.
 class ChainIndex {
 public:
     bool Build(const PolyWork& work, const PolyEdge* list)
     {
-        keys_.Clear();
         vertexCount_ = static_cast<std::size_t>(work.poolCount);
-        if (!SortedKeys(list, vertexCount_, &keys_, &keyEnds_)) {
+        if (!FindSuccessors(list)) {
             return false;
         }
-        count_ = keys_.Size();
+        // The keys are sorted only where the successors do not answer, or to cancel the folds.
+        keys_.Clear();
+        const bool byKeys = !oneSuccessor_ || FoldsBySuccessors(list);
+        if (byKeys && !SortedKeys(list, vertexCount_, &keys_, &keyEnds_)) {
+            return false;
+        }
+        folds_ = byKeys && HasFolds(keys_);
         if (!segments_.AllocateUnfilled(count_ + 1)) {
             return false;
         }
@@ -1133,10 +1140,16 @@ public:
         return count_ < kFewEdges || ByRuns() || Band(minY, maxY);
     }
 
+    // Whether two edges of the list run between the same two vertices both ways; then Keys()
+    // gives the list's sorted keys.
+    bool HasFoldedEdges() const { return folds_; }
     const PolyVector<EdgeKey>& Keys() const { return keys_; }
 
     bool HasTwin(const PolyEdge& edge) const
     {
+        if (oneSuccessor_) {
+            return Joins(edge.start, edge.end) || Joins(edge.end, edge.start);
+        }
         return FindKey(keys_, keyEnds_, vertexCount_, EdgeKey::Of(edge, 0)) != nullptr;
     }
 
@@ -1174,6 +1187,48 @@ private:
         PolyPoint t;
         double maxX;
     };
+
+    static constexpr int32_t kNoSuccessor = -1;
+    static constexpr int32_t kSuccessors = -2;  // more than one
+
+    // Each vertex's successor along the list, and the number of edges.
+    bool FindSuccessors(const PolyEdge* list)
+    {
+        if (!successors_.AllocateUnfilled(vertexCount_ + 1)) {
+            return false;
+        }
+        std::fill(successors_.Get(), successors_.Get() + vertexCount_, kNoSuccessor);
+        oneSuccessor_ = true;
+        count_ = 0;
+        for (const PolyEdge* e = list; e != nullptr; e = e->next, ++count_) {
+            int32_t& next = successors_[static_cast<std::size_t>(e->start)];
+            if (next != kNoSuccessor) {
+                next = kSuccessors;
+                oneSuccessor_ = false;
+            } else {
+                next = e->end;
+            }
+        }
+        return true;
+    }
+
+    // Whether an edge of the list from u ends at v; only where no vertex has two successors.
+    bool Joins(int32_t u, int32_t v) const
+    {
+        return static_cast<std::size_t>(u) < vertexCount_ && successors_[static_cast<std::size_t>(u)] == v;
+    }
+
+    // Whether some edge's end leads straight back to its start; only where no vertex has two
+    // successors.
+    bool FoldsBySuccessors(const PolyEdge* list) const
+    {
+        for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+            if (e->start != e->end && Joins(e->end, e->start)) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     static bool Crosses(const Segment& e, const PolyPoint& p)
     {
@@ -1311,6 +1366,9 @@ private:
 
     PolyVector<EdgeKey> keys_;
     PolyArray<uint32_t> keyEnds_;  // per lower vertex: where its keys end
+    PolyArray<int32_t> successors_;  // per vertex: its one successor, or kNoSuccessor, kSuccessors
+    bool oneSuccessor_ = false;      // no vertex has two successors
+    bool folds_ = false;
     std::size_t vertexCount_ = 0;
     PolyArray<Segment> segments_;
     struct BandSpan {
@@ -1352,7 +1410,7 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
         if (!chain->Build(work, *list)) {
             return false;
         }
-        return !HasFolds(chain->Keys()) || (CancelFoldedEdges(list, chain->Keys(), pool) && chain->Build(work, *list));
+        return !chain->HasFoldedEdges() || (CancelFoldedEdges(list, chain->Keys(), pool) && chain->Build(work, *list));
     };
     if (!build(listA, &chainA) || !build(listB, &chainB)) {
         return false;
