@@ -1289,12 +1289,29 @@ private:
             return false;
         }
         const Segment* begin = &segments_[run.first];
-        const Segment* end = begin + (run.last - run.first + 1);
+        const std::size_t count = run.last - run.first + 1;
         // The first edge whose far end lies beyond the height; its near end does not.
-        const Segment* at = run.rise > 0
-            ? std::partition_point(begin, end, [&](const Segment& e) { return !(e.t.y > p.y); })
-            : std::partition_point(begin, end, [&](const Segment& e) { return e.t.y > p.y; });
-        return at != end && Crosses(*at, p);
+        const bool falling = run.rise <= 0;
+        const Segment* at = PartitionPoint(begin, count, [&](const Segment& e) { return (e.t.y > p.y) == falling; });
+        return at != begin + count && Crosses(*at, p);
+    }
+
+    // As std::partition_point over begin[0 .. count-1], without a branch on the predicate: each
+    // halving keeps one of two places by a selection, so that bisections at the unrelated heights
+    // of successive points cost no mispredicted jumps.
+    template <typename Before>
+    static const Segment* PartitionPoint(const Segment* begin, std::size_t count, Before before)
+    {
+        if (count == 0) {
+            return begin;
+        }
+        // The point lies within begin[0 .. count]; every segment before begin is before it.
+        while (count > 1) {
+            const std::size_t half = count / 2;
+            begin = before(begin[half]) ? begin + half : begin;
+            count -= half;
+        }
+        return before(*begin) ? begin + 1 : begin;
     }
 
     std::size_t BandOf(double y) const
