@@ -1247,6 +1247,9 @@ private:
         int rise;  // 1 up, -1 down, 0 flat
         double minY;
         double maxY;
+        // Where the last search along the run ended, for the next one to start from: it
+        // changes no answer, only the steps taken to reach it.
+        mutable std::size_t lastFound;
     };
 
     // Splits the segments into runs, each segment joining the one before and keeping its
@@ -1268,7 +1271,7 @@ private:
                 }
             }
             if (chainCount_ < kFewChains) {
-                chains_[chainCount_] = MonotoneRun{i, i, rise, 0.0, 0.0};
+                chains_[chainCount_] = MonotoneRun{i, i, rise, 0.0, 0.0, 0};
             }
             ++chainCount_;
         }
@@ -1292,8 +1295,37 @@ private:
         const std::size_t count = run.last - run.first + 1;
         // The first edge whose far end lies beyond the height; its near end does not.
         const bool falling = run.rise <= 0;
-        const Segment* at = PartitionPoint(begin, count, [&](const Segment& e) { return (e.t.y > p.y) == falling; });
-        return at != begin + count && Crosses(*at, p);
+        const std::size_t at = SearchFrom(begin, count, run.lastFound, [&](const Segment& e) { return (e.t.y > p.y) == falling; });
+        run.lastFound = std::min(at, count - 1);
+        return at != count && Crosses(begin[at], p);
+    }
+
+    // The place of the first of begin[0 .. count-1] (count above 0) that is not before the
+    // point, or count, looked for from the place from: the points asked about mostly follow a
+    // contour, so that the answer lies a step or two from the last one.  The steps widen from
+    // there until they pass it; the stretch they leave is bisected.
+    template <typename Before>
+    static std::size_t SearchFrom(const Segment* begin, std::size_t count, std::size_t from, Before before)
+    {
+        // The answer lies within low .. high.
+        std::size_t low = from;
+        std::size_t high = from;
+        std::size_t step = 1;
+        if (before(begin[from])) {
+            low = high = from + 1;
+            while (high < count && before(begin[high])) {
+                low = high + 1;
+                high = std::min(count, high + step);
+                step *= 2;
+            }
+        } else {
+            while (low > 0 && !before(begin[low - 1])) {
+                high = low - 1;
+                low = low > step ? low - step : 0;
+                step *= 2;
+            }
+        }
+        return static_cast<std::size_t>(PartitionPoint(begin + low, high - low, before) - begin);
     }
 
     // As std::partition_point over begin[0 .. count-1], without a branch on the predicate: each
