@@ -1040,19 +1040,19 @@ const EdgeKey* FindKey(const PolyVector<EdgeKey>& keys, const PolyArray<uint32_t
     return at != end && at->SameVertices(key) ? at : nullptr;
 }
 
-// Removes the edges whose flag is set.
-void RemoveFlagged(PolyEdge** list, const PolyArray<uint8_t>& remove, PolyEdgePool* pool)
+// Removes the edges whose flag is set.  The edges come from the operation's edge pool, which
+// frees them all at once: removing one only unlinks it, so that the list is relinked in one pass.
+void RemoveFlagged(PolyEdge** list, const PolyArray<uint8_t>& remove)
 {
-    PolyEdge* previous = nullptr;
-    PolyEdge* edge = *list;
-    for (std::size_t place = 0; edge != nullptr; ++place) {
-        if (remove[place] != 0) {
-            RemoveEdge(list, previous, &edge, pool);
-        } else {
-            previous = edge;
-            edge = edge->next;
+    PolyEdge** link = list;
+    std::size_t place = 0;
+    for (PolyEdge* edge = *list; edge != nullptr; edge = edge->next, ++place) {
+        if (remove[place] == 0) {
+            *link = edge;
+            link = &edge->next;
         }
     }
+    *link = nullptr;
 }
 
 // Whether the sorted keys hold two edges between the same two vertices, one each way.
@@ -1069,7 +1069,7 @@ bool HasFolds(const PolyVector<EdgeKey>& keys)
 // Removes the pairs of edges of one list that run between the same two vertices both ways: a
 // spike of the contour that the cuts folded onto itself encloses nothing.  Of several such edges,
 // the first ones each way in the list go together.  keys are the list's sorted keys.
-bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys, PolyEdgePool* pool)
+bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys)
 {
     PolyArray<uint8_t> remove;
     if (!remove.Allocate(keys.Size() + 1)) {
@@ -1097,7 +1097,7 @@ bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys, PolyEdg
         }
         first = last;
     }
-    RemoveFlagged(list, remove, pool);
+    RemoveFlagged(list, remove);
     return true;
 }
 
@@ -1451,7 +1451,7 @@ bool Keeps(const PolyWork& work, const PolyEdge& edge, const ChainIndex& other)
 // the other list as it was cut (its folded spikes cancelled).  *shared tells whether an edge of
 // A's list runs between the same two vertices as an edge of B's list: only then has the
 // resolution of shared edges anything to do.
-bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, bool* shared, PolyEdgePool* pool)
+bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, bool* shared)
 {
     ChainIndex chainA;
     ChainIndex chainB;
@@ -1459,7 +1459,7 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
         if (!chain->Build(work, *list)) {
             return false;
         }
-        return !chain->HasFoldedEdges() || (CancelFoldedEdges(list, chain->Keys(), pool) && chain->Build(work, *list));
+        return !chain->HasFoldedEdges() || (CancelFoldedEdges(list, chain->Keys()) && chain->Build(work, *list));
     };
     if (!build(listA, &chainA) || !build(listB, &chainB)) {
         return false;
@@ -1487,8 +1487,8 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
     for (const PolyEdge* a = *listA; a != nullptr && !*shared; a = a->next) {
         *shared = chainB.HasTwin(*a);
     }
-    RemoveFlagged(listA, removeA, pool);
-    RemoveFlagged(listB, removeB, pool);
+    RemoveFlagged(listA, removeA);
+    RemoveFlagged(listB, removeB);
     return true;
 }
 
@@ -1497,7 +1497,7 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
 // remaining edge of B's list between the same two vertices (either way), as long as B's list
 // has edges: B's edges are looked up by their two vertices, and within one pair of vertices
 // they are taken in list order.
-bool ResolveSharedEdges(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, PolyEdgePool* pool)
+bool ResolveSharedEdges(const PolyWork& work, PolyEdge** listA, PolyEdge** listB)
 {
     PolyVector<EdgeKey> keysB;
     PolyArray<uint32_t> endsB;
@@ -1539,8 +1539,8 @@ bool ResolveSharedEdges(const PolyWork& work, PolyEdge** listA, PolyEdge** listB
             removeA[place] = 1;
         }
     }
-    RemoveFlagged(listA, removeA, pool);
-    RemoveFlagged(listB, removeB, pool);
+    RemoveFlagged(listA, removeA);
+    RemoveFlagged(listB, removeB);
     return true;
 }
 
@@ -1856,9 +1856,11 @@ private:
 };
 
 // A working copy of a contour with its own vertex array, running counterclockwise: reversed
-// when the contour runs clockwise (or encloses no area), so that the caller's vertices stay as
-// they are.  Its box is set.
-bool CounterclockwiseCopy(const PolyContour& source, PolyContour* copy, PolyArray<PolyPoint>* vertices)
+// when the contour runs clockwise (or encloses no area: its signed area, given, is not
+// positive), so that the caller's vertices stay as they are.  The contour's box must be
+// current; the copy has the same.
+bool CounterclockwiseCopy(const PolyContour& source, double signedArea, PolyContour* copy,
+                          PolyArray<PolyPoint>* vertices)
 {
     const auto count = static_cast<std::size_t>(source.count);
     if (!vertices->AllocateUnfilled(count)) {
@@ -1869,8 +1871,7 @@ bool CounterclockwiseCopy(const PolyContour& source, PolyContour* copy, PolyArra
     }
     *copy = source;
     copy->vertices = vertices->Get();
-    ContourBoundingBox(copy);
-    if (ContourSignedArea(copy) <= 0.0) {
+    if (signedArea <= 0.0) {
         ReverseContour(copy);
     }
     copy->orientation = 1;
@@ -1918,7 +1919,9 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
         return 0;
     }
     ContourBoundingBox(first);
-    first->orientation = ContourSignedArea(first) > 0.0 ? 1 : 0;
+    ContourBoundingBox(&second);
+    const double firstArea = ContourSignedArea(first);
+    first->orientation = firstArea > 0.0 ? 1 : 0;
     // Both contours are worked on as counterclockwise copies.  Decisions within the tolerance
     // (which crossing merges with which vertex, which piece of an edge counts as inside, which
     // way the trace turns where several kept edges leave a vertex) then come out the same for
@@ -1928,7 +1931,8 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
     PolyArray<PolyPoint> secondVertices;
     PolyContour a{};
     PolyContour b{};
-    if (!CounterclockwiseCopy(*first, &a, &firstVertices) || !CounterclockwiseCopy(second, &b, &secondVertices)) {
+    if (!CounterclockwiseCopy(*first, firstArea, &a, &firstVertices) ||
+        !CounterclockwiseCopy(second, ContourSignedArea(&second), &b, &secondVertices)) {
         return 0;
     }
     if (!BoxesOverlap(b.box, a.box, kPolyTolerance)) {
@@ -1940,10 +1944,10 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
         return 0;
     }
     bool shared = false;
-    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b, &shared, &lists.edges)) {
+    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b, &shared)) {
         return 0;
     }
-    if (shared && !ResolveSharedEdges(lists.work, &lists.a, &lists.b, &lists.edges)) {
+    if (shared && !ResolveSharedEdges(lists.work, &lists.a, &lists.b)) {
         return 0;
     }
     if (lists.a == nullptr && lists.b == nullptr) {
