@@ -1144,6 +1144,8 @@ public:
     // gives the list's sorted keys.
     bool HasFoldedEdges() const { return folds_; }
     const PolyVector<EdgeKey>& Keys() const { return keys_; }
+    // The number of edges of the list.
+    std::size_t Count() const { return count_; }
 
     bool HasTwin(const PolyEdge& edge) const
     {
@@ -1436,15 +1438,18 @@ private:
     double scale_ = 0.0;
 };
 
-// Whether the edge bounds the intersection: it runs inside the other chain, or along an edge of
-// it (which of such edges remain is decided with the shared edges).  The chains meet only at
-// shared vertices, so a midpoint that decides an edge lies clear of the other chain.
-bool Keeps(const PolyWork& work, const PolyEdge& edge, const ChainIndex& other)
+// Whether the edge bounds the intersection: it runs along an edge of the other chain (twin:
+// which of such edges remain is decided with the shared edges), or inside it.  The chains meet
+// only at shared vertices, so a midpoint that decides an edge lies clear of the other chain.
+bool Keeps(const PolyWork& work, const PolyEdge& edge, bool twin, const ChainIndex& other)
 {
+    if (twin) {
+        return true;
+    }
     const PolyPoint& s = work.pool[edge.start];
     const PolyPoint& e = work.pool[edge.end];
     const PolyPoint middle{(s.x + e.x) * 0.5, (s.y + e.y) * 0.5};
-    return other.HasTwin(edge) || other.Inside(middle);
+    return other.Inside(middle);
 }
 
 // Removes from both lists the edges that do not bound the intersection, each decided against
@@ -1464,28 +1469,26 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
     if (!build(listA, &chainA) || !build(listB, &chainB)) {
         return false;
     }
-    const auto flag = [&](const PolyEdge* list, const ChainIndex& other, PolyArray<uint8_t>* remove) {
-        std::size_t count = 0;
-        for (const PolyEdge* e = list; e != nullptr; e = e->next) {
-            ++count;
-        }
-        if (!remove->Allocate(count + 1)) {
+    // Each edge's flag, in one pass that also tells whether any edge has a twin.
+    const auto flag = [&](const PolyEdge* list, const ChainIndex& own, const ChainIndex& other,
+                          PolyArray<uint8_t>* remove, bool* twins) {
+        if (!remove->AllocateUnfilled(own.Count() + 1)) {
             return false;
         }
         std::size_t place = 0;
         for (const PolyEdge* e = list; e != nullptr; e = e->next) {
-            (*remove)[place++] = Keeps(work, *e, other) ? 0 : 1;
+            const bool twin = other.HasTwin(*e);
+            *twins = *twins || twin;
+            (*remove)[place++] = Keeps(work, *e, twin, other) ? 0 : 1;
         }
         return true;
     };
     PolyArray<uint8_t> removeA;
     PolyArray<uint8_t> removeB;
-    if (!flag(*listA, chainB, &removeA) || !flag(*listB, chainA, &removeB)) {
-        return false;
-    }
     *shared = false;
-    for (const PolyEdge* a = *listA; a != nullptr && !*shared; a = a->next) {
-        *shared = chainB.HasTwin(*a);
+    bool twinsOfB = false;
+    if (!flag(*listA, chainA, chainB, &removeA, shared) || !flag(*listB, chainB, chainA, &removeB, &twinsOfB)) {
+        return false;
     }
     RemoveFlagged(listA, removeA);
     RemoveFlagged(listB, removeB);
@@ -1787,7 +1790,9 @@ private:
     {
         const PolyPoint& a = work_.pool[loop[from]];
         const PolyPoint& b = work_.pool[loop[to]];
-        for (std::size_t j = (from + 1) % count; j != to; j = (j + 1) % count) {
+        // The next position, cyclically, without a division for each.
+        const auto after = [count](std::size_t j) { return j + 1 == count ? 0 : j + 1; };
+        for (std::size_t j = after(from); j != to; j = after(j)) {
             if (!PointNearSegment(work_.pool[loop[j]], a, b, kPolyTolerance)) {
                 return false;
             }
