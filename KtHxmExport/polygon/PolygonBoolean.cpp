@@ -1126,18 +1126,23 @@ public:
         }
         double minY = std::numeric_limits<double>::max();
         double maxY = std::numeric_limits<double>::lowest();
+        double maxX = std::numeric_limits<double>::lowest();
         std::size_t i = 0;
         for (const PolyEdge* e = list; e != nullptr; e = e->next, ++i) {
             segments_[i] = Segment{work.pool[e->start], work.pool[e->end], e->box.maxX};
             minY = std::min(minY, e->box.minY);
             maxY = std::max(maxY, e->box.maxY);
+            maxX = std::max(maxX, e->box.maxX);
         }
+        minY_ = minY;
+        maxY_ = maxY;
+        maxX_ = maxX;
         chainCount_ = kFewChains + 1;
         if (count_ >= kFewEdges && count_ <= kManyEdges) {
             FindRuns();
         }
         bands_ = 0;
-        return count_ < kFewEdges || ByRuns() || Band(minY, maxY);
+        return count_ < kFewEdges || ByRuns() || Band();
     }
 
     // Whether two edges of the list run between the same two vertices both ways; then Keys()
@@ -1158,7 +1163,9 @@ public:
     // An odd number of the edges crosses the ray from the point to the right.
     bool Inside(const PolyPoint& p) const
     {
-        if (count_ == 0) {
+        // No edge spans a height outside the edges' heights, nor passes right of a point right of
+        // them all.
+        if (count_ == 0 || !(p.y >= minY_ && p.y < maxY_) || p.x > maxX_) {
             return false;
         }
         if (ByRuns()) {
@@ -1371,9 +1378,10 @@ private:
     // As many bands as edges, fewer when long edges would fill many bands each: an edge lies in
     // about its height over the band height plus one bands, and all together in at most eight
     // times as many places as there are edges.
-    bool Band(double minY, double maxY)
+    bool Band()
     {
-        minY_ = minY;
+        const double minY = minY_;
+        const double maxY = maxY_;
         double heights = 0.0;
         for (std::size_t i = 0; i < count_; ++i) {
             heights += std::fabs(segments_[i].t.y - segments_[i].s.y);
@@ -1434,7 +1442,9 @@ private:
     MonotoneRun chains_[kFewChains] = {};
     std::size_t chainCount_ = 0;  // past kFewChains: the runs are not used
     std::size_t bands_ = 0;
-    double minY_ = 0.0;
+    double minY_ = 0.0;  // the lowest height of an edge
+    double maxY_ = 0.0;  // the highest
+    double maxX_ = 0.0;  // the rightmost place of an edge
     double scale_ = 0.0;
 };
 
