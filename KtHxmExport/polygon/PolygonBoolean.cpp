@@ -1040,19 +1040,19 @@ const EdgeKey* FindKey(const PolyVector<EdgeKey>& keys, const PolyArray<uint32_t
     return at != end && at->SameVertices(key) ? at : nullptr;
 }
 
-// Removes the edges whose flag is set.
-void RemoveFlagged(PolyEdge** list, const PolyArray<uint8_t>& remove, PolyEdgePool* pool)
+// Removes the edges whose flag is set.  The edges come from the operation's edge pool, which
+// frees them all at once: removing one only unlinks it, so that the list is relinked in one pass.
+void RemoveFlagged(PolyEdge** list, const PolyArray<uint8_t>& remove)
 {
-    PolyEdge* previous = nullptr;
-    PolyEdge* edge = *list;
-    for (std::size_t place = 0; edge != nullptr; ++place) {
-        if (remove[place] != 0) {
-            RemoveEdge(list, previous, &edge, pool);
-        } else {
-            previous = edge;
-            edge = edge->next;
+    PolyEdge** link = list;
+    std::size_t place = 0;
+    for (PolyEdge* edge = *list; edge != nullptr; edge = edge->next, ++place) {
+        if (remove[place] == 0) {
+            *link = edge;
+            link = &edge->next;
         }
     }
+    *link = nullptr;
 }
 
 // Whether the sorted keys hold two edges between the same two vertices, one each way.
@@ -1069,7 +1069,7 @@ bool HasFolds(const PolyVector<EdgeKey>& keys)
 // Removes the pairs of edges of one list that run between the same two vertices both ways: a
 // spike of the contour that the cuts folded onto itself encloses nothing.  Of several such edges,
 // the first ones each way in the list go together.  keys are the list's sorted keys.
-bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys, PolyEdgePool* pool)
+bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys)
 {
     PolyArray<uint8_t> remove;
     if (!remove.Allocate(keys.Size() + 1)) {
@@ -1097,53 +1097,75 @@ bool CancelFoldedEdges(PolyEdge** list, const PolyVector<EdgeKey>& keys, PolyEdg
         }
         first = last;
     }
-    RemoveFlagged(list, remove, pool);
+    RemoveFlagged(list, remove);
     return true;
 }
 
 // The edges of one list as the classification asks about them: whether one joins two given
-// vertices, and whether a point lies inside the closed chain they form.  For the second, the
-// edges are sorted into horizontal bands by the heights they span.
+// vertices, and whether a point lies inside the closed chain they form.  For the first, where
+// no vertex starts two edges of the list (as along a simple contour), each vertex's one
+// successor answers; otherwise the sorted keys do.  For the second, the edges are sorted into
+// horizontal bands by the heights they span, or bisected along a few monotone runs.
 class ChainIndex {
 public:
     bool Build(const PolyWork& work, const PolyEdge* list)
     {
-        keys_.Clear();
         vertexCount_ = static_cast<std::size_t>(work.poolCount);
-        if (!SortedKeys(list, vertexCount_, &keys_, &keyEnds_)) {
+        if (!FindSuccessors(list)) {
             return false;
         }
-        count_ = keys_.Size();
+        // The keys are sorted only where the successors do not answer, or to cancel the folds.
+        keys_.Clear();
+        const bool byKeys = !oneSuccessor_ || FoldsBySuccessors(list);
+        if (byKeys && !SortedKeys(list, vertexCount_, &keys_, &keyEnds_)) {
+            return false;
+        }
+        folds_ = byKeys && HasFolds(keys_);
         if (!segments_.AllocateUnfilled(count_ + 1)) {
             return false;
         }
         double minY = std::numeric_limits<double>::max();
         double maxY = std::numeric_limits<double>::lowest();
+        double maxX = std::numeric_limits<double>::lowest();
         std::size_t i = 0;
         for (const PolyEdge* e = list; e != nullptr; e = e->next, ++i) {
             segments_[i] = Segment{work.pool[e->start], work.pool[e->end], e->box.maxX};
             minY = std::min(minY, e->box.minY);
             maxY = std::max(maxY, e->box.maxY);
+            maxX = std::max(maxX, e->box.maxX);
         }
+        minY_ = minY;
+        maxY_ = maxY;
+        maxX_ = maxX;
         chainCount_ = kFewChains + 1;
         if (count_ >= kFewEdges && count_ <= kManyEdges) {
             FindRuns();
         }
         bands_ = 0;
-        return count_ < kFewEdges || ByRuns() || Band(minY, maxY);
+        return count_ < kFewEdges || ByRuns() || Band();
     }
 
+    // Whether two edges of the list run between the same two vertices both ways; then Keys()
+    // gives the list's sorted keys.
+    bool HasFoldedEdges() const { return folds_; }
     const PolyVector<EdgeKey>& Keys() const { return keys_; }
+    // The number of edges of the list.
+    std::size_t Count() const { return count_; }
 
     bool HasTwin(const PolyEdge& edge) const
     {
+        if (oneSuccessor_) {
+            return Joins(edge.start, edge.end) || Joins(edge.end, edge.start);
+        }
         return FindKey(keys_, keyEnds_, vertexCount_, EdgeKey::Of(edge, 0)) != nullptr;
     }
 
     // An odd number of the edges crosses the ray from the point to the right.
     bool Inside(const PolyPoint& p) const
     {
-        if (count_ == 0) {
+        // No edge spans a height outside the edges' heights, nor passes right of a point right of
+        // them all.
+        if (count_ == 0 || !(p.y >= minY_ && p.y < maxY_) || p.x > maxX_) {
             return false;
         }
         if (ByRuns()) {
@@ -1175,6 +1197,48 @@ private:
         double maxX;
     };
 
+    static constexpr int32_t kNoSuccessor = -1;
+    static constexpr int32_t kSuccessors = -2;  // more than one
+
+    // Each vertex's successor along the list, and the number of edges.
+    bool FindSuccessors(const PolyEdge* list)
+    {
+        if (!successors_.AllocateUnfilled(vertexCount_ + 1)) {
+            return false;
+        }
+        std::fill(successors_.Get(), successors_.Get() + vertexCount_, kNoSuccessor);
+        oneSuccessor_ = true;
+        count_ = 0;
+        for (const PolyEdge* e = list; e != nullptr; e = e->next, ++count_) {
+            int32_t& next = successors_[static_cast<std::size_t>(e->start)];
+            if (next != kNoSuccessor) {
+                next = kSuccessors;
+                oneSuccessor_ = false;
+            } else {
+                next = e->end;
+            }
+        }
+        return true;
+    }
+
+    // Whether an edge of the list from u ends at v; only where no vertex has two successors.
+    bool Joins(int32_t u, int32_t v) const
+    {
+        return static_cast<std::size_t>(u) < vertexCount_ && successors_[static_cast<std::size_t>(u)] == v;
+    }
+
+    // Whether some edge's end leads straight back to its start; only where no vertex has two
+    // successors.
+    bool FoldsBySuccessors(const PolyEdge* list) const
+    {
+        for (const PolyEdge* e = list; e != nullptr; e = e->next) {
+            if (e->start != e->end && Joins(e->end, e->start)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     static bool Crosses(const Segment& e, const PolyPoint& p)
     {
         if ((e.s.y > p.y) == (e.t.y > p.y) || p.x > e.maxX) {
@@ -1192,6 +1256,9 @@ private:
         int rise;  // 1 up, -1 down, 0 flat
         double minY;
         double maxY;
+        // Where the last search along the run ended, for the next one to start from: it
+        // changes no answer, only the steps taken to reach it.
+        mutable std::size_t lastFound;
     };
 
     // Splits the segments into runs, each segment joining the one before and keeping its
@@ -1213,7 +1280,7 @@ private:
                 }
             }
             if (chainCount_ < kFewChains) {
-                chains_[chainCount_] = MonotoneRun{i, i, rise, 0.0, 0.0};
+                chains_[chainCount_] = MonotoneRun{i, i, rise, 0.0, 0.0, 0};
             }
             ++chainCount_;
         }
@@ -1234,12 +1301,58 @@ private:
             return false;
         }
         const Segment* begin = &segments_[run.first];
-        const Segment* end = begin + (run.last - run.first + 1);
+        const std::size_t count = run.last - run.first + 1;
         // The first edge whose far end lies beyond the height; its near end does not.
-        const Segment* at = run.rise > 0
-            ? std::partition_point(begin, end, [&](const Segment& e) { return !(e.t.y > p.y); })
-            : std::partition_point(begin, end, [&](const Segment& e) { return e.t.y > p.y; });
-        return at != end && Crosses(*at, p);
+        const bool falling = run.rise <= 0;
+        const std::size_t at = SearchFrom(begin, count, run.lastFound, [&](const Segment& e) { return (e.t.y > p.y) == falling; });
+        run.lastFound = std::min(at, count - 1);
+        return at != count && Crosses(begin[at], p);
+    }
+
+    // The place of the first of begin[0 .. count-1] (count above 0) that is not before the
+    // point, or count, looked for from the place from: the points asked about mostly follow a
+    // contour, so that the answer lies a step or two from the last one.  The steps widen from
+    // there until they pass it; the stretch they leave is bisected.
+    template <typename Before>
+    static std::size_t SearchFrom(const Segment* begin, std::size_t count, std::size_t from, Before before)
+    {
+        // The answer lies within low .. high.
+        std::size_t low = from;
+        std::size_t high = from;
+        std::size_t step = 1;
+        if (before(begin[from])) {
+            low = high = from + 1;
+            while (high < count && before(begin[high])) {
+                low = high + 1;
+                high = std::min(count, high + step);
+                step *= 2;
+            }
+        } else {
+            while (low > 0 && !before(begin[low - 1])) {
+                high = low - 1;
+                low = low > step ? low - step : 0;
+                step *= 2;
+            }
+        }
+        return static_cast<std::size_t>(PartitionPoint(begin + low, high - low, before) - begin);
+    }
+
+    // As std::partition_point over begin[0 .. count-1], without a branch on the predicate: each
+    // halving keeps one of two places by a selection, so that bisections at the unrelated heights
+    // of successive points cost no mispredicted jumps.
+    template <typename Before>
+    static const Segment* PartitionPoint(const Segment* begin, std::size_t count, Before before)
+    {
+        if (count == 0) {
+            return begin;
+        }
+        // The point lies within begin[0 .. count]; every segment before begin is before it.
+        while (count > 1) {
+            const std::size_t half = count / 2;
+            begin = before(begin[half]) ? begin + half : begin;
+            count -= half;
+        }
+        return before(*begin) ? begin + 1 : begin;
     }
 
     std::size_t BandOf(double y) const
@@ -1265,9 +1378,10 @@ private:
     // As many bands as edges, fewer when long edges would fill many bands each: an edge lies in
     // about its height over the band height plus one bands, and all together in at most eight
     // times as many places as there are edges.
-    bool Band(double minY, double maxY)
+    bool Band()
     {
-        minY_ = minY;
+        const double minY = minY_;
+        const double maxY = maxY_;
         double heights = 0.0;
         for (std::size_t i = 0; i < count_; ++i) {
             heights += std::fabs(segments_[i].t.y - segments_[i].s.y);
@@ -1311,6 +1425,9 @@ private:
 
     PolyVector<EdgeKey> keys_;
     PolyArray<uint32_t> keyEnds_;  // per lower vertex: where its keys end
+    PolyArray<int32_t> successors_;  // per vertex: its one successor, or kNoSuccessor, kSuccessors
+    bool oneSuccessor_ = false;      // no vertex has two successors
+    bool folds_ = false;
     std::size_t vertexCount_ = 0;
     PolyArray<Segment> segments_;
     struct BandSpan {
@@ -1325,26 +1442,31 @@ private:
     MonotoneRun chains_[kFewChains] = {};
     std::size_t chainCount_ = 0;  // past kFewChains: the runs are not used
     std::size_t bands_ = 0;
-    double minY_ = 0.0;
+    double minY_ = 0.0;  // the lowest height of an edge
+    double maxY_ = 0.0;  // the highest
+    double maxX_ = 0.0;  // the rightmost place of an edge
     double scale_ = 0.0;
 };
 
-// Whether the edge bounds the intersection: it runs inside the other chain, or along an edge of
-// it (which of such edges remain is decided with the shared edges).  The chains meet only at
-// shared vertices, so a midpoint that decides an edge lies clear of the other chain.
-bool Keeps(const PolyWork& work, const PolyEdge& edge, const ChainIndex& other)
+// Whether the edge bounds the intersection: it runs along an edge of the other chain (twin:
+// which of such edges remain is decided with the shared edges), or inside it.  The chains meet
+// only at shared vertices, so a midpoint that decides an edge lies clear of the other chain.
+bool Keeps(const PolyWork& work, const PolyEdge& edge, bool twin, const ChainIndex& other)
 {
+    if (twin) {
+        return true;
+    }
     const PolyPoint& s = work.pool[edge.start];
     const PolyPoint& e = work.pool[edge.end];
     const PolyPoint middle{(s.x + e.x) * 0.5, (s.y + e.y) * 0.5};
-    return other.HasTwin(edge) || other.Inside(middle);
+    return other.Inside(middle);
 }
 
 // Removes from both lists the edges that do not bound the intersection, each decided against
 // the other list as it was cut (its folded spikes cancelled).  *shared tells whether an edge of
 // A's list runs between the same two vertices as an edge of B's list: only then has the
 // resolution of shared edges anything to do.
-bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, bool* shared, PolyEdgePool* pool)
+bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, bool* shared)
 {
     ChainIndex chainA;
     ChainIndex chainB;
@@ -1352,36 +1474,34 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
         if (!chain->Build(work, *list)) {
             return false;
         }
-        return !HasFolds(chain->Keys()) || (CancelFoldedEdges(list, chain->Keys(), pool) && chain->Build(work, *list));
+        return !chain->HasFoldedEdges() || (CancelFoldedEdges(list, chain->Keys()) && chain->Build(work, *list));
     };
     if (!build(listA, &chainA) || !build(listB, &chainB)) {
         return false;
     }
-    const auto flag = [&](const PolyEdge* list, const ChainIndex& other, PolyArray<uint8_t>* remove) {
-        std::size_t count = 0;
-        for (const PolyEdge* e = list; e != nullptr; e = e->next) {
-            ++count;
-        }
-        if (!remove->Allocate(count + 1)) {
+    // Each edge's flag, in one pass that also tells whether any edge has a twin.
+    const auto flag = [&](const PolyEdge* list, const ChainIndex& own, const ChainIndex& other,
+                          PolyArray<uint8_t>* remove, bool* twins) {
+        if (!remove->AllocateUnfilled(own.Count() + 1)) {
             return false;
         }
         std::size_t place = 0;
         for (const PolyEdge* e = list; e != nullptr; e = e->next) {
-            (*remove)[place++] = Keeps(work, *e, other) ? 0 : 1;
+            const bool twin = other.HasTwin(*e);
+            *twins = *twins || twin;
+            (*remove)[place++] = Keeps(work, *e, twin, other) ? 0 : 1;
         }
         return true;
     };
     PolyArray<uint8_t> removeA;
     PolyArray<uint8_t> removeB;
-    if (!flag(*listA, chainB, &removeA) || !flag(*listB, chainA, &removeB)) {
+    *shared = false;
+    bool twinsOfB = false;
+    if (!flag(*listA, chainA, chainB, &removeA, shared) || !flag(*listB, chainB, chainA, &removeB, &twinsOfB)) {
         return false;
     }
-    *shared = false;
-    for (const PolyEdge* a = *listA; a != nullptr && !*shared; a = a->next) {
-        *shared = chainB.HasTwin(*a);
-    }
-    RemoveFlagged(listA, removeA, pool);
-    RemoveFlagged(listB, removeB, pool);
+    RemoveFlagged(listA, removeA);
+    RemoveFlagged(listB, removeB);
     return true;
 }
 
@@ -1390,7 +1510,7 @@ bool KeepEdgesInside(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, b
 // remaining edge of B's list between the same two vertices (either way), as long as B's list
 // has edges: B's edges are looked up by their two vertices, and within one pair of vertices
 // they are taken in list order.
-bool ResolveSharedEdges(const PolyWork& work, PolyEdge** listA, PolyEdge** listB, PolyEdgePool* pool)
+bool ResolveSharedEdges(const PolyWork& work, PolyEdge** listA, PolyEdge** listB)
 {
     PolyVector<EdgeKey> keysB;
     PolyArray<uint32_t> endsB;
@@ -1432,8 +1552,8 @@ bool ResolveSharedEdges(const PolyWork& work, PolyEdge** listA, PolyEdge** listB
             removeA[place] = 1;
         }
     }
-    RemoveFlagged(listA, removeA, pool);
-    RemoveFlagged(listB, removeB, pool);
+    RemoveFlagged(listA, removeA);
+    RemoveFlagged(listB, removeB);
     return true;
 }
 
@@ -1680,7 +1800,9 @@ private:
     {
         const PolyPoint& a = work_.pool[loop[from]];
         const PolyPoint& b = work_.pool[loop[to]];
-        for (std::size_t j = (from + 1) % count; j != to; j = (j + 1) % count) {
+        // The next position, cyclically, without a division for each.
+        const auto after = [count](std::size_t j) { return j + 1 == count ? 0 : j + 1; };
+        for (std::size_t j = after(from); j != to; j = after(j)) {
             if (!PointNearSegment(work_.pool[loop[j]], a, b, kPolyTolerance)) {
                 return false;
             }
@@ -1749,9 +1871,11 @@ private:
 };
 
 // A working copy of a contour with its own vertex array, running counterclockwise: reversed
-// when the contour runs clockwise (or encloses no area), so that the caller's vertices stay as
-// they are.  Its box is set.
-bool CounterclockwiseCopy(const PolyContour& source, PolyContour* copy, PolyArray<PolyPoint>* vertices)
+// when the contour runs clockwise (or encloses no area: its signed area, given, is not
+// positive), so that the caller's vertices stay as they are.  The contour's box must be
+// current; the copy has the same.
+bool CounterclockwiseCopy(const PolyContour& source, double signedArea, PolyContour* copy,
+                          PolyArray<PolyPoint>* vertices)
 {
     const auto count = static_cast<std::size_t>(source.count);
     if (!vertices->AllocateUnfilled(count)) {
@@ -1762,8 +1886,7 @@ bool CounterclockwiseCopy(const PolyContour& source, PolyContour* copy, PolyArra
     }
     *copy = source;
     copy->vertices = vertices->Get();
-    ContourBoundingBox(copy);
-    if (ContourSignedArea(copy) <= 0.0) {
+    if (signedArea <= 0.0) {
         ReverseContour(copy);
     }
     copy->orientation = 1;
@@ -1811,7 +1934,9 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
         return 0;
     }
     ContourBoundingBox(first);
-    first->orientation = ContourSignedArea(first) > 0.0 ? 1 : 0;
+    ContourBoundingBox(&second);
+    const double firstArea = ContourSignedArea(first);
+    first->orientation = firstArea > 0.0 ? 1 : 0;
     // Both contours are worked on as counterclockwise copies.  Decisions within the tolerance
     // (which crossing merges with which vertex, which piece of an edge counts as inside, which
     // way the trace turns where several kept edges leave a vertex) then come out the same for
@@ -1821,7 +1946,8 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
     PolyArray<PolyPoint> secondVertices;
     PolyContour a{};
     PolyContour b{};
-    if (!CounterclockwiseCopy(*first, &a, &firstVertices) || !CounterclockwiseCopy(second, &b, &secondVertices)) {
+    if (!CounterclockwiseCopy(*first, firstArea, &a, &firstVertices) ||
+        !CounterclockwiseCopy(second, ContourSignedArea(&second), &b, &secondVertices)) {
         return 0;
     }
     if (!BoxesOverlap(b.box, a.box, kPolyTolerance)) {
@@ -1833,10 +1959,10 @@ int PolygonBoolean(PolyContour* first, PolyContour second, int* resultCount, Pol
         return 0;
     }
     bool shared = false;
-    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b, &shared, &lists.edges)) {
+    if (!KeepEdgesInside(lists.work, &lists.a, &lists.b, &shared)) {
         return 0;
     }
-    if (shared && !ResolveSharedEdges(lists.work, &lists.a, &lists.b, &lists.edges)) {
+    if (shared && !ResolveSharedEdges(lists.work, &lists.a, &lists.b)) {
         return 0;
     }
     if (lists.a == nullptr && lists.b == nullptr) {

@@ -430,13 +430,23 @@ bool PointNearSegment(const PolyPoint& point, const PolyPoint& a, const PolyPoin
     return tolerance > std::sqrt(dx * dx + dy * dy);
 }
 
-int32_t AddVertex(PolyWork* work, const PolyPoint& point)
+namespace {
+
+// AddVertex, inline in the lookups of this file.
+[[gnu::always_inline]] inline int32_t AppendToPool(PolyWork* work, const PolyPoint& point)
 {
-    if (work->poolCount >= work->poolCapacity && !GrowPool(work)) {
+    if (work->poolCount >= work->poolCapacity && !GrowPool(work)) [[unlikely]] {
         return -1;
     }
     work->pool[work->poolCount] = point;
     return work->poolCount++;
+}
+
+} // namespace
+
+int32_t AddVertex(PolyWork* work, const PolyPoint& point)
+{
+    return AppendToPool(work, point);
 }
 
 int ReservePool(PolyWork* work, int32_t points)
@@ -604,7 +614,7 @@ bool PolyVertexIndex::LinkAll(const PolyWork& work)
     return true;
 }
 
-int32_t PolyVertexIndex::FindIn(const PolyWork& work, const PolyPoint& point, std::size_t bucket, int32_t found) const
+[[gnu::always_inline]] inline int32_t PolyVertexIndex::FindIn(const PolyWork& work, const PolyPoint& point, std::size_t bucket, int32_t found) const
 {
     for (int32_t linked = heads_[bucket]; linked > 0; linked = next_[linked - 1]) {
         const int32_t v = linked - 1;
@@ -616,7 +626,7 @@ int32_t PolyVertexIndex::FindIn(const PolyWork& work, const PolyPoint& point, st
 }
 
 // The smallest index of a pool vertex that is SamePoint with the point, or -1.
-int32_t PolyVertexIndex::Find(const PolyWork& work, const PolyPoint& point, std::size_t* ownBucket) const
+[[gnu::always_inline]] inline int32_t PolyVertexIndex::Find(const PolyWork& work, const PolyPoint& point, std::size_t* ownBucket) const
 {
     const CellSpan x = CellOf(point.x);
     const CellSpan y = CellOf(point.y);
@@ -646,7 +656,7 @@ int32_t PolyVertexIndex::FindOrAdd(PolyWork* work, const PolyPoint& point)
     if (found >= 0) {
         return found;
     }
-    const int32_t added = AddVertex(work, point);
+    const int32_t added = AppendToPool(work, point);
     if (added < 0) {
         Reset();
         return -1;
@@ -740,7 +750,6 @@ void FreeEdgeList(PolyEdge** head, PolyEdgePool* pool)
 // A block of the pool: its edges follow the header.
 struct PolyEdgePool::Block {
     Block* previous;
-    std::size_t capacity;
     PolyEdge* Edges()
     {
         static_assert(sizeof(Block) % alignof(PolyEdge) == 0);
@@ -759,7 +768,7 @@ PolyEdgePool::~PolyEdgePool()
 
 bool PolyEdgePool::Reserve(std::size_t edges)
 {
-    if (last_ != nullptr && last_->capacity - used_ >= edges) {
+    if (last_ != nullptr && static_cast<std::size_t>(end_ - free_) >= edges) {
         return true;
     }
     if (edges > (std::numeric_limits<std::size_t>::max() - sizeof(Block)) / sizeof(PolyEdge)) {
@@ -771,21 +780,18 @@ bool PolyEdgePool::Reserve(std::size_t edges)
         return false;
     }
     block->previous = last_;
-    block->capacity = edges;
     last_ = block;
-    used_ = 0;
+    free_ = block->Edges();
+    end_ = free_ + edges;
     return true;
 }
 
-PolyEdge* PolyEdgePool::New()
+PolyEdge* PolyEdgePool::NewInNextBlock()
 {
     // Each new block holds as many edges as all before it (at least 64), so that the blocks stay
     // few however many edges the cuts make.
-    if ((last_ == nullptr || used_ == last_->capacity) && !Reserve(std::max<std::size_t>(taken_, 64))) {
+    if (!Reserve(std::max<std::size_t>(taken_, 64))) {
         return nullptr;
     }
-    ++taken_;
-    PolyEdge* edge = &last_->Edges()[used_++];
-    *edge = PolyEdge{};
-    return edge;
+    return New();
 }

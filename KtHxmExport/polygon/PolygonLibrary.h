@@ -162,16 +162,28 @@ public:
     PolyEdgePool& operator=(const PolyEdgePool&) = delete;
     ~PolyEdgePool();
 
-    // A zero-filled edge; null when out of memory.
-    PolyEdge* New();
+    // A zero-filled edge; null when out of memory.  Inline: the edge lists take one per vertex.
+    PolyEdge* New()
+    {
+        if (free_ == end_) [[unlikely]] {
+            return NewInNextBlock();
+        }
+        ++taken_;
+        PolyEdge* edge = free_++;
+        *edge = PolyEdge{};
+        return edge;
+    }
     // Room for this many more edges in one block; false when out of memory.
     bool Reserve(std::size_t edges);
 
 private:
     struct Block;
-    Block* last_ = nullptr;    // the newest block; each block links the one before it
-    std::size_t used_ = 0;     // edges taken from the newest block
-    std::size_t taken_ = 0;    // edges taken from all blocks
+    PolyEdge* NewInNextBlock();
+
+    Block* last_ = nullptr;      // the newest block; each block links the one before it
+    PolyEdge* free_ = nullptr;   // the newest block's first edge not taken
+    PolyEdge* end_ = nullptr;    // the end of the newest block's edges
+    std::size_t taken_ = 0;      // edges taken from all blocks
 };
 
 // Edge lists.  The functions returning int give 1 on success and 0 when out of memory.  Given a
