@@ -32,8 +32,8 @@ public:
 
     // The children a list of the document read last (one parent's at a time), for the next list
     // of the same parent.
-    const std::shared_ptr<const XML_XercesChildren>& lastChildren() const { return m_lastChildren; }
-    void keepChildren(std::shared_ptr<const XML_XercesChildren> children) { m_lastChildren = std::move(children); }
+    std::shared_ptr<XML_XercesChildren> takeChildren() { return std::move(m_lastChildren); }
+    void keepChildren(std::shared_ptr<XML_XercesChildren> children) { m_lastChildren = std::move(children); }
 
     void release()
     {
@@ -98,7 +98,7 @@ private:
     static constinit inline XML_XercesDocumentHold* s_first = nullptr;
     DOMNode* m_document;
     int m_quietChanges = 0;
-    std::shared_ptr<const XML_XercesChildren> m_lastChildren;
+    std::shared_ptr<XML_XercesChildren> m_lastChildren;
     XML_XercesDocumentHold* m_previous = nullptr;
     XML_XercesDocumentHold* m_next = nullptr;
     bool m_linked = false;
@@ -824,37 +824,82 @@ inline bool XML_XercesDOMNodeList::kept() const
         m_length = static_cast<long>(m_list->getLength());
         return m_length;
     }
-    const std::size_t before = m_children ? m_children->nodes.size() : 0;
-    m_children.reset(); // before the children are read anew: never twice in memory here
-    m_children = childrenAt(m_changes, before);
+    m_children = childrenAt(m_changes);
     m_nodes = m_children->nodes.data();
     m_types = m_children->types.data();
     m_length = static_cast<long>(m_children->nodes.size());
     return m_length;
 }
 
-std::shared_ptr<const XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int changes, std::size_t before) const
+namespace {
+
+// How many of the children in kept still begin their parent's children, next being the parent's
+// first child; next becomes the child after them (null when there is none). Only nodes found in
+// the parent's children are asked for their siblings, and the kept nodes are compared as they
+// come, so the comparison does not wait for one node before it reads the next as a walk must.
+std::size_t SameChildren(const XML_XercesChildren& kept, DOMNode*& next)
 {
+    const std::size_t count = kept.nodes.size();
+    std::size_t same = 0;
+    for (; same < count && next; ++same) {
+        DOMNode* child = kept.nodes[same];
+        if (child != next || kept.types[same] != static_cast<unsigned char>(child->getNodeType()))
+            break;
+        next = child->getNextSibling();
+    }
+    return same;
+}
+
+// Appends next and the siblings after it, with their types.
+void ReadChildren(DOMNode* next, XML_XercesChildren& children)
+{
+    for (DOMNode* child = next; child; child = child->getNextSibling()) {
+        children.nodes.push_back(child);
+        children.types.push_back(static_cast<unsigned char>(child->getNodeType()));
+    }
+}
+
+} // namespace
+
+std::shared_ptr<XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int changes) const
+{
+    // The hold's children of the same parent are at least as new as the list's own; either is
+    // given up here, so that a list that alone holds them takes them over without a copy.
+    std::shared_ptr<XML_XercesChildren> kept = std::exchange(m_children, nullptr);
     if (m_hold) {
-        const std::shared_ptr<const XML_XercesChildren>& last = m_hold->lastChildren();
-        if (last && last->parent == m_parent && last->changes == changes)
-            return last;
+        std::shared_ptr<XML_XercesChildren> last = m_hold->takeChildren();
         if (last && last->parent == m_parent)
-            before = std::max(before, last->nodes.size());
-        m_hold->keepChildren(nullptr); // its children are not needed while these are read
+            kept = std::move(last);
     }
-    auto children = std::make_shared<XML_XercesChildren>();
-    children->parent = m_parent;
-    children->changes = changes;
-    // A parent read before has about as many children now: room for them at once.
-    children->nodes.reserve(before);
-    children->types.reserve(before);
-    if (m_parent) {
-        for (DOMNode* child = m_parent->getFirstChild(); child; child = child->getNextSibling()) {
-            children->nodes.push_back(child);
-            children->types.push_back(static_cast<unsigned char>(child->getNodeType()));
+    if (kept && kept->changes == changes) {
+        if (m_hold)
+            m_hold->keepChildren(kept);
+        return kept;
+    }
+    DOMNode* next = m_parent ? m_parent->getFirstChild() : nullptr;
+    const std::size_t same = kept ? SameChildren(*kept, next) : 0;
+    std::shared_ptr<XML_XercesChildren> children;
+    if (kept && (kept.use_count() == 1 || (same == kept->nodes.size() && !next))) {
+        // Changed in place only where no other list reads them: otherwise they stand as they
+        // are, and only their count moves on.
+        children = std::move(kept);
+        children->nodes.resize(same);
+        children->types.resize(same);
+    } else {
+        children = std::make_shared<XML_XercesChildren>();
+        children->parent = m_parent;
+        // A parent read before has about as many children now: room for them at once.
+        const std::size_t before = kept ? kept->nodes.size() : 0;
+        children->nodes.reserve(before);
+        children->types.reserve(before);
+        if (kept) {
+            children->nodes.assign(kept->nodes.begin(), kept->nodes.begin() + static_cast<std::ptrdiff_t>(same));
+            children->types.assign(kept->types.begin(), kept->types.begin() + static_cast<std::ptrdiff_t>(same));
         }
+        kept.reset();
     }
+    children->changes = changes;
+    ReadChildren(next, *children);
     if (m_hold)
         m_hold->keepChildren(children);
     return children;

@@ -21,7 +21,8 @@ class XML_XercesDocumentHold;
 
 // The children of one parent node as they stood at one count of the document's changes, in
 // their order and with their types (9 bytes a child), so that a loop over the items of a list
-// touches the parser's nodes no more.
+// touches the parser's nodes no more. The nodes and types do not change while more than one list
+// shares them; the count moves on when they are found unchanged at a later one.
 struct XML_XercesChildren {
     const XML_Xerces::DOMNode* parent = nullptr;
     int changes = 0;
@@ -114,9 +115,10 @@ private:
 // next list of the same parent (a copy, another loop, a search by name) takes them without
 // reading them again while the document stays as it was.
 // Other lists (the elements of a tag name) are the parser's own, with their length counted
-// once. What is kept holds while the document's change counter stands still: any change of the
-// document (a child added, moved or removed anywhere, an attribute set other than through the
-// handles) makes the list read the children anew when it is next asked.
+// once. What is kept holds while the document's change counter stands still: after any change
+// of the document (a child added, moved or removed anywhere, an attribute set other than through
+// the handles) the list compares the children it kept with the parent's children when it is
+// next asked, keeps those that still begin them and reads the rest anew.
 class XML_XercesDOMNodeList final : public XML_DOMNodeListImp {
 public:
     // The children of parent.
@@ -137,12 +139,13 @@ private:
     int changes() const;
     // Whether what is kept still holds.
     bool kept() const;
-    // Drops what is kept and reads the length (and a list of children's nodes) anew.
+    // Reads the length (and the children's nodes, as far as they changed) anew.
     long recount() const;
-    // The children of m_parent at changes: those the document's hold kept, when they are of
-    // m_parent and were read at the same changes, else read now (and kept by the hold); before
-    // is how many the list read the last time.
-    std::shared_ptr<const XML_XercesChildren> childrenAt(int changes, std::size_t before) const;
+    // The children of m_parent at changes (kept by the document's hold afterwards): those the
+    // hold kept, when they are of m_parent and were read at the same changes; else those read
+    // before (the hold's or the list's own) as far as they still begin m_parent's children, and
+    // the rest read now.
+    std::shared_ptr<XML_XercesChildren> childrenAt(int changes) const;
     // item for any list, index and handle (item takes the usual case without a call).
     [[gnu::noinline]] XML_DOM::Error anyItem(long index, XML_DOMNode& node) const;
     // The node at index and its type; null outside 0 .. length - 1.
@@ -167,7 +170,7 @@ private:
     mutable long m_length = 0;
     // A list of children: the children read with the length, shared with the document's hold
     // and the other lists of the same parent, and where their nodes and types begin.
-    mutable std::shared_ptr<const XML_XercesChildren> m_children;
+    mutable std::shared_ptr<XML_XercesChildren> m_children;
     mutable XML_Xerces::DOMNode* const* m_nodes = nullptr;
     mutable const unsigned char* m_types = nullptr;
 };
