@@ -213,9 +213,6 @@ const int& ChangesOf(const DOMDocument* document)
     return ChangeCounter::Of(static_cast<const DOMDocumentImpl*>(document));
 }
 
-// What a list without document or hold reads in their place: no change ever.
-constexpr int NoChanges = 0;
-
 // Runs a change of element that changes no node's children (its attributes), and tells the
 // hold of its document how far the change counter moved for it.
 template <class Change>
@@ -787,11 +784,11 @@ XML_DOMNodeImp* XML_XercesDOMNode::copyInto(void* room) const noexcept
 // --- XML_XercesDOMNodeList ---
 
 XML_XercesDOMNodeList::XML_XercesDOMNodeList(const DOMNode* parent, DOMNodeList* list, const DOMDocument* document)
-    : m_parent(parent), m_list(list), m_document(document), m_counter(document ? &ChangesOf(document) : &NoChanges)
+    : m_parent(parent), m_list(list), m_document(document)
 {
     const auto hold = document ? XML_XercesDocumentHold::Find(document) : nullptr;
     m_hold = hold.get();
-    m_quietChanges = hold ? &hold->quietChanges() : &NoChanges;
+    followChanges(document ? &ChangesOf(document) : nullptr, hold ? &hold->quietChanges() : nullptr);
 }
 
 std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::ChildrenOf(const DOMNode* parent)
@@ -804,31 +801,22 @@ std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* 
     return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(nullptr, list, CountedDocument(root)));
 }
 
-inline int XML_XercesDOMNodeList::changes() const
-{
-    return *m_counter - *m_quietChanges;
-}
-
-// Asked before every item: what is kept holds when it was counted and the document's change
-// counter stands where it stood then. Changes are never negative: NotCounted never stands.
-inline bool XML_XercesDOMNodeList::kept() const
-{
-    return changes() == m_changes;
-}
-
 // Out of line: length() and item() ask for it once in a loop, and stay small without it.
 [[gnu::noinline]] long XML_XercesDOMNodeList::recount() const
 {
-    m_changes = m_document ? changes() : NotCounted;
+    // Without a document nothing holds: the length is counted whenever it is asked.
+    const int changes = m_document ? changesNow() : NotCounted;
+    long length = 0;
     if (m_list) {
-        m_length = static_cast<long>(m_list->getLength());
-        return m_length;
+        length = static_cast<long>(m_list->getLength());
+    } else {
+        m_children = childrenAt(changes);
+        m_nodes = m_children->nodes.data();
+        m_types = m_children->types.data();
+        length = static_cast<long>(m_children->nodes.size());
     }
-    m_children = childrenAt(m_changes);
-    m_nodes = m_children->nodes.data();
-    m_types = m_children->types.data();
-    m_length = static_cast<long>(m_children->nodes.size());
-    return m_length;
+    keepLength(length, changes);
+    return length;
 }
 
 namespace {
@@ -837,26 +825,45 @@ namespace {
 // first child; next becomes the child after them (null when there is none). Only nodes found in
 // the parent's children are asked for their siblings, and the kept nodes are compared as they
 // come, so the comparison does not wait for one node before it reads the next as a walk must.
+// A node found at its place keeps the type it was read with: a node's type is fixed with its
+// class, and the parser makes the memory of a released node into a node of the same class only.
 std::size_t SameChildren(const XML_XercesChildren& kept, DOMNode*& next)
 {
+    DOMNode* const* const nodes = kept.nodes.data();
     const std::size_t count = kept.nodes.size();
+    DOMNode* child = next;
     std::size_t same = 0;
-    for (; same < count && next; ++same) {
-        DOMNode* child = kept.nodes[same];
-        if (child != next || kept.types[same] != static_cast<unsigned char>(child->getNodeType()))
-            break;
-        next = child->getNextSibling();
+    while (same < count && child && nodes[same] == child) {
+        child = child->getNextSibling();
+        ++same;
     }
+    next = child;
     return same;
 }
 
 // Appends next and the siblings after it, with their types.
 void ReadChildren(DOMNode* next, XML_XercesChildren& children)
 {
-    for (DOMNode* child = next; child; child = child->getNextSibling()) {
-        children.nodes.push_back(child);
-        children.types.push_back(static_cast<unsigned char>(child->getNodeType()));
+    std::size_t count = children.nodes.size();
+    for (DOMNode* child = next; child;) {
+        // Written through pointers held here, not by push_back, whose vector the calls into the
+        // parser would make the loop read again for every child.
+        const std::size_t room = std::max<std::size_t>(children.nodes.capacity(), 64);
+        children.nodes.resize(room);
+        children.types.resize(room);
+        DOMNode** const nodes = children.nodes.data();
+        unsigned char* const types = children.types.data();
+        for (; child && count < room; child = child->getNextSibling(), ++count) {
+            nodes[count] = child;
+            types[count] = static_cast<unsigned char>(child->getNodeType());
+        }
+        if (child) {
+            children.nodes.reserve(2 * room);
+            children.types.reserve(2 * room);
+        }
     }
+    children.nodes.resize(count);
+    children.types.resize(count);
 }
 
 } // namespace
@@ -907,7 +914,7 @@ std::shared_ptr<XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int change
 
 long XML_XercesDOMNodeList::length() const
 {
-    return kept() ? m_length : recount();
+    return lengthHolds() ? countedLength() : recount();
 }
 
 DOMNode* XML_XercesDOMNodeList::node(long index, XML_DOM::NodeType& type) const
@@ -951,14 +958,12 @@ namespace {
 
 XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
 {
-    // The usual item of a loop: a kept child, no document node, into a handle without node.
-    if (m_nodes && kept() && static_cast<unsigned long>(index) < static_cast<unsigned long>(m_length)) {
+    // The usual item of a loop: a kept child (never a document node) into a handle without node.
+    if (m_nodes && node.isNull() && lengthHolds() &&
+        static_cast<unsigned long>(index) < static_cast<unsigned long>(countedLength())) {
         const auto at = static_cast<std::size_t>(index);
-        const auto type = static_cast<XML_DOM::NodeType>(m_types[at]);
-        if (node.isNull() && type != XML_DOM::DOCUMENT_NODE) {
-            node.makeImp<XML_XercesDOMNode>(m_nodes[at], type);
-            return XML_DOM::NoError;
-        }
+        node.makeImp<XML_XercesDOMNode>(m_nodes[at], static_cast<XML_DOM::NodeType>(m_types[at]));
+        return XML_DOM::NoError;
     }
     return anyItem(index, node);
 }

@@ -135,10 +135,6 @@ private:
     XML_XercesDOMNodeList(const XML_Xerces::DOMNode* parent, XML_Xerces::DOMNodeList* list,
                           const XML_Xerces::DOMDocument* document);
 
-    // The document's change counter less the changes that changed no node's children.
-    int changes() const;
-    // Whether what is kept still holds.
-    bool kept() const;
     // Reads the length (and the children's nodes, as far as they changed) anew.
     long recount() const;
     // The children of m_parent at changes (kept by the document's hold afterwards): those the
@@ -156,18 +152,12 @@ private:
     // The parser document whose change counter tells whether what is kept still holds; null
     // when it has none (nothing is then kept).
     const XML_Xerces::DOMDocument* m_document;
-    // The document's change counter, and the count of changes that changed no node's children
-    // kept by the document's hold when the library holds it, which is discounted (so a loop that
-    // sets attributes of the children stays one pass). Both live as long as the document, which
-    // the list must not outlive; a constant 0 stands in for either when there is none.
-    const int* m_counter;
-    const int* m_quietChanges;
     // The hold of the document when the library holds it (it lives as long as the document),
-    // else null.
+    // else null. The count of changes the list follows is the document's change counter less
+    // the changes that the hold counts as changing no node's children (a loop that sets
+    // attributes of the children stays one pass); both live as long as the document, which the
+    // list must not outlive.
     XML_XercesDocumentHold* m_hold;
-    static constexpr int NotCounted = -1;
-    mutable int m_changes = NotCounted; // the changes when counted, NotCounted before and without document
-    mutable long m_length = 0;
     // A list of children: the children read with the length, shared with the document's hold
     // and the other lists of the same parent, and where their nodes and types begin.
     mutable std::shared_ptr<XML_XercesChildren> m_children;
