@@ -827,18 +827,38 @@ namespace {
 // come, so the comparison does not wait for one node before it reads the next as a walk must.
 // A node found at its place keeps the type it was read with: a node's type is fixed with its
 // class, and the parser makes the memory of a released node into a node of the same class only.
+// How many nodes ahead SameChildren asks for the memory of a kept node, and that request: the
+// node's first two cache lines, where asking it for its sibling reads (a hint only: the
+// processor may drop it, and it never faults).
+constexpr std::size_t PrefetchDistance = 16;
+void Prefetch(const DOMNode* node)
+{
+    const auto* bytes = reinterpret_cast<const char*>(node);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+}
+
 std::size_t SameChildren(const XML_XercesChildren& kept, DOMNode*& next)
 {
     DOMNode* const* const nodes = kept.nodes.data();
     const std::size_t count = kept.nodes.size();
-    DOMNode* child = next;
-    std::size_t same = 0;
-    while (same < count && child && nodes[same] == child) {
-        child = child->getNextSibling();
-        ++same;
+    if (count == 0 || !next || nodes[0] != next)
+        return 0;
+    // Each kept node found at its place is asked for the one after it, which the next kept node
+    // must be: the nodes asked come from the kept array, not from the answer before, so the
+    // reads do not wait for one another.
+    for (std::size_t same = 1; same < count; ++same) {
+        // The nodes ahead are known: their memory is asked for before their turn comes.
+        if (same + PrefetchDistance < count)
+            Prefetch(nodes[same + PrefetchDistance]);
+        DOMNode* const after = nodes[same - 1]->getNextSibling();
+        if (after != nodes[same]) {
+            next = after;
+            return same;
+        }
     }
-    next = child;
-    return same;
+    next = nodes[count - 1]->getNextSibling();
+    return count;
 }
 
 // Appends next and the siblings after it, with their types.
