@@ -177,6 +177,37 @@ public:
     virtual ~XML_DOMNodeListImp();
     virtual long length() const = 0;
     virtual std::unique_ptr<XML_DOMNodeListImp> clone() const = 0;
+
+    // Whether the length counted last still holds: the count of changes that the realisation
+    // follows stands where it stood then. The handle's length() reads it, and the length, without
+    // a call, as a loop over the items asks for the length before every item.
+    bool lengthHolds() const { return changesNow() == m_countedAt; }
+    long countedLength() const { return m_countedLength; }
+
+protected:
+    static constexpr int NotCounted = -1;
+
+    // The count of changes is *counter less *discount; both outlive the list. A null one
+    // stands at 0, as both do until they are given.
+    void followChanges(const int* counter, const int* discount)
+    {
+        m_counter = counter ? counter : &NoChanges;
+        m_discount = discount ? discount : &NoChanges;
+    }
+    int changesNow() const { return *m_counter - *m_discount; }
+    // Keeps length as counted at changes (a count is never negative: NotCounted never holds).
+    void keepLength(long length, int changes) const
+    {
+        m_countedLength = length;
+        m_countedAt = changes;
+    }
+
+private:
+    static constexpr int NoChanges = 0;
+    const int* m_counter = &NoChanges;
+    const int* m_discount = &NoChanges;
+    mutable int m_countedAt = NotCounted;
+    mutable long m_countedLength = 0;
 };
 
 // --- the handles' inline members (declared in XML_DOM.h) ---
@@ -259,7 +290,9 @@ inline XML_DOM::NodeType XML_DOMNode::getNodeType() const
 
 inline long XML_DOMNodeList::length() const
 {
-    return m_imp ? m_imp->length() : 0;
+    if (!m_imp)
+        return 0;
+    return m_imp->lengthHolds() ? m_imp->countedLength() : m_imp->length();
 }
 
 inline XML_DOM::Error XML_DOMNodeList::item(long index, XML_DOMNode& node) const

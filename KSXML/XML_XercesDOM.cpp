@@ -32,8 +32,8 @@ public:
 
     // The children a list of the document read last (one parent's at a time), for the next list
     // of the same parent.
-    const std::shared_ptr<const XML_XercesChildren>& lastChildren() const { return m_lastChildren; }
-    void keepChildren(std::shared_ptr<const XML_XercesChildren> children) { m_lastChildren = std::move(children); }
+    std::shared_ptr<XML_XercesChildren> takeChildren() { return std::move(m_lastChildren); }
+    void keepChildren(std::shared_ptr<XML_XercesChildren> children) { m_lastChildren = std::move(children); }
 
     void release()
     {
@@ -98,7 +98,7 @@ private:
     static constinit inline XML_XercesDocumentHold* s_first = nullptr;
     DOMNode* m_document;
     int m_quietChanges = 0;
-    std::shared_ptr<const XML_XercesChildren> m_lastChildren;
+    std::shared_ptr<XML_XercesChildren> m_lastChildren;
     XML_XercesDocumentHold* m_previous = nullptr;
     XML_XercesDocumentHold* m_next = nullptr;
     bool m_linked = false;
@@ -212,9 +212,6 @@ const int& ChangesOf(const DOMDocument* document)
 {
     return ChangeCounter::Of(static_cast<const DOMDocumentImpl*>(document));
 }
-
-// What a list without document or hold reads in their place: no change ever.
-constexpr int NoChanges = 0;
 
 // Runs a change of element that changes no node's children (its attributes), and tells the
 // hold of its document how far the change counter moved for it.
@@ -787,11 +784,11 @@ XML_DOMNodeImp* XML_XercesDOMNode::copyInto(void* room) const noexcept
 // --- XML_XercesDOMNodeList ---
 
 XML_XercesDOMNodeList::XML_XercesDOMNodeList(const DOMNode* parent, DOMNodeList* list, const DOMDocument* document)
-    : m_parent(parent), m_list(list), m_document(document), m_counter(document ? &ChangesOf(document) : &NoChanges)
+    : m_parent(parent), m_list(list), m_document(document)
 {
     const auto hold = document ? XML_XercesDocumentHold::Find(document) : nullptr;
     m_hold = hold.get();
-    m_quietChanges = hold ? &hold->quietChanges() : &NoChanges;
+    followChanges(document ? &ChangesOf(document) : nullptr, hold ? &hold->quietChanges() : nullptr);
 }
 
 std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::ChildrenOf(const DOMNode* parent)
@@ -804,57 +801,132 @@ std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* 
     return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(nullptr, list, CountedDocument(root)));
 }
 
-inline int XML_XercesDOMNodeList::changes() const
-{
-    return *m_counter - *m_quietChanges;
-}
-
-// Asked before every item: what is kept holds when it was counted and the document's change
-// counter stands where it stood then. Changes are never negative: NotCounted never stands.
-inline bool XML_XercesDOMNodeList::kept() const
-{
-    return changes() == m_changes;
-}
-
 // Out of line: length() and item() ask for it once in a loop, and stay small without it.
 [[gnu::noinline]] long XML_XercesDOMNodeList::recount() const
 {
-    m_changes = m_document ? changes() : NotCounted;
+    // Without a document nothing holds: the length is counted whenever it is asked.
+    const int changes = m_document ? changesNow() : NotCounted;
+    long length = 0;
     if (m_list) {
-        m_length = static_cast<long>(m_list->getLength());
-        return m_length;
+        length = static_cast<long>(m_list->getLength());
+    } else {
+        m_children = childrenAt(changes);
+        m_nodes = m_children->nodes.data();
+        m_types = m_children->types.data();
+        length = static_cast<long>(m_children->nodes.size());
     }
-    const std::size_t before = m_children ? m_children->nodes.size() : 0;
-    m_children.reset(); // before the children are read anew: never twice in memory here
-    m_children = childrenAt(m_changes, before);
-    m_nodes = m_children->nodes.data();
-    m_types = m_children->types.data();
-    m_length = static_cast<long>(m_children->nodes.size());
-    return m_length;
+    keepLength(length, changes);
+    return length;
 }
 
-std::shared_ptr<const XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int changes, std::size_t before) const
+namespace {
+
+// How many of the children in kept still begin their parent's children, next being the parent's
+// first child; next becomes the child after them (null when there is none). Only nodes found in
+// the parent's children are asked for their siblings, and the kept nodes are compared as they
+// come, so the comparison does not wait for one node before it reads the next as a walk must.
+// A node found at its place keeps the type it was read with: a node's type is fixed with its
+// class, and the parser makes the memory of a released node into a node of the same class only.
+// How many nodes ahead SameChildren asks for the memory of a kept node, and that request: the
+// node's first two cache lines, where asking it for its sibling reads (a hint only: the
+// processor may drop it, and it never faults).
+constexpr std::size_t PrefetchDistance = 16;
+void Prefetch(const DOMNode* node)
 {
-    if (m_hold) {
-        const std::shared_ptr<const XML_XercesChildren>& last = m_hold->lastChildren();
-        if (last && last->parent == m_parent && last->changes == changes)
-            return last;
-        if (last && last->parent == m_parent)
-            before = std::max(before, last->nodes.size());
-        m_hold->keepChildren(nullptr); // its children are not needed while these are read
-    }
-    auto children = std::make_shared<XML_XercesChildren>();
-    children->parent = m_parent;
-    children->changes = changes;
-    // A parent read before has about as many children now: room for them at once.
-    children->nodes.reserve(before);
-    children->types.reserve(before);
-    if (m_parent) {
-        for (DOMNode* child = m_parent->getFirstChild(); child; child = child->getNextSibling()) {
-            children->nodes.push_back(child);
-            children->types.push_back(static_cast<unsigned char>(child->getNodeType()));
+    const auto* bytes = reinterpret_cast<const char*>(node);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+}
+
+std::size_t SameChildren(const XML_XercesChildren& kept, DOMNode*& next)
+{
+    DOMNode* const* const nodes = kept.nodes.data();
+    const std::size_t count = kept.nodes.size();
+    if (count == 0 || !next || nodes[0] != next)
+        return 0;
+    // Each kept node found at its place is asked for the one after it, which the next kept node
+    // must be: the nodes asked come from the kept array, not from the answer before, so the
+    // reads do not wait for one another.
+    for (std::size_t same = 1; same < count; ++same) {
+        // The nodes ahead are known: their memory is asked for before their turn comes.
+        if (same + PrefetchDistance < count)
+            Prefetch(nodes[same + PrefetchDistance]);
+        DOMNode* const after = nodes[same - 1]->getNextSibling();
+        if (after != nodes[same]) {
+            next = after;
+            return same;
         }
     }
+    next = nodes[count - 1]->getNextSibling();
+    return count;
+}
+
+// Appends next and the siblings after it, with their types.
+void ReadChildren(DOMNode* next, XML_XercesChildren& children)
+{
+    std::size_t count = children.nodes.size();
+    for (DOMNode* child = next; child;) {
+        // Written through pointers held here, not by push_back, whose vector the calls into the
+        // parser would make the loop read again for every child.
+        const std::size_t room = std::max<std::size_t>(children.nodes.capacity(), 64);
+        children.nodes.resize(room);
+        children.types.resize(room);
+        DOMNode** const nodes = children.nodes.data();
+        unsigned char* const types = children.types.data();
+        for (; child && count < room; child = child->getNextSibling(), ++count) {
+            nodes[count] = child;
+            types[count] = static_cast<unsigned char>(child->getNodeType());
+        }
+        if (child) {
+            children.nodes.reserve(2 * room);
+            children.types.reserve(2 * room);
+        }
+    }
+    children.nodes.resize(count);
+    children.types.resize(count);
+}
+
+} // namespace
+
+std::shared_ptr<XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int changes) const
+{
+    // The hold's children of the same parent are at least as new as the list's own; either is
+    // given up here, so that a list that alone holds them takes them over without a copy.
+    std::shared_ptr<XML_XercesChildren> kept = std::exchange(m_children, nullptr);
+    if (m_hold) {
+        std::shared_ptr<XML_XercesChildren> last = m_hold->takeChildren();
+        if (last && last->parent == m_parent)
+            kept = std::move(last);
+    }
+    if (kept && kept->changes == changes) {
+        if (m_hold)
+            m_hold->keepChildren(kept);
+        return kept;
+    }
+    DOMNode* next = m_parent ? m_parent->getFirstChild() : nullptr;
+    const std::size_t same = kept ? SameChildren(*kept, next) : 0;
+    std::shared_ptr<XML_XercesChildren> children;
+    if (kept && (kept.use_count() == 1 || (same == kept->nodes.size() && !next))) {
+        // Changed in place only where no other list reads them: otherwise they stand as they
+        // are, and only their count moves on.
+        children = std::move(kept);
+        children->nodes.resize(same);
+        children->types.resize(same);
+    } else {
+        children = std::make_shared<XML_XercesChildren>();
+        children->parent = m_parent;
+        // A parent read before has about as many children now: room for them at once.
+        const std::size_t before = kept ? kept->nodes.size() : 0;
+        children->nodes.reserve(before);
+        children->types.reserve(before);
+        if (kept) {
+            children->nodes.assign(kept->nodes.begin(), kept->nodes.begin() + static_cast<std::ptrdiff_t>(same));
+            children->types.assign(kept->types.begin(), kept->types.begin() + static_cast<std::ptrdiff_t>(same));
+        }
+        kept.reset();
+    }
+    children->changes = changes;
+    ReadChildren(next, *children);
     if (m_hold)
         m_hold->keepChildren(children);
     return children;
@@ -862,7 +934,7 @@ std::shared_ptr<const XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int 
 
 long XML_XercesDOMNodeList::length() const
 {
-    return kept() ? m_length : recount();
+    return lengthHolds() ? countedLength() : recount();
 }
 
 DOMNode* XML_XercesDOMNodeList::node(long index, XML_DOM::NodeType& type) const
@@ -906,14 +978,12 @@ namespace {
 
 XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
 {
-    // The usual item of a loop: a kept child, no document node, into a handle without node.
-    if (m_nodes && kept() && static_cast<unsigned long>(index) < static_cast<unsigned long>(m_length)) {
+    // The usual item of a loop: a kept child (never a document node) into a handle without node.
+    if (m_nodes && node.isNull() && lengthHolds() &&
+        static_cast<unsigned long>(index) < static_cast<unsigned long>(countedLength())) {
         const auto at = static_cast<std::size_t>(index);
-        const auto type = static_cast<XML_DOM::NodeType>(m_types[at]);
-        if (node.isNull() && type != XML_DOM::DOCUMENT_NODE) {
-            node.makeImp<XML_XercesDOMNode>(m_nodes[at], type);
-            return XML_DOM::NoError;
-        }
+        node.makeImp<XML_XercesDOMNode>(m_nodes[at], static_cast<XML_DOM::NodeType>(m_types[at]));
+        return XML_DOM::NoError;
     }
     return anyItem(index, node);
 }

@@ -21,7 +21,8 @@ class XML_XercesDocumentHold;
 
 // The children of one parent node as they stood at one count of the document's changes, in
 // their order and with their types (9 bytes a child), so that a loop over the items of a list
-// touches the parser's nodes no more.
+// touches the parser's nodes no more. The nodes and types do not change while more than one list
+// shares them; the count moves on when they are found unchanged at a later one.
 struct XML_XercesChildren {
     const XML_Xerces::DOMNode* parent = nullptr;
     int changes = 0;
@@ -114,9 +115,10 @@ private:
 // next list of the same parent (a copy, another loop, a search by name) takes them without
 // reading them again while the document stays as it was.
 // Other lists (the elements of a tag name) are the parser's own, with their length counted
-// once. What is kept holds while the document's change counter stands still: any change of the
-// document (a child added, moved or removed anywhere, an attribute set other than through the
-// handles) makes the list read the children anew when it is next asked.
+// once. What is kept holds while the document's change counter stands still: after any change
+// of the document (a child added, moved or removed anywhere, an attribute set other than through
+// the handles) the list compares the children it kept with the parent's children when it is
+// next asked, keeps those that still begin them and reads the rest anew.
 class XML_XercesDOMNodeList final : public XML_DOMNodeListImp {
 public:
     // The children of parent.
@@ -133,16 +135,13 @@ private:
     XML_XercesDOMNodeList(const XML_Xerces::DOMNode* parent, XML_Xerces::DOMNodeList* list,
                           const XML_Xerces::DOMDocument* document);
 
-    // The document's change counter less the changes that changed no node's children.
-    int changes() const;
-    // Whether what is kept still holds.
-    bool kept() const;
-    // Drops what is kept and reads the length (and a list of children's nodes) anew.
+    // Reads the length (and the children's nodes, as far as they changed) anew.
     long recount() const;
-    // The children of m_parent at changes: those the document's hold kept, when they are of
-    // m_parent and were read at the same changes, else read now (and kept by the hold); before
-    // is how many the list read the last time.
-    std::shared_ptr<const XML_XercesChildren> childrenAt(int changes, std::size_t before) const;
+    // The children of m_parent at changes (kept by the document's hold afterwards): those the
+    // hold kept, when they are of m_parent and were read at the same changes; else those read
+    // before (the hold's or the list's own) as far as they still begin m_parent's children, and
+    // the rest read now.
+    std::shared_ptr<XML_XercesChildren> childrenAt(int changes) const;
     // item for any list, index and handle (item takes the usual case without a call).
     [[gnu::noinline]] XML_DOM::Error anyItem(long index, XML_DOMNode& node) const;
     // The node at index and its type; null outside 0 .. length - 1.
@@ -153,21 +152,15 @@ private:
     // The parser document whose change counter tells whether what is kept still holds; null
     // when it has none (nothing is then kept).
     const XML_Xerces::DOMDocument* m_document;
-    // The document's change counter, and the count of changes that changed no node's children
-    // kept by the document's hold when the library holds it, which is discounted (so a loop that
-    // sets attributes of the children stays one pass). Both live as long as the document, which
-    // the list must not outlive; a constant 0 stands in for either when there is none.
-    const int* m_counter;
-    const int* m_quietChanges;
     // The hold of the document when the library holds it (it lives as long as the document),
-    // else null.
+    // else null. The count of changes the list follows is the document's change counter less
+    // the changes that the hold counts as changing no node's children (a loop that sets
+    // attributes of the children stays one pass); both live as long as the document, which the
+    // list must not outlive.
     XML_XercesDocumentHold* m_hold;
-    static constexpr int NotCounted = -1;
-    mutable int m_changes = NotCounted; // the changes when counted, NotCounted before and without document
-    mutable long m_length = 0;
     // A list of children: the children read with the length, shared with the document's hold
     // and the other lists of the same parent, and where their nodes and types begin.
-    mutable std::shared_ptr<const XML_XercesChildren> m_children;
+    mutable std::shared_ptr<XML_XercesChildren> m_children;
     mutable XML_Xerces::DOMNode* const* m_nodes = nullptr;
     mutable const unsigned char* m_types = nullptr;
 };

@@ -430,7 +430,8 @@ void BM_Read_PlainXerces(benchmark::State& state)
 // ("attributes_ratio"); and a loop over all children through the handles (getChildNodes, then
 // item(i) for every i below length()) beside the plain sibling walk ("loop_ratio"), once as a
 // loop repeated over an unchanged document and once as the first loop after a change of it
-// ("AfterChange", which reads the children anew every time). A run repeats
+// ("AfterChange": the children kept from the loop before no longer hold as they are, so every
+// loop goes over the parent's children in the parser again). A run repeats
 // its work until about a million children have been passed, so that short runs still measure;
 // "<ratio>_ns_per_child" and "<ratio>_plain_ns_per_child" are the median processor times per
 // child.
@@ -569,8 +570,9 @@ long ElementsByHandles(const XML_DOMElement& root)
 }
 
 // The loop through the handles beside the plain sibling walk. With changeFirst, each loop
-// follows a change of the document (a child appended and removed again), so that its list reads
-// the children anew rather than take those the document kept from the loop before.
+// follows a change of the document (a child appended and removed again), so that its list goes
+// over the parent's children in the parser again rather than take those the document kept from
+// the loop before as they are.
 void WideChildLoop(benchmark::State& state, bool changeFirst)
 {
     const long children = state.range(0);

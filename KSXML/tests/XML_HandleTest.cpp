@@ -468,6 +468,21 @@ TEST(XmlHandle, NodeListsFollowChangesOfTheirChildren)
          "acde"},
         {"removed at the place", [](XML_DOMDocument&, XML_DOMElement& r) { r.removeChild(ChildAt(r, 2)); },
          "abde"},
+        {"removed last", [](XML_DOMDocument&, XML_DOMElement& r) { r.removeChild(ChildAt(r, 4)); }, "abcd"},
+        {"all removed",
+         [](XML_DOMDocument&, XML_DOMElement& r) {
+             while (ChildCount(r) > 0)
+                 r.removeChild(ChildAt(r, 0));
+         },
+         ""},
+        {"appended and removed again",
+         [](XML_DOMDocument& d, XML_DOMElement& r) {
+             const XML_DOMElement x = d.createElement("x");
+             r.appendChild(x);
+             r.removeChild(x);
+         },
+         "abcde"},
+        {"moved to the end", [](XML_DOMDocument&, XML_DOMElement& r) { r.appendChild(ChildAt(r, 1)); }, "acdeb"},
         {"replaced", [](XML_DOMDocument& d, XML_DOMElement& r) { r.replaceChild(d.createElement("x"), ChildAt(r, 2)); },
          "abxde"},
         {"replaced by a text",
@@ -494,6 +509,9 @@ TEST(XmlHandle, NodeListsFollowChangesOfTheirChildren)
         // Forward, backward and in jumps: the list remembers the third child last.
         EXPECT_EQ(ItemNames(children, {0, 1, 2, 3, 4}), "abcde") << c.what;
         EXPECT_EQ(ItemNames(children, {4, 3, 2, 1, 0, 3, 1, 2}), "edcbadbc") << c.what;
+        // A second list of the same parent that read the children before the change too.
+        const XML_DOMNodeList earlier(children);
+        EXPECT_EQ(ItemNames(earlier, {0}), "a") << c.what;
         c.change(document, root);
         ASSERT_EQ(ChildNames(root), c.expected) << c.what;
         const long length = static_cast<long>(c.expected.size());
@@ -505,13 +523,14 @@ TEST(XmlHandle, NodeListsFollowChangesOfTheirChildren)
             backward.insert(backward.begin(), i);
         }
         std::string reversed(c.expected.rbegin(), c.expected.rend());
-        EXPECT_EQ(ItemNames(children, {2}), c.expected.substr(2, 1)) << c.what;
+        EXPECT_EQ(ItemNames(children, {2}), length > 2 ? c.expected.substr(2, 1) : "-") << c.what;
         EXPECT_EQ(ItemNames(children, forward), c.expected) << c.what;
         EXPECT_EQ(ItemNames(children, backward), reversed) << c.what;
         EXPECT_EQ(ItemNames(children, {length}), "-") << c.what;
         // A copy of the list answers alike.
         XML_DOMNodeList copy(children);
         EXPECT_EQ(ItemNames(copy, forward), c.expected) << c.what;
+        EXPECT_EQ(ItemNames(earlier, backward), reversed) << c.what;
     }
 }
 
