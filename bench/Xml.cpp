@@ -431,10 +431,11 @@ void BM_Read_PlainXerces(benchmark::State& state)
 // item(i) for every i below length()) beside the plain sibling walk ("loop_ratio"), once as a
 // loop repeated over an unchanged document and once as the first loop after a change of it
 // ("AfterChange": the children kept from the loop before no longer hold as they are, so every
-// loop goes over the parent's children in the parser again). A run repeats
-// its work until about a million children have been passed, so that short runs still measure;
-// "<ratio>_ns_per_child" and "<ratio>_plain_ns_per_child" are the median processor times per
-// child.
+// loop goes over the parent's children in the parser again), and over two parents in turn
+// ("TwoParents": no loop finds its parent's children kept, the first loop over a parent). A run
+// repeats its work until about a million children have been passed, so that short runs still
+// measure; "<ratio>_ns_per_child" and "<ratio>_plain_ns_per_child" are the median processor
+// times per child.
 
 std::string WideText(long children)
 {
@@ -604,6 +605,55 @@ void BM_WideChildLoop_HandlesBesidePlain(benchmark::State& state)
     WideChildLoop(state, false);
 }
 
+// Two parents of n children each under the root.
+std::string TwoWideText(long children)
+{
+    std::string text = "<KeltoDataExchange>";
+    for (const std::string parent : {"IWalls", "ISlabs"}) {
+        text += "<" + parent + ">";
+        for (long i = 1; i <= children; ++i)
+            text += "<IWall ID=\"" + std::to_string(i) + "\"/>";
+        text += "</" + parent + ">";
+    }
+    return text + "</KeltoDataExchange>";
+}
+
+// The loop through the handles over two parents in turn, beside the plain walk taking them in
+// the same turn: the document keeps the children of one parent only, so no loop finds its
+// parent's children kept, and every list reads them from the parser. This is the cost of the
+// first loop over a parent.
+void BM_WideChildLoop_TwoParents_HandlesBesidePlain(benchmark::State& state)
+{
+    const long children = state.range(0);
+    const std::string text = TwoWideText(children);
+    XML_DOMDocument document;
+    XML_DOMUtilities::getUtilities(0)->parseText(text.data(), text.size(), document);
+    XML_DOMNodeList parents;
+    document.getDocumentElement().getChildNodes(parents);
+    XML_DOMNode first;
+    XML_DOMNode second;
+    parents.item(0, first);
+    parents.item(1, second);
+    const XML_DOMElement handleParents[2] = {XML_DOMElement(first), XML_DOMElement(second)};
+    const PlainWide xerces(text);
+    const DOMNode* plainParents[2] = {xerces.root()->getFirstChild(), xerces.root()->getLastChild()};
+    int handleTurn = 0;
+    int plainTurn = 0;
+    const auto handles = [&] {
+        handleTurn ^= 1;
+        return ElementsByHandles(handleParents[handleTurn]) == children;
+    };
+    const auto plain = [&] {
+        plainTurn ^= 1;
+        long elements = 0;
+        for (const DOMNode* child = plainParents[plainTurn]->getFirstChild(); child; child = child->getNextSibling())
+            elements += child->getNodeType() == DOMNode::ELEMENT_NODE;
+        benchmark::DoNotOptimize(elements);
+        return elements == children;
+    };
+    PairPerChild(state, "loop_ratio", children, handles, plain);
+}
+
 void BM_WideChildLoop_AfterChange_HandlesBesidePlain(benchmark::State& state)
 {
     WideChildLoop(state, true);
@@ -620,6 +670,7 @@ void WideSizes(benchmark::internal::Benchmark* figure)
 BENCHMARK(BM_WideAttributes_FlatBesidePlain)->Apply(WideSizes);
 BENCHMARK(BM_WideChildLoop_HandlesBesidePlain)->Apply(WideSizes);
 BENCHMARK(BM_WideChildLoop_AfterChange_HandlesBesidePlain)->Apply(WideSizes);
+BENCHMARK(BM_WideChildLoop_TwoParents_HandlesBesidePlain)->Apply(WideSizes);
 // Arguments: 0 flat, 1 text, 2 whitespace, 3 100,000 names, 4 1,000,000 names (handles only).
 BENCHMARK(BM_Read_PlainXerces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Read_Handles)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
