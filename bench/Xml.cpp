@@ -570,6 +570,16 @@ long ElementsByHandles(const XML_DOMElement& root)
     return elements;
 }
 
+// The elements among the children of parent, by a plain sibling walk.
+long ElementsByPlainWalk(const DOMNode* parent)
+{
+    long elements = 0;
+    for (const DOMNode* child = parent->getFirstChild(); child; child = child->getNextSibling())
+        elements += child->getNodeType() == DOMNode::ELEMENT_NODE;
+    benchmark::DoNotOptimize(elements);
+    return elements;
+}
+
 // The loop through the handles beside the plain sibling walk. With changeFirst, each loop
 // follows a change of the document (a child appended and removed again), so that its list goes
 // over the parent's children in the parser again rather than take those the document kept from
@@ -590,13 +600,7 @@ void WideChildLoop(benchmark::State& state, bool changeFirst)
         }
         return ElementsByHandles(root) == children;
     };
-    const auto plain = [&] {
-        long elements = 0;
-        for (const DOMNode* child = xerces.root()->getFirstChild(); child; child = child->getNextSibling())
-            elements += child->getNodeType() == DOMNode::ELEMENT_NODE;
-        benchmark::DoNotOptimize(elements);
-        return elements == children;
-    };
+    const auto plain = [&] { return ElementsByPlainWalk(xerces.root()) == children; };
     PairPerChild(state, "loop_ratio", children, handles, plain);
 }
 
@@ -645,11 +649,7 @@ void BM_WideChildLoop_TwoParents_HandlesBesidePlain(benchmark::State& state)
     };
     const auto plain = [&] {
         plainTurn ^= 1;
-        long elements = 0;
-        for (const DOMNode* child = plainParents[plainTurn]->getFirstChild(); child; child = child->getNextSibling())
-            elements += child->getNodeType() == DOMNode::ELEMENT_NODE;
-        benchmark::DoNotOptimize(elements);
-        return elements == children;
+        return ElementsByPlainWalk(plainParents[plainTurn]) == children;
     };
     PairPerChild(state, "loop_ratio", children, handles, plain);
 }
