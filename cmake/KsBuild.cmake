@@ -26,16 +26,17 @@ function(ks_add_library name)
 endfunction()
 
 # ks_add_test_suite(<name> LABEL <label> [FILTER <gtest filter>] [COST <n>] [LONGEST <gtest filter>]
-#                   SOURCES ... LIBS ...):
+#                   [LOCK <resource>] SOURCES ... LIBS ...):
 # one GoogleTest program whose tests are registered one by one with CTest (so each test runs in a
 # process of its own). FILTER keeps tests out of the registration ("-Inner.*"): those that only
 # one of the program's own tests runs, in a setting it makes for them. COST: tests that run for
 # long, which CTest then starts first, beside the rest. LONGEST: the program's tests that run
 # longest of the whole suite (a positive filter, none of them kept out by FILTER); CTest starts
-# them before any other, so that a run does not end waiting on one of them started late.
+# them before any other, so that a run does not end waiting on one of them started late. LOCK:
+# something the program's tests share with other tests that only one may use at a time.
 set(KS_LONGEST_TEST_COST 1000)
 function(ks_add_test_suite name)
-  cmake_parse_arguments(A "" "LABEL;FILTER;COST;LONGEST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;FILTER;COST;LONGEST;LOCK" "SOURCES;LIBS" ${ARGN})
   if(KS_FUZZ)
     return()
   endif()
@@ -45,10 +46,15 @@ function(ks_add_test_suite name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KS_TEST_OUTPUT_DIRECTORY})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${A_LIBS})
+  # Tests that share something only one may use at a time (a virtual display) wait for each other.
+  set(lock)
+  if(A_LOCK)
+    set(lock RESOURCE_LOCK ${A_LOCK})
+  endif()
   if(A_LONGEST)
     gtest_discover_tests(${name}
       TEST_FILTER "${A_LONGEST}"
-      PROPERTIES LABELS "${A_LABEL}" COST ${KS_LONGEST_TEST_COST}
+      PROPERTIES LABELS "${A_LABEL}" COST ${KS_LONGEST_TEST_COST} ${lock}
       DISCOVERY_TIMEOUT 120
       DISCOVERY_MODE PRE_TEST)
     # The rest: the filter's exclusions and the longest tests.
@@ -68,7 +74,7 @@ function(ks_add_test_suite name)
   endif()
   gtest_discover_tests(${name}
     ${filter}
-    PROPERTIES LABELS "${A_LABEL}" ${cost}
+    PROPERTIES LABELS "${A_LABEL}" ${cost} ${lock}
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST)
 endfunction()
