@@ -821,12 +821,6 @@ std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* 
 
 namespace {
 
-// How many of the children in kept still begin their parent's children, next being the parent's
-// first child; next becomes the child after them (null when there is none). Only nodes found in
-// the parent's children are asked for their siblings, and the kept nodes are compared as they
-// come, so the comparison does not wait for one node before it reads the next as a walk must.
-// A node found at its place keeps the type it was read with: a node's type is fixed with its
-// class, and the parser makes the memory of a released node into a node of the same class only.
 // How many nodes ahead SameChildren asks for the memory of a kept node, and that request: the
 // node's first two cache lines, where asking it for its sibling reads (a hint only: the
 // processor may drop it, and it never faults).
@@ -838,6 +832,12 @@ void Prefetch(const DOMNode* node)
     __builtin_prefetch(bytes + 64);
 }
 
+// How many of the children in kept still begin their parent's children, next being the parent's
+// first child; next becomes the child after them (null when there is none). Only nodes found in
+// the parent's children are asked for their siblings, and the kept nodes are compared as they
+// come, so the comparison does not wait for one node before it reads the next as a walk must.
+// A node found at its place keeps the type it was read with: a node's type is fixed with its
+// class, and the parser makes the memory of a released node into a node of the same class only.
 std::size_t SameChildren(const XML_XercesChildren& kept, DOMNode*& next)
 {
     DOMNode* const* const nodes = kept.nodes.data();
