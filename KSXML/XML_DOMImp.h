@@ -178,31 +178,35 @@ public:
     virtual long length() const = 0;
     virtual std::unique_ptr<XML_DOMNodeListImp> clone() const = 0;
 
-    // Whether the length counted last still holds: the count of changes that the realisation
-    // follows stands where it stood then. The handle's length() reads it, and the length, without
-    // a call, as a loop over the items asks for the length before every item.
-    bool lengthHolds() const { return changesNow() == m_countedAt; }
+    // Whether the length counted last still holds: the document's change counter stands where
+    // it stood then. The handle's length() reads it, and the length, without a call, as a loop
+    // over the items asks for the length before every item.
+    bool lengthHolds() const { return *m_counter == m_countedAt; }
     long countedLength() const { return m_countedLength; }
 
 protected:
-    static constexpr int NotCounted = -1;
-
     // The count of changes is *counter less *discount; both outlive the list. A null one
-    // stands at 0, as both do until they are given.
+    // stands at 0, as both do until they are given. The length holds while *counter stands
+    // still; a move of *discount alone (changes the realisation knows to leave the list's
+    // nodes as they were) lets the realisation take what it kept when the list counts again.
     void followChanges(const int* counter, const int* discount)
     {
         m_counter = counter ? counter : &NoChanges;
         m_discount = discount ? discount : &NoChanges;
     }
     int changesNow() const { return *m_counter - *m_discount; }
-    // Keeps length as counted at changes (a count is never negative: NotCounted never holds).
-    void keepLength(long length, int changes) const
+    // Keeps length as counted now; with followed false, the length never holds (the list
+    // follows no counter and counts whenever it is asked).
+    void keepLength(long length, bool followed) const
     {
         m_countedLength = length;
-        m_countedAt = changes;
+        m_countedAt = followed ? *m_counter : NotCounted;
     }
 
 private:
+    // What m_countedAt holds before a count: no counter stands there (a counter only grows
+    // from 0).
+    static constexpr int NotCounted = -1;
     static constexpr int NoChanges = 0;
     const int* m_counter = &NoChanges;
     const int* m_discount = &NoChanges;

@@ -4,6 +4,9 @@
 #include "ksStandard/KSString.h"
 
 #include <xercesc/dom/impl/DOMDocumentImpl.hpp>
+#include <xercesc/dom/impl/DOMElementImpl.hpp>
+#include <xercesc/dom/impl/DOMElementNSImpl.hpp>
+#include <xercesc/dom/impl/DOMTextImpl.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <algorithm>
@@ -805,24 +808,60 @@ std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* 
 [[gnu::noinline]] long XML_XercesDOMNodeList::recount() const
 {
     // Without a document nothing holds: the length is counted whenever it is asked.
-    const int changes = m_document ? changesNow() : NotCounted;
+    const bool followed = m_document != nullptr;
     long length = 0;
+    // Nothing for item to take until the children are read (should the read fail, the nodes
+    // kept before may be gone).
+    m_itemCount = 0;
     if (m_list) {
         length = static_cast<long>(m_list->getLength());
     } else {
-        m_children = childrenAt(changes);
-        m_nodes = m_children->nodes.data();
-        m_types = m_children->types.data();
-        length = static_cast<long>(m_children->nodes.size());
+        m_children = childrenAt(changesNow());
+        m_nodes = m_children->nodes();
+        m_types = m_children->types();
+        length = static_cast<long>(m_children->size());
+        m_itemCount = length;
     }
-    keepLength(length, changes);
+    keepLength(length, followed);
     return length;
 }
 
 namespace {
 
+// What a walk over children learns of a node from its class: its type, which the parser fixes
+// with the class, and the sibling after it, which the parser's element and text classes keep in
+// a public field. A walk over many children waits on each node's memory; reading the field
+// rather than asking the node adds no call to that wait. The classes are compared by the
+// address of their type information: two addresses for one class would only cost a call.
+class ChildWalk {
+public:
+    // The sibling after node; type becomes node's type.
+    DOMNode* next(const DOMNode* node, unsigned char& type)
+    {
+        const std::type_info* const nodeClass = &typeid(*node);
+        if (nodeClass == &typeid(DOMElementImpl) || nodeClass == &typeid(DOMElementNSImpl)) {
+            type = DOMNode::ELEMENT_NODE;
+            return static_cast<const DOMElementImpl*>(node)->fChild.nextSibling;
+        }
+        if (nodeClass == &typeid(DOMTextImpl)) {
+            type = DOMNode::TEXT_NODE;
+            return static_cast<const DOMTextImpl*>(node)->fChild.nextSibling;
+        }
+        if (nodeClass != m_lastClass) {
+            m_lastClass = nodeClass;
+            m_lastType = static_cast<unsigned char>(node->getNodeType());
+        }
+        type = m_lastType;
+        return node->getNextSibling();
+    }
+
+private:
+    const std::type_info* m_lastClass = nullptr;
+    unsigned char m_lastType = 0;
+};
+
 // How many nodes ahead SameChildren asks for the memory of a kept node, and that request: the
-// node's first two cache lines, where asking it for its sibling reads (a hint only: the
+// node's first two cache lines, where its class and sibling are read (a hint only: the
 // processor may drop it, and it never faults).
 constexpr std::size_t PrefetchDistance = 16;
 void Prefetch(const DOMNode* node)
@@ -840,10 +879,12 @@ void Prefetch(const DOMNode* node)
 // class, and the parser makes the memory of a released node into a node of the same class only.
 std::size_t SameChildren(const XML_XercesChildren& kept, DOMNode*& next)
 {
-    DOMNode* const* const nodes = kept.nodes.data();
-    const std::size_t count = kept.nodes.size();
+    DOMNode* const* const nodes = kept.nodes();
+    const std::size_t count = kept.size();
     if (count == 0 || !next || nodes[0] != next)
         return 0;
+    ChildWalk walk;
+    unsigned char type = 0;
     // Each kept node found at its place is asked for the one after it, which the next kept node
     // must be: the nodes asked come from the kept array, not from the answer before, so the
     // reads do not wait for one another.
@@ -851,54 +892,87 @@ std::size_t SameChildren(const XML_XercesChildren& kept, DOMNode*& next)
         // The nodes ahead are known: their memory is asked for before their turn comes.
         if (same + PrefetchDistance < count)
             Prefetch(nodes[same + PrefetchDistance]);
-        DOMNode* const after = nodes[same - 1]->getNextSibling();
+        DOMNode* const after = walk.next(nodes[same - 1], type);
         if (after != nodes[same]) {
             next = after;
             return same;
         }
     }
-    next = nodes[count - 1]->getNextSibling();
+    next = walk.next(nodes[count - 1], type);
     return count;
-}
-
-// Appends next and the siblings after it, with their types.
-void ReadChildren(DOMNode* next, XML_XercesChildren& children)
-{
-    std::size_t count = children.nodes.size();
-    for (DOMNode* child = next; child;) {
-        // Written through pointers held here, not by push_back, whose vector the calls into the
-        // parser would make the loop read again for every child.
-        const std::size_t room = std::max<std::size_t>(children.nodes.capacity(), 64);
-        children.nodes.resize(room);
-        children.types.resize(room);
-        DOMNode** const nodes = children.nodes.data();
-        unsigned char* const types = children.types.data();
-        for (; child && count < room; child = child->getNextSibling(), ++count) {
-            nodes[count] = child;
-            types[count] = static_cast<unsigned char>(child->getNodeType());
-        }
-        if (child) {
-            children.nodes.reserve(2 * room);
-            children.types.reserve(2 * room);
-        }
-    }
-    children.nodes.resize(count);
-    children.types.resize(count);
 }
 
 } // namespace
 
+void XML_XercesChildren::reserve(std::size_t room)
+{
+    if (room > m_room)
+        moveToRoom(room);
+}
+
+void XML_XercesChildren::fitRoom()
+{
+    // Growth leaves at most about twice the room the children take; more was lent by the
+    // children of a parent that had many more.
+    if (m_room > 2 * m_count + 64)
+        moveToRoom(m_count);
+}
+
+void XML_XercesChildren::moveToRoom(std::size_t room)
+{
+    auto nodes = std::make_unique_for_overwrite<DOMNode*[]>(room);
+    auto types = std::make_unique_for_overwrite<unsigned char[]>(room);
+    std::copy_n(m_nodes.get(), m_count, nodes.get());
+    std::copy_n(m_types.get(), m_count, types.get());
+    m_nodes = std::move(nodes);
+    m_types = std::move(types);
+    m_room = room;
+}
+
+void XML_XercesChildren::assignPrefix(const XML_XercesChildren& other, std::size_t count, std::size_t room)
+{
+    m_count = 0;
+    reserve(std::max(room, count));
+    std::copy_n(other.m_nodes.get(), count, m_nodes.get());
+    std::copy_n(other.m_types.get(), count, m_types.get());
+    m_count = count;
+}
+
+void XML_XercesChildren::appendFrom(DOMNode* first)
+{
+    ChildWalk walk;
+    std::size_t count = m_count;
+    for (DOMNode* child = first; child;) {
+        if (count == m_room)
+            reserve(std::max<std::size_t>(64, 2 * m_room));
+        // Written through pointers held here, and the count kept here, so that the loop reads
+        // neither again after each node's call into the parser.
+        DOMNode** const nodes = m_nodes.get();
+        unsigned char* const types = m_types.get();
+        for (const std::size_t room = m_room; child && count < room; ++count) {
+            nodes[count] = child;
+            child = walk.next(child, types[count]);
+        }
+        m_count = count;
+    }
+}
+
 std::shared_ptr<XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int changes) const
 {
     // The hold's children of the same parent are at least as new as the list's own; either is
-    // given up here, so that a list that alone holds them takes them over without a copy.
+    // given up here, so that a list that alone holds them takes them over without a copy. The
+    // hold's children of another parent that no list reads any more lend their room.
     std::shared_ptr<XML_XercesChildren> kept = std::exchange(m_children, nullptr);
+    std::shared_ptr<XML_XercesChildren> spare;
     if (m_hold) {
         std::shared_ptr<XML_XercesChildren> last = m_hold->takeChildren();
         if (last && last->parent == m_parent)
             kept = std::move(last);
+        else if (last && last.use_count() == 1)
+            spare = std::move(last);
     }
-    if (kept && kept->changes == changes) {
+    // Without a document to follow, nothing kept is taken unchecked.
+    if (kept && m_document && kept->changes == changes) {
         if (m_hold)
             m_hold->keepChildren(kept);
         return kept;
@@ -906,27 +980,24 @@ std::shared_ptr<XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int change
     DOMNode* next = m_parent ? m_parent->getFirstChild() : nullptr;
     const std::size_t same = kept ? SameChildren(*kept, next) : 0;
     std::shared_ptr<XML_XercesChildren> children;
-    if (kept && (kept.use_count() == 1 || (same == kept->nodes.size() && !next))) {
+    if (kept && (kept.use_count() == 1 || (same == kept->size() && !next))) {
         // Changed in place only where no other list reads them: otherwise they stand as they
         // are, and only their count moves on.
         children = std::move(kept);
-        children->nodes.resize(same);
-        children->types.resize(same);
+        children->truncate(same);
     } else {
-        children = std::make_shared<XML_XercesChildren>();
+        children = spare ? std::move(spare) : std::make_shared<XML_XercesChildren>();
         children->parent = m_parent;
         // A parent read before has about as many children now: room for them at once.
-        const std::size_t before = kept ? kept->nodes.size() : 0;
-        children->nodes.reserve(before);
-        children->types.reserve(before);
-        if (kept) {
-            children->nodes.assign(kept->nodes.begin(), kept->nodes.begin() + static_cast<std::ptrdiff_t>(same));
-            children->types.assign(kept->types.begin(), kept->types.begin() + static_cast<std::ptrdiff_t>(same));
-        }
+        if (kept)
+            children->assignPrefix(*kept, same, kept->size());
+        else
+            children->truncate(0);
         kept.reset();
     }
     children->changes = changes;
-    ReadChildren(next, *children);
+    children->appendFrom(next);
+    children->fitRoom();
     if (m_hold)
         m_hold->keepChildren(children);
     return children;
@@ -979,8 +1050,7 @@ namespace {
 XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
 {
     // The usual item of a loop: a kept child (never a document node) into a handle without node.
-    if (m_nodes && node.isNull() && lengthHolds() &&
-        static_cast<unsigned long>(index) < static_cast<unsigned long>(countedLength())) {
+    if (node.isNull() && lengthHolds() && static_cast<unsigned long>(index) < static_cast<unsigned long>(m_itemCount)) {
         const auto at = static_cast<std::size_t>(index);
         node.makeImp<XML_XercesDOMNode>(m_nodes[at], static_cast<XML_DOM::NodeType>(m_types[at]));
         return XML_DOM::NoError;

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 namespace XML_Xerces = XERCES_CPP_NAMESPACE;
 
@@ -22,12 +21,37 @@ class XML_XercesDocumentHold;
 // The children of one parent node as they stood at one count of the document's changes, in
 // their order and with their types (9 bytes a child), so that a loop over the items of a list
 // touches the parser's nodes no more. The nodes and types do not change while more than one list
-// shares them; the count moves on when they are found unchanged at a later one.
-struct XML_XercesChildren {
+// shares them; the count moves on when they are found unchanged at a later one. The arrays are
+// written over as the children are read, never filled before: the children of another parent
+// are read into the room of those before them.
+class XML_XercesChildren {
+public:
     const XML_Xerces::DOMNode* parent = nullptr;
     int changes = 0;
-    std::vector<XML_Xerces::DOMNode*> nodes;
-    std::vector<unsigned char> types;
+
+    std::size_t size() const { return m_count; }
+    XML_Xerces::DOMNode* const* nodes() const { return m_nodes.get(); }
+    const unsigned char* types() const { return m_types.get(); }
+
+    // Keeps the first count children (count <= size()).
+    void truncate(std::size_t count) { m_count = count; }
+    // The first count children of other, and room for at least room children.
+    void assignPrefix(const XML_XercesChildren& other, std::size_t count, std::size_t room);
+    // Appends first and the siblings after it, with their types.
+    void appendFrom(XML_Xerces::DOMNode* first);
+    // Gives back room far beyond what the children take.
+    void fitRoom();
+
+private:
+    // Room for at least room children, the first m_count kept.
+    void reserve(std::size_t room);
+    // Room for exactly room children (room >= m_count), the first m_count kept.
+    void moveToRoom(std::size_t room);
+
+    std::size_t m_count = 0;
+    std::size_t m_room = 0;
+    std::unique_ptr<XML_Xerces::DOMNode*[]> m_nodes;
+    std::unique_ptr<unsigned char[]> m_types;
 };
 
 // Owns a parser object that is ended with release() (serializers, outputs, LS parsers).
@@ -163,6 +187,9 @@ private:
     mutable std::shared_ptr<XML_XercesChildren> m_children;
     mutable XML_Xerces::DOMNode* const* m_nodes = nullptr;
     mutable const unsigned char* m_types = nullptr;
+    // How many of the kept children item takes without a call while the length holds: the
+    // length for a list of children, 0 for any other list.
+    mutable long m_itemCount = 0;
 };
 
 // Makes handles on parser nodes: what the utilities objects use to hand documents out.

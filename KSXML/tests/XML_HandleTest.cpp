@@ -566,6 +566,20 @@ TEST(XmlHandle, ListsOfTwoParentsTakenInTurn)
         {"a child of the outer one removed", [&] { root.removeChild(ChildAt(root, 0)); }, "bcx", "yz"},
         {"a text put in place of a child of the inner one",
          [&] { inner.replaceChild(document.createTextNode("t"), ChildAt(inner, 1)); }, "bcx", "yT"},
+        // The inner one's children then outnumber the outer one's by far, so that each list
+        // reads its children into the room of the other's.
+        {"many children appended to the inner one",
+         [&] {
+             for (int i = 0; i < 300; ++i)
+                 inner.appendChild(document.createElement("z"));
+         },
+         "bcx", "yT" + std::string(300, 'z')},
+        {"the inner one's children removed but one",
+         [&] {
+             while (ChildCount(inner) > 1)
+                 inner.removeChild(ChildAt(inner, 1));
+         },
+         "bcx", "y"},
     };
     for (const Step& step : steps) {
         step.change();

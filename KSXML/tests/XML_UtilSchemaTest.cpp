@@ -174,6 +174,7 @@ TEST(XmlUtilSchema, WriteAndReadBack)
     const std::string path = folder.file("schema.xml");
     XML_DOMDocument document = schema.createDocument("Root");
     document.getDocumentElement().appendTextElement("Value", "\xC3\xA4");
+    document.getDocumentElement().appendTextElement("Other", "o");
     document.SetStatus(XML_DOMDocument::DOC_CHANGED);
     ASSERT_EQ(schema.writeDocument(document, path.c_str(), 0, 0), XML_DOM::NoError);
     EXPECT_EQ(document.GetStatus(), XML_DOMDocument::DOC_OK);
@@ -187,6 +188,26 @@ TEST(XmlUtilSchema, WriteAndReadBack)
     ASSERT_EQ(root.getChildNodeAt("Value", child), XML_DOM::NoError);
     EXPECT_EQ(XML_DOMElement(child).getChildTextValue(value), XML_DOM::NoError);
     EXPECT_EQ(Text(value), "\xC3\xA4");
+    // This reader keeps namespaces, and so makes nodes of other classes than the other
+    // readers: a list gives them as it gives those.
+    XML_DOMNodeList children;
+    ASSERT_EQ(root.getChildNodes(children), XML_DOM::NoError);
+    std::string names;
+    for (long i = 0; i < children.length(); ++i) {
+        XML_DOMNode item;
+        ASSERT_EQ(children.item(i, item), XML_DOM::NoError);
+        const std::string name = NameOf(item);
+        EXPECT_EQ(item.getNodeType(), name == "#text" ? XML_DOM::TEXT_NODE : XML_DOM::ELEMENT_NODE) << name;
+        if (item.getNodeType() != XML_DOM::ELEMENT_NODE)
+            continue;
+        names += name + " ";
+        XML_DOMNodeList texts;
+        ASSERT_EQ(item.getChildNodes(texts), XML_DOM::NoError);
+        XML_DOMNode textNode;
+        ASSERT_EQ(texts.item(0, textNode), XML_DOM::NoError);
+        EXPECT_EQ(textNode.getNodeType(), XML_DOM::TEXT_NODE);
+    }
+    EXPECT_EQ(names, "Value Other ");
     // The document lives on after the parser that made it is gone.
     XML_DOMDocument copy = read;
     read = XML_DOMDocument();
