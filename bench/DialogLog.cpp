@@ -342,7 +342,8 @@ void RestartUnderXvfb(int argc, char** argv)
     if (access(xvfbRun, X_OK) != 0 || length <= 0)
         return;
     self[length] = '\0';
-    std::vector<std::string> arguments = {"xvfb-run", "-a", "-s", "-screen 0 800x700x24", self, kUnderXvfbFlag};
+    // -noreset: a server that resets when its last client leaves refuses connections meanwhile.
+    std::vector<std::string> arguments = {"xvfb-run", "-a", "-s", "-screen 0 800x700x24 -noreset", self, kUnderXvfbFlag};
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
     std::vector<char*> pointers;

@@ -76,7 +76,9 @@ grep -q '^log: Die Verbindung zu Kelto wurde erfolgreich aufgebaut.$' "$work/thi
 exit $status
 INNER
 chmod +x "$work/inner.sh"
-xvfb-run -a -s "-screen 0 800x700x24" "$work/inner.sh" "$program" "$shot" "$work"
+# -noreset: the server resets when its last client leaves, and refuses connections meanwhile; each
+# xwininfo below is a client that comes and goes while the exporter opens its own connection.
+xvfb-run -a -s "-screen 0 800x700x24 -noreset" "$work/inner.sh" "$program" "$shot" "$work"
 status=$?
 [ $status -eq 0 ] && [ -s "$shot" ] && echo "screenshot: $shot"
 exit $status

@@ -449,12 +449,13 @@ void LookAtTheBox(void* data)
 
 } // namespace
 
-// Runs the inner tests of `suite` under a virtual display of 1024x768 pixels.
+// Runs the inner tests of `suite` under a virtual display of 1024x768 pixels. The server does not
+// reset when its last client leaves: while it resets it refuses new connections.
 void RunInnerTestsUnderAVirtualDisplay(const std::string& suite)
 {
     ASSERT_EQ(access("/usr/bin/xvfb-run", X_OK), 0) << "xvfb-run is not installed (package xvfb)";
     const win::ProcessStart started = win::StartProcess(
-        "/usr/bin/xvfb-run", {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", win::GetProgramPath(),
+        "/usr/bin/xvfb-run", {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -noreset", win::GetProgramPath(),
                               "--gtest_filter=" + suite + ".*"});
     ASSERT_TRUE(started) << started.error;
     int status = 0;
