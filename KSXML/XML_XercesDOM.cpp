@@ -929,10 +929,11 @@ void XML_XercesChildren::moveToRoom(std::size_t room)
     m_room = room;
 }
 
-void XML_XercesChildren::assignPrefix(const XML_XercesChildren& other, std::size_t count, std::size_t room)
+void XML_XercesChildren::assignPrefix(const XML_XercesChildren& other, std::size_t count)
 {
     m_count = 0;
-    reserve(std::max(room, count));
+    // The parent has about as many children now as other holds: room for them at once.
+    reserve(other.m_count);
     std::copy_n(other.m_nodes.get(), count, m_nodes.get());
     std::copy_n(other.m_types.get(), count, m_types.get());
     m_count = count;
@@ -988,9 +989,8 @@ std::shared_ptr<XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int change
     } else {
         children = spare ? std::move(spare) : std::make_shared<XML_XercesChildren>();
         children->parent = m_parent;
-        // A parent read before has about as many children now: room for them at once.
         if (kept)
-            children->assignPrefix(*kept, same, kept->size());
+            children->assignPrefix(*kept, same);
         else
             children->truncate(0);
         kept.reset();

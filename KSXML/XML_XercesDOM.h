@@ -35,8 +35,8 @@ public:
 
     // Keeps the first count children (count <= size()).
     void truncate(std::size_t count) { m_count = count; }
-    // The first count children of other, and room for at least room children.
-    void assignPrefix(const XML_XercesChildren& other, std::size_t count, std::size_t room);
+    // The first count children of other (count <= other.size()), and room for all of other's.
+    void assignPrefix(const XML_XercesChildren& other, std::size_t count);
     // Appends first and the siblings after it, with their types.
     void appendFrom(XML_Xerces::DOMNode* first);
     // Gives back room far beyond what the children take.
