@@ -28,10 +28,10 @@ struct Number {
     uint64_t u = 0;  // Unsigned: a value above INT64_MAX
     double d = 0;    // Real, and the double nearest to a Decimal
     // Decimal: -1 when negative, times digits, times 10^exponent; digits has neither leading
-    // nor trailing zeros and is empty for zero.
+    // nor trailing zeros and is empty for zero (a zero keeps its sign: "-0" reads as -0.0).
     bool negative = false;
     std::string digits;
-    int exponent = 0;
+    int64_t exponent = 0;
 
     double AsDouble() const
     {
@@ -50,9 +50,10 @@ struct Number {
     // The decimal as the C library reads it, "-1234e-4".
     std::string DecimalText() const
     {
+        const std::string sign = negative ? "-" : "";
         if (digits.empty())
-            return "0";
-        return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
+            return sign + "0";
+        return sign + digits + "e" + std::to_string(exponent);
     }
 };
 
@@ -68,13 +69,20 @@ void SetInteger(Number& n, uint64_t value)
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Exponents beyond this cannot matter: the value is zero or beyond every range of a double.
-constexpr int kExponentLimit = 100000;
+// A written exponent is read up to this size: larger ones give the same result, and every
+// exponent that a text's digit count can offset stays far below it.
+constexpr int64_t kWrittenExponentLimit = 1'000'000'000'000'000;
+
+// Decimal orders of magnitude beyond which a value is the same for every target: beyond
+// 10^kOrderLimit every range overflows, below 10^-kOrderLimit every target reads zero (the
+// smallest double is about 4.9e-324). Such values are replaced by 1e+-(kOrderLimit + 1), so that
+// the C library never sees an exponent it would clamp.
+constexpr int64_t kOrderLimit = 400;
 
 // Makes n the decimal (negative) digits * 10^exponent, without leading and trailing zeros, with
 // its nearest double; DISP_E_OVERFLOW when that double would be infinite. A value too small for
-// a double reads as the nearest double it has (a subnormal number, or zero).
-HRESULT SetDecimal(Number& n, bool negative, std::string digits, long exponent)
+// a double reads as the nearest double it has (a subnormal number, or a zero of its sign).
+HRESULT SetDecimal(Number& n, bool negative, std::string digits, int64_t exponent)
 {
     const size_t first = digits.find_first_not_of('0');
     if (first == std::string::npos) {
@@ -82,13 +90,19 @@ HRESULT SetDecimal(Number& n, bool negative, std::string digits, long exponent)
         exponent = 0;
     } else {
         const size_t last = digits.find_last_not_of('0');
-        exponent += static_cast<long>(digits.size() - 1 - last);
+        exponent += static_cast<int64_t>(digits.size() - 1 - last);
         digits = digits.substr(first, last - first + 1);
+        // The value lies in [10^(order - 1), 10^order).
+        const int64_t order = exponent + static_cast<int64_t>(digits.size());
+        if (order > kOrderLimit || order < -kOrderLimit) {
+            digits = "1";
+            exponent = order > 0 ? kOrderLimit : -kOrderLimit - 2;
+        }
     }
     n.kind = Number::Decimal;
-    n.negative = negative && !digits.empty();
+    n.negative = negative;
     n.digits = std::move(digits);
-    n.exponent = static_cast<int>(std::clamp(exponent, -4L * kExponentLimit, 4L * kExponentLimit));
+    n.exponent = exponent;
     n.d = strtod_l(n.DecimalText().c_str(), nullptr, platform::text::ClassicLocale());
     return std::isinf(n.d) ? DISP_E_OVERFLOW : S_OK;
 }
@@ -103,7 +117,7 @@ HRESULT ParseDecimal(const std::string& s, Number& n)
     if (at < s.size() && (s[at] == '-' || s[at] == '+'))
         ++at;
     std::string digits;
-    long exponent = 0;
+    int64_t exponent = 0;
     bool point = false;
     for (; at < s.size() && (IsDigit(s[at]) || (s[at] == '.' && !point)); ++at) {
         if (s[at] == '.') {
@@ -122,9 +136,9 @@ HRESULT ParseDecimal(const std::string& s, Number& n)
             ++at;
         if (at == s.size() || !IsDigit(s[at]))
             return DISP_E_TYPEMISMATCH;
-        long written = 0;
+        int64_t written = 0;
         for (; at < s.size() && IsDigit(s[at]); ++at)
-            written = std::min<long>(written * 10 + (s[at] - '0'), kExponentLimit);
+            written = std::min<int64_t>(written * 10 + (s[at] - '0'), kWrittenExponentLimit);
         exponent += negativeExponent ? -written : written;
     }
     if (at != s.size())
@@ -138,21 +152,12 @@ constexpr const char* kWhiteSpace = " \t\n\v\f\r";
 
 HRESULT ParseNumber(BSTR text, Number& n)
 {
-    std::string s = platform::com::Utf8FromBstr(text);
-    size_t begin = s.find_first_not_of(kWhiteSpace);
-    size_t end = s.find_last_not_of(kWhiteSpace);
+    const std::string s = platform::com::Utf8FromBstr(text);
+    const size_t begin = s.find_first_not_of(kWhiteSpace);
+    const size_t end = s.find_last_not_of(kWhiteSpace);
     if (begin == std::string::npos)
         return DISP_E_TYPEMISMATCH;
-    s = s.substr(begin, end - begin + 1);
-    if (s == "True" || s == "true" || s == "TRUE") {
-        n.i = -1;
-        return S_OK;
-    }
-    if (s == "False" || s == "false" || s == "FALSE") {
-        n.i = 0;
-        return S_OK;
-    }
-    return ParseDecimal(s, n);
+    return ParseDecimal(s.substr(begin, end - begin + 1), n);
 }
 
 // A currency: the 64-bit integer of ten-thousandths as the exact decimal it stands for.
@@ -206,7 +211,7 @@ Magnitude RoundHalfEven(Magnitude q, int restAgainstHalf)
 Magnitude DecimalMagnitude(const Number& n, int scale)
 {
     const std::string& digits = n.digits;
-    const long exponent = static_cast<long>(n.exponent) + scale;
+    const long exponent = static_cast<long>(n.exponent + scale);
     const long length = static_cast<long>(digits.size());
     const long kept = std::max(0L, std::min(length, length + exponent));
     // An integer part of more than 21 digits lies beyond 2^64.

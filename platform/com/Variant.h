@@ -106,8 +106,10 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 // fractions they are. Texts are decimal numbers with '.' (an optional sign, digits with at most
 // one point, an optional exponent), with white space (" \t\n\v\f\r") allowed before and
 // after, whatever locale the process has set; anything else, hexadecimal, "inf" and "nan"
-// included, is DISP_E_TYPEMISMATCH. A text too large for a double is DISP_E_OVERFLOW, one too
-// small reads as the nearest double (a subnormal number, or zero). Numbers are written with '.':
+// included, truth words ("True", "false") too, is DISP_E_TYPEMISMATCH. Texts of any length
+// convert as the value they stand for, however many digits they or their exponents have. A
+// text too large for a double is DISP_E_OVERFLOW, one too small reads as the nearest double (a
+// subnormal number, or a zero of the text's sign, as "-0.0" is). Numbers are written with '.':
 // integers and currencies exactly, doubles with 15 significant digits (floats with 7). BOOL
 // becomes VARIANT_TRUE / VARIANT_FALSE, VT_UNKNOWN becomes VT_DISPATCH by QueryInterface,
 // VT_EMPTY becomes the zero value of the target. Arrays are not converted. On failure, and

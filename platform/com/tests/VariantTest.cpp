@@ -413,3 +413,55 @@ TEST(Variant, TextsAndCurrenciesConvertExactly)
     EXPECT_EQ(back.dblVal, 1e-310);
     VariantClear(&text);
 }
+
+TEST(Variant, TextsOfAnyLengthConvertAsTheValueTheyStandFor)
+{
+    const std::string zeros100001(100001, '0');
+    const std::string zeros300000(300000, '0');
+    const std::string zeros200000(200000, '0');
+    const std::string one = "1" + zeros100001 + "e-100001";           // 10^100001 * 10^-100001
+    const std::string half = "0." + zeros300000 + "5e300000";         // 5 * 10^-300001 * 10^300000
+    const std::string oneAndHalf = "0." + zeros300000 + "15e300001";  // 1.5
+    const std::string twoAndAHair = "2.5" + zeros200000 + "1";        // just above 2.5
+    const std::string twoAndAHalf = "2.5" + zeros200000;              // exactly 2.5
+    const std::string hugeExponent = "1e1" + std::string(30, '0');
+    const std::string tinyExponent = "1e-1" + std::string(30, '0');
+    std::vector<Conversion> cases = {
+        {"10^100001 e-100001 to I4", Text(one.c_str()), VT_I4, S_OK, "1"},
+        {"10^100001 e-100001 to R8", Text(one.c_str()), VT_R8, S_OK, "1"},
+        {"10^100001 e-100001 to CY", Text(one.c_str()), VT_CY, S_OK, "10000"},
+        {"300000 fraction zeros then 5e300000 to R8", Text(half.c_str()), VT_R8, S_OK, "0.5"},
+        {"300000 fraction zeros then 5e300000 to I4, half to even", Text(half.c_str()), VT_I4, S_OK, "0"},
+        {"300000 fraction zeros then 5e300000 to CY", Text(half.c_str()), VT_CY, S_OK, "5000"},
+        {"300000 fraction zeros then 15e300001 to I4, half to even", Text(oneAndHalf.c_str()), VT_I4, S_OK, "2"},
+        {"2.5 and a far last digit to I4", Text(twoAndAHair.c_str()), VT_I4, S_OK, "3"},
+        {"2.5 and 200000 zeros to I4", Text(twoAndAHalf.c_str()), VT_I4, S_OK, "2"},
+        {"a 31-digit exponent to R8", Text(hugeExponent.c_str()), VT_R8, DISP_E_OVERFLOW, ""},
+        {"a 31-digit exponent to I4", Text(hugeExponent.c_str()), VT_I4, DISP_E_OVERFLOW, ""},
+        {"a 31-digit exponent to CY", Text(hugeExponent.c_str()), VT_CY, DISP_E_OVERFLOW, ""},
+        {"a 31-digit negative exponent to R8", Text(tinyExponent.c_str()), VT_R8, S_OK, "0"},
+        {"a 31-digit negative exponent to I4", Text(tinyExponent.c_str()), VT_I4, S_OK, "0"},
+        {"a 31-digit negative exponent is no zero", Text(tinyExponent.c_str()), VT_BOOL, S_OK, "-1"},
+        {"zero with a 31-digit exponent to R8", Text(("0" + hugeExponent.substr(1)).c_str()), VT_R8, S_OK, "0"},
+        {"10^399 to R8", Text(("1" + std::string(399, '0')).c_str()), VT_R8, DISP_E_OVERFLOW, ""},
+        {"10^-401 to R8", Text(("0." + std::string(400, '0') + "1").c_str()), VT_R8, S_OK, "0"},
+        // A zero keeps its sign, whether written or reached by underflow.
+        {"-0.0 to R8", Text("-0.0"), VT_R8, S_OK, "-0"},
+        {"-0 to R4", Text("-0"), VT_R4, S_OK, "-0"},
+        {"-1e-400 to R8", Text("-1e-400"), VT_R8, S_OK, "-0"},
+        {"-0.0 to I4", Text("-0.0"), VT_I4, S_OK, "0"},
+        {"-0.0 to CY", Text("-0.0"), VT_CY, S_OK, "0"},
+        {"+0.0 to R8", Text("+0.0"), VT_R8, S_OK, "0"},
+    };
+    ExpectConversions(cases);
+}
+
+TEST(Variant, TruthWordsAreNoNumbers)
+{
+    std::vector<Conversion> cases;
+    for (const char* word : {"True", "TRUE", "true", "False", "FALSE", "false", " True "})
+        for (VARTYPE target : {VT_I4, VT_R8, VT_BOOL, VT_CY})
+            cases.push_back({std::string(word) + " to type " + std::to_string(target), Text(word), target,
+                             DISP_E_TYPEMISMATCH, ""});
+    ExpectConversions(cases);
+}
