@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 namespace polyboolean {
 
@@ -116,6 +117,13 @@ public:
         return true;
     }
     void Clear() { size_ = 0; }
+    // Exchanges the items and the room of the two.
+    void Swap(PolyVector* other)
+    {
+        std::swap(data_, other->data_);
+        std::swap(size_, other->size_);
+        std::swap(capacity_, other->capacity_);
+    }
     std::size_t Size() const { return size_; }
     T* begin() { return data_; }
     T* end() { return data_ + size_; }

@@ -264,6 +264,12 @@ private:
     PolyVector<Chain> chains_;
 };
 
+// An edge of a contour as given, by its two pool vertices.
+struct Origin {
+    int32_t start;
+    int32_t end;
+};
+
 // A place where an edge is to be cut: the edge by its number, the pool vertex, and where the
 // vertex lies along the edge.
 struct Cut {
@@ -279,7 +285,10 @@ struct Cut {
 // become the same edges, and no crossing is left but at a vertex.  Cutting an edge at a vertex
 // that was moved to it can make crossings of its own; they are cut in the next round.  Each round
 // works on the edges as they were at its start, so that no cut is met again as a crossing; after
-// a few rounds the edges are taken as they are.
+// a few rounds the edges are taken as they are.  A vertex near an edge cuts it only when it also
+// lies within the tolerance of the edge as it was given: where two contours run nearly tangent,
+// each vertex of one lies near the edge of the other as the cut before bent it, and cuts that
+// followed the edge as it is would walk it, vertex by vertex, along the other contour.
 class Splitter {
 public:
     Splitter(PolyWork* work, PolyVertexIndex* index, PolyEdgePool* edges) : work_(work), index_(index), pool_(edges) {}
@@ -287,7 +296,11 @@ public:
     bool Run(PolyEdge* listA, PolyEdge* listB)
     {
         for (int round = 0; round < kRounds; ++round) {
+            edges_.Swap(&previous_);
+            origins_.Swap(&previousOrigins_);
+            carried_ = 0;
             edges_.Clear();
+            origins_.Clear();
             fresh_.Clear();
             cuts_.Clear();
             displaced_ = false;
@@ -321,18 +334,39 @@ private:
     static constexpr double kOnLine = 1e-3 * kPolyTolerance;
 
     // The edges of the list in order, each marked fresh when the last round made or cut it (in
-    // the first round all are fresh).
+    // the first round all are fresh), each with the edge it was cut from as it was given.  A cut
+    // links its pieces after the edge it cut, so that the edges of the last round come in the
+    // same order, each followed by the pieces cut off it.
     bool Collect(PolyEdge* list, bool allFresh)
     {
         PolyEdge* const* const cutBegin = cutEdges_.begin();
         PolyEdge* const* const cutEnd = cutBegin + cutEdges_.Size();
         for (PolyEdge* e = list; e != nullptr; e = e->next) {
             const bool fresh = allFresh || std::binary_search(cutBegin, cutEnd, e, std::less<PolyEdge*>());
-            if (!edges_.Push(e) || !fresh_.Push(fresh ? 1 : 0)) {
+            if (!edges_.Push(e) || !fresh_.Push(fresh ? 1 : 0) || !origins_.Push(OriginOf(e, allFresh))) {
                 return false;
             }
         }
         return true;
+    }
+
+    // The edge as given that the edge is, or was cut from.
+    Origin OriginOf(const PolyEdge* e, bool given)
+    {
+        if (given || origins_.Size() == 0) {
+            return Origin{e->start, e->end};
+        }
+        if (carried_ < previous_.Size() && previous_[carried_] == e) {
+            return previousOrigins_[carried_++];
+        }
+        return origins_[origins_.Size() - 1];
+    }
+
+    // Whether the vertex lies within the tolerance of the edge as it was given.
+    bool NearOrigin(std::size_t edge, int32_t vertex) const
+    {
+        const Origin& o = origins_[edge];
+        return PointNearSegment(work_->pool[vertex], work_->pool[o.start], work_->pool[o.end], kPolyTolerance);
     }
 
     // A cut of the edge at a pool vertex other than its ends.  A vertex that lies within the
@@ -579,7 +613,7 @@ private:
     bool VertexCut(std::size_t edge, int32_t vertex)
     {
         const int32_t first = fresh_[edge] != 0 ? 0 : checkedVertices_;
-        if (vertex < first || !InsideEdge(*work_, vertex, *edges_[edge])) {
+        if (vertex < first || !InsideEdge(*work_, vertex, *edges_[edge]) || !NearOrigin(edge, vertex)) {
             return true;
         }
         return AddCut(edge, vertex);
@@ -755,6 +789,10 @@ private:
     PolyVector<int32_t> candidates_;
     PolyVector<PolyEdge*> edges_;
     PolyVector<uint8_t> fresh_;
+    PolyVector<Origin> origins_;           // per edge: the edge as given it was cut from
+    PolyVector<PolyEdge*> previous_;       // the edges of the last round
+    PolyVector<Origin> previousOrigins_;   // and their origins
+    std::size_t carried_ = 0;              // the edges of the last round met so far
     PolyVector<Cut> cuts_;
     PolyVector<PolyEdge*> cutEdges_;
     int32_t checkedVertices_ = 0;
