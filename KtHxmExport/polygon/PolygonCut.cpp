@@ -353,11 +353,11 @@ private:
     // The edge as given that the edge is, or was cut from.
     Origin OriginOf(const PolyEdge* e, bool given)
     {
+        if (!given && carried_ < previous_.Size() && previous_[carried_] == e) {
+            return previousOrigins_[carried_++];
+        }
         if (given || origins_.Size() == 0) {
             return Origin{e->start, e->end};
-        }
-        if (carried_ < previous_.Size() && previous_[carried_] == e) {
-            return previousOrigins_[carried_++];
         }
         return origins_[origins_.Size() - 1];
     }

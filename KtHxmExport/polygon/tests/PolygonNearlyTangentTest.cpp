@@ -96,7 +96,9 @@ std::string Check(const Pair& pair, double expected)
                 const std::string way = std::string(swap ? "b with a" : "a with b") + (reverseFirst ? ", first reversed" : "") +
                                         (reverseSecond ? ", second reversed" : "") + ": ";
                 const double area = AreaSum(result);
-                if (result.status != 1 || std::fabs(area - expected) > band) {
+                // Contours whose boxes lie apart give 0 at once.
+                const bool refused = result.status == 0 && expected == 0.0 && result.contours.empty();
+                if ((result.status != 1 && !refused) || std::fabs(area - expected) > band) {
                     problems << way << "status " << result.status << ", area " << area << " instead of " << expected
                              << " (band " << band << "); ";
                 }
