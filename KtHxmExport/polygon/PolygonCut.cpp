@@ -391,6 +391,11 @@ private:
         return cuts_.Push(Cut{edge, vertex, Along(*work_, vertex, e)});
     }
 
+    static bool SameEnds(const PolyEdge& p, const PolyEdge& q)
+    {
+        return (p.start == q.start && p.end == q.end) || (p.start == q.end && p.end == q.start);
+    }
+
     // The vertex of a crossing of p and q: an end of either edge within the tolerance of it (the
     // ends that the classification took it for), else the pool vertex within the tolerance or a
     // new one.
@@ -421,6 +426,10 @@ private:
             const auto j = static_cast<std::size_t>(pair & 0xffffffffu);
             const PolyEdge& p = *edges_[i];
             const PolyEdge& q = *edges_[j];
+            // Two edges between the same two vertices meet only at them, which cuts nothing.
+            if (SameEnds(p, q)) {
+                continue;
+            }
             PolyPoint x{};
             const int code = ClassifySegmentIntersection(work_->pool[p.start], work_->pool[p.end],
                                                          work_->pool[q.start], work_->pool[q.end], &x);
@@ -613,7 +622,9 @@ private:
     bool VertexCut(std::size_t edge, int32_t vertex)
     {
         const int32_t first = fresh_[edge] != 0 ? 0 : checkedVertices_;
-        if (vertex < first || !InsideEdge(*work_, vertex, *edges_[edge]) || !NearOrigin(edge, vertex)) {
+        const PolyEdge& e = *edges_[edge];
+        if (vertex < first || vertex == e.start || vertex == e.end || !InsideEdge(*work_, vertex, e) ||
+            !NearOrigin(edge, vertex)) {
             return true;
         }
         return AddCut(edge, vertex);

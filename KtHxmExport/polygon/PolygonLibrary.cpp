@@ -263,12 +263,6 @@ void ContourBoundingBox(PolyContour* contour)
     contour->box = box;
 }
 
-bool BoxesOverlap(const PolyBox& a, const PolyBox& b, double tolerance)
-{
-    return !(b.maxX + tolerance < a.minX || b.maxY + tolerance < a.minY ||
-             b.minX - tolerance > a.maxX || b.minY - tolerance > a.maxY);
-}
-
 double SignedAreaAbout(const PolyPoint* vertices, std::size_t count)
 {
     if (count < 2) {

@@ -73,7 +73,12 @@ void PolyFree(T** pointer)
 
 // Boxes and orientation.
 void ContourBoundingBox(PolyContour* contour);
-bool BoxesOverlap(const PolyBox& a, const PolyBox& b, double tolerance);
+// Inline: the search for meeting edges tests it for every pair and every stretch of chains.
+inline bool BoxesOverlap(const PolyBox& a, const PolyBox& b, double tolerance)
+{
+    return !(b.maxX + tolerance < a.minX || b.maxY + tolerance < a.minY || b.minX - tolerance > a.maxX ||
+             b.minY - tolerance > a.maxY);
+}
 // One half of the sum over the edges of x[i-1]*y[i] - x[i]*y[i-1] (no closing term), computed
 // relative to the first vertex, so that a contour far from the origin gives the area it has
 // near it.
