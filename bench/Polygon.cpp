@@ -3,7 +3,10 @@
 // larger contours show how the splitting and the vertex pool grow:
 //   Stars      pairs of star polygons of n vertices that overlap in part (many crossings);
 //   Regular    pairs of regular polygons of n vertices whose boundaries cross twice;
-//   Combs      a comb of t teeth against the same comb turned by a right angle (4t^2 crossings).
+//   Combs      a comb of t teeth against the same comb turned by a right angle (4t^2 crossings);
+//   NearCopies a regular polygon of n vertices against a copy of it turned by 1e-9 to 1e-3 rad
+//              or moved by 1e-8 to 1e-4 (boundaries within the tolerance of each other);
+//   ShiftedByTolerance  a regular polygon against a copy moved by exactly the tolerance.
 // PolygonBooleanBesideGeos<family>/n runs the two side by side in pairs taking turns at going
 // first (bench/PairedRatio.h), in processor time: the counter geos_ratio is the median of the
 // pairs' ratios ours / GEOS with its quartiles geos_ratio_q1 and geos_ratio_q3, and ours_us and
@@ -22,7 +25,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +61,42 @@ Pairs RegularPairs(int n)
                                                     random.Uniform(0, 1)));
     }
     return pairs;
+}
+
+// A regular polygon of n vertices against a copy of it that offset(random) moves (its center)
+// and turns (radians).
+Pairs CopyPairs(int n, uint64_t seed, const std::function<std::pair<PolyPoint, double>(polytest::Random&)>& offset)
+{
+    polytest::Random random(seed);
+    Pairs pairs;
+    while (pairs.size() < kPairs) {
+        const double turn = random.Uniform(0, 1);
+        const auto [center, by] = offset(random);
+        pairs.emplace_back(polytest::RegularPolygon(n, {0, 0}, 10, turn), polytest::RegularPolygon(n, center, 10, turn + by));
+    }
+    return pairs;
+}
+
+// Turned by 1e-9 to 1e-3 rad, or moved by 1e-8 to 1e-4.
+Pairs NearCopyPairs(int n)
+{
+    return CopyPairs(n, static_cast<uint64_t>(n) + 2, [](polytest::Random& random) {
+        const double angle = random.Uniform(0, 2 * std::numbers::pi);
+        if (random.Chance(0.5)) {
+            return std::pair{PolyPoint{0, 0}, std::pow(10.0, random.Uniform(-9, -3))};
+        }
+        const double by = std::pow(10.0, random.Uniform(-8, -4));
+        return std::pair{PolyPoint{by * std::cos(angle), by * std::sin(angle)}, 0.0};
+    });
+}
+
+// Moved by the tolerance in some direction.
+Pairs ShiftedByTolerancePairs(int n)
+{
+    return CopyPairs(n, static_cast<uint64_t>(n) + 3, [](polytest::Random& random) {
+        const double angle = random.Uniform(0, 2 * std::numbers::pi);
+        return std::pair{PolyPoint{kPolyTolerance * std::cos(angle), kPolyTolerance * std::sin(angle)}, 0.0};
+    });
 }
 
 // A comb of t teeth of height t on a base, counterclockwise: the teeth are the strips
@@ -218,6 +259,11 @@ void GeosIntersectionCombs(benchmark::State& state) { Geos(state, CombPairs(stat
 void PolygonBooleanBesideGeosStars(benchmark::State& state) { BesideGeos(state, StarPairs(static_cast<int>(state.range(0)))); }
 void PolygonBooleanBesideGeosRegular(benchmark::State& state) { BesideGeos(state, RegularPairs(static_cast<int>(state.range(0)))); }
 void PolygonBooleanBesideGeosCombs(benchmark::State& state) { BesideGeos(state, CombPairs(static_cast<int>(state.range(0)))); }
+void PolygonBooleanBesideGeosNearCopies(benchmark::State& state) { BesideGeos(state, NearCopyPairs(static_cast<int>(state.range(0)))); }
+void PolygonBooleanBesideGeosShiftedByTolerance(benchmark::State& state)
+{
+    BesideGeos(state, ShiftedByTolerancePairs(static_cast<int>(state.range(0))));
+}
 
 BENCHMARK(PolygonBooleanStars)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048);
 BENCHMARK(GeosIntersectionStars)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048);
@@ -226,7 +272,9 @@ BENCHMARK(GeosIntersectionRegular)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(204
 BENCHMARK(PolygonBooleanCombs)->Arg(40)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 BENCHMARK(GeosIntersectionCombs)->Arg(40)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 BENCHMARK(PolygonBooleanBesideGeosStars)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048)->UseManualTime()->Iterations(1);
-BENCHMARK(PolygonBooleanBesideGeosRegular)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048)->UseManualTime()->Iterations(1);
+BENCHMARK(PolygonBooleanBesideGeosRegular)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192)->UseManualTime()->Iterations(1);
+BENCHMARK(PolygonBooleanBesideGeosNearCopies)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192)->UseManualTime()->Iterations(1);
+BENCHMARK(PolygonBooleanBesideGeosShiftedByTolerance)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192)->UseManualTime()->Iterations(1);
 BENCHMARK(PolygonBooleanBesideGeosCombs)->Arg(40)->Arg(80)->Arg(320)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
