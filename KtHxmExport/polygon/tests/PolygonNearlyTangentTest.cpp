@@ -131,6 +131,10 @@ TEST(PolygonNearlyTangent, ACoarseContourJustInsideAFineOneIsTheIntersection)
         // The fine polygon's radius 1.0000005 times the coarse one's.
         {{256, {0, 0}, 0.1093958141519179, 1.0871859098008958},
          {kFine, {0, 0}, 1.0000005 * 0.1093958141519179, 1.7938068105128973}},
+        // The coarse polygon's first edge is the one that the fine contour runs along: the edge
+        // that each round meets first must keep the edge it was cut from, as the others do.
+        {{256, {0.23007469857100404, -0.88076908740046367}, 0.10627707478214113, 1.061670068702296},
+         {kFine, {0.23007469857100404, -0.88076908740046367}, 0.10627754649569933, 3.0978870454973677}},
     };
     polytest::Random random(7101);
     for (int k = 0; k < 24; ++k) {
