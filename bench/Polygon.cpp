@@ -6,7 +6,9 @@
 //   Combs      a comb of t teeth against the same comb turned by a right angle (4t^2 crossings);
 //   NearCopies a regular polygon of n vertices against a copy of it turned by 1e-9 to 1e-3 rad
 //              or moved by 1e-8 to 1e-4 (boundaries within the tolerance of each other);
-//   ShiftedByTolerance  a regular polygon against a copy moved by exactly the tolerance.
+//   ShiftedByTolerance  a regular polygon against a copy moved by exactly the tolerance;
+//   EllipseInCircle     a circle of n vertices against an ellipse of n vertices inside it whose
+//              ends touch the circle within the tolerance.
 // PolygonBooleanBesideGeos<family>/n runs the two side by side in pairs taking turns at going
 // first (bench/PairedRatio.h), in processor time: the counter geos_ratio is the median of the
 // pairs' ratios ours / GEOS with its quartiles geos_ratio_q1 and geos_ratio_q3, and ours_us and
@@ -97,6 +99,29 @@ Pairs ShiftedByTolerancePairs(int n)
         const double angle = random.Uniform(0, 2 * std::numbers::pi);
         return std::pair{PolyPoint{kPolyTolerance * std::cos(angle), kPolyTolerance * std::sin(angle)}, 0.0};
     });
+}
+
+// A regular polygon against an ellipse of as many vertices, turned some way, whose major axis
+// reaches within a tenth of the tolerance of the polygon's edges.
+Pairs EllipseInCirclePairs(int n)
+{
+    polytest::Random random(static_cast<uint64_t>(n) + 4);
+    Pairs pairs;
+    const double inradius = 10 * std::cos(std::numbers::pi / n);
+    while (pairs.size() < kPairs) {
+        const double major = inradius - 1e-7;
+        const double minor = major * random.Uniform(0.5, 0.99);
+        const double turn = random.Uniform(0, std::numbers::pi);
+        Points ellipse;
+        for (int i = 0; i < n; ++i) {
+            const double t = 2 * std::numbers::pi * i / n;
+            const double x = major * std::cos(t);
+            const double y = minor * std::sin(t);
+            ellipse.push_back({x * std::cos(turn) - y * std::sin(turn), x * std::sin(turn) + y * std::cos(turn)});
+        }
+        pairs.emplace_back(polytest::RegularPolygon(n, {0, 0}, 10, random.Uniform(0, 1)), polytest::Closed(ellipse));
+    }
+    return pairs;
 }
 
 // A comb of t teeth of height t on a base, counterclockwise: the teeth are the strips
@@ -260,6 +285,7 @@ void PolygonBooleanBesideGeosStars(benchmark::State& state) { BesideGeos(state, 
 void PolygonBooleanBesideGeosRegular(benchmark::State& state) { BesideGeos(state, RegularPairs(static_cast<int>(state.range(0)))); }
 void PolygonBooleanBesideGeosCombs(benchmark::State& state) { BesideGeos(state, CombPairs(static_cast<int>(state.range(0)))); }
 void PolygonBooleanBesideGeosNearCopies(benchmark::State& state) { BesideGeos(state, NearCopyPairs(static_cast<int>(state.range(0)))); }
+void PolygonBooleanBesideGeosEllipseInCircle(benchmark::State& state) { BesideGeos(state, EllipseInCirclePairs(static_cast<int>(state.range(0)))); }
 void PolygonBooleanBesideGeosShiftedByTolerance(benchmark::State& state)
 {
     BesideGeos(state, ShiftedByTolerancePairs(static_cast<int>(state.range(0))));
@@ -274,6 +300,7 @@ BENCHMARK(GeosIntersectionCombs)->Arg(40)->Arg(80)->Arg(320)->Unit(benchmark::kM
 BENCHMARK(PolygonBooleanBesideGeosStars)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048)->UseManualTime()->Iterations(1);
 BENCHMARK(PolygonBooleanBesideGeosRegular)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192)->UseManualTime()->Iterations(1);
 BENCHMARK(PolygonBooleanBesideGeosNearCopies)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192)->UseManualTime()->Iterations(1);
+BENCHMARK(PolygonBooleanBesideGeosEllipseInCircle)->Arg(512)->Arg(2048)->Arg(8192)->UseManualTime()->Iterations(1);
 BENCHMARK(PolygonBooleanBesideGeosShiftedByTolerance)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192)->UseManualTime()->Iterations(1);
 BENCHMARK(PolygonBooleanBesideGeosCombs)->Arg(40)->Arg(80)->Arg(320)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
