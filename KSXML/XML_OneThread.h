@@ -11,26 +11,51 @@ namespace XML_Guard {
 // process with a report, before it can touch what the first one uses. One thread may enter again
 // while it is inside (an operation that calls another). Documents on different threads do not
 // meet here.
+//
+// The mark stays with the thread that used the document last, so that the same thread enters
+// again without an atomic instruction (a loop over a list enters once per item): it notes its
+// entry and then checks that the mark is still its own. A thread that takes the mark over
+// makes it its own first and then, past a barrier that every thread of the process passes
+// (membarrier), checks that the last user is not inside: of two threads that enter at once,
+// one always sees the other.
 class UseMark {
 public:
     void enter()
     {
         const std::thread::id self = std::this_thread::get_id();
-        if (m_user.load(std::memory_order_relaxed) != self)
+        if (m_user.load(std::memory_order_relaxed) != self) {
             take(self);
-        ++m_entries;
+            return;
+        }
+        m_entries.store(m_entries.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        confirm(self);
     }
-    void leave()
-    {
-        if (--m_entries == 0)
-            m_user.store(std::thread::id{}, std::memory_order_release);
-    }
+    void leave() { m_entries.store(m_entries.load(std::memory_order_relaxed) - 1, std::memory_order_release); }
 
 private:
+    // Takes the mark from the thread that had it (or from none), entering once.
     void take(std::thread::id self);
+    // After an entry of the mark's own thread: the mark must still be its own.
+    void confirm(std::thread::id self)
+    {
+        FenceOfTheUser();
+        if (m_user.load(std::memory_order_relaxed) != self)
+            lost();
+    }
+    [[noreturn]] static void lost();
+    // The barrier of the mark's own thread between noting its entry and checking the mark: none
+    // but the compiler's where the taker's barrier reaches every thread, else a full one.
+    static void FenceOfTheUser()
+    {
+        if (s_takerReachesAll.load(std::memory_order_relaxed))
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        else
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
 
+    static constinit inline std::atomic<bool> s_takerReachesAll{false};
     std::atomic<std::thread::id> m_user{};
-    unsigned m_entries = 0; // changed by the user only
+    std::atomic<unsigned> m_entries{0}; // changed by the mark's thread only
 };
 
 // Holds a document's mark for the time of one operation (nothing without a mark).

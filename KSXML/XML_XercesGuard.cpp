@@ -33,6 +33,10 @@
 #include <mutex>
 #include <new>
 #include <utility>
+
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace xercesc;
@@ -199,11 +203,41 @@ void TwoThreads()
     std::abort();
 }
 
+namespace {
+
+// Whether the process may ask for a barrier that every one of its threads passes before the
+// call returns (membarrier), set up once.
+bool BarrierOfAllThreadsRegistered()
+{
+    static const bool registered =
+        ::syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return registered;
+}
+
+} // namespace
+
 void UseMark::take(std::thread::id self)
 {
-    std::thread::id none{};
-    if (!m_user.compare_exchange_strong(none, self, std::memory_order_acquire))
-        TwoThreads();
+    std::thread::id last = m_user.load(std::memory_order_acquire);
+    if (!m_user.compare_exchange_strong(last, self, std::memory_order_acq_rel))
+        TwoThreads(); // another thread took it at the same time
+    const bool barrier = BarrierOfAllThreadsRegistered();
+    if (barrier && !s_takerReachesAll.load(std::memory_order_relaxed))
+        s_takerReachesAll.store(true, std::memory_order_relaxed);
+    if (last != std::thread::id{}) {
+        // The last user's entry, should it be inside, is seen past the barrier; without one,
+        // every user fences each entry itself (see FenceOfTheUser).
+        if (!barrier || ::syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (m_entries.load(std::memory_order_acquire) != 0)
+            TwoThreads();
+    }
+    m_entries.store(1, std::memory_order_relaxed);
+}
+
+void UseMark::lost()
+{
+    TwoThreads();
 }
 
 ParseGuard::ParseGuard(std::uint64_t inputBytes)

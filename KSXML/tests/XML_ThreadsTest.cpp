@@ -79,6 +79,29 @@ TEST(XmlThreads, TwoThreadsWorkOnTwoDocumentsAtOnce)
         EXPECT_EQ(worker.get(), "");
 }
 
+// A document goes from thread to thread as long as one uses it at a time: made on one, changed
+// on another, looped over and released on the first.
+TEST(XmlThreads, ADocumentPassesFromThreadToThread)
+{
+    XML_DOMDocument document = std::async(std::launch::async, [] { return Parse("<R><A/><B/></R>"); }).get();
+    XML_DOMElement root = document.getDocumentElement();
+    XML_DOMNodeList list;
+    root.getChildNodes(list);
+    ASSERT_EQ(list.length(), 2);
+    for (int round = 0; round < 20; ++round) {
+        std::async(std::launch::async, [&] {
+            XML_DOMNode child;
+            list.item(0, child);
+            root.appendChild(child);
+        }).get();
+        XML_DOMNode first;
+        list.item(0, first);
+        EXPECT_EQ(NameOf(first), round % 2 == 0 ? "B" : "A") << round;
+    }
+    std::async(std::launch::async, [&] { document = XML_DOMDocument(); }).get();
+    EXPECT_TRUE(document.isNull());
+}
+
 // A stream buffer that says when it is first written and then holds the writer for good.
 class StalledOutput final : public std::streambuf {
 public:
