@@ -173,10 +173,14 @@ private:
 // next list of the same parent (a copy, another loop, a search by name) takes them without
 // reading them again while the document stays as it was.
 // Other lists (the elements of a tag name) are the parser's own, with their length counted
-// once. What is kept holds while the document's change counter stands still: after any change
-// of the document (a child added, moved or removed anywhere, an attribute set other than through
-// the handles) the list compares the children it kept with the parent's children when it is
-// next asked, keeps those that still begin them and reads the rest anew.
+// once. What is kept holds while the document's change counter stands still. A change through
+// the handles that the kept children can follow at once moves them on with the counter: an
+// attribute or a text value set, a child appended to or removed from another parent, a child
+// appended to the kept parent or removed from either end of its children; so a loop that changes
+// the document at every item takes time in the changes. After any other change (an insertion
+// among the kept children, a change made other than through the handles) the list compares the
+// children it kept with the parent's children when it is next asked, keeps those that still
+// begin them and reads the rest anew.
 class XML_XercesDOMNodeList final : public XML_DOMNodeListImp {
 public:
     // The children of parent.
