@@ -1161,12 +1161,10 @@ void XML_XercesChildren::appendFrom(DOMNode* first)
 
 void XML_XercesChildren::append(DOMNode* child, unsigned char type)
 {
-    if (m_count == m_room) {
-        // Children removed from the front leave their room behind: it is taken back first.
-        reserve(m_start > m_count ? m_count + 1 : std::max<std::size_t>(64, 2 * m_room));
-        if (m_count == m_room)
-            moveToRoom(std::max<std::size_t>(64, 2 * m_count));
-    }
+    // Moved to the front of new room when full (the room of children removed from the front is
+    // given up with it).
+    if (m_count == m_room)
+        moveToRoom(std::max<std::size_t>(64, 2 * m_count));
     m_nodes[m_start + m_count] = child;
     m_types[m_start + m_count] = type;
     ++m_count;

@@ -49,6 +49,7 @@ public:
     {
         ++m_start;
         --m_count;
+        --m_room;
     }
     void removeLast() { --m_count; }
 

@@ -198,6 +198,22 @@ TEST(XmlTreeChange, ListsFollowChangesMadeInALoop)
         }
         EXPECT_EQ(list.length(), 30);
         EXPECT_EQ(ChildNames(root), SiblingNames(root));
+        // The document keeps another parent's children now; the root's list, alone with what it
+        // kept after the removals from its front, reads what was appended since.
+        EXPECT_EQ(ChildNames(other).size(), 10u);
+        for (int i = 0; i < 100; ++i)
+            root.appendChild(document.createElement("N"));
+        EXPECT_EQ(list.length(), 130);
+        XML_DOMNode appended;
+        list.item(129, appended);
+        EXPECT_EQ(NameOf(appended), "N");
+        list.item(0, appended);
+        EXPECT_EQ(NameOf(appended), "C10");
+        for (int i = 0; i < 100; ++i) {
+            list.item(list.length() - 1, appended);
+            root.removeChild(appended);
+        }
+        EXPECT_EQ(list.length(), 30);
         // Appended to the root again, at its end; inserted at its front.
         XML_DOMNode moved;
         XML_DOMNodeList others;
