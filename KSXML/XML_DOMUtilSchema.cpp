@@ -85,7 +85,6 @@ XML_DOMUtilSchema::~XML_DOMUtilSchema() = default;
 
 XML_DOMDocument XML_DOMUtilSchema::createDocument(const char* rootName)
 {
-    const XML_Guard::OneThread oneThread;
     const bool missing = !rootName || !*rootName;
     if (getErrorStatus() != XML_DOM::NoError)
         init();
@@ -96,7 +95,6 @@ XML_DOMDocument XML_DOMUtilSchema::createDocument(const char* rootName)
 
 XML_DOMDocument XML_DOMUtilSchema::readDocument(const char* path)
 {
-    const XML_Guard::OneThread oneThread;
     if (getErrorStatus() != XML_DOM::NoError)
         init();
     if (getErrorStatus() != XML_DOM::NoError || !path)
@@ -148,11 +146,13 @@ XML_DOMDocument XML_DOMUtilSchema::readDocument(const char* path)
 
 XML_DOM::Error XML_DOMUtilSchema::writeDocument(XML_DOMDocument& document, const char* path, int, int)
 {
-    const XML_Guard::OneThread oneThread;
+    const XML_XercesDocumentUse use(document);
     if (XML_DOM::Error error = XML_DOM::checkString(path, 0))
         return error;
     DOMNode* node = XML_XercesDOMNode::XercesNodeOf(document);
     if (!node || node->getNodeType() != DOMNode::DOCUMENT_NODE)
+        return XML_DOM::InvalidArgument;
+    if (!XML_Write::ReadsBack(static_cast<DOMDocument*>(node)))
         return XML_DOM::InvalidArgument;
     try {
         DOMImplementationLS* implementation = LoadAndSave();

@@ -31,6 +31,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -43,8 +44,11 @@ XML_DOMUtilities* XML_DOMUtilities::Utilities = nullptr;
 namespace {
 
 // Parser library holds of the utilities objects still in force. When the last ends, the
-// documents of this library are released before the parser library goes.
+// documents of this library are released before the parser library goes. The parser library's
+// start and end, the holds and the shared utilities object are changed under the mutex: threads
+// that each work on their own documents start the library at once.
 int g_parserHolds = 0;
+std::recursive_mutex g_parserMutex;
 
 std::string ProgramName()
 {
@@ -189,7 +193,6 @@ XML_DOMDocument ParseInput(const InputSource& source, std::uint64_t size, const 
 
 void XML_XercesDOMUtilities::parseDocument(std::istream& in, XML_DOMDocument& out)
 {
-    const XML_Guard::OneThread oneThread;
     if (getErrorStatus() != XML_DOM::NoError)
         init();
     std::streambuf* buffer = in.rdbuf();
@@ -210,7 +213,6 @@ void XML_XercesDOMUtilities::parseDocument(std::istream& in, XML_DOMDocument& ou
 
 void XML_DOMUtilities::parseText(const char* text, std::size_t length, XML_DOMDocument& out, const char* systemId)
 {
-    const XML_Guard::OneThread oneThread;
     if (getErrorStatus() != XML_DOM::NoError)
         init();
     if (getErrorStatus() != XML_DOM::NoError || !text) {
@@ -229,7 +231,6 @@ void XML_DOMUtilities::parseText(const char* text, std::size_t length, XML_DOMDo
 
 void XML_XercesDOMUtilities::readDocument(const char* path, XML_DOMDocument& out)
 {
-    const XML_Guard::OneThread oneThread;
     if (!path)
         return;
     const XML_Input::OpenedFile file = XML_Input::OpenFile(path, false);
@@ -253,7 +254,6 @@ void XML_XercesDOMUtilities::readDocument(const char* path, XML_DOMDocument& out
 
 void XML_XercesDOMUtilities::createDocument(const char* rootName, XML_DOMDocument& out)
 {
-    const XML_Guard::OneThread oneThread;
     const bool missing = !rootName || !*rootName;
     if (getErrorStatus() != XML_DOM::NoError)
         init();
@@ -287,7 +287,7 @@ private:
 
 XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, std::ostream& out, int, int)
 {
-    const XML_Guard::OneThread oneThread;
+    const XML_XercesDocumentUse use(document);
     // The document is made whole before the stream gets a byte of it: a document that cannot
     // be written leaves nothing in the caller's stream.
     StringSink text;
@@ -303,11 +303,13 @@ XML_DOM::Error XML_XercesDOMUtilities::writeDocument(XML_DOMDocument& document, 
 
 XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, XML_DOMByteSink& sink)
 {
-    const XML_Guard::OneThread oneThread;
+    const XML_XercesDocumentUse use(document);
     DOMNode* node = XML_XercesDOMNode::XercesNodeOf(document);
     if (!node || node->getNodeType() != DOMNode::DOCUMENT_NODE)
         return XML_DOM::InvalidArgument;
     auto* parserDocument = static_cast<DOMDocument*>(node);
+    if (!XML_Write::ReadsBack(parserDocument))
+        return XML_DOM::Failure;
     XML_Write::SinkTarget target(sink);
     const XML_Write::Preparation preparation(parserDocument);
     const XML_Write::DoctypeLine doctype(parserDocument);
@@ -377,6 +379,7 @@ void XML_DOMUtilities::takeStatus(XML_DOM::Error status)
 
 XML_DOMUtilities* XML_DOMUtilities::getUtilities(int platform)
 {
+    const std::lock_guard lock(g_parserMutex);
     if (Utilities)
         return Utilities;
     if (platform != XML_DOM::XercesPlatform)
@@ -388,6 +391,7 @@ XML_DOMUtilities* XML_DOMUtilities::getUtilities(int platform)
 
 void XML_DOMUtilities::releaseUtilities()
 {
+    const std::lock_guard lock(g_parserMutex);
     if (!Utilities)
         return;
     delete Utilities;
@@ -396,6 +400,7 @@ void XML_DOMUtilities::releaseUtilities()
 
 XML_DOM::Error XML_DOMUtilities::init()
 {
+    const std::lock_guard lock(g_parserMutex);
     if (m_status == XML_DOM::NoError)
         return m_status;
     endParser();
@@ -418,6 +423,7 @@ XML_DOM::Error XML_DOMUtilities::terminate()
 
 void XML_DOMUtilities::endParser()
 {
+    const std::lock_guard lock(g_parserMutex);
     if (m_status == XML_DOM::NotInitialized)
         return;
     m_status = XML_DOM::NotInitialized;
@@ -428,7 +434,7 @@ void XML_DOMUtilities::endParser()
 
 XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, const char* path, int, int)
 {
-    const XML_Guard::OneThread oneThread;
+    const XML_XercesDocumentUse use(document);
     if (XML_DOM::Error error = XML_DOM::checkString(path, 0))
         return error;
     if (IsWriteProtected(path)) {

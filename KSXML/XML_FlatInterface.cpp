@@ -9,15 +9,34 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The open documents by key, shared by every thread: read and changed under OpenDocumentsMutex.
+// A document itself is used outside the mutex, under its own use mark, so that documents on
+// different threads do not wait for one another.
 std::map<int, XML_DOMDocument>& OpenDocuments()
 {
     static std::map<int, XML_DOMDocument> documents;
     return documents;
+}
+
+std::mutex& OpenDocumentsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// A handle on the open document of key (a handle without node when there is none).
+XML_DOMDocument OpenDocument(int key)
+{
+    const std::lock_guard lock(OpenDocumentsMutex());
+    const auto& documents = OpenDocuments();
+    const auto entry = documents.find(key);
+    return entry == documents.end() ? XML_DOMDocument() : entry->second;
 }
 
 // The utilities object is asked for on every parse rather than kept: it is the same object
@@ -122,17 +141,17 @@ extern "C" {
 
 int XML_parseDocument(const char* text, int length)
 {
-    const XML_Guard::OneThread oneThread;
     XML_DOMUtilities* utilities = CurrentUtilities();
-    auto& documents = OpenDocuments();
-    if (documents.size() > static_cast<std::size_t>(RAND_MAX))
-        return -1;
     XML_DOMDocument document;
     if (utilities && text) {
         const std::size_t available = length > 0 ? ::strnlen(text, static_cast<std::size_t>(length))
                                                  : std::strlen(text);
         utilities->parseText(text, available, document);
     }
+    const std::lock_guard lock(OpenDocumentsMutex());
+    auto& documents = OpenDocuments();
+    if (documents.size() > static_cast<std::size_t>(RAND_MAX))
+        return -1;
     int key = std::rand();
     while (documents.count(key))
         key = std::rand();
@@ -142,21 +161,28 @@ int XML_parseDocument(const char* text, int length)
 
 bool XML_closeDocument(int key)
 {
-    const XML_Guard::OneThread oneThread;
-    return OpenDocuments().erase(key) > 0;
+    XML_DOMDocument closed;
+    {
+        const std::lock_guard lock(OpenDocumentsMutex());
+        auto& documents = OpenDocuments();
+        const auto entry = documents.find(key);
+        if (entry == documents.end())
+            return false;
+        closed = std::move(entry->second);
+        documents.erase(entry);
+    }
+    // Released here, under the document's use mark, outside the table's mutex.
+    return true;
 }
 
 void XML_getAttributes(int key, const char* path, XML_AttributeMap* attributes)
 {
-    const XML_Guard::OneThread oneThread;
     if (!attributes)
         return;
     attributes->clear();
-    const auto& documents = OpenDocuments();
-    const auto entry = documents.find(key);
-    if (entry == documents.end())
-        return;
-    const xercesc::DOMNode* node = Locate(entry->second, path);
+    const XML_DOMDocument document = OpenDocument(key);
+    const XML_XercesDocumentUse use(document);
+    const xercesc::DOMNode* node = Locate(document, path);
     if (!node || node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE)
         return;
     const xercesc::DOMNamedNodeMap* map = node->getAttributes();

@@ -53,10 +53,18 @@
 // a stream's buffer is read as the parse goes (its text counted first, for the bounds), so the
 // input is never held twice.
 //
-// The library serves one thread at a time: the bounds of a parse are held through process-wide
-// state, and so are the documents and the flat interface's table. No two operations of this
-// library (on any of its interfaces) may run on two threads at once; a second thread that
-// enters while the first is inside ends the process with a report (XML_Guard::OneThread).
+// Documents on different threads are independent: the bounds of a parse are held per thread,
+// and the state that documents share (the registry of documents, the flat interface's table,
+// the parser library's start and end) is safe to use from any thread. One document serves one
+// thread at a time: a second thread that enters any operation on a document (through any
+// interface, handles and lists included) while the first is inside one ends the process with a
+// report (XML_Guard::UseMark). A document may pass from thread to thread between operations.
+//
+// Through the handles, a document holds only what a document may (one element, comments,
+// processing instructions, a document type; no text), and elements nest no deeper than
+// DepthBound(), as in a parsed document: a child beyond either raises the parser's
+// DOMException (HIERARCHY_REQUEST_ERR). A document without element, or with text beside it, is
+// not written.
 #include <cstddef>
 #include <cstdint>
 

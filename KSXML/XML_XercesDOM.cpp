@@ -3,13 +3,12 @@
 #include "KSXML/XML_XercesString.h"
 #include "ksStandard/KSString.h"
 
-#include <xercesc/dom/impl/DOMDocumentImpl.hpp>
-#include <xercesc/dom/impl/DOMElementImpl.hpp>
-#include <xercesc/dom/impl/DOMElementNSImpl.hpp>
-#include <xercesc/dom/impl/DOMTextImpl.hpp>
+#include "KSXML/XML_XercesGuard.h"
+#include "KSXML/XML_XercesPrivate.h"
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <algorithm>
+#include <mutex>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -18,7 +17,8 @@ using namespace XML_Xerces;
 
 // One hold per live parser document: releases the document with the last wrapper of its
 // document node. The live holds form the registry, an intrusive list, so that the registry needs
-// no storage of its own and is safe to use at any point of the process's start and end.
+// no storage of its own and is safe to use at any point of the process's start and end. The
+// registry is shared by the documents of every thread: it is read and changed under its mutex.
 class XML_XercesDocumentHold : public std::enable_shared_from_this<XML_XercesDocumentHold> {
 public:
     explicit XML_XercesDocumentHold(DOMNode* document) : m_document(document) { link(); }
@@ -27,6 +27,7 @@ public:
     ~XML_XercesDocumentHold() { release(); }
 
     DOMNode* document() const { return m_document; }
+    XML_Guard::UseMark& useMark() { return m_use; }
 
     // Moves of the document's change counter that changed no node's children (attributes set
     // or removed through the handles): node lists that remember their place discount them.
@@ -38,12 +39,18 @@ public:
     std::shared_ptr<XML_XercesChildren> takeChildren() { return std::move(m_lastChildren); }
     void keepChildren(std::shared_ptr<XML_XercesChildren> children) { m_lastChildren = std::move(children); }
 
+    // A change through the handles, made when the change counter stood at before: node was
+    // appended to parent (Append), removed from parent (Remove), or parent's children changed
+    // otherwise (Other); formerParent is where an appended node stood before (null for none).
+    // The kept children follow the change when it is one they can follow at once, so that a
+    // loop that changes the document at every item does not read them all again each time.
+    enum class Edit { Append, Remove, Other };
+    void noteChange(int before, Edit edit, const DOMNode* parent, DOMNode* node, const DOMNode* formerParent);
+
     void release()
     {
-        m_lastChildren.reset();
-        unlink();
-        DOMNode* document = m_document;
-        m_document = nullptr;
+        const XML_Guard::OneThread use(&m_use);
+        DOMNode* document = detach();
         if (document)
             document->release();
     }
@@ -51,23 +58,37 @@ public:
     // A further reference on the hold of a document, or none when no live hold has it.
     static std::shared_ptr<XML_XercesDocumentHold> Find(const DOMNode* document)
     {
+        const std::lock_guard lock(s_mutex);
         for (XML_XercesDocumentHold* hold = s_first; hold; hold = hold->m_next) {
             if (hold->m_document != document)
                 continue;
             if (auto shared = hold->weak_from_this().lock())
                 return shared;
+            // The last wrapper of the document is ending on another thread while this one
+            // uses it.
+            XML_Guard::TwoThreads();
         }
         return nullptr;
     }
 
     static void ReleaseAll()
     {
-        while (s_first)
-            s_first->release();
+        for (;;) {
+            DOMNode* document = nullptr;
+            {
+                const std::lock_guard lock(s_mutex);
+                if (!s_first)
+                    return;
+                document = s_first->detachLocked();
+            }
+            if (document)
+                document->release();
+        }
     }
 
     static std::size_t Count()
     {
+        const std::lock_guard lock(s_mutex);
         std::size_t count = 0;
         for (XML_XercesDocumentHold* hold = s_first; hold; hold = hold->m_next)
             ++count;
@@ -77,6 +98,7 @@ public:
 private:
     void link()
     {
+        const std::lock_guard lock(s_mutex);
         m_next = s_first;
         if (s_first)
             s_first->m_previous = this;
@@ -84,28 +106,83 @@ private:
         m_linked = true;
     }
 
-    void unlink()
+    // Leaves the registry and gives up the document, which the caller releases.
+    DOMNode* detach()
     {
-        if (!m_linked)
-            return;
-        if (m_previous)
-            m_previous->m_next = m_next;
-        else
-            s_first = m_next;
-        if (m_next)
-            m_next->m_previous = m_previous;
-        m_previous = m_next = nullptr;
-        m_linked = false;
+        const std::lock_guard lock(s_mutex);
+        return detachLocked();
     }
 
+    DOMNode* detachLocked()
+    {
+        m_lastChildren.reset();
+        if (m_linked) {
+            if (m_previous)
+                m_previous->m_next = m_next;
+            else
+                s_first = m_next;
+            if (m_next)
+                m_next->m_previous = m_previous;
+            m_previous = m_next = nullptr;
+            m_linked = false;
+        }
+        return std::exchange(m_document, nullptr);
+    }
+
+    static constinit inline std::mutex s_mutex;
     static constinit inline XML_XercesDocumentHold* s_first = nullptr;
     DOMNode* m_document;
+    XML_Guard::UseMark m_use;
     int m_quietChanges = 0;
     std::shared_ptr<XML_XercesChildren> m_lastChildren;
     XML_XercesDocumentHold* m_previous = nullptr;
     XML_XercesDocumentHold* m_next = nullptr;
     bool m_linked = false;
 };
+
+// --- XML_XercesDocumentUse ---
+
+namespace {
+
+const DOMNode* DocumentOf(const DOMNode* node)
+{
+    if (!node || node->getNodeType() == DOMNode::DOCUMENT_NODE)
+        return node;
+    return node->getOwnerDocument();
+}
+
+} // namespace
+
+XML_XercesDocumentUse::XML_XercesDocumentUse(const DOMNode* node)
+{
+    if (const DOMNode* document = DocumentOf(node))
+        m_hold = XML_XercesDocumentHold::Find(document);
+    enter();
+}
+
+XML_XercesDocumentUse::XML_XercesDocumentUse(const XML_DOMNodeImp* imp)
+{
+    if (imp && typeid(*imp) == typeid(XML_XercesDOMNode)) {
+        const auto* wrapper = static_cast<const XML_XercesDOMNode*>(imp);
+        if (wrapper->m_hold)
+            m_hold = wrapper->m_hold;
+        else if (const DOMNode* document = DocumentOf(wrapper->m_node))
+            m_hold = XML_XercesDocumentHold::Find(document);
+    }
+    enter();
+}
+
+void XML_XercesDocumentUse::enter()
+{
+    if (m_hold)
+        m_hold->useMark().enter();
+}
+
+XML_XercesDocumentUse::~XML_XercesDocumentUse()
+{
+    if (m_hold)
+        m_hold->useMark().leave();
+}
 
 namespace {
 
@@ -200,87 +277,157 @@ const DOMDocument* CountedDocument(const DOMNode* node)
     const DOMDocument* document = node->getNodeType() == DOMNode::DOCUMENT_NODE
                                       ? static_cast<const DOMDocument*>(node)
                                       : node->getOwnerDocument();
-    return dynamic_cast<const DOMDocumentImpl*>(document) ? document : nullptr;
+    return XML_XercesPrivate::ChangeCounterOf(document) ? document : nullptr;
 }
 
-// Reads the change counter of a parser document. The counter is read before every item of a
-// list, so it is read from the field that the parser's changes() returns, without the call.
-class ChangeCounter : public DOMDocumentImpl {
-public:
-    ChangeCounter() = delete;
-    static const int& Of(const DOMDocumentImpl* document) { return document->*(&ChangeCounter::fChanges); }
-};
-
+// The change counter of a document that CountedDocument gave.
 const int& ChangesOf(const DOMDocument* document)
 {
-    return ChangeCounter::Of(static_cast<const DOMDocumentImpl*>(document));
+    return *XML_XercesPrivate::ChangeCounterOf(document);
 }
 
-// Runs a change of element that changes no node's children (its attributes), and tells the
-// hold of its document how far the change counter moved for it.
+// Runs a change of node that changes no node's children (attributes, character data), and
+// tells the hold of its document how far the change counter moved for it.
 template <class Change>
-void QuietChange(DOMElement* element, Change change)
+void QuietChange(const XML_XercesDocumentUse& use, const DOMNode* node, Change change)
 {
-    const DOMDocument* document = CountedDocument(element);
+    const DOMDocument* document = CountedDocument(node);
     const int before = document ? ChangesOf(document) : 0;
     change();
-    if (!document)
-        return;
-    if (const auto hold = XML_XercesDocumentHold::Find(document))
-        hold->addQuietChanges(ChangesOf(document) - before);
+    if (document && use.hold())
+        use.hold()->addQuietChanges(ChangesOf(document) - before);
+}
+
+using XML_XercesPrivate::ChildWalk;
+
+// How deep node stands: the number of elements from the root element down to it (0 for a
+// document node and for a node outside any element).
+std::size_t DepthOf(const DOMNode* node)
+{
+    std::size_t depth = 0;
+    for (; node; node = ChildWalk::ParentOf(node))
+        depth += node->getNodeType() == DOMNode::ELEMENT_NODE;
+    return depth;
+}
+
+// How many levels of elements node and its descendants take (0 for a node without element),
+// walked without recursion.
+std::size_t HeightOf(const DOMNode* top)
+{
+    std::size_t height = 0;
+    std::size_t depth = 0;
+    const DOMNode* node = top;
+    for (;;) {
+        const bool element = node->getNodeType() == DOMNode::ELEMENT_NODE;
+        depth += element;
+        height = std::max(height, depth);
+        if (const DOMNode* child = node->getFirstChild()) {
+            node = child;
+            continue;
+        }
+        // Up to the first ancestor (within top) that has a next sibling.
+        for (;;) {
+            depth -= node->getNodeType() == DOMNode::ELEMENT_NODE;
+            if (node == top)
+                return height;
+            if (const DOMNode* next = node->getNextSibling()) {
+                node = next;
+                break;
+            }
+            node = node->getParentNode();
+        }
+    }
+}
+
+[[noreturn]] void RefuseChild()
+{
+    throw DOMException(DOMException::HIERARCHY_REQUEST_ERR, 0, XMLPlatformUtils::fgMemoryManager);
+}
+
+// Refuses a child that would nest elements deeper than a parse takes: every document of this
+// library can then be written, cloned and read again, by the parser library's recursive walks
+// as by the parser.
+void CheckDepth(const DOMNode* parent, std::size_t childHeight)
+{
+    if (childHeight > 0 && DepthOf(parent) + childHeight > XML_Guard::DepthBound())
+        RefuseChild();
+}
+
+// Whether a document may hold a child of this type: one element, comments, processing
+// instructions, one document type; no text (a document with text beside its element does not
+// read again).
+bool DocumentMayHold(DOMNode::NodeType type)
+{
+    switch (type) {
+    case DOMNode::ELEMENT_NODE:
+    case DOMNode::COMMENT_NODE:
+    case DOMNode::PROCESSING_INSTRUCTION_NODE:
+    case DOMNode::DOCUMENT_TYPE_NODE:
+        return true;
+    default:
+        return false;
+    }
 }
 
 class XML_XercesDOMElement final : public XML_DOMElementImp {
 public:
     XML_DOM::Error removeAttribute(const char* name) override
     {
+        const XML_XercesDocumentUse use(getOwner());
         if (XML_DOM::Error error = XML_DOM::checkString(name, 0))
             return error;
         DOMElement* element = get();
         if (!element)
             return XML_DOM::Failure;
-        QuietChange(element, [&] { element->removeAttribute(XML_XercesString(name).get()); });
+        QuietChange(use, element, [&] { element->removeAttribute(XML_XercesString(name).get()); });
         return XML_DOM::NoError;
     }
 
     long getNumAttributes() const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const DOMElement* element = get();
         return element ? static_cast<long>(element->getAttributes()->getLength()) : 0;
     }
 
     XML_DOM::Error getAttributeValueAt(long index, char** value) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const DOMNode* attribute = attributeAt(index);
         return attribute ? CopyToNewArray(attribute->getNodeValue(), value) : XML_DOM::Empty;
     }
 
     XML_DOM::Error getAttributeValueAt(long index, char* buffer, long max) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const DOMNode* attribute = attributeAt(index);
         return attribute ? CopyToBuffer(attribute->getNodeValue(), buffer, max) : XML_DOM::Empty;
     }
 
     XML_DOM::Error getAttributeValueAt(long index, KS::CKSString& value) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const DOMNode* attribute = attributeAt(index);
         return attribute ? CopyToString(attribute->getNodeValue(), value) : XML_DOM::Empty;
     }
 
     XML_DOM::Error getAttributeNameAt(long index, char* buffer, long max) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const DOMNode* attribute = attributeAt(index);
         return attribute ? CopyToBuffer(attribute->getNodeName(), buffer, max) : XML_DOM::Empty;
     }
 
     XML_DOM::Error getAttributeNameAt(long index, KS::CKSString& name) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const DOMNode* attribute = attributeAt(index);
         return attribute ? CopyToString(attribute->getNodeName(), name) : XML_DOM::Empty;
     }
 
     XML_DOM::Error setAttribute(const char* name, const char* value) override
     {
+        const XML_XercesDocumentUse use(getOwner());
         if (XML_DOM::Error error = CheckNameAndValue(name, value))
             return error;
         DOMElement* element = get();
@@ -289,12 +436,13 @@ public:
         const XML_XercesString text(value);
         if (!WritableIn(element, text.get()))
             return XML_DOM::Empty;
-        QuietChange(element, [&] { element->setAttribute(XML_XercesString(name).get(), text.get()); });
+        QuietChange(use, element, [&] { element->setAttribute(XML_XercesString(name).get(), text.get()); });
         return XML_DOM::NoError;
     }
 
     XML_DOM::Error appendTextElement(const char* name, const char* text) override
     {
+        const XML_XercesDocumentUse use(getOwner());
         if (XML_DOM::Error error = CheckNameAndValue(name, text))
             return error;
         DOMElement* element = get();
@@ -303,10 +451,8 @@ public:
         const XML_XercesString data(text);
         if (!WritableIn(element, data.get()))
             return XML_DOM::Empty;
-        DOMDocument* document = element->getOwnerDocument();
-        DOMElement* child = document->createElement(XML_XercesString(name).get());
-        element->appendChild(child);
-        child->appendChild(document->createTextNode(data.get()));
+        AppendWithContent(use, element, XML_XercesString(name).get(),
+                          [&](DOMDocument* document) { return document->createTextNode(data.get()); });
         return XML_DOM::NoError;
     }
 
@@ -315,33 +461,35 @@ public:
     // cannot be written gives 6 and appends nothing.
     XML_DOM::Error appendCDATAElement(const char* name, const char* text) override
     {
+        const XML_XercesDocumentUse use(getOwner());
         DOMElement* element = get();
         if (!element)
             return XML_DOM::Failure;
         const XML_XercesString data(text ? text : "");
         if (!WritableIn(element, data.get()))
             return XML_DOM::Empty;
-        DOMDocument* document = element->getOwnerDocument();
-        DOMElement* child = document->createElement(XML_XercesString(name ? name : "").get());
-        element->appendChild(child);
-        child->appendChild(document->createCDATASection(data.get()));
+        AppendWithContent(use, element, XML_XercesString(name ? name : "").get(),
+                          [&](DOMDocument* document) { return document->createCDATASection(data.get()); });
         return XML_DOM::NoError;
     }
 
     XML_DOM::Error getTagName(char* buffer, long max) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const DOMElement* element = get();
         return element ? CopyToBuffer(element->getTagName(), buffer, max) : XML_DOM::Empty;
     }
 
     XML_DOM::Error getTagName(KS::CKSString& name) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const DOMElement* element = get();
         return element ? CopyToString(element->getTagName(), name) : XML_DOM::Empty;
     }
 
     XML_DOM::Error getAttribute(const char* name, char** value) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const XMLCh* found = nullptr;
         if (XML_DOM::Error error = attribute(name, found))
             return error;
@@ -350,6 +498,7 @@ public:
 
     XML_DOM::Error getAttribute(const char* name, char* buffer, long max) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const XMLCh* found = nullptr;
         if (XML_DOM::Error error = attribute(name, found))
             return error;
@@ -358,6 +507,7 @@ public:
 
     XML_DOM::Error getAttribute(const char* name, KS::CKSString& value) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const XMLCh* found = nullptr;
         if (XML_DOM::Error error = attribute(name, found))
             return error;
@@ -374,6 +524,7 @@ public:
 
     int getElementsByTagName(const char* name, XML_DOMNodeList& list) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const DOMElement* element = get();
         if (!element || !name)
             return 0;
@@ -386,6 +537,22 @@ public:
 
 private:
     DOMElement* get() const { return NodeOfKind<DOMElement>(*this, DOMNode::ELEMENT_NODE); }
+
+    // Appends to element a new element of name that holds the node content makes.
+    template <class Content>
+    static void AppendWithContent(const XML_XercesDocumentUse& use, DOMElement* element, const XMLCh* name,
+                                  Content content)
+    {
+        CheckDepth(element, 1);
+        DOMDocument* document = element->getOwnerDocument();
+        const DOMDocument* counted = CountedDocument(element);
+        const int before = counted ? ChangesOf(counted) : 0;
+        DOMElement* child = document->createElement(name);
+        child->appendChild(content(document));
+        element->appendChild(child);
+        if (counted && use.hold())
+            use.hold()->noteChange(before, XML_XercesDocumentHold::Edit::Append, element, child, nullptr);
+    }
 
     const DOMNode* attributeAt(long index) const
     {
@@ -414,7 +581,9 @@ private:
 };
 
 // Text and CDATA sections share their character data operations.
-XML_DOM::Error SetData(DOMCharacterData* node, const char* text)
+// Text beside a document's element (which only a document from elsewhere can hold) takes no
+// value: the document would not read again.
+XML_DOM::Error SetData(const XML_XercesDocumentUse& use, DOMCharacterData* node, const char* text)
 {
     if (XML_DOM::Error error = XML_DOM::checkString(text, 0))
         return error;
@@ -423,7 +592,10 @@ XML_DOM::Error SetData(DOMCharacterData* node, const char* text)
     const XML_XercesString data(text);
     if (!WritableIn(node, data.get()))
         return XML_DOM::Empty;
-    node->setData(data.get());
+    const DOMNode* parent = node->getParentNode();
+    if (parent && parent->getNodeType() == DOMNode::DOCUMENT_NODE)
+        return XML_DOM::Empty;
+    QuietChange(use, node, [&] { node->setData(data.get()); });
     return XML_DOM::NoError;
 }
 
@@ -442,14 +614,27 @@ unsigned DataSize(const DOMCharacterData* node)
 
 class XML_XercesDOMText final : public XML_DOMTextImp {
 public:
-    XML_DOM::Error setValue(const char* text) override { return SetData(get(), text); }
-    XML_DOM::Error getValue(char* buffer, unsigned max) const override { return GetData(get(), buffer, max); }
+    XML_DOM::Error setValue(const char* text) override
+    {
+        const XML_XercesDocumentUse use(getOwner());
+        return SetData(use, get(), text);
+    }
+    XML_DOM::Error getValue(char* buffer, unsigned max) const override
+    {
+        const XML_XercesDocumentUse use(getOwner());
+        return GetData(get(), buffer, max);
+    }
     XML_DOM::Error getValue(KS::CKSString& value) const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const DOMText* node = get();
         return node ? CopyToString(node->getData(), value) : XML_DOM::Empty;
     }
-    unsigned GetSize() const override { return DataSize(get()); }
+    unsigned GetSize() const override
+    {
+        const XML_XercesDocumentUse use(getOwner());
+        return DataSize(get());
+    }
 
 private:
     DOMText* get() const { return NodeOfKind<DOMText>(*this, DOMNode::TEXT_NODE); }
@@ -457,9 +642,21 @@ private:
 
 class XML_XercesDOMCDATA final : public XML_DOMCDATAImp {
 public:
-    XML_DOM::Error setValue(const char* text) override { return SetData(get(), text); }
-    XML_DOM::Error getValue(char* buffer, unsigned max) const override { return GetData(get(), buffer, max); }
-    unsigned GetSize() const override { return DataSize(get()); }
+    XML_DOM::Error setValue(const char* text) override
+    {
+        const XML_XercesDocumentUse use(getOwner());
+        return SetData(use, get(), text);
+    }
+    XML_DOM::Error getValue(char* buffer, unsigned max) const override
+    {
+        const XML_XercesDocumentUse use(getOwner());
+        return GetData(get(), buffer, max);
+    }
+    unsigned GetSize() const override
+    {
+        const XML_XercesDocumentUse use(getOwner());
+        return DataSize(get());
+    }
 
 private:
     DOMCDATASection* get() const
@@ -472,6 +669,7 @@ class XML_XercesDOMDocument final : public XML_DOMDocumentImp {
 public:
     XML_DOMElement getDocumentElement() const override
     {
+        const XML_XercesDocumentUse use(getOwner());
         const DOMDocument* document = get();
         DOMElement* root = document ? document->getDocumentElement() : nullptr;
         if (!root)
@@ -482,6 +680,7 @@ public:
     // A null name is an invalid name: the parser raises its DOMException for it.
     XML_DOMElement createElement(const char* name) override
     {
+        const XML_XercesDocumentUse use(getOwner());
         DOMDocument* document = get();
         if (!document)
             return XML_DOMElement();
@@ -491,6 +690,7 @@ public:
 
     XML_DOMText createTextNode(const char* text) override
     {
+        const XML_XercesDocumentUse use(getOwner());
         DOMDocument* document = get();
         if (!document)
             return XML_DOMText();
@@ -502,6 +702,7 @@ public:
 
     XML_DOMCDATA createCDataTextNode(const char* text) override
     {
+        const XML_XercesDocumentUse use(getOwner());
         DOMDocument* document = get();
         if (!document)
             return XML_DOMCDATA();
@@ -524,19 +725,34 @@ XML_DOMNodeContentImp* MakeContent(std::byte (&storage)[XML_XercesDOMNode::Conte
 }
 
 // Runs a change of node's children when node and every argument handle stand for parser nodes
-// of this layer (5 otherwise). The parser refuses a new child that is an ancestor of node, but
-// not node itself, which would make the tree a cycle: that is refused here the same way.
+// of this layer (5 otherwise), and tells the document's hold what changed. The parser refuses a
+// new child that is an ancestor of node, but not node itself, which would make the tree a cycle:
+// that is refused here the same way, and so are a child that a document may not hold and one
+// that would nest elements deeper than a parse takes.
 template <class Change>
-XML_DOM::Error ChangeTree(DOMNode* node, const XML_DOMNode& child, const XML_DOMNode* other, bool addsChild,
-                          Change change)
+XML_DOM::Error ChangeTree(const XML_XercesDOMNode& self, const XML_DOMNode& child, const XML_DOMNode* other,
+                          XML_XercesDocumentHold::Edit edit, Change change)
 {
+    const XML_XercesDocumentUse use(&self);
+    DOMNode* node = self.getXercesNode();
     DOMNode* first = XML_XercesDOMNode::XercesNodeOf(child);
     DOMNode* second = other ? XML_XercesDOMNode::XercesNodeOf(*other) : nullptr;
     if (!node || !first || (other && !second))
         return XML_DOM::InvalidArgument;
-    if (addsChild && node == first)
-        throw DOMException(DOMException::HIERARCHY_REQUEST_ERR, 0, XMLPlatformUtils::fgMemoryManager);
+    const bool addsChild = edit != XML_XercesDocumentHold::Edit::Remove;
+    if (addsChild) {
+        if (node == first)
+            RefuseChild();
+        if (node->getNodeType() == DOMNode::DOCUMENT_NODE && !DocumentMayHold(first->getNodeType()))
+            RefuseChild();
+        CheckDepth(node, HeightOf(first));
+    }
+    const DOMNode* formerParent = addsChild ? first->getParentNode() : node;
+    const DOMDocument* counted = CountedDocument(node);
+    const int before = counted ? ChangesOf(counted) : 0;
     change(node, first, second);
+    if (counted && use.hold())
+        use.hold()->noteChange(before, edit, node, first, formerParent);
     return XML_DOM::NoError;
 }
 
@@ -674,11 +890,12 @@ std::size_t XML_XercesDOMNode::LiveDocumentCount()
 
 XML_DOM::Error XML_XercesDOMNode::getOwnerDocument(XML_DOMDocument& document) const
 {
+    const XML_XercesDocumentUse use(this);
     const DOMNode* node = getXercesNode();
     if (!node)
         return XML_DOM::InvalidArgument;
     DOMDocument* owner = node->getOwnerDocument();
-    if (!owner || !XML_XercesDocumentHold::Find(owner))
+    if (!owner || !use.hold() || use.hold()->document() != owner)
         return XML_DOM::InvalidArgument;
     document = XML_XercesHandles::MakeDocument(owner);
     return XML_DOM::NoError;
@@ -686,7 +903,7 @@ XML_DOM::Error XML_XercesDOMNode::getOwnerDocument(XML_DOMDocument& document) co
 
 XML_DOM::Error XML_XercesDOMNode::insertBefore(const XML_DOMNode& newChild, const XML_DOMNode& refChild)
 {
-    return ChangeTree(getXercesNode(), newChild, &refChild, true,
+    return ChangeTree(*this, newChild, &refChild, XML_XercesDocumentHold::Edit::Other,
                       [](DOMNode* node, DOMNode* inserted, DOMNode* reference) {
                           node->insertBefore(inserted, reference);
                       });
@@ -694,13 +911,13 @@ XML_DOM::Error XML_XercesDOMNode::insertBefore(const XML_DOMNode& newChild, cons
 
 XML_DOM::Error XML_XercesDOMNode::appendChild(const XML_DOMNode& child)
 {
-    return ChangeTree(getXercesNode(), child, nullptr, true,
+    return ChangeTree(*this, child, nullptr, XML_XercesDocumentHold::Edit::Append,
                       [](DOMNode* node, DOMNode* appended, DOMNode*) { node->appendChild(appended); });
 }
 
 XML_DOM::Error XML_XercesDOMNode::replaceChild(const XML_DOMNode& newChild, const XML_DOMNode& oldChild)
 {
-    return ChangeTree(getXercesNode(), newChild, &oldChild, true,
+    return ChangeTree(*this, newChild, &oldChild, XML_XercesDocumentHold::Edit::Other,
                       [](DOMNode* node, DOMNode* replacement, DOMNode* replaced) {
                           node->replaceChild(replacement, replaced);
                       });
@@ -708,12 +925,13 @@ XML_DOM::Error XML_XercesDOMNode::replaceChild(const XML_DOMNode& newChild, cons
 
 XML_DOM::Error XML_XercesDOMNode::removeChild(const XML_DOMNode& child)
 {
-    return ChangeTree(getXercesNode(), child, nullptr, false,
+    return ChangeTree(*this, child, nullptr, XML_XercesDocumentHold::Edit::Remove,
                       [](DOMNode* node, DOMNode* removed, DOMNode*) { node->removeChild(removed); });
 }
 
 XML_DOM::Error XML_XercesDOMNode::getParentNode(XML_DOMNode& parent) const
 {
+    const XML_XercesDocumentUse use(this);
     const DOMNode* node = getXercesNode();
     DOMNode* found = node ? node->getParentNode() : nullptr;
     if (!found)
@@ -732,6 +950,7 @@ XML_DOM::NodeType XML_XercesDOMNode::getNodeType() const
 
 XML_DOM::Error XML_XercesDOMNode::getChildNodes(XML_DOMNodeList& children) const
 {
+    const XML_XercesDocumentUse use(this);
     const DOMNode* node = getXercesNode();
     if (!node)
         return XML_DOM::NullHandle;
@@ -741,6 +960,7 @@ XML_DOM::Error XML_XercesDOMNode::getChildNodes(XML_DOMNodeList& children) const
 
 XML_DOM::Error XML_XercesDOMNode::getNodeName(char* buffer, long size) const
 {
+    const XML_XercesDocumentUse use(this);
     const DOMNode* node = getXercesNode();
     if (!node)
         return XML_DOM::Empty;
@@ -751,6 +971,7 @@ XML_DOM::Error XML_XercesDOMNode::getNodeName(char* buffer, long size) const
 
 XML_DOM::Error XML_XercesDOMNode::getNodeName(KS::CKSString& name) const
 {
+    const XML_XercesDocumentUse use(this);
     const DOMNode* node = getXercesNode();
     if (!node)
         return XML_DOM::Empty;
@@ -764,8 +985,13 @@ std::unique_ptr<XML_DOMNodeImp> XML_XercesDOMNode::clone() const
 
 std::unique_ptr<XML_DOMNodeImp> XML_XercesDOMNode::cloneNode(bool deep) const
 {
+    const XML_XercesDocumentUse use(this);
     const DOMNode* node = getXercesNode();
     if (!node)
+        return nullptr;
+    // The parser's copy of a document that holds what a document may not throws part way and
+    // leaves the new document behind: such a document is not copied.
+    if (node->getNodeType() == DOMNode::DOCUMENT_NODE && !XML_XercesHandles::HoldsOnlyWhatADocumentMay(node))
         return nullptr;
     DOMNode* copy = node->cloneNode(deep);
     if (!copy)
@@ -794,6 +1020,11 @@ XML_XercesDOMNodeList::XML_XercesDOMNodeList(const DOMNode* parent, DOMNodeList*
     followChanges(document ? &ChangesOf(document) : nullptr, hold ? &hold->quietChanges() : nullptr);
 }
 
+XML_Guard::UseMark* XML_XercesDOMNodeList::useMark() const
+{
+    return m_hold ? &m_hold->useMark() : nullptr;
+}
+
 std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::ChildrenOf(const DOMNode* parent)
 {
     return std::unique_ptr<XML_XercesDOMNodeList>(new XML_XercesDOMNodeList(parent, nullptr, CountedDocument(parent)));
@@ -807,6 +1038,7 @@ std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* 
 // Out of line: length() and item() ask for it once in a loop, and stay small without it.
 [[gnu::noinline]] long XML_XercesDOMNodeList::recount() const
 {
+    const XML_Guard::OneThread use(useMark());
     // Without a document nothing holds: the length is counted whenever it is asked.
     const bool followed = m_document != nullptr;
     long length = 0;
@@ -827,38 +1059,6 @@ std::unique_ptr<XML_XercesDOMNodeList> XML_XercesDOMNodeList::Over(DOMNodeList* 
 }
 
 namespace {
-
-// What a walk over children learns of a node from its class: its type, which the parser fixes
-// with the class, and the sibling after it, which the parser's element and text classes keep in
-// a public field. A walk over many children waits on each node's memory; reading the field
-// rather than asking the node adds no call to that wait. The classes are compared by the
-// address of their type information: two addresses for one class would only cost a call.
-class ChildWalk {
-public:
-    // The sibling after node; type becomes node's type.
-    DOMNode* next(const DOMNode* node, unsigned char& type)
-    {
-        const std::type_info* const nodeClass = &typeid(*node);
-        if (nodeClass == &typeid(DOMElementImpl) || nodeClass == &typeid(DOMElementNSImpl)) {
-            type = DOMNode::ELEMENT_NODE;
-            return static_cast<const DOMElementImpl*>(node)->fChild.nextSibling;
-        }
-        if (nodeClass == &typeid(DOMTextImpl)) {
-            type = DOMNode::TEXT_NODE;
-            return static_cast<const DOMTextImpl*>(node)->fChild.nextSibling;
-        }
-        if (nodeClass != m_lastClass) {
-            m_lastClass = nodeClass;
-            m_lastType = static_cast<unsigned char>(node->getNodeType());
-        }
-        type = m_lastType;
-        return node->getNextSibling();
-    }
-
-private:
-    const std::type_info* m_lastClass = nullptr;
-    unsigned char m_lastType = 0;
-};
 
 // How many nodes ahead SameChildren asks for the memory of a kept node, and that request: the
 // node's first two cache lines, where its class and sibling are read (a hint only: the
@@ -913,7 +1113,7 @@ void XML_XercesChildren::reserve(std::size_t room)
 void XML_XercesChildren::fitRoom()
 {
     // Growth leaves at most about twice the room the children take; more was lent by the
-    // children of a parent that had many more.
+    // children of a parent that had many more, or left by children removed from the front.
     if (m_room > 2 * m_count + 64)
         moveToRoom(m_count);
 }
@@ -922,10 +1122,11 @@ void XML_XercesChildren::moveToRoom(std::size_t room)
 {
     auto nodes = std::make_unique_for_overwrite<DOMNode*[]>(room);
     auto types = std::make_unique_for_overwrite<unsigned char[]>(room);
-    std::copy_n(m_nodes.get(), m_count, nodes.get());
-    std::copy_n(m_types.get(), m_count, types.get());
+    std::copy_n(m_nodes.get() + m_start, m_count, nodes.get());
+    std::copy_n(m_types.get() + m_start, m_count, types.get());
     m_nodes = std::move(nodes);
     m_types = std::move(types);
+    m_start = 0;
     m_room = room;
 }
 
@@ -934,8 +1135,8 @@ void XML_XercesChildren::assignPrefix(const XML_XercesChildren& other, std::size
     m_count = 0;
     // The parent has about as many children now as other holds: room for them at once.
     reserve(other.m_count);
-    std::copy_n(other.m_nodes.get(), count, m_nodes.get());
-    std::copy_n(other.m_types.get(), count, m_types.get());
+    std::copy_n(other.nodes(), count, m_nodes.get() + m_start);
+    std::copy_n(other.types(), count, m_types.get() + m_start);
     m_count = count;
 }
 
@@ -948,14 +1149,59 @@ void XML_XercesChildren::appendFrom(DOMNode* first)
             reserve(std::max<std::size_t>(64, 2 * m_room));
         // Written through pointers held here, and the count kept here, so that the loop reads
         // neither again after each node's call into the parser.
-        DOMNode** const nodes = m_nodes.get();
-        unsigned char* const types = m_types.get();
+        DOMNode** const nodes = m_nodes.get() + m_start;
+        unsigned char* const types = m_types.get() + m_start;
         for (const std::size_t room = m_room; child && count < room; ++count) {
             nodes[count] = child;
             child = walk.next(child, types[count]);
         }
         m_count = count;
     }
+}
+
+void XML_XercesChildren::append(DOMNode* child, unsigned char type)
+{
+    // Moved to the front of new room when full (the room of children removed from the front is
+    // given up with it).
+    if (m_count == m_room)
+        moveToRoom(std::max<std::size_t>(64, 2 * m_count));
+    m_nodes[m_start + m_count] = child;
+    m_types[m_start + m_count] = type;
+    ++m_count;
+}
+
+void XML_XercesDocumentHold::noteChange(int before, Edit edit, const DOMNode* parent, DOMNode* node,
+                                        const DOMNode* formerParent)
+{
+    XML_XercesChildren* kept = m_lastChildren.get();
+    const int* counter = XML_XercesPrivate::ChangeCounterOf(static_cast<const DOMDocument*>(m_document));
+    if (!counter)
+        return;
+    const int after = *counter - m_quietChanges;
+    // Children kept from before the change stand as they were unless they were current then.
+    if (!kept || kept->changes != before - m_quietChanges)
+        return;
+    const DOMNode* const keptParent = kept->parent;
+    if (keptParent != parent && keptParent != formerParent) {
+        kept->changes = after; // another parent's children changed
+        return;
+    }
+    const std::size_t count = kept->size();
+    if (edit == Edit::Append && keptParent == parent && keptParent != formerParent &&
+        node->getNodeType() != DOMNode::DOCUMENT_FRAGMENT_NODE) {
+        kept->append(node, static_cast<unsigned char>(node->getNodeType()));
+    } else if (count > 0 && keptParent != parent && kept->nodes()[0] == node) {
+        kept->removeFirst(); // moved from the front of the kept parent to another parent
+    } else if (count > 0 && keptParent != parent && kept->nodes()[count - 1] == node) {
+        kept->removeLast();
+    } else if (edit == Edit::Remove && count > 0 && kept->nodes()[0] == node) {
+        kept->removeFirst();
+    } else if (edit == Edit::Remove && count > 0 && kept->nodes()[count - 1] == node) {
+        kept->removeLast();
+    } else {
+        return; // read again when a list next asks
+    }
+    kept->changes = after;
 }
 
 std::shared_ptr<XML_XercesChildren> XML_XercesDOMNodeList::childrenAt(int changes) const
@@ -1049,6 +1295,7 @@ namespace {
 
 XML_DOM::Error XML_XercesDOMNodeList::item(long index, XML_DOMNode& node) const
 {
+    const XML_Guard::OneThread use(useMark());
     // The usual item of a loop: a kept child (never a document node) into a handle without node.
     if (node.isNull() && lengthHolds() && static_cast<unsigned long>(index) < static_cast<unsigned long>(m_itemCount)) {
         const auto at = static_cast<std::size_t>(index);
@@ -1073,6 +1320,7 @@ XML_DOM::Error XML_XercesDOMNodeList::anyItem(long index, XML_DOMNode& node) con
 
 std::unique_ptr<XML_DOMNodeListImp> XML_XercesDOMNodeList::clone() const
 {
+    const XML_Guard::OneThread use(useMark());
     return std::unique_ptr<XML_DOMNodeListImp>(new XML_XercesDOMNodeList(m_parent, m_list, m_document));
 }
 
@@ -1090,6 +1338,17 @@ XML_DOMDocument MakeDocument(DOMDocument* document)
 XML_DOMNode MakeNode(DOMNode* node)
 {
     return HandleOn(node);
+}
+
+bool HoldsOnlyWhatADocumentMay(const DOMNode* document)
+{
+    int elements = 0;
+    for (const DOMNode* child = document->getFirstChild(); child; child = child->getNextSibling()) {
+        if (!DocumentMayHold(child->getNodeType()))
+            return false;
+        elements += child->getNodeType() == DOMNode::ELEMENT_NODE;
+    }
+    return elements <= 1;
 }
 
 XML_DOMDocument NewDocument(const XMLCh* feature, const char* rootName)

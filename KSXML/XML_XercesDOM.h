@@ -8,6 +8,7 @@
 // existing hold instead of starting a second owner. Wrappers of other nodes own nothing: they
 // must not be used after their document is released.
 #include "KSXML/XML_DOMImp.h"
+#include "KSXML/XML_OneThread.h"
 
 #include <xercesc/dom/DOM.hpp>
 
@@ -30,8 +31,8 @@ public:
     int changes = 0;
 
     std::size_t size() const { return m_count; }
-    XML_Xerces::DOMNode* const* nodes() const { return m_nodes.get(); }
-    const unsigned char* types() const { return m_types.get(); }
+    XML_Xerces::DOMNode* const* nodes() const { return m_nodes.get() + m_start; }
+    const unsigned char* types() const { return m_types.get() + m_start; }
 
     // Keeps the first count children (count <= size()).
     void truncate(std::size_t count) { m_count = count; }
@@ -41,17 +42,49 @@ public:
     void appendFrom(XML_Xerces::DOMNode* first);
     // Gives back room far beyond what the children take.
     void fitRoom();
+    // Follow one change of the parent's children: a child appended, the first or the last one
+    // removed.
+    void append(XML_Xerces::DOMNode* child, unsigned char type);
+    void removeFirst()
+    {
+        ++m_start;
+        --m_count;
+        --m_room;
+    }
+    void removeLast() { --m_count; }
 
 private:
-    // Room for at least room children, the first m_count kept.
+    // Room for at least room children after the first kept one, the m_count kept.
     void reserve(std::size_t room);
-    // Room for exactly room children (room >= m_count), the first m_count kept.
+    // Room for exactly room children (room >= m_count), the m_count kept at its beginning.
     void moveToRoom(std::size_t room);
 
+    std::size_t m_start = 0; // where the first child stands in the arrays
     std::size_t m_count = 0;
-    std::size_t m_room = 0;
+    std::size_t m_room = 0;  // from m_start on
     std::unique_ptr<XML_Xerces::DOMNode*[]> m_nodes;
     std::unique_ptr<unsigned char[]> m_types;
+};
+
+// Holds the document of a node for one operation: its use mark (XML_Guard::UseMark), so that a
+// second thread on the same document is refused, and its hold, so that the document stays while
+// the operation runs. Nothing when the library holds no document of the node. Documents on
+// different threads are independent: finding a document's hold is safe from any thread.
+class XML_XercesDocumentUse {
+public:
+    explicit XML_XercesDocumentUse(const XML_Xerces::DOMNode* node);
+    // The wrapper's own hold when it wraps a document node, else that of its node's document.
+    explicit XML_XercesDocumentUse(const XML_DOMNodeImp* imp);
+    explicit XML_XercesDocumentUse(const XML_DOMNode& handle) : XML_XercesDocumentUse(handle.getNodeImp()) {}
+    ~XML_XercesDocumentUse();
+    XML_XercesDocumentUse(const XML_XercesDocumentUse&) = delete;
+    XML_XercesDocumentUse& operator=(const XML_XercesDocumentUse&) = delete;
+
+    XML_XercesDocumentHold* hold() const { return m_hold.get(); }
+
+private:
+    void enter();
+    std::shared_ptr<XML_XercesDocumentHold> m_hold;
 };
 
 // Owns a parser object that is ended with release() (serializers, outputs, LS parsers).
@@ -123,6 +156,8 @@ private:
     XML_DOMNodeContentImp* makeContent() const override;
     void destroyContent();
 
+    friend class XML_XercesDocumentUse;
+
     // The type of the node as wrapped: a document node's wrapper has a hold, any other's type
     // is fixed with the node (0 for none).
     XML_DOM::NodeType wrappedType() const { return m_hold ? XML_DOM::DOCUMENT_NODE : fixedType(); }
@@ -139,10 +174,14 @@ private:
 // next list of the same parent (a copy, another loop, a search by name) takes them without
 // reading them again while the document stays as it was.
 // Other lists (the elements of a tag name) are the parser's own, with their length counted
-// once. What is kept holds while the document's change counter stands still: after any change
-// of the document (a child added, moved or removed anywhere, an attribute set other than through
-// the handles) the list compares the children it kept with the parent's children when it is
-// next asked, keeps those that still begin them and reads the rest anew.
+// once. What is kept holds while the document's change counter stands still. A change through
+// the handles that the kept children can follow at once moves them on with the counter: an
+// attribute or a text value set, a child appended to or removed from another parent, a child
+// appended to the kept parent or removed from either end of its children; so a loop that changes
+// the document at every item takes time in the changes. After any other change (an insertion
+// among the kept children, a change made other than through the handles) the list compares the
+// children it kept with the parent's children when it is next asked, keeps those that still
+// begin them and reads the rest anew.
 class XML_XercesDOMNodeList final : public XML_DOMNodeListImp {
 public:
     // The children of parent.
@@ -159,6 +198,8 @@ private:
     XML_XercesDOMNodeList(const XML_Xerces::DOMNode* parent, XML_Xerces::DOMNodeList* list,
                           const XML_Xerces::DOMDocument* document);
 
+    // The use mark of the document (null when the library does not hold it).
+    XML_Guard::UseMark* useMark() const;
     // Reads the length (and the children's nodes, as far as they changed) anew.
     long recount() const;
     // The children of m_parent at changes (kept by the document's hold afterwards): those the
@@ -200,4 +241,7 @@ XML_DOMNode MakeNode(XML_Xerces::DOMNode* node);
 // no document type; a handle without document when the feature has no implementation. An
 // invalid name raises the parser's DOMException and leaves nothing behind.
 XML_DOMDocument NewDocument(const XMLCh* feature, const char* rootName);
+// Whether document holds nothing a document may not hold (one element at most, comments,
+// processing instructions, a document type; no text).
+bool HoldsOnlyWhatADocumentMay(const XML_Xerces::DOMNode* document);
 } // namespace XML_XercesHandles

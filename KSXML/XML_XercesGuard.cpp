@@ -4,7 +4,6 @@
 
 #include <xercesc/dom/DOMConfiguration.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/internal/XMLReader.hpp>
 #include <xercesc/util/BinMemInputStream.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -31,8 +30,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <utility>
+
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace xercesc;
@@ -43,10 +47,11 @@ unsigned BoundsDivisor = 1;
 
 namespace {
 
-// The guard of the parse under way; null between parses.
-ParseGuard* g_current = nullptr;
-// The serial number of the latest guard.
-std::uint64_t g_serial = 0;
+// The guard of the parse under way on this thread; null between parses. Each thread parses
+// under guards of its own, so parses on two threads are bounded each by its own guard.
+thread_local ParseGuard* g_current = nullptr;
+// The serial number of the latest guard of any thread.
+std::atomic<std::uint64_t> g_serial{0};
 
 // Below this size an allocation is one of the parser library's small objects; from it on, the
 // buffer of a text that grows or a block of the document's own heap. A large allocation beyond
@@ -67,7 +72,7 @@ struct alignas(std::max_align_t) AllocationHeader {
 constexpr std::size_t ReaderHeader = 2 * sizeof(void*);
 bool IsReader(std::size_t size)
 {
-    return size >= sizeof(XMLReader) && size <= sizeof(XMLReader) + ReaderHeader;
+    return size >= XML_XercesPrivate::ReaderSize && size <= XML_XercesPrivate::ReaderSize + ReaderHeader;
 }
 
 // Holds what the parser allocates against the memory bound of the parse under way, and gives
@@ -107,10 +112,8 @@ public:
         AllocationHeader* header = static_cast<AllocationHeader*>(p) - 1;
         if (g_current && header->serial == g_current->serial())
             g_current->release(header->size);
-        if (IsReader(header->size) && m_readers.size() < KeptReaders) {
-            m_readers.push_back(header);
+        if (IsReader(header->size) && keepReader(header))
             return;
-        }
         ::operator delete(header);
     }
 
@@ -121,13 +124,28 @@ private:
     {
         if (!IsReader(size))
             return ::operator new(sizeof(AllocationHeader) + size);
-        if (m_readers.empty())
-            return ::operator new(sizeof(AllocationHeader) + sizeof(XMLReader) + ReaderHeader);
-        void* block = m_readers.back();
-        m_readers.pop_back();
-        return block;
+        {
+            const std::lock_guard lock(m_readersMutex);
+            if (!m_readers.empty()) {
+                void* block = m_readers.back();
+                m_readers.pop_back();
+                return block;
+            }
+        }
+        return ::operator new(sizeof(AllocationHeader) + XML_XercesPrivate::ReaderSize + ReaderHeader);
     }
 
+    bool keepReader(void* block)
+    {
+        const std::lock_guard lock(m_readersMutex);
+        if (m_readers.size() >= KeptReaders)
+            return false;
+        m_readers.push_back(block);
+        return true;
+    }
+
+    // The manager serves the parses of every thread.
+    std::mutex m_readersMutex;
     std::vector<void*> m_readers;
 };
 
@@ -179,29 +197,47 @@ std::uint64_t MemoryBound(std::uint64_t inputBytes)
     return std::max({text, nodes, ParserBase});
 }
 
-namespace {
-
-// The thread inside the library (none between operations), and how often it entered.
-std::atomic<std::thread::id> g_owner{};
-thread_local unsigned t_entries = 0;
-
-} // namespace
-
-OneThread::OneThread()
+void TwoThreads()
 {
-    if (t_entries++ > 0)
-        return;
-    std::thread::id none{};
-    if (g_owner.compare_exchange_strong(none, std::this_thread::get_id()))
-        return;
-    std::fputs("KSXML: two threads use the library at once; it serves one thread at a time\n", stderr);
+    std::fputs("KSXML: two threads use the library at once; a document serves one thread at a time\n", stderr);
     std::abort();
 }
 
-OneThread::~OneThread()
+namespace {
+
+// Whether the process may ask for a barrier that every one of its threads passes before the
+// call returns (membarrier), set up once.
+bool BarrierOfAllThreadsRegistered()
 {
-    if (--t_entries == 0)
-        g_owner.store(std::thread::id{});
+    static const bool registered =
+        ::syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return registered;
+}
+
+} // namespace
+
+void UseMark::take(std::thread::id self)
+{
+    std::thread::id last = m_user.load(std::memory_order_acquire);
+    if (!m_user.compare_exchange_strong(last, self, std::memory_order_acq_rel))
+        TwoThreads(); // another thread took it at the same time
+    const bool barrier = BarrierOfAllThreadsRegistered();
+    if (barrier && !s_takerReachesAll.load(std::memory_order_relaxed))
+        s_takerReachesAll.store(true, std::memory_order_relaxed);
+    if (last != std::thread::id{}) {
+        // The last user's entry, should it be inside, is seen past the barrier; without one,
+        // every user fences each entry itself (see FenceOfTheUser).
+        if (!barrier || ::syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (m_entries.load(std::memory_order_acquire) != 0)
+            TwoThreads();
+    }
+    m_entries.store(1, std::memory_order_relaxed);
+}
+
+void UseMark::lost()
+{
+    TwoThreads();
 }
 
 ParseGuard::ParseGuard(std::uint64_t inputBytes)

@@ -5,6 +5,8 @@
 // a bound is refused while it is parsed, before more is built, with the parse's usual report and
 // no document.
 #include "KSXML/XML_Limits.h"
+#include "KSXML/XML_OneThread.h"
+#include "KSXML/XML_XercesPrivate.h"
 
 #include <xercesc/framework/MemoryManager.hpp>
 #include <xercesc/framework/XMLBuffer.hpp>
@@ -36,19 +38,6 @@ namespace XML_Guard {
 // The divisor of the bounds that scale (1 for every document of users). Only the static library
 // for tests sets it; it is not exported from the shared library.
 extern unsigned BoundsDivisor __attribute__((visibility("hidden")));
-
-// Holds the library for the calling thread while one operation of its interfaces runs (the
-// utilities object, the load-and-save variant, the flat interface, every parse). The library
-// serves one thread at a time: a second thread that enters while the first is inside ends the
-// process with a report, before it can touch the state that the first one uses. One thread may
-// enter again while it is inside (an operation that calls another).
-class OneThread {
-public:
-    OneThread();
-    ~OneThread();
-    OneThread(const OneThread&) = delete;
-    OneThread& operator=(const OneThread&) = delete;
-};
 
 // Where and why a parse was refused.
 struct Refusal {
@@ -131,9 +120,6 @@ public:
     const Refusal& refusal() const { return m_refusal; }
 
 private:
-    // First, so that the library is held for this thread before anything of the parse is set.
-    OneThread m_oneThread;
-
     [[noreturn]] void refuse(const std::string& reason);
     void refuseUnwritable(const XMLCh* text, std::size_t length);
     void refuseUnencodable(const XMLCh* text, std::size_t length);
@@ -426,7 +412,7 @@ public:
         // scanner passes over a reference to it without a word unless the document is
         // standalone: taken as one, the reference fails the parse and names the entity, as it
         // does in a document without DTD, instead of vanishing from the text.
-        this->getScanner()->*ScannerAccess::standalone() = true;
+        XML_XercesPrivate::SetStandalone(*this->getScanner());
     }
 
     xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override
@@ -438,12 +424,6 @@ public:
     }
 
 private:
-    // Reaches the scanner's flag for a standalone document, which it sets only from the XML
-    // declaration.
-    struct ScannerAccess : xercesc::XMLScanner {
-        static bool xercesc::XMLScanner::*standalone() { return &ScannerAccess::fStandalone; }
-    };
-
     static bool IsBlank(const XMLCh* chars, std::size_t length)
     {
         for (std::size_t i = 0; i < length; ++i)

@@ -1,11 +1,13 @@
 #include "KSXML/XML_XercesWrite.h"
 
+#include "KSXML/XML_XercesDOM.h"
+#include "KSXML/XML_XercesPrivate.h"
 #include "KSXML/XML_XercesString.h"
 
-#include <xercesc/dom/impl/DOMDocumentTypeImpl.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <iostream>
 #include <string_view>
 #include <utility>
 
@@ -200,14 +202,6 @@ bool NeedsByteOrderMark(const XMLCh* encoding)
     return false;
 }
 
-// Reaches the fields of the parser library's document type, which it has no setters for.
-struct DoctypeAccess : DOMDocumentTypeImpl {
-    using Field = const XMLCh* DOMDocumentTypeImpl::*;
-    static Field name() { return &DoctypeAccess::fName; }
-    static Field publicId() { return &DoctypeAccess::fPublicId; }
-    static Field systemId() { return &DoctypeAccess::fSystemId; }
-};
-
 // The quotation mark that an identifier can be written in: 0 when it holds both.
 XMLCh QuoteFor(const XMLCh* id)
 {
@@ -226,6 +220,19 @@ void AppendQuoted(std::u16string& line, const XMLCh* id, XMLCh quote)
 
 } // namespace
 
+bool ReadsBack(const DOMDocument* document)
+{
+    const char* why = nullptr;
+    if (!XML_XercesHandles::HoldsOnlyWhatADocumentMay(document))
+        why = "it holds text or a second element beside its element";
+    else if (!document->getDocumentElement())
+        why = "it has no element";
+    if (!why)
+        return true;
+    std::cerr << "The document cannot be written: " << why << ", and would not read again." << std::endl;
+    return false;
+}
+
 void SetEncoding(DOMLSOutput& output, DOMConfiguration& configuration, const XMLCh* encoding)
 {
     std::u16string name = encoding && *encoding ? encoding : XMLUni::fgUTF8EncodingString;
@@ -241,8 +248,8 @@ void SetEncoding(DOMLSOutput& output, DOMConfiguration& configuration, const XML
 DoctypeLine::DoctypeLine(DOMDocument* document)
 {
     DOMDocumentType* doctype = document ? document->getDoctype() : nullptr;
-    auto* impl = dynamic_cast<DOMDocumentTypeImpl*>(doctype);
-    if (!impl)
+    XML_XercesPrivate::DoctypeFields fields(doctype);
+    if (!fields.valid())
         return;
     const XMLCh* publicId = doctype->getPublicId();
     const XMLCh* systemId = doctype->getSystemId();
@@ -269,22 +276,19 @@ DoctypeLine::DoctypeLine(DOMDocument* document)
     if (hasSystem)
         AppendQuoted(m_line, systemId, systemQuote);
     m_doctype = doctype;
-    m_name = impl->*DoctypeAccess::name();
-    m_publicId = impl->*DoctypeAccess::publicId();
-    m_systemId = impl->*DoctypeAccess::systemId();
-    impl->*DoctypeAccess::name() = m_line.c_str();
-    impl->*DoctypeAccess::publicId() = nullptr;
-    impl->*DoctypeAccess::systemId() = nullptr;
+    m_name = std::exchange(fields.name(), m_line.c_str());
+    m_publicId = std::exchange(fields.publicId(), nullptr);
+    m_systemId = std::exchange(fields.systemId(), nullptr);
 }
 
 DoctypeLine::~DoctypeLine()
 {
-    auto* impl = dynamic_cast<DOMDocumentTypeImpl*>(m_doctype);
-    if (!impl)
+    XML_XercesPrivate::DoctypeFields fields(m_doctype);
+    if (!fields.valid())
         return;
-    impl->*DoctypeAccess::name() = m_name;
-    impl->*DoctypeAccess::publicId() = m_publicId;
-    impl->*DoctypeAccess::systemId() = m_systemId;
+    fields.name() = m_name;
+    fields.publicId() = m_publicId;
+    fields.systemId() = m_systemId;
 }
 
 } // namespace XML_Write

@@ -160,6 +160,10 @@ private:
 // document in them begins with; UTF-8 stays without one.
 void SetEncoding(xercesc::DOMLSOutput& output, xercesc::DOMConfiguration& configuration, const XMLCh* encoding);
 
+// Whether document would read again once written: it has its one element and nothing a document
+// may not hold (text beside the element above all). Reports why not on the standard error stream.
+bool ReadsBack(const xercesc::DOMDocument* document);
+
 // The serializer writes the identifiers of the document type in double quotation marks, whatever
 // they hold. For one serialisation, a system identifier that holds a double quotation mark is
 // written in single ones; an identifier that holds both marks cannot be written (failure()).

@@ -15,9 +15,10 @@
 // time.
 //
 // Walking the children of a wide element (10,000 to 1,000,000): the flat interface's attributes
-// of the last element and a loop over every child through the handles, each run in pairs beside
-// a plain Xerces-C sibling walk: the median ratio of the pairs with its quartiles, and the
-// processor time per child of each side.
+// of the last element and a loop over every child through the handles (as it is, after one
+// change, over two parents in turn, appending into each child, removing each child), each run
+// in pairs beside a plain Xerces-C sibling walk making the same changes: the median ratio of
+// the pairs with its quartiles, and the processor time per child of each side.
 #include "BenchFolder.h"
 #include "PairedRatio.h"
 #include "KSXML/XML_DOM.h"
@@ -467,6 +468,8 @@ public:
         XMLPlatformUtils::Terminate();
     }
     const DOMElement* root() const { return m_parser->getDocument()->getDocumentElement(); }
+    DOMElement* root() { return m_parser->getDocument()->getDocumentElement(); }
+    DOMDocument* document() { return m_parser->getDocument(); }
 
 private:
     std::unique_ptr<XercesDOMParser> m_parser;
@@ -659,6 +662,86 @@ void BM_WideChildLoop_AfterChange_HandlesBesidePlain(benchmark::State& state)
     WideChildLoop(state, true);
 }
 
+// A loop that changes the document at every item, beside a plain walk making the same changes:
+// one element is appended into each child in turn (it moves from child to child, so that the
+// document stays the size it was however often the loop runs).
+void BM_WideChildLoop_AppendIntoEach_HandlesBesidePlain(benchmark::State& state)
+{
+    const long children = state.range(0);
+    const std::string text = WideText(children);
+    XML_DOMDocument document;
+    XML_DOMUtilities::getUtilities(0)->parseText(text.data(), text.size(), document);
+    const XML_DOMElement root = document.getDocumentElement();
+    const XML_DOMElement moving = document.createElement("Moving");
+    PlainWide xerces(text);
+    DOMElement* plainMoving = xerces.document()->createElement(u"Moving");
+    const auto handles = [&] {
+        XML_DOMNodeList list;
+        root.getChildNodes(list);
+        long elements = 0;
+        for (long i = 0; i < list.length(); ++i) {
+            XML_DOMNode child;
+            list.item(i, child);
+            elements += child.getNodeType() == XML_DOM::ELEMENT_NODE;
+            child.appendChild(moving);
+        }
+        return elements == children;
+    };
+    const auto plain = [&] {
+        long elements = 0;
+        for (DOMNode* child = xerces.root()->getFirstChild(); child; child = child->getNextSibling()) {
+            elements += child->getNodeType() == DOMNode::ELEMENT_NODE;
+            child->appendChild(plainMoving);
+        }
+        return elements == children;
+    };
+    PairPerChild(state, "loop_ratio", children, handles, plain);
+}
+
+// A loop that removes each child of a parent (item 0 each time) and appends it to another
+// parent, beside a plain walk making the same changes; the next run moves them back.
+void BM_WideChildLoop_RemoveEach_HandlesBesidePlain(benchmark::State& state)
+{
+    const long children = state.range(0);
+    const std::string text = WideText(children);
+    XML_DOMDocument document;
+    XML_DOMUtilities::getUtilities(0)->parseText(text.data(), text.size(), document);
+    XML_DOMElement parents[2] = {document.getDocumentElement(), document.createElement("Spare")};
+    PlainWide xerces(text);
+    DOMElement* plainParents[2] = {xerces.root(), xerces.document()->createElement(u"Spare")};
+    int handleTurn = 0;
+    int plainTurn = 0;
+    const auto handles = [&] {
+        XML_DOMElement& from = parents[handleTurn];
+        XML_DOMElement& to = parents[handleTurn ^ 1];
+        handleTurn ^= 1;
+        XML_DOMNodeList list;
+        from.getChildNodes(list);
+        long moved = 0;
+        while (list.length() > 0) {
+            XML_DOMNode child;
+            list.item(0, child);
+            from.removeChild(child);
+            to.appendChild(child);
+            ++moved;
+        }
+        return moved == children;
+    };
+    const auto plain = [&] {
+        DOMElement* from = plainParents[plainTurn];
+        DOMElement* to = plainParents[plainTurn ^ 1];
+        plainTurn ^= 1;
+        long moved = 0;
+        while (DOMNode* child = from->getFirstChild()) {
+            from->removeChild(child);
+            to->appendChild(child);
+            ++moved;
+        }
+        return moved == children;
+    };
+    PairPerChild(state, "loop_ratio", children, handles, plain);
+}
+
 // The sizes and timing of the wide figures. Argument: the number of children of the root.
 void WideSizes(benchmark::internal::Benchmark* figure)
 {
@@ -671,6 +754,8 @@ BENCHMARK(BM_WideAttributes_FlatBesidePlain)->Apply(WideSizes);
 BENCHMARK(BM_WideChildLoop_HandlesBesidePlain)->Apply(WideSizes);
 BENCHMARK(BM_WideChildLoop_AfterChange_HandlesBesidePlain)->Apply(WideSizes);
 BENCHMARK(BM_WideChildLoop_TwoParents_HandlesBesidePlain)->Apply(WideSizes);
+BENCHMARK(BM_WideChildLoop_AppendIntoEach_HandlesBesidePlain)->Apply(WideSizes);
+BENCHMARK(BM_WideChildLoop_RemoveEach_HandlesBesidePlain)->Apply(WideSizes);
 // Arguments: 0 flat, 1 text, 2 whitespace, 3 100,000 names, 4 1,000,000 names (handles only).
 BENCHMARK(BM_Read_PlainXerces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Read_Handles)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

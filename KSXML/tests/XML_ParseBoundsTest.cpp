@@ -766,87 +766,91 @@ TEST(XmlParseBoundsDeathTest, GuardsEndInReverseOrderOnTheirThread)
 
 namespace {
 
-// A stream buffer whose first read says that it has begun and then waits for good: a parse of it
-// holds the library for its thread.
+// A stream buffer whose first read says that it has begun and then waits until it is let go:
+// a parse of it stays inside the library on its thread meanwhile. It then reads as empty.
 class StalledBuffer final : public std::streambuf {
 public:
     std::future<void> reading() { return m_reading.get_future(); }
+    void letGo() { m_go.set_value(); }
 
 protected:
     int_type underflow() override
     {
         m_reading.set_value();
-        for (;;)
-            ::pause();
+        m_go.get_future().wait();
+        return traits_type::eof();
     }
 
 private:
     std::promise<void> m_reading;
+    std::promise<void> m_go;
 };
 
 } // namespace
 
-// The library serves one thread at a time: a second thread that uses any of its interfaces
-// while a first one is inside ends the process with a report, before it touches anything.
-TEST(XmlParseBoundsDeathTest, EveryInterfaceRefusesASecondThread)
+// Documents on different threads are independent: while one thread is inside a parse, every
+// interface of the library serves another thread on documents of its own.
+TEST(XmlParseBounds, EveryInterfaceServesAThreadWhileAnotherParses)
 {
     struct Use {
         const char* name;
-        std::function<void(XML_DOMDocument& document, const std::string& file)> run;
+        std::function<bool(XML_DOMDocument& document, const std::string& file)> run;
     } uses[] = {
-        {"XML_parseDocument", [](XML_DOMDocument&, const std::string&) { XML_parseDocument("<r/>", 0); }},
-        {"XML_getAttributes",
+        {"XML_parseDocument / XML_getAttributes / XML_closeDocument",
          [](XML_DOMDocument&, const std::string&) {
+             const int key = XML_parseDocument("<r a=\"1\"/>", 0);
              XML_AttributeMap attributes;
-             XML_getAttributes(1, "/r", &attributes);
+             XML_getAttributes(key, "/r", &attributes);
+             return attributes.size() == 1 && XML_closeDocument(key);
          }},
-        {"XML_closeDocument", [](XML_DOMDocument&, const std::string&) { XML_closeDocument(1); }},
-        {"parseText", [](XML_DOMDocument&, const std::string&) { Parse("<r/>"); }},
+        {"parseText", [](XML_DOMDocument&, const std::string&) { return HasOkRoot(Parse("<r ok=\"1\"/>")); }},
         {"parseDocument",
          [](XML_DOMDocument& document, const std::string&) {
-             std::istringstream in("<r/>");
+             std::istringstream in("<r ok=\"1\"/>");
              Utilities().parseDocument(in, document);
+             return HasOkRoot(document);
          }},
         {"readDocument",
-         [](XML_DOMDocument& document, const std::string& file) { Utilities().readDocument(file.c_str(), document); }},
-        {"createDocument", [](XML_DOMDocument&, const std::string&) { Create("r"); }},
+         [](XML_DOMDocument& document, const std::string& file) {
+             Utilities().readDocument(file.c_str(), document);
+             return HasOkRoot(document);
+         }},
+        {"createDocument", [](XML_DOMDocument&, const std::string&) { return !Create("r").getDocumentElement().isNull(); }},
+        {"load-and-save createDocument",
+         [](XML_DOMDocument&, const std::string&) { return !Schema().createDocument("r").getDocumentElement().isNull(); }},
+        {"load-and-save readDocument",
+         [](XML_DOMDocument&, const std::string& file) { return HasOkRoot(Schema().readDocument(file.c_str())); }},
         {"writeDocument into a stream",
          [](XML_DOMDocument& document, const std::string&) {
              std::ostringstream out;
-             Utilities().writeDocument(document, out, 0, 0);
+             return Utilities().writeDocument(document, out, 0, 0) == XML_DOM::NoError;
          }},
         {"writeDocument into a file",
          [](XML_DOMDocument& document, const std::string& file) {
-             Utilities().writeDocument(document, file.c_str(), 0, 0);
+             return Utilities().writeDocument(document, file.c_str(), 0, 0) == XML_DOM::NoError;
          }},
-        {"load-and-save createDocument", [](XML_DOMDocument&, const std::string&) { Schema().createDocument("r"); }},
-        {"load-and-save readDocument",
-         [](XML_DOMDocument&, const std::string& file) { Schema().readDocument(file.c_str()); }},
         {"load-and-save writeDocument",
          [](XML_DOMDocument& document, const std::string& file) {
-             Schema().writeDocument(document, file.c_str(), 0, 0);
+             return Schema().writeDocument(document, file.c_str(), 0, 0) == XML_DOM::NoError;
          }},
     };
     TempFolder folder;
     const std::string file = folder.file("document.xml");
-    WriteFile(file, "<r/>");
+    WriteFile(file, "<r ok=\"1\"/>");
+    StalledBuffer buffer;
+    std::future<void> reading = buffer.reading();
+    std::thread parsing([&buffer] {
+        std::istream in(&buffer);
+        XML_DOMDocument parsed;
+        Utilities().parseDocument(in, parsed);
+    });
+    reading.wait();
     for (const Use& use : uses) {
-        EXPECT_DEATH(
-            {
-                XML_DOMDocument document = Create("r");
-                StalledBuffer buffer;
-                std::future<void> reading = buffer.reading();
-                std::thread([&buffer] {
-                    std::istream in(&buffer);
-                    XML_DOMDocument parsed;
-                    Utilities().parseDocument(in, parsed);
-                }).detach();
-                reading.wait();
-                use.run(document, file);
-            },
-            "two threads use the library at once")
-            << use.name;
+        XML_DOMDocument document = Create("r");
+        EXPECT_TRUE(use.run(document, file)) << use.name;
     }
+    buffer.letGo();
+    parsing.join();
 }
 
 // One attribute made of references to a long entity, at the full bounds of users' documents:

@@ -956,16 +956,19 @@ TEST(XmlUtilities, ADeepDocumentIsWrittenWithoutIndentation)
 // such a branch is split all the same.
 TEST(XmlUtilities, IndentationIsCountedToTheBudget)
 {
-    // Root > E1 > ... > E2895 (depths 1 to 2895), then Root > F > G (depths 1 and 2), then
-    // `leaves` elements under Root: 2 * 2895 * 2896 + 4 + 8 + 4 * leaves bytes.
+    // Root > E1 > ... > E2047 and Root > H1 > ... > H2047 (depths 1 to 2047 each: elements nest
+    // 2,048 deep, as deep as a parse takes), then Root > F > G (depths 1 and 2), then `leaves`
+    // elements under Root: 4 * 2047 * 2048 + 4 + 8 + 4 * leaves bytes.
     const auto make = [](int leaves) {
         XML_DOMDocument document = Create("Root");
         XML_DOMElement root = document.getDocumentElement();
-        XML_DOMElement parent = root;
-        for (int depth = 1; depth <= 2895; ++depth) {
-            XML_DOMElement child = document.createElement("E");
-            EXPECT_EQ(parent.appendChild(child), XML_DOM::NoError);
-            parent = child;
+        for (const char* name : {"E", "H"}) {
+            XML_DOMElement parent = root;
+            for (int depth = 1; depth <= 2047; ++depth) {
+                XML_DOMElement child = document.createElement(name);
+                EXPECT_EQ(parent.appendChild(child), XML_DOM::NoError);
+                parent = child;
+            }
         }
         XML_DOMElement f = document.createElement("F");
         EXPECT_EQ(root.appendChild(f), XML_DOM::NoError);
@@ -974,9 +977,9 @@ TEST(XmlUtilities, IndentationIsCountedToTheBudget)
             EXPECT_EQ(root.appendChild(document.createElement("L")), XML_DOM::NoError);
         return document;
     };
-    XML_DOMDocument atBudget = make(2341);
+    XML_DOMDocument atBudget = make(2045);
     EXPECT_NE(Write(atBudget).find("\n  <F>\n    <G/>"), std::string::npos);
-    XML_DOMDocument beyond = make(2342);
+    XML_DOMDocument beyond = make(2046);
     EXPECT_EQ(Write(beyond).find("\n  "), std::string::npos);
 
     XML_DOMDocument sections = Create("Root");
