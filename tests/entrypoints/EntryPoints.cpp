@@ -663,7 +663,7 @@ std::vector<EntryPoint> WritingRows()
              ::setenv("KS_REGISTRY_FILE", At(s, kStore).c_str(), 1);
              platform::win::RegSetString(platform::win::RegistryRoot::ClassesRoot, kRegistryKey, "k", "new");
              platform::win::RegDeleteValue(platform::win::RegistryRoot::ClassesRoot, kRegistryKey, "k");
-             ::setenv("KS_REGISTRY_FILE", At(s, kRegistry).c_str(), 1);
+             ::setenv("KS_REGISTRY_FILE", s.Registry().c_str(), 1);
          }},
         // the archive of a file on the disk: the source is published (the archive is 0644)
         {"platform::zip::CZipArchive::AddNewFile", "platform",
