@@ -11,7 +11,6 @@
 // roof windows and dormers per roof; constructors, terrains, geodetic points and dwellings per
 // project. Without -o the project goes to standard output.
 #include "hostsim/tools/ProjectGenerator.h"
-#include "platform/file/FileReplace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -94,12 +93,9 @@ int WriteToStandardOutput(const std::string& text)
     return 1;
 }
 
-// The file is written by the rules of every writer of the suite (platform/file/FileReplace.h): a
-// link of another user's, a named pipe or a device at the name is refused, and the file is
-// replaced whole or not at all.
 int WriteToFile(const std::string& path, const std::string& text)
 {
-    const int error = platform::file::ReplaceFileAtomically(path, text);
+    const int error = hostsim::WriteProjectFile(path, text);
     if (error == 0)
         return 0;
     std::fprintf(stderr, "hostsim-gen: cannot write %s: %s\n", path.c_str(), std::strerror(error));

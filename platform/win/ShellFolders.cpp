@@ -1,9 +1,10 @@
 #include "platform/win/ShellFolders.h"
 
+#include "platform/file/FileTree.h"
 #include "platform/file/TrustedPath.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -90,9 +91,9 @@ std::optional<std::string> GetShellFolderPathAndSubDir(int csidl, std::string_vi
         sub.erase(0, 1);
     if (!sub.empty())
         path = WithoutTrailingSlash(path + "/" + sub);
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (!std::filesystem::is_directory(path, ec))
+    // Made and found by the file layer's walk (a link of another user's on the way is refused).
+    const int made = platform::file::CreateFolderPath(path);
+    if (made != 0 && made != EEXIST)
         return std::nullopt;
     return path;
 }

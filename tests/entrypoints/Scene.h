@@ -68,8 +68,8 @@ struct Scene {
 void MakeScene(const Scene& scene);
 
 // Points the suite's configuration at the setting: the registry store is root's private one
-// (naming the work folder), the configuration and data folders are private ones, and TMPDIR names
-// the work folder: the other user's folder, which the suite must not take. kSceneVariable
+// (naming the work folder), the configuration, data and temporary folders are private ones (the
+// rows of the other user's environment name the work folder instead). kSceneVariable
 // names the setting's base: a program started with it finds its configuration when its libraries
 // load.
 inline constexpr const char* kSceneVariable = "KS_ENTRY_SCENE";
