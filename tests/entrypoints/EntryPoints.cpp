@@ -745,7 +745,7 @@ std::vector<EntryPoint> WritingRows()
          }},
         // the programs' writers
         {"hostsim-gen -o", "platform", {}, Access::Writes, "", NewFile, kNoMore,
-         [](const Scene& s) { hostsim::WriteProjectFile(At(s, kTarget), kSecret); }},
+         [](const Scene& s) { hostsim::WriteProjectFile(At(s, kTarget), "{\"objects\": {}}\n"); }},
         // the programs' start-up lock, files removed at the end of a process, serial ports
         {"platform::win::SingleInstance", "platform",
          {"platform::win::SingleInstance::SingleInstance", "platform::win::SingleInstance::~SingleInstance",
