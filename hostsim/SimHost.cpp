@@ -4,6 +4,8 @@
 
 #include "hostsim/SimObjects.h"
 #include "platform/com/OleException.h"
+#include "platform/file/Publishing.h"
+#include "platform/file/TrustedPath.h"
 
 #include <dlfcn.h>
 
@@ -46,9 +48,14 @@ std::string Host::BundledProjectFolder() { return ModuleFolder() + "/hostsim-pro
 std::string Host::DefaultProjectFile()
 {
     const char* configured = std::getenv(kProjectVariable);
-    if (configured && *configured)
-        return configured;
-    return BundledProjectFolder() + "/sample.json";
+    if (configured == nullptr || *configured == '\0')
+        return BundledProjectFolder() + "/sample.json";
+    // A project that another user could change meanwhile is not served: the program that reads
+    // it would take what that user chose for the project it was given.
+    if (const std::string why = platform::file::WhyNotTrusted(configured); !why.empty())
+        throw ProjectError(std::string(configured) + ": Die Projektdatei wird nicht gelesen, weil ein anderer Benutzer "
+                                                     "sie ändern kann (" + kProjectVariable + "): " + why);
+    return configured;
 }
 
 std::shared_ptr<const Project> Host::CurrentProject()
@@ -58,9 +65,19 @@ std::shared_ptr<const Project> Host::CurrentProject()
     return m_project;
 }
 
-void Host::Load(const std::string& file) { m_project = LoadProject(file); }
+// The files that a project names are published (the export archive) only where the project's
+// owner may read them: root's rights do not widen what a user's project hands that user.
+void Host::Load(const std::string& file)
+{
+    m_project = LoadProject(file);
+    platform::file::SetPublishedFor(m_project->owner);
+}
 
-void Host::DropProject() { m_project.reset(); }
+void Host::DropProject()
+{
+    m_project.reset();
+    platform::file::ClearPublishedFor();
+}
 
 std::string Host::ProjectFile() const { return m_project ? m_project->file : std::string(); }
 

@@ -27,6 +27,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 namespace hostsim {
@@ -80,6 +82,9 @@ struct ObjectData {
 
 struct Project {
     std::string file;
+    // The user whose files the project may name for publishing (the project file's owner); the
+    // user of this process for a project read from a text.
+    uid_t owner = ::geteuid();
     std::vector<ObjectData> objects;
     int32_t application = -1;
 };

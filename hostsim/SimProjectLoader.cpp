@@ -440,7 +440,7 @@ private:
     std::unordered_map<std::string, int> m_seen; // values read so far of the keys given twice
 };
 
-std::shared_ptr<const Project> ReadProject(const std::string& text, const std::string& file)
+std::shared_ptr<const Project> ReadProject(const std::string& text, const std::string& file, uid_t owner = ::geteuid())
 {
     const Outline outline = ScanOutline(text, file);
     if (!outline.rootIsObject || outline.objectsOccurrences == 0 || !outline.objectsIsObject)
@@ -452,6 +452,7 @@ std::shared_ptr<const Project> ReadProject(const std::string& text, const std::s
 
     auto project = std::make_shared<Project>();
     project->file = file;
+    project->owner = owner;
     project->objects.resize(dir.interfaces.size());
     ObjectStream stream(file, outline, dir, *project);
     if (!json::sax_parse(text, &stream))
@@ -494,7 +495,9 @@ std::shared_ptr<const Project> LoadProject(const std::string& file)
 {
     return Refusing(file, [&] {
         std::string text;
-        const int error = platform::file::ReadRegularFile(file, text, std::numeric_limits<std::uint64_t>::max());
+        struct stat status {};
+        const int error =
+            platform::file::ReadRegularFile(file, text, std::numeric_limits<std::uint64_t>::max(), &status);
         if (error == EISDIR || error == EINVAL)
             throw ProjectError(file + ": Die Projektdatei kann nicht geöffnet werden: Sie ist keine reguläre Datei "
                                       "(sondern ein Verzeichnis, eine Pipe oder ein Gerät)");
@@ -505,7 +508,7 @@ std::shared_ptr<const Project> LoadProject(const std::string& file)
         if (error != 0)
             throw ProjectError(file + ": Die Projektdatei kann nicht geöffnet werden: " +
                                platform::text::SystemErrorText(error));
-        return ReadProject(text, file);
+        return ReadProject(text, file, status.st_uid);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "platform/file/FileReplace.h"
 #include "platform/file/FileTree.h"
 #include "platform/file/RegularFile.h"
+#include "platform/file/TrustedPath.h"
 #include "platform/text/Utf.h"
 
 #include <cerrno>
@@ -42,10 +43,11 @@ std::string MakePath(const char* folder, const char* name, bool& ok)
     return ok ? std::string(path) : std::string();
 }
 
+// $TMPDIR where this user may take it (a folder of another user's would let that user move the
+// files and folders made there aside and read what is written into them), else /tmp.
 std::string TempFolder()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    std::string folder = platform::file::TrustedVariable("TMPDIR", "/tmp").value_or("/tmp");
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;

@@ -30,8 +30,11 @@ enum class Token { Equal, Section, BlockEnd, End, Name };
 
 class CKSEnvReader {
 public:
-    CKSEnvReader(CKSEnv& env, const char* text, size_t size, const char* fileName)
-        : m_env(env), m_p(text), m_end(text + size), m_fileName(fileName != nullptr ? fileName : "")
+    // `quotable`: the text may be quoted in the log (the log may be read by users that may not
+    // read the file).
+    CKSEnvReader(CKSEnv& env, const char* text, size_t size, const char* fileName, bool quotable)
+        : m_env(env), m_p(text), m_end(text + size), m_fileName(fileName != nullptr ? fileName : ""),
+          m_quotable(quotable)
     {
     }
 
@@ -316,8 +319,8 @@ private:
             m_token = NextToken();
             const EKSEnvError e = ReadElements(*section, 1);
             if (e != KSENV_OK) {
-                ks_error("Fehler beim Lesen der Sektion:", section->GetName(), m_fileName.c_str(), kSource,
-                         __LINE__);
+                ks_error("Fehler beim Lesen der Sektion:", m_quotable ? section->GetName() : nullptr,
+                         m_fileName.c_str(), kSource, __LINE__);
                 return e;
             }
             if (!m_env.InsertSection(section.get()))
@@ -366,6 +369,7 @@ private:
     const char* m_p;
     const char* m_end;
     std::string m_fileName;
+    bool m_quotable = false;
     bool m_wrapped = true;
     bool m_lineStart = true;
     size_t m_pendBackslashes = 0;
@@ -399,7 +403,7 @@ EKSEnvError CKSEnv::ReadString(const char* text, EEnvReadMode mode)
 {
     if (!StartReading(*this, m_isSub, text))
         return KSENV_FAILED;
-    CKSEnvReader reader(*this, text, std::strlen(text), nullptr);
+    CKSEnvReader reader(*this, text, std::strlen(text), nullptr, true);
     return reader.Read(mode);
 }
 
@@ -424,7 +428,8 @@ EKSEnvError CKSEnv::ReadFile(const char* path, EEnvReadMode mode)
         ks_error("NUL byte in env text:", path, nullptr, kSource, __LINE__);
         return KSENV_SYNTAX;
     }
-    CKSEnvReader reader(*this, content.data(), content.size(), path);
+    // The log quotes a section's name only from a file that everybody may read.
+    CKSEnvReader reader(*this, content.data(), content.size(), path, (read.st_mode & S_IROTH) != 0);
     const EKSEnvError e = reader.Read(mode);
     if (e == KSENV_OK) {
         SetFileMTime(static_cast<long>(read.st_mtime));

@@ -32,6 +32,8 @@
 namespace {
 
 constexpr const char* kSource = "Ks";
+// The mode of a new log: its writer's alone.
+constexpr mode_t kLogMode = 0600;
 constexpr unsigned kTopmost = platform::win::MB_TOPMOST;
 
 // ---------------------------------------------------------------------------------------------
@@ -128,11 +130,12 @@ bool SameLocalDay(time_t a, time_t b)
 // Opens the log to append to it, by the rules of every writer (platform/file/FileReplace.h: the
 // path walked once, a link of another user refused, only a regular file, the open never waiting
 // on a pipe); a log of an earlier day is started afresh. False when it cannot be opened so: the
-// report then goes unlogged.
+// report then goes unlogged. A new log is private to its writer (kLogMode): its reports quote
+// names and texts of files that other users may not read.
 bool OpenLog(const std::string& path, platform::file::FileDescriptor& fd)
 {
     struct stat info {};
-    if (platform::file::OpenFileForWriting(path, O_WRONLY | O_APPEND | O_CREAT, fd) != 0 ||
+    if (platform::file::OpenFileForWriting(path, O_WRONLY | O_APPEND | O_CREAT, fd, kLogMode) != 0 ||
         ::fstat(fd.Get(), &info) != 0)
         return false;
     return info.st_size == 0 || SameLocalDay(info.st_mtime, std::time(nullptr)) || ::ftruncate(fd.Get(), 0) == 0;
@@ -305,7 +308,7 @@ void AppendToLogSignalSafe(const platform::win::CSignalSafeText& report)
     if (g_signalLog.folder < 0)
         return;
     const int fd = ::openat(g_signalLog.folder, g_signalLog.name,
-                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLogMode);
     if (fd < 0)
         return;
     // Not a second name that another user gave a file of this user's in a folder of theirs.

@@ -37,6 +37,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -175,7 +176,9 @@ void Prepare(const Folders& s, const Writer& w, const Place& p)
         ASSERT_EQ(::chown(s.file.c_str(), kNobody, kNogroup), 0);
         ASSERT_EQ(::chmod(s.folder.c_str(), 0755), 0);
     } else {
-        ASSERT_EQ(::chmod(s.folder.c_str(), 0777), 0);
+        // The registry's store is the one KS_REGISTRY_FILE names, which is refused in a folder
+        // that others may write: its second name stands in a folder of root's alone.
+        ASSERT_EQ(::chmod(s.folder.c_str(), std::string_view(w.name) == "registry" ? 0755 : 0777), 0);
     }
 }
 

@@ -21,6 +21,7 @@
 
 // The crashing side runs inside the suite's standard library, which this program links.
 #include "ksStandard/KSMiniDumper.h"
+#include "platform/file/FileReplace.h"
 #include "platform/file/RegularFile.h"
 
 namespace fs = std::filesystem;
@@ -39,9 +40,11 @@ int* volatile g_nowhere = nullptr;
     std::abort();
 }
 
+// By the rules of every writer of the suite (the folder is this program's own, made by mkdtemp).
 void Write(const fs::path& path, const std::string& text)
 {
-    std::ofstream(path) << text;
+    if (platform::file::ReplaceFileAtomically(path.string(), text) != 0)
+        std::fprintf(stderr, "crash_storm: cannot write %s\n", path.c_str());
 }
 
 std::string Read(const fs::path& path)

@@ -301,6 +301,63 @@ fi
 grep -q '^archive: ' "$work/no-host.txt" && fail "export-sample names an archive it did not write"
 [ -f "$archive" ] && [ "$(md5sum < "$archive")" = "$before" ] || fail "the failed export-sample lost the archive"
 
+# export-sample reports an archive only when this run wrote it: a program that says it exported
+# but wrote nothing (here: a stand-in of the exporter) fails the script, also beside an archive of
+# an earlier run.
+fake="$work/fake-build"
+mkdir -p "$fake/bin/KtHxmExport"
+printf '#!/bin/sh\necho "log: Datenexport erfolgreich fertiggestellt."\n' > "$fake/bin/KtHxmExport/KtHxmExport"
+chmod 755 "$fake/bin/KtHxmExport/KtHxmExport"
+for earlier in none old; do
+  rm -f "$work/fake-out/Sample.hxm"
+  mkdir -p "$work/fake-out"
+  [ "$earlier" = old ] && echo "an archive of an earlier run" > "$work/fake-out/Sample.hxm"
+  if "$export_sample" "$fake" "$work/fake-out" > "$work/fake.txt" 2>&1; then
+    fail "export-sample succeeded without an archive of its run (earlier archive: $earlier)"
+  fi
+  grep -q '^archive: ' "$work/fake.txt" && fail "export-sample names an archive that its run did not write ($earlier)"
+done
+
+# Root exports into a folder of a second user (nobody), who put links to root's private files at
+# the names that the script and its transcript had there, and a named pipe beside them: none of
+# root's files changes. Then the user puts a link to root's archive at the archive's name: the
+# export fails, the script says so, and root's file stays as it was.
+if [ "$(id -u)" -eq 0 ]; then
+  nobody_uid="$(id -u nobody)"
+  nobody_gid="$(id -g nobody)"
+  as_nobody() { setpriv --reuid="$nobody_uid" --regid="$nobody_gid" --clear-groups -- "$@"; }
+  private="$work/root-only"
+  shared="$work/shared"
+  mkdir -m 700 "$private"
+  for victim in victim1 victim2 victim3.hxm; do
+    echo "ROOT-ONLY-SECRET $victim" > "$private/$victim"
+    chmod 600 "$private/$victim"
+  done
+  chmod 711 "$private"
+  mkdir -m 755 "$shared"
+  chown "$nobody_uid:$nobody_gid" "$shared"
+  as_nobody ln -s "$private/victim1" "$shared/export-sample.script"
+  as_nobody ln -s "$private/victim2" "$shared/export-sample.log"
+  as_nobody mkfifo "$shared/export-sample.fifo"
+  snapshot() { (cd "$private" && md5sum victim1 victim2 victim3.hxm && stat -c '%n %a %u' victim1 victim2 victim3.hxm); }
+  before="$(snapshot)"
+  if ! "$export_sample" "$build" "$shared" > "$work/shared.txt" 2>&1; then
+    fail "export-sample into the second user's folder failed: $(tail -3 "$work/shared.txt")"
+  fi
+  grep -qx "archive: $shared/Sample.hxm" "$work/shared.txt" || fail "no archive reported for the second user's folder"
+  [ "$(stat -c %u "$shared/Sample.hxm" 2>/dev/null)" = 0 ] || fail "the archive in the second user's folder is not root's"
+  as_nobody rm -f "$shared/Sample.hxm"
+  as_nobody ln -s "$private/victim3.hxm" "$shared/Sample.hxm"
+  if "$export_sample" "$build" "$shared" > "$work/shared-link.txt" 2>&1; then
+    fail "export-sample wrote through the second user's link at the archive's name"
+  fi
+  grep -q '^archive: ' "$work/shared-link.txt" && fail "export-sample names an archive behind the second user's link"
+  [ "$(snapshot)" = "$before" ] || fail "root's private files changed: $(snapshot)"
+  [ -L "$shared/export-sample.script" ] && [ -L "$shared/export-sample.log" ] || fail "the second user's links were replaced"
+else
+  echo "skipped: the export into a second user's folder needs root (the second user is nobody)" >&2
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "--- transcript" >&2
   cat "$transcript" >&2

@@ -193,6 +193,29 @@ TEST_F(SimTest, ARefusedProjectIsNotServed)
     EXPECT_EQ(Outstanding(), 0);
 }
 
+// A project that KELTO_PROJECT names where another user could change it (their folder) is not
+// served: the host says why, in German, and the connection fails.
+TEST_F(SimTest, AProjectThatAnotherUserCanChangeIsNotServed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root (the other user is nobody)";
+    const std::filesystem::path theirs = folder / "theirs";
+    std::filesystem::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const std::string file = (theirs / "project.json").string();
+    std::ofstream(file, std::ios::binary) << SampleText();
+    setenv("KELTO_PROJECT", file.c_str(), 1);
+    COleDispatchDriver app;
+    COleException error;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.CreateDispatch(kProgID, &error));
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error.m_sc, E_FAIL);
+    EXPECT_NE(shown.find("anderer Benutzer"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(file), std::string::npos) << shown;
+    EXPECT_EQ(Outstanding(), 0);
+}
+
 // Whatever makes a project fail to load (a number beyond the range of a double, no memory for a
 // large project), the host refuses it with a message whose first line names the file and what
 // is wrong; the connection fails, and the program goes on.

@@ -1,6 +1,8 @@
 // Synthetic projects of a given size for the simulated host.
 #include "hostsim/tools/ProjectGenerator.h"
 
+#include "platform/file/FileReplace.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -816,5 +818,10 @@ private:
 } // namespace
 
 std::string GenerateProject(const ProjectSize& size) { return Generator(size).Run().dump(1); }
+
+int WriteProjectFile(const std::string& path, const std::string& project)
+{
+    return platform::file::ReplaceFileAtomically(path, project);
+}
 
 } // namespace hostsim

@@ -48,4 +48,9 @@ struct ProjectSize {
 // The project as JSON text (deterministic: the same size gives the same text).
 std::string GenerateProject(const ProjectSize& size);
 
+// Writes a project to the file at `path` by the rules of every writer of the suite
+// (platform/file/FileReplace.h): a link of another user's, a named pipe or a device at the name is
+// refused, and the file is replaced whole or not at all. 0 or an errno.
+int WriteProjectFile(const std::string& path, const std::string& project);
+
 } // namespace hostsim

@@ -82,6 +82,26 @@ int* CountOption(hostsim::ProjectSize& size, const std::string& option)
     return nullptr;
 }
 
+// The project is complete only when every byte reached the output: a full disk or device
+// (standard output on /dev/full) fails the tool rather than leaving a cut project behind a
+// success.
+int WriteToStandardOutput(const std::string& text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return 0;
+    std::fprintf(stderr, "hostsim-gen: cannot write standard output: %s\n", std::strerror(errno));
+    return 1;
+}
+
+int WriteToFile(const std::string& path, const std::string& text)
+{
+    const int error = hostsim::WriteProjectFile(path, text);
+    if (error == 0)
+        return 0;
+    std::fprintf(stderr, "hostsim-gen: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,19 +120,5 @@ int main(int argc, char** argv)
             return Usage();
     }
     const std::string text = hostsim::GenerateProject(size) + '\n';
-    const std::string target = output.empty() ? std::string("standard output") : output;
-    std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
-    // The project is complete only when every byte reached the file: a full disk or device
-    // (standard output on /dev/full) fails the tool rather than leaving a cut project behind a
-    // success.
-    const bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
-                         std::fflush(out) == 0;
-    const int error = errno;
-    const bool closed = out != nullptr && std::fclose(out) == 0;
-    if (!written || !closed) {
-        std::fprintf(stderr, "hostsim-gen: cannot write %s: %s\n", target.c_str(),
-                     std::strerror(written ? errno : error));
-        return 1;
-    }
-    return 0;
+    return output.empty() ? WriteToStandardOutput(text) : WriteToFile(output, text);
 }

@@ -1,6 +1,7 @@
 #include "ksclb/ksclb.h"
 
 #include "TestSupport.h"
+#include "ksclb/KSEnv.h"
 
 #include "platform/win/DebugOutput.h"
 #include "platform/win/MessageBox.h"
@@ -16,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
+#include <utility>
 #include <vector>
 
 using namespace ksclb::test;
@@ -218,6 +220,37 @@ TEST(KsLog, ReportFormats)
     ks_error(nullptr, nullptr, nullptr, "f", 1);
     char small[4];
     EXPECT_EQ(str_printf(small, sizeof small, "%s", "too long"), -1);
+}
+
+// A new log is its writer's alone (0600, whatever the umask lets through): its reports name files
+// and quote texts that other users may not read. The env reader quotes a section's name only from
+// a file that everybody may read.
+TEST(KsLog, IsPrivateAndQuotesOnlyWhatEverybodyMayRead)
+{
+    if (!InChild()) {
+        SuiteSetup setup("[System]\nKsLog=1\n");
+        for (const auto& [name, mode] : {std::pair{"private.env", 0600}, std::pair{"public.env", 0644}}) {
+            WriteFile(setup.Dir().File(name), std::string("[") + (mode == 0600 ? "geheim" : "offen") + "]\na ={\n");
+            ::chmod(setup.Dir().File(name).c_str(), static_cast<mode_t>(mode));
+        }
+        const ChildResult child = setup.Run();
+        ASSERT_TRUE(child.Passed()) << child.output;
+        struct stat status {};
+        ASSERT_EQ(::stat(setup.LogPath().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        const std::string log = LogWithoutTimes(setup.LogPath());
+        EXPECT_EQ(log.find("geheim"), std::string::npos) << log;
+        EXPECT_NE(log.find("offen"), std::string::npos) << log;
+        EXPECT_NE(log.find("Fehler beim Lesen der Sektion:"), std::string::npos) << log;
+        return;
+    }
+    ::umask(0);
+    for (const char* name : {"private.env", "public.env"}) {
+        KS::CKSEnv* env = KS::CKSEnv::CreateEnv(0, nullptr);
+        ASSERT_NE(env, nullptr);
+        EXPECT_EQ(env->ReadFile((ChildDir() + "/" + name).c_str(), KS::CKSEnv::ENV_READ_AUTO), KS::KSENV_SYNTAX);
+        KS::CKSEnv::DestroyEnv(env, false);
+    }
 }
 
 TEST(KsLog, YesterdaysLogIsStartedAfresh)

@@ -51,6 +51,10 @@ struct Store {
     // status; the others 1).
     std::function<int(const std::string&)> write;
     int refused; // the failure of a refused write
+    // The store is the one that an environment variable names (KS_REGISTRY_FILE): taken only where
+    // no other user than the writer and root may change the file or a folder above it, which no
+    // situation below gives (each has a file or folder that others may write).
+    bool namedByEnvironment = false;
 };
 
 using ksclb::test::WriteEnv;
@@ -67,7 +71,7 @@ const Store kStores[] = {
     {"registry", "registry.reg",
      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\Software\\ks Orvel Software GmbH\\ks Tessal\\2013]\r\n"
      "\"k\"=\"old\"\r\n",
-     WriteRegistry, 1},
+     WriteRegistry, 1, true},
     {"copy", "data.bin", "old", WriteCopy, EACCES},
 };
 
@@ -150,14 +154,15 @@ TEST(StoreFilePolicy, EveryStoreKeepsWhatTheFileIs)
 
             const int result = WriteAs(store, file);
             const struct stat after = Status(file);
-            if (s.written) {
+            const bool written = s.written && !store.namedByEnvironment;
+            if (written) {
                 EXPECT_EQ(result, 0);
                 EXPECT_TRUE(HoldsNew(file)) << ReadFile(file);
             } else {
                 EXPECT_EQ(result, store.refused);
                 EXPECT_EQ(ReadFile(file), store.contents);
             }
-            if (s.hardLink) {
+            if (s.hardLink && written) {
                 EXPECT_TRUE(HoldsNew(second)) << ReadFile(second);
             }
             EXPECT_EQ(after.st_uid, before.st_uid);

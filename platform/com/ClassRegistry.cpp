@@ -5,6 +5,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/OleException.h"
 #include "platform/file/RegularFile.h"
+#include "platform/file/TrustedPath.h"
 
 #include <dlfcn.h>
 
@@ -72,6 +73,12 @@ public:
         for (const auto& [loaded, handle] : m_modules)
             if (loaded == path)
                 return handle;
+        // A module runs with this user's rights: only one that no other user could have placed
+        // or changed is loaded.
+        if (const std::string why = platform::file::WhyNotTrusted(path); !why.empty()) {
+            t_lastError = "server module " + path + " is not loaded: " + why;
+            return nullptr;
+        }
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* why = dlerror();
@@ -127,6 +134,11 @@ private:
         while (std::getline(list, item, ':')) {
             if (item.empty())
                 continue;
+            // Another user's registration would choose the modules that this user loads.
+            if (const std::string why = platform::file::WhyNotTrusted(item); !why.empty()) {
+                platform::file::ReportUntrusted(platform::com::kRegistryVariable, why, "");
+                continue;
+            }
             std::error_code ec;
             if (fs::is_directory(item, ec))
                 AddFolder(item, files);
@@ -151,7 +163,8 @@ private:
         // Registration files are a few lines: a larger file, and one that is no regular file (a
         // named pipe would block every look-up), registers nothing.
         std::string text;
-        if (platform::file::ReadRegularFile(file, text, kLargestRegistrationFile) != 0)
+        if (!platform::file::WhyNotTrusted(file).empty() ||
+            platform::file::ReadRegularFile(file, text, kLargestRegistrationFile) != 0)
             return;
         std::istringstream in(std::move(text));
         std::string line;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ScriptFrontEnd.h"
+#include "platform/file/TrustedPath.h"
 #include "platform/win/MessageBox.h"
 
 #include <cstdio>
@@ -66,7 +67,11 @@ std::unique_ptr<FrontEnd> ChooseFrontEnd()
 {
     Refused() = false;
     if (const char* script = std::getenv("KT_UI_SCRIPT"); script != nullptr && *script != '\0') {
-        if (std::unique_ptr<ScriptFrontEnd> scripted = ScriptFrontEnd::FromFile(script))
+        // Another user's script would click and type for this user.
+        const std::string why = platform::file::WhyNotTrusted(script);
+        if (!why.empty())
+            platform::file::ReportUntrusted("KT_UI_SCRIPT", why, "");
+        else if (std::unique_ptr<ScriptFrontEnd> scripted = ScriptFrontEnd::FromFile(script))
             return scripted;
         // Nothing of the program is meant to run; a box shown all the same takes its default.
         Refused() = true;

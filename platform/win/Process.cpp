@@ -1,6 +1,7 @@
 #include "platform/win/Process.h"
 
 #include "platform/file/PathWalk.h"
+#include "platform/file/TrustedPath.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -84,7 +85,8 @@ std::string FindProgram(const std::string& name)
             end = list.size();
         const std::string folder = end > start ? list.substr(start, end - start) : ".";
         const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
+        // A program that another user placed would run with this user's rights.
+        if (platform::file::WhyNotTrusted(candidate).empty() && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;
     }

@@ -4,6 +4,8 @@
 #include "platform/file/RegularFile.h"
 #include "platform/file/StoreLock.h"
 #include "platform/file/FileTree.h"
+#include "platform/file/TrustedPath.h"
+#include "platform/win/ShellFolders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -345,17 +347,11 @@ bool SaveStore(const platform::file::CStoreLock& lock, const Store& store)
     return replacement.Error() == 0 && lock.Replace(replacement, text, nullptr) == 0;
 }
 
+// The user's store, in the configuration folder (one that the environment names only where this
+// user may take it: never another user's settings).
 std::string UserFile()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : "") + "/.config";
-    }
-    return base + "/ks-tessal/registry.reg";
+    return GetShellFolderPath(CSIDL_APPDATA).value_or("/nonexistent/.config") + "/ks-tessal/registry.reg";
 }
 
 } // namespace
@@ -375,11 +371,25 @@ const char* RegistryRootName(RegistryRoot root)
 
 std::vector<std::string> RegistryFiles()
 {
-    const char* file = std::getenv("KS_REGISTRY_FILE");
-    if (file != nullptr && file[0] != '\0')
-        return {file};
+    if (const char* file = std::getenv("KS_REGISTRY_FILE"); file != nullptr && file[0] != '\0') {
+        // A store that another user could change is not read nor written: no store at all.
+        if (platform::file::TrustedVariable("KS_REGISTRY_FILE"))
+            return {file};
+        return {};
+    }
     return {UserFile(), "/etc/ks-tessal/registry.reg"};
 }
+
+namespace {
+
+// The store that writes go to ("" when the environment names one that is refused).
+std::string WrittenStore()
+{
+    const std::vector<std::string> files = RegistryFiles();
+    return files.empty() ? std::string() : files.front();
+}
+
+} // namespace
 
 std::optional<std::string> RegQueryString(RegistryRoot root, std::string_view subKey,
                                           std::string_view name)
@@ -407,7 +417,9 @@ bool RegSetString(RegistryRoot root, std::string_view subKey, std::string_view n
     // values of its own choosing to the store.
     if (!FitsOnALine(subKey) || !FitsOnALine(name) || !FitsOnALine(value))
         return false;
-    const std::string file = RegistryFiles().front();
+    const std::string file = WrittenStore();
+    if (file.empty())
+        return false;
     try {
         MakeFolders(file);
         // Locked from the read to the write: another writer's value is never lost.
@@ -424,7 +436,9 @@ bool RegSetString(RegistryRoot root, std::string_view subKey, std::string_view n
 
 bool RegDeleteValue(RegistryRoot root, std::string_view subKey, std::string_view name)
 {
-    const std::string file = RegistryFiles().front();
+    const std::string file = WrittenStore();
+    if (file.empty())
+        return false;
     try {
         const platform::file::CStoreLock lock(file, kNewStoreMode);
         Store store;

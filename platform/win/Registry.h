@@ -50,7 +50,9 @@ bool RegSetString(RegistryRoot root, std::string_view subKey, std::string_view n
 // Removes a value; false when it did not exist or the store cannot be written.
 bool RegDeleteValue(RegistryRoot root, std::string_view subKey, std::string_view name);
 
-// The files that are read, in the order they are asked (the first one is the one written).
+// The files that are read, in the order they are asked (the first one is the one written): the
+// file that KS_REGISTRY_FILE names where this user may take it (none at all where it names one
+// that another user could change), else the user's and the machine's store.
 std::vector<std::string> RegistryFiles();
 
 } // namespace platform::win

@@ -1,5 +1,6 @@
 #include "platform/win/Shell.h"
 
+#include "platform/file/TrustedPath.h"
 #include "platform/win/Process.h"
 
 #include <cstdlib>
@@ -84,10 +85,8 @@ ConnectionProbe SetConnectionProbe(ConnectionProbe probe) { return Replace(&Hand
 
 std::optional<std::string> WindowsFolder()
 {
-    const char* folder = std::getenv("KS_WINDOWS_DIR");
-    if (folder == nullptr || folder[0] == '\0')
-        return std::nullopt;
-    return std::string(folder);
+    // Only a folder that no other user could fill with files of their choosing.
+    return platform::file::TrustedVariable("KS_WINDOWS_DIR");
 }
 
 } // namespace platform::win

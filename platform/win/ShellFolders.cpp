@@ -1,30 +1,41 @@
 #include "platform/win/ShellFolders.h"
 
+#include "platform/file/FileTree.h"
+#include "platform/file/TrustedPath.h"
+
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 
 namespace platform::win {
 namespace {
 
-std::optional<std::string> HomeFolder()
+// The home folder that the user database gives the effective user.
+std::optional<std::string> DatabaseHome()
 {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home);
-    const passwd* pw = getpwuid(getuid());
-    if (pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/')
-        return std::string(pw->pw_dir);
-    return std::nullopt;
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] != '/')
+        return std::nullopt;
+    return std::string(found->pw_dir);
 }
 
-// An absolute path from the environment, or the fallback below the home folder.
+// $HOME where the environment may name it (TrustedPath.h), else the user database's.
+std::optional<std::string> HomeFolder()
+{
+    if (std::optional<std::string> home = platform::file::TrustedVariable("HOME", "the home of the user database"))
+        return home;
+    return DatabaseHome();
+}
+
+// A path from the environment that this user may take, or the fallback below the home folder.
 std::optional<std::string> XdgFolder(const char* variable, const char* belowHome)
 {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] == '/')
-        return std::string(value);
+    if (std::optional<std::string> value = platform::file::TrustedVariable(variable, std::string("~/") + belowHome))
+        return value;
     std::optional<std::string> home = HomeFolder();
     if (!home)
         return std::nullopt;
@@ -54,8 +65,7 @@ std::optional<std::string> GetShellFolderPath(int csidl)
         folder = XdgFolder("XDG_DATA_HOME", ".local/share");
         break;
     case CSIDL_COMMON_APPDATA: {
-        const char* value = std::getenv("KS_COMMON_APPDATA");
-        folder = std::string(value != nullptr && value[0] == '/' ? value : "/var/lib");
+        folder = platform::file::TrustedVariable("KS_COMMON_APPDATA", "/var/lib").value_or("/var/lib");
         break;
     }
     default:
@@ -81,9 +91,9 @@ std::optional<std::string> GetShellFolderPathAndSubDir(int csidl, std::string_vi
         sub.erase(0, 1);
     if (!sub.empty())
         path = WithoutTrailingSlash(path + "/" + sub);
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (!std::filesystem::is_directory(path, ec))
+    // Made and found by the file layer's walk (a link of another user's on the way is refused).
+    const int made = platform::file::CreateFolderPath(path);
+    if (made != 0 && made != EEXIST)
         return std::nullopt;
     return path;
 }

@@ -3,6 +3,7 @@
 #include "platform/file/FileReplace.h"
 #include "platform/file/FileTree.h"
 #include "platform/file/PathWalk.h"
+#include "platform/file/Publishing.h"
 #include "platform/file/RegularFile.h"
 #include "platform/text/SystemErrorText.h"
 
@@ -220,7 +221,8 @@ int OpenDescribed(const std::string& path, platform::file::FilePtr& stream, stru
     platform::file::FileDescriptor fd;
     if (const int error = platform::file::OpenRegularFileAt(held.folder.Get(), held.name, fd, status))
         return error == ELOOP ? EACCES : error; // a link put at the name since the walk
-    if (MayBeAnotherUsersLink(held.folder.Get(), status))
+    if (MayBeAnotherUsersLink(held.folder.Get(), status) ||
+        !platform::file::PublishedForMayRead(held.folder.Get(), fd.Get(), status))
         return EACCES;
     stream.reset(::fdopen(fd.Get(), "rb"));
     if (!stream)

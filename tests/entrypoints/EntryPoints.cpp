@@ -46,6 +46,12 @@
 #include "platform/win/Clock.h"
 #include "platform/win/Network.h"
 #include "platform/win/Process.h"
+#include "platform/win/Shell.h"
+#include "platform/win/ShellFolders.h"
+#include "platform/file/Publishing.h"
+#include "platform/file/TrustedPath.h"
+#include "platform/file/testing/OtherUser.h"
+#include "hostsim/tools/ProjectGenerator.h"
 
 #include <map>
 #include <memory>
@@ -320,6 +326,49 @@ void ArchiveOfSource(const Scene& s)
     });
     attempt([](platform::zip::CZipArchive& archive) { archive.Close(); });  // written empty
     attempt([](platform::zip::CZipArchive&) {});                            // given up
+}
+
+// The archive of the files that a project of the other user's names: published for the project's
+// owner (nobody), who may not read root's private file that the project names directly.
+void ArchiveOfProjectFiles(const Scene& s)
+{
+    platform::file::SetPublishedFor(platform::file::testing::NobodyUser());
+    try {
+        platform::zip::CZipArchive archive;
+        archive.Open(At(s, kTarget));
+        for (const auto& [named, entry] : {std::pair{At(s, kSource), "named.bin"},
+                                           std::pair{(s.RootShown() / kSource).string(), "roots.bin"}}) {
+            try {
+                archive.AddNewFile(named, entry, platform::zip::CZipArchive::levelStore);
+            } catch (const platform::zip::CZipException&) {
+            }
+        }
+        archive.Close();
+    } catch (const platform::zip::CZipException&) {
+    }
+    platform::file::ClearPublishedFor();
+}
+
+// Runs `use` with the environment variable `name` naming `value` (the other user's folder or
+// file), then gives the variable the scene's value again.
+void WithVariable(const char* name, const std::string& value, const std::function<void()>& use)
+{
+    const char* before = std::getenv(name);
+    const std::string kept = before != nullptr ? before : "";
+    ::setenv(name, value.c_str(), 1);
+    use();
+    if (before != nullptr)
+        ::setenv(name, kept.c_str(), 1);
+    else
+        ::unsetenv(name);
+}
+
+// Root's value in the registry store that the environment names (or the user's store), as the
+// data of a value: where the other user's variable were taken, root's text would land in the
+// other user's folder.
+void SetRootsValue()
+{
+    platform::win::RegSetString(platform::win::RegistryRoot::ClassesRoot, kRegistryKey, "k", kSecret);
 }
 
 // The utilities of the schema variant: its own writer and reader of files, its stream slots
@@ -656,20 +705,47 @@ std::vector<EntryPoint> WritingRows()
                    std::string content;
                    platform::file::ReadRegularFile(StorePath(s), content, 1 << 20);
                }),
-        // the registry store (KS_REGISTRY_FILE: the work folder's registry.reg)
+        // the registry store that the other user's KS_REGISTRY_FILE names (the work folder's
+        // store): refused, root's value lands nowhere there
         {"platform::win::RegSetString", "platform",
          {"platform::win::RegSetString", "platform::win::RegDeleteValue"}, Access::Writes, "", Store, kLocks,
          [](const Scene& s) {
              ::setenv("KS_REGISTRY_FILE", At(s, kStore).c_str(), 1);
-             platform::win::RegSetString(platform::win::RegistryRoot::ClassesRoot, kRegistryKey, "k", "new");
+             SetRootsValue();
              platform::win::RegDeleteValue(platform::win::RegistryRoot::ClassesRoot, kRegistryKey, "k");
-             ::setenv("KS_REGISTRY_FILE", At(s, kRegistry).c_str(), 1);
+             ::setenv("KS_REGISTRY_FILE", s.Registry().c_str(), 1);
          }},
         // the archive of a file on the disk: the source is published (the archive is 0644)
         {"platform::zip::CZipArchive::AddNewFile", "platform",
          {"platform::zip::CZipArchive::AddNewFile", "platform::zip::CZipArchive::WriteEmptyArchive",
           "platform::zip::CZipArchive::Abandon"},
          Access::Writes, "", NewFile, kPublishes, ArchiveOfSource},
+        // the files that a project names, published for the project's owner (the other user)
+        {"the project's named files", "platform", {}, Access::Writes, "", NewFile, kPublishes, ArchiveOfProjectFiles},
+        // the environment of the other user (sudo -E): each variable names the work folder or a
+        // file in it; the suite takes none of them, and root's files stay out of the folder
+        {"TMPDIR of the other user", "ksclb", {}, Access::Writes, "", Tree, kNoMore,
+         [](const Scene& s) { WithVariable("TMPDIR", Work(s), [&s] { TempFolder(s); }); }},
+        {"XDG_CONFIG_HOME of the other user", "platform", {}, Access::Writes, "", Store, kNoMore,
+         [](const Scene& s) {
+             const char* registry = std::getenv("KS_REGISTRY_FILE");
+             const std::string kept = registry != nullptr ? registry : "";
+             ::unsetenv("KS_REGISTRY_FILE");
+             WithVariable("XDG_CONFIG_HOME", Work(s), SetRootsValue);
+             ::setenv("KS_REGISTRY_FILE", kept.c_str(), 1);
+         }},
+        {"XDG_DATA_HOME of the other user", "platform", {}, Access::Writes, "", NewFolder, kNoMore,
+         [](const Scene& s) {
+             WithVariable("XDG_DATA_HOME", Work(s), [] {
+                 const std::optional<std::string> folder =
+                     platform::win::GetShellFolderPathAndSubDir(platform::win::CSIDL_LOCAL_APPDATA, kNewFolder);
+                 if (folder)
+                     platform::file::ReplaceFileAtomically(*folder + "/data", kSecret);
+             });
+         }},
+        // the programs' writers
+        {"hostsim-gen -o", "platform", {}, Access::Writes, "", NewFile, kNoMore,
+         [](const Scene& s) { hostsim::WriteProjectFile(At(s, kTarget), "{\"objects\": {}}\n"); }},
         // the programs' start-up lock, files removed at the end of a process, serial ports
         {"platform::win::SingleInstance", "platform",
          {"platform::win::SingleInstance::SingleInstance", "platform::win::SingleInstance::~SingleInstance",
@@ -730,11 +806,12 @@ std::vector<EntryPoint> ReaderRows()
                    } catch (...) {
                    }
                }),
-        Exempt("KS::CKSGlobalVariables::ReadGlobalVarInfo", "ksstd",
-               {"KS::CKSGlobalVariables::ReadGlobalVarInfo", "KS::CKSGlobalVariables::GetVarContainer",
-                "KS::CKSGlobalVariables::GetVarInfo"},
-               Access::InformationOnly,
-               "reads the variables' definitions (Plandora.kscfg, found in the installation) once per process; writes nothing"),
+        // reads the variables' definitions (Plandora.kscfg, found in the installation) once per
+        // process; a missing file is an error report in the log
+        {"KS::CKSGlobalVariables::ReadGlobalVarInfo", "ksstd",
+         {"KS::CKSGlobalVariables::ReadGlobalVarInfo", "KS::CKSGlobalVariables::GetVarContainer",
+          "KS::CKSGlobalVariables::GetVarInfo"},
+         Access::Writes, "", Log, kNoMore, [](const Scene&) { KS::CKSGlobalVariables::GetVarContainer(); }},
         Traced("platform::ui::ScriptFrontEnd", "platform", {"platform::ui::ScriptFrontEnd*", "non-virtual thunk to platform::ui::ScriptFrontEnd*"},
                Access::InformationOnly,
                "the scripted front end: reads the script that KT_UI_SCRIPT names and writes its transcript to the standard output",
@@ -785,6 +862,59 @@ std::vector<EntryPoint> ReaderRows()
         Exempt("KtHxmExport: the start-up lock and the archive", "platform", {}, Access::InformationOnly,
                "the program takes the start-up lock (platform::win::SingleInstance), makes the archive and publishes "
                "the object files in it (platform::zip::CZipArchive::AddNewFile): rows of their own"),
+        Traced("HOME of the other user", "platform", {}, Access::InformationOnly,
+               "the other user's HOME gives way to the home of the user database (root's own, which no test "
+               "may write): only read here; the rule itself is tried in TrustedPathTest",
+               [](const Scene& s) {
+                   WithVariable("HOME", Work(s), [] {
+                       const char* config = std::getenv("XDG_CONFIG_HOME");
+                       const std::string kept = config != nullptr ? config : "";
+                       ::unsetenv("XDG_CONFIG_HOME");
+                       platform::win::GetShellFolderPath(platform::win::CSIDL_PERSONAL);
+                       platform::win::GetShellFolderPath(platform::win::CSIDL_APPDATA);
+                       ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+                   });
+               }),
+        Traced("KS_COMMON_APPDATA of the other user", "platform", {}, Access::InformationOnly,
+               "the other user's folder gives way to /var/lib (the machine's, which no test may write): only read here",
+               [](const Scene& s) {
+                   WithVariable("KS_COMMON_APPDATA", Work(s),
+                                [] { platform::win::GetShellFolderPath(platform::win::CSIDL_COMMON_APPDATA); });
+               }),
+        Traced("KS_COM_REGISTRY of the other user", "platform", {}, Access::InformationOnly,
+               "the other user's registrations (and the modules they name) are neither read nor loaded; writes nothing",
+               [](const Scene& s) {
+                   WithVariable(platform::com::kRegistryVariable, Work(s), [] {
+                       platform::com::ReloadClassRegistry();
+                       CLSID clsid {};
+                       platform::com::CLSIDFromProgID("ks.Entry", clsid);
+                   });
+                   platform::com::ReloadClassRegistry();
+               }),
+        Traced("KT_UI_SCRIPT, PATH and KS_WINDOWS_DIR of the other user", "platform", {}, Access::InformationOnly,
+               "the other user's script, programs and Windows folder are not taken; writes nothing",
+               [](const Scene& s) {
+                   WithVariable("PATH", Work(s), [] { platform::win::FindProgram("ks-entry-program"); });
+                   WithVariable("KS_WINDOWS_DIR", Work(s), [] { platform::win::WindowsFolder(); });
+               }),
+        Traced("paths from the environment and publishing", "platform",
+               {"platform::file::WhyNotTrusted", "platform::file::TrustedVariable", "platform::file::ReportUntrusted",
+                "platform::file::SetPublishedFor", "platform::file::ClearPublishedFor",
+                "platform::file::PublishedForMayRead"},
+               Access::InformationOnly,
+               "looks at a path's files and folders (the walk), their owners, permissions and ACLs; writes nothing "
+               "(a refusal's line goes to the standard error)",
+               [](const Scene& s) { platform::file::WhyNotTrusted(At(s, kStore)); }),
+        Exempt("KELTO_PROJECT of the other user", "platform", {}, Access::InformationOnly,
+               "the simulated host (not a library of the table) refuses a project that another user could change: "
+               "tried in hostsim's tests"),
+        Exempt("export-sample", "platform", {}, Access::InformationOnly,
+               "a script: its script and transcript live in a private folder of its run (mktemp -d in /tmp), the "
+               "archive is the exporter's (rows of their own); attacked by the e2e test (the other user's links and "
+               "named pipe at its old names, a link at the archive's name)"),
+        Exempt("crash_storm and hxm-password", "platform", {}, Access::InformationOnly,
+               "crash_storm writes by the writers' rules in a private folder of its own (mkdtemp); hxm-password "
+               "writes only its standard output"),
         Exempt("KtTaveloExportStarter: the exporter", "platform", {}, Access::InformationOnly,
                "starts the exporter in the folder beside its own program (platform::win::StartProcess); writes no file"),
     };

@@ -134,6 +134,8 @@ void MakeScene(const Scene& scene)
     fs::create_directories(scene.Private() / "data");
     fs::create_directories(scene.Private() / "common");
     fs::create_directories(scene.Private() / "runtime");
+    fs::create_directories(scene.Private() / "tmp");
+    Write(scene.Registry(), RegistryText(scene.Work(), ""), 0644);
     ::chmod(scene.Private().c_str(), 0700);
     Populate(scene.RootOnly() / "outer" / "b", scene.Work(), true);
     Populate(scene.RootOnly() / "inner", scene.Work(), true);
@@ -160,8 +162,8 @@ void MakeScene(const Scene& scene)
 void UseScene(const Scene& scene)
 {
     const auto set = [](const char* name, const fs::path& value) { ::setenv(name, value.c_str(), 1); };
-    set("KS_REGISTRY_FILE", scene.At(kRegistry));
-    set("TMPDIR", scene.Work());
+    set("KS_REGISTRY_FILE", scene.Registry());
+    set("TMPDIR", scene.Private() / "tmp");
     set("HOME", scene.Private());
     set("XDG_CONFIG_HOME", scene.Private() / "config");
     set("XDG_DATA_HOME", scene.Private() / "data");

@@ -54,6 +54,10 @@ struct Scene {
     fs::path RootShown() const { return base / "root-shown"; }
     // The private folders of the run (configuration, data, home): root's, 0700.
     fs::path Private() const { return base / "private"; }
+    // Root's registry store, which names the work folder as the folder of the configuration and
+    // the installation (KS_REGISTRY_FILE names it: a variable is taken only where no other user can
+    // change what it names).
+    fs::path Registry() const { return Private() / kRegistry; }
     // A folder of root's on another file system (for moves across them), which MakeScene makes
     // where /dev/shm is another file system than the base's.
     fs::path OtherFileSystem() const;
@@ -63,8 +67,9 @@ struct Scene {
 // inputs, the private area with root's secrets, the private folders.
 void MakeScene(const Scene& scene);
 
-// Points the suite's configuration at the setting: the registry store and the temporary folder
-// are those of the work folder, the configuration and data folders private ones. kSceneVariable
+// Points the suite's configuration at the setting: the registry store is root's private one
+// (naming the work folder), the configuration, data and temporary folders are private ones (the
+// rows of the other user's environment name the work folder instead). kSceneVariable
 // names the setting's base: a program started with it finds its configuration when its libraries
 // load.
 inline constexpr const char* kSceneVariable = "KS_ENTRY_SCENE";

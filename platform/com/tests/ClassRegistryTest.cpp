@@ -138,3 +138,34 @@ TEST(ClassRegistry, DefaultFilesLieBesideThePlatformLibrary)
     CoUninitialize();
     CoUninitialize();
 }
+
+// A registration of another user's, or one that names another user's module, loads nothing: the
+// module's code would run with this user's rights (root's, with the environment that sudo -E
+// keeps).
+TEST_F(RegistryFolder, AnotherUsersRegistrationOrModuleIsNotLoaded)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root (the other user is nobody)";
+    constexpr uid_t kNobody = 65534;
+    const fs::path theirs = folder / "theirs";
+    fs::create_directories(theirs);
+    fs::copy_file(PlatformLibrary(), theirs / "libtheirs.so");
+    std::ofstream(theirs / "t.comreg") << "Their.Class {11111111-2222-3333-4444-555555555557} libtheirs.so\n";
+    for (const fs::path& path : {theirs, theirs / "libtheirs.so", theirs / "t.comreg"})
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    Write("a.comreg", "Their.Module {11111111-2222-3333-4444-555555555558} " + (theirs / "libtheirs.so").string() + "\n"
+                      "Root.Module {11111111-2222-3333-4444-555555555559} " + PlatformLibrary() + "\n");
+
+    // Their folder in the variable: nothing of it is read.
+    setenv(kRegistryVariable, (folder.string() + ":" + theirs.string()).c_str(), 1);
+    ReloadClassRegistry();
+    CLSID clsid;
+    EXPECT_EQ(CLSIDFromProgID("Their.Class", clsid), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CLSIDFromProgID("Root.Module", clsid), S_OK) << "root's own registration stays";
+    // Root's registration that names their module: the module is not loaded.
+    EXPECT_EQ(FindServerSymbol("Their.Module", "SysAllocString"), nullptr);
+    EXPECT_NE(LastRegistryError().find("not loaded"), std::string::npos) << LastRegistryError();
+    // Root's own module is loaded (it only lacks the symbol).
+    EXPECT_EQ(FindServerSymbol("Root.Module", "SysAllocString"), nullptr);
+    EXPECT_NE(LastRegistryError().find("has no symbol"), std::string::npos) << LastRegistryError();
+}
