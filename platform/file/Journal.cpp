@@ -1,4 +1,5 @@
 #include "platform/file/Journal.h"
+#include "platform/file/FileIdentity.h"
 #include "platform/file/FileReplace.h"
 #include "platform/file/PathWalk.h"
 #include "platform/win/DebugOutput.h"
@@ -29,13 +30,9 @@ namespace {
 // The birth time of the open file where its file system keeps one, else 0.
 void BirthOf(int file, std::uint64_t& seconds, std::uint64_t& nanoseconds)
 {
-    struct statx status {};
-    seconds = nanoseconds = 0;
-    if (::statx(file, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_BTIME, &status) == 0 &&
-        (status.stx_mask & STATX_BTIME) != 0) {
-        seconds = static_cast<std::uint64_t>(status.stx_btime.tv_sec);
-        nanoseconds = status.stx_btime.tv_nsec;
-    }
+    const FileBirth born = BirthOfFile(file);
+    seconds = static_cast<std::uint64_t>(born.seconds);
+    nanoseconds = born.nanoseconds;
 }
 
 constexpr char kMagic[8] = {'K', 'S', 'J', 'R', 'N', 'L', '2', '\n'};
@@ -71,40 +68,7 @@ void Note(const std::string& what, const std::string& journal)
     platform::win::OutputDebugString("ks-tessal: rollback journal " + journal + ": " + what + "\n");
 }
 
-// A 64-bit checksum of a stream of bytes, fed in pieces of any size.
-class Checksum {
-public:
-    void Add(const void* data, std::size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            m_word |= static_cast<std::uint64_t>(bytes[i]) << (8 * m_filled);
-            if (++m_filled == 8)
-                Mix();
-        }
-    }
-    void AddWord(std::uint64_t word) { Add(&word, sizeof word); }
-    std::uint64_t Value()
-    {
-        if (m_filled != 0)
-            Mix();
-        return m_state ^ (m_count * 0x9E3779B97F4A7C15ull);
-    }
-
-private:
-    void Mix()
-    {
-        m_state = (m_state ^ m_word) * 0xFF51AFD7ED558CCDull;
-        m_state ^= m_state >> 31;
-        m_word = 0;
-        m_filled = 0;
-        ++m_count;
-    }
-    std::uint64_t m_state = 0x243F6A8885A308D3ull;
-    std::uint64_t m_word = 0;
-    std::uint64_t m_count = 0;
-    unsigned m_filled = 0;
-};
+using Checksum = CContentChecksum;
 
 // The checksum over what comes first: the file's inode, size and birth time and the table of
 // its data ranges (each its offset and length).
