@@ -17,6 +17,8 @@
 
 namespace platform::file {
 
+// The helpers up to FileIdentity are the file layer's own (not exported).
+
 // The file system's handle of a file (name_to_handle_at): it names the file for as long as the
 // file lives, and never another file that later gets its inode number (it holds the inode's
 // generation). `bytes` 0: the file system gives none.
@@ -25,7 +27,7 @@ struct FileHandle {
     unsigned bytes = 0;
     std::array<unsigned char, 128> data {};
 
-    bool operator==(const FileHandle& other) const;
+    [[gnu::visibility("hidden")]] bool operator==(const FileHandle& other) const;
 };
 
 // A file's birth time; 0 where its file system keeps none.
@@ -38,17 +40,17 @@ struct FileBirth {
 
 // The handle of the open file (none where its file system gives none, or while
 // PretendNoFileHandles is on).
-FileHandle HandleOfFile(int fd);
+[[gnu::visibility("hidden")]] FileHandle HandleOfFile(int fd);
 // The birth time of the open file (0 where unknown).
-FileBirth BirthOfFile(int fd);
+[[gnu::visibility("hidden")]] FileBirth BirthOfFile(int fd);
 // The identity of the file system that holds the open file, the same wherever and however often
 // it is attached (statfs's f_fsid: of ext4 and the like, taken from the file system's UUID): 0
 // where it cannot be looked at.
-std::uint64_t FileSystemOf(int fd);
+[[gnu::visibility("hidden")]] std::uint64_t FileSystemOf(int fd);
 
 // A 64-bit checksum of a stream of bytes, fed in pieces of any size (the same bytes in other
 // pieces give the same value).
-class CContentChecksum {
+class [[gnu::visibility("hidden")]] CContentChecksum {
 public:
     void Add(const void* data, std::size_t size);
     void AddWord(std::uint64_t word) { Add(&word, sizeof word); }
@@ -63,7 +65,7 @@ private:
 };
 
 // The checksum of `contents` in one piece.
-std::uint64_t ChecksumOf(std::string_view contents);
+[[gnu::visibility("hidden")]] std::uint64_t ChecksumOf(std::string_view contents);
 
 struct FileIdentity {
     bool known = false; // false: no file was read
