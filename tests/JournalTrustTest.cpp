@@ -693,9 +693,10 @@ public:
     LoopImage(const LoopImage&) = delete;
     LoopImage& operator=(const LoopImage&) = delete;
 
-    bool Make() const
+    // Makes the file system (`mkfs`: the command and its options before the image's path).
+    bool Make(const std::string& mkfs = "mkfs.ext4 -q -F") const
     {
-        return Run("truncate -s 16M " + m_image.string()) && Run("mkfs.ext4 -q -F " + m_image.string());
+        return Run("truncate -s 16M " + m_image.string()) && Run(mkfs + " " + m_image.string());
     }
     // Attaches the image to a free loop device (another one each time, the earlier ones still
     // attached): its path, or "".
@@ -785,8 +786,11 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_base.empty())
-            fs::remove_all(m_base);
+        if (m_base.empty())
+            return;
+        [[maybe_unused]] const int left = ::chdir("/");
+        ::umount2((m_base / "mounted").c_str(), MNT_DETACH); // a test that stopped with its image mounted
+        fs::remove_all(m_base);
     }
 
     // The work folder at `folder` (made), given to `owner`:`group` with `mode`.
@@ -1158,6 +1162,58 @@ TEST_F(SecondUser, EveryWriterOfATeamFolderRecoversAKilledWrite)
         EXPECT_TRUE(JournalsIn(m_state).empty());
         EXPECT_TRUE(JournalsIn(m_theirs).empty());
     }
+}
+
+// On a file system without birth times (ext2 with 128-byte inodes), root's write of root's store
+// killed with its journal armed; the store removed, and a file of the other user's made until it
+// has the store's inode number, marked by that user to lead to root's journal: root's reader and
+// writer of that file never take the journal's old text for its own (the journal names the file
+// by its handle, which holds the inode's generation).
+TEST_F(SecondUser, AJournalIsNeverTakenByAFileWithItsInodeNumber)
+{
+    LoopImage image(m_base / "image");
+    if (!image.Make("mkfs.ext2 -q -F -I 128"))
+        GTEST_SKIP() << "needs root with mkfs.ext2 (no file system image could be made)";
+    const std::string device = image.Attach();
+    if (device.empty())
+        GTEST_SKIP() << "needs root and a free loop device (losetup found none)";
+    const fs::path mounted = m_base / "mounted";
+    fs::create_directories(mounted);
+    ASSERT_EQ(::mount(device.c_str(), mounted.c_str(), "ext2", 0, nullptr), 0) << std::strerror(errno);
+    UseWork(mounted / "work", 0, 0, 0777 | S_ISVTX);
+    Restore(0, 0, 0600);
+    ASSERT_TRUE(KillWrite(false));
+    const fs::path journal = JournalOf(Store());
+    ASSERT_EQ(journal.parent_path(), m_work);
+    struct stat removed {};
+    ASSERT_EQ(::stat(Store().c_str(), &removed), 0);
+    fs::remove(Store());
+    fs::remove(m_work / "second-name");
+    const fs::path theirs = m_work / "theirs.ini";
+    const std::string marker = "A 0 " + journal.string(); // claiming root, as the journal's maker is
+    const int made = platform::file::testing::RunAsNobody([&] {
+        for (int i = 0; i < 2000; ++i) {
+            WriteFile(theirs, "[mine]\nm=1\n");
+            struct stat status {};
+            if (::stat(theirs.c_str(), &status) == 0 && status.st_ino == removed.st_ino)
+                return ::setxattr(theirs.c_str(), kMarker, marker.data(), marker.size(), 0) == 0 ? 0 : 2;
+            fs::rename(theirs, m_work / ("other-" + std::to_string(i)));
+        }
+        return 3;
+    });
+    if (made == 3) {
+        [[maybe_unused]] const int left = ::chdir("/");
+        ::umount(mounted.c_str());
+        GTEST_SKIP() << "the file system gave the inode number to no new file";
+    }
+    EXPECT_EQ(made, 0);
+    const std::string read = ReadAsReader(theirs);
+    EXPECT_EQ(read.find("k=old"), std::string::npos) << read.substr(0, 60);
+    (void)ini_write_string(theirs.c_str(), "mine", "r", "root");
+    EXPECT_EQ(ReadFile(theirs).find("k=old"), std::string::npos);
+    EXPECT_TRUE(fs::exists(journal));
+    [[maybe_unused]] const int left = ::chdir("/");
+    EXPECT_EQ(::umount(mounted.c_str()), 0) << std::strerror(errno);
 }
 
 } // namespace
