@@ -19,7 +19,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
