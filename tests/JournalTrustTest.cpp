@@ -25,6 +25,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <thread>
+#include <chrono>
 #include <sstream>
 #include <regex>
 #include <string>
@@ -45,6 +48,8 @@ using platform::file::testing::NobodyGroup;
 using platform::file::testing::NobodyUser;
 
 constexpr const char* kMarker = "user.ks-journal";
+// Root's marker that holds the old contents of a small file of root's.
+constexpr const char* kRootMarker = "trusted.ks-journal";
 // What the test writes into a file to tear it as a killed writer would.
 constexpr const char* kTorn = "TORN-TORN-TORN";
 
@@ -66,6 +71,14 @@ std::string MarkerOf(const fs::path& path)
 {
     char text[4200];
     const ssize_t n = ::getxattr(path.c_str(), kMarker, text, sizeof text);
+    return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Root's marker of the file as it stands ("" without one).
+std::string RootMarkerOf(const fs::path& path)
+{
+    char text[4200];
+    const ssize_t n = ::getxattr(path.c_str(), kRootMarker, text, sizeof text);
     return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
 }
 
@@ -108,11 +121,11 @@ void BecomeUser(bool nobody, const fs::path& state)
         ::_exit(platform::file::testing::kCannotBecomeNobody);
 }
 
-// Whether a marker says that the file may be changed: a journal file stands whole ("A "), or the
-// marker holds the old contents itself ("I").
+// Whether a marker says that the file may be changed: a journal file stands whole ("A "), or
+// root's marker holds the old contents itself ("T").
 bool IsArmed(const std::string& marker)
 {
-    return marker.rfind("A ", 0) == 0 || marker.rfind('I', 0) == 0;
+    return marker.rfind("A ", 0) == 0 || marker == "T";
 }
 
 // Runs `write` in a traced child (as `nobody` or root, with the state folder `state`) and kills
@@ -300,8 +313,11 @@ struct Alteration {
 };
 
 // Writes an 8-byte word into the journal's header (its words follow the 8 bytes of its magic:
-// the file's inode, size, number of ranges, checksum, birth time in seconds and nanoseconds),
-// or at any offset.
+// the file's inode, size, number of ranges, checksum, birth time in seconds and nanoseconds, the
+// identity of its file system, its handle's type and length; then 128 bytes of the handle), or at
+// any offset.
+constexpr off_t kJournalHeaderBytes = 8 + 9 * 8 + 128;
+
 void PutWord(const fs::path& journal, off_t offset, std::uint64_t word)
 {
     const int fd = ::open(journal.c_str(), O_WRONLY | O_CLOEXEC);
@@ -321,13 +337,15 @@ const Alteration kAlterations[] = {
     {"checksum", [](const fs::path& j, const fs::path&) { PutWord(j, 32, 12345); }},
     {"bytes", [](const fs::path& j, const fs::path&) { PutWord(j, static_cast<off_t>(fs::file_size(j)) - 8, 0x4641524745444646ull); }},
     {"size of a terabyte", [](const fs::path& j, const fs::path&) { PutWord(j, 16, std::uint64_t{1} << 40); }},
-    {"range beyond the size", [](const fs::path& j, const fs::path&) { PutWord(j, 64 + 8, std::uint64_t{1} << 40); }},
+    {"range beyond the size", [](const fs::path& j, const fs::path&) { PutWord(j, kJournalHeaderBytes + 8, std::uint64_t{1} << 40); }},
     {"more ranges than it holds", [](const fs::path& j, const fs::path&) { PutWord(j, 24, 1000); }},
     {"birth time 0", [](const fs::path& j, const fs::path&) {
          PutWord(j, 40, 0);
          PutWord(j, 48, 0);
      }},
     {"another inode", [](const fs::path& j, const fs::path&) { PutWord(j, 8, 1); }},
+    {"another file system", [](const fs::path& j, const fs::path&) { PutWord(j, 56, 0x1234); }},
+    {"another handle", [](const fs::path& j, const fs::path&) { PutWord(j, 80, 0x0102030405060708ull); }},
     {"owner nobody", [](const fs::path& j, const fs::path&) { ::chown(j.c_str(), NobodyUser(), NobodyGroup()); }},
     {"writable by others", [](const fs::path& j, const fs::path&) { ::chmod(j.c_str(), 0666); }},
     {"a second name", [](const fs::path& j, const fs::path& base) { fs::create_hard_link(j, base / "journal-second-name"); }},
@@ -382,14 +400,14 @@ TEST_P(JournalTrust, AJournalThatFailsACheckIsNeverFollowed)
     }
 }
 
-// ---- a marker that holds the old contents of a small file -------------------------------------
+// ---- root's marker that holds the old contents of a small file ---------------------------------
 
-// How the marker of a killed write (holding the old contents) or the file is altered before the
-// row runs. The marker's words follow its 8 bytes of magic: the file's inode, size, birth time in
-// seconds and nanoseconds, owner, group, permission bits, the checksum; then the old contents.
+// How root's marker of a killed write (holding the old contents) is altered before the row runs.
+// Its words follow its 8 bytes of magic: the file's inode, size, birth time in seconds and
+// nanoseconds, the checksum; then the old contents.
 struct MarkerAlteration {
     const char* name;
-    std::function<void(std::string& marker, const fs::path& store)> apply;
+    std::function<void(std::string& marker)> apply;
 };
 
 void PutMarkerWord(std::string& marker, std::size_t offset, std::uint64_t word)
@@ -399,23 +417,21 @@ void PutMarkerWord(std::string& marker, std::size_t offset, std::uint64_t word)
 }
 
 const MarkerAlteration kMarkerAlterations[] = {
-    {"checksum", [](std::string& m, const fs::path&) { PutMarkerWord(m, 64, 12345); }},
-    {"bytes", [](std::string& m, const fs::path&) { m.back() ^= 1; }},
-    {"size of a terabyte", [](std::string& m, const fs::path&) { PutMarkerWord(m, 16, std::uint64_t{1} << 40); }},
-    {"a byte more than it claims", [](std::string& m, const fs::path&) { m += 'x'; }},
-    {"shorter than its header", [](std::string& m, const fs::path&) { m.resize(40); }},
-    {"birth time 0", [](std::string& m, const fs::path&) {
+    {"checksum", [](std::string& m) { PutMarkerWord(m, 40, 12345); }},
+    {"bytes", [](std::string& m) { m.back() ^= 1; }},
+    {"size of a terabyte", [](std::string& m) { PutMarkerWord(m, 16, std::uint64_t{1} << 40); }},
+    {"a byte more than it claims", [](std::string& m) { m += 'x'; }},
+    {"shorter than its header", [](std::string& m) { m.resize(40); }},
+    {"birth time 0", [](std::string& m) {
          PutMarkerWord(m, 24, 0);
          PutMarkerWord(m, 32, 0);
      }},
-    {"another inode", [](std::string& m, const fs::path&) { PutMarkerWord(m, 8, 1); }},
-    {"the file given to another owner since", [](std::string&, const fs::path& f) { ::chown(f.c_str(), NobodyUser(), NobodyGroup()); }},
-    {"the file made private since", [](std::string&, const fs::path& f) { ::chmod(f.c_str(), 0600); }},
+    {"another inode", [](std::string& m) { PutMarkerWord(m, 8, 1); }},
 };
 
-// Root's write of a small store killed once its marker holds the old contents (the file
-// untouched yet); the marker or the file altered: the file is never rolled back from the marker
-// nor read through it, and the marker stays as it stands.
+// Root's write of a small store of root's killed once its marker holds the old contents (the file
+// untouched yet); the marker altered: the file is never rolled back from the marker nor read
+// through it, and the marker stays as it stands.
 TEST_P(JournalTrust, AMarkerThatFailsACheckIsNeverFollowed)
 {
     for (std::size_t n = 0; n < std::size(kMarkerAlterations); ++n) {
@@ -426,44 +442,62 @@ TEST_P(JournalTrust, AMarkerThatFailsACheckIsNeverFollowed)
         GiveWork(0, 0755);
         Restore(0, Second(), SmallOld());
         ASSERT_TRUE(KillWhenArmed(Store(), false, {}, [this] { ini_write_string(Store().c_str(), "s", "k", "killed"); }));
-        std::string marker = MarkerOf(Store());
-        ASSERT_EQ(marker.rfind('I', 0), 0u) << marker;
-        alteration.apply(marker, Store());
-        ASSERT_EQ(::setxattr(Store().c_str(), kMarker, marker.data(), marker.size(), 0), 0);
+        ASSERT_EQ(MarkerOf(Store()), "T");
+        std::string marker = RootMarkerOf(Store());
+        ASSERT_FALSE(marker.empty());
+        alteration.apply(marker);
+        ASSERT_EQ(::setxattr(Store().c_str(), kRootMarker, marker.data(), marker.size(), 0), 0);
         const int held = ::open(Store().c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(held, 0);
         const fs::path viaHeld = "/proc/self/fd/" + std::to_string(held);
         EXPECT_EQ(RunRow(), 0);
         EXPECT_EQ(ReadFile(viaHeld), SmallOld());
-        EXPECT_EQ(MarkerOf(viaHeld), marker);
+        EXPECT_EQ(RootMarkerOf(viaHeld), marker);
         std::string said;
         EXPECT_EQ(ReadAsReader(viaHeld, &said), "error " + std::to_string(EIO));
         EXPECT_NE(said.find("rollback journal"), std::string::npos) << said;
+        ::fremovexattr(held, kRootMarker);
         ::fremovexattr(held, kMarker);
         ::close(held);
     }
 }
 
-// The same kill with the marker as it was, and the file torn: readers read the old contents from
-// the marker, before the row and after it; a row that writes the store puts them back first and
-// writes as it would have without the kill, and the marker is gone.
+// The same kill with root's marker as it was, and the file torn, also once the file has been given
+// to another owner or made private since (root's marker is root's whatever the file's owner and
+// bits): root's readers read the old contents from the marker, before the row and after it; a row
+// that writes the store puts them back first and writes as it would have without the kill, and
+// both markers are gone. Another user's reader of the file meets EIO while root's marker stands.
 TEST_P(JournalTrust, AWholeMarkerPutsTheOldContentsBack)
 {
     Restore(0, Second(), SmallOld());
     EXPECT_EQ(RunRow(), 0);
     const std::string baseline = StoreAsWritten();
-    Restore(0, Second(), SmallOld());
-    ASSERT_TRUE(KillWhenArmed(Store(), false, {}, [this] { ini_write_string(Store().c_str(), "s", "k", "killed"); }));
-    ASSERT_EQ(MarkerOf(Store()).rfind('I', 0), 0u);
-    Tear(Store());
-    EXPECT_EQ(ReadAsReader(Store()), SmallOld());
-    EXPECT_EQ(RunRow(), 0);
-    if (baseline == SmallOld()) {
-        EXPECT_EQ(ReadAsReader(Store()), SmallOld()); // a row that leaves the store as it is
-        return;
+    const std::function<void(const fs::path&)> sinceKill[] = {
+        [](const fs::path&) {},
+        [](const fs::path& f) { ::chmod(f.c_str(), 0600); },
+        [](const fs::path& f) { ::chown(f.c_str(), NobodyUser(), NobodyGroup()); },
+    };
+    for (std::size_t n = 0; n < std::size(sinceKill); ++n) {
+        SCOPED_TRACE(n);
+        Restore(0, Second(), SmallOld());
+        ASSERT_TRUE(KillWhenArmed(Store(), false, {}, [this] { ini_write_string(Store().c_str(), "s", "k", "killed"); }));
+        ASSERT_EQ(MarkerOf(Store()), "T");
+        Tear(Store());
+        if (n == 0) {
+            const fs::path store = Store();
+            EXPECT_EQ(platform::file::testing::RunAsNobody([&] { return ReadAsReader(store) == "error " + std::to_string(EIO) ? 0 : 1; }), 0);
+        }
+        sinceKill[n](Store());
+        EXPECT_EQ(ReadAsReader(Store()), SmallOld());
+        EXPECT_EQ(RunRow(), 0);
+        if (baseline == SmallOld()) {
+            EXPECT_EQ(ReadAsReader(Store()), SmallOld()); // a row that leaves the store as it is
+            continue;
+        }
+        EXPECT_EQ(StoreAsWritten(), baseline);
+        EXPECT_EQ(MarkerOf(Store()), "");
+        EXPECT_EQ(RootMarkerOf(Store()), "");
     }
-    EXPECT_EQ(StoreAsWritten(), baseline);
-    EXPECT_EQ(MarkerOf(Store()), "");
 }
 
 // ---- the state folder ------------------------------------------------------------------------
@@ -659,9 +693,10 @@ public:
     LoopImage(const LoopImage&) = delete;
     LoopImage& operator=(const LoopImage&) = delete;
 
-    bool Make() const
+    // Makes the file system (`mkfs`: the command and its options before the image's path).
+    bool Make(const std::string& mkfs = "mkfs.ext4 -q -F") const
     {
-        return Run("truncate -s 16M " + m_image.string()) && Run("mkfs.ext4 -q -F " + m_image.string());
+        return Run("truncate -s 16M " + m_image.string()) && Run(mkfs + " " + m_image.string());
     }
     // Attaches the image to a free loop device (another one each time, the earlier ones still
     // attached): its path, or "".
@@ -723,5 +758,462 @@ TEST_P(JournalTrust, AJournalOutlivesAnotherDeviceNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(StoreRows, JournalTrust, ::testing::ValuesIn(entrypoints::StoreRowNames()), RowCaseName);
+
+// ---- the second user's side: rollback state, its place, its readers and its locks -------------
+
+// A folder of root's (0755) with root's private state folder and the other user's, and a store in
+// a work folder below it whose owner, group, permissions and folder each case sets. Root's ini
+// writer and the suite's reader of named files act on it; the other user's act in children.
+class SecondUser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root (the other user is nobody)";
+        char pattern[] = "/tmp/ks-second-user-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_base = pattern;
+        ::chmod(m_base.c_str(), 0755);
+        m_state = m_base / "state";
+        m_theirs = m_base / "nobody-state";
+        fs::create_directories(m_state);
+        ::chmod(m_state.c_str(), 0700);
+        fs::create_directories(m_theirs);
+        platform::file::testing::GiveTreeToNobody(m_theirs.string());
+        ::chmod(m_theirs.c_str(), 0700);
+        ::setenv("XDG_STATE_HOME", m_state.c_str(), 1);
+        UseWork(m_base / "work", 0, 0, 0755);
+    }
+    void TearDown() override
+    {
+        if (m_base.empty())
+            return;
+        [[maybe_unused]] const int left = ::chdir("/");
+        ::umount2((m_base / "mounted").c_str(), MNT_DETACH); // a test that stopped with its image mounted
+        fs::remove_all(m_base);
+    }
+
+    // The work folder at `folder` (made), given to `owner`:`group` with `mode`.
+    void UseWork(const fs::path& folder, uid_t owner, gid_t group, mode_t mode)
+    {
+        fs::create_directories(folder);
+        ::chown(folder.c_str(), owner, group);
+        ::chmod(folder.c_str(), mode);
+        m_work = folder;
+    }
+    fs::path Store() const { return m_work / "store.ini"; }
+
+    // The store anew with `text`, `owner`:`group` and `mode`, with a second name beside it (so that
+    // every write of it goes in place).
+    void Restore(uid_t owner, gid_t group, mode_t mode, const std::string& text = Old())
+    {
+        std::error_code ignored;
+        fs::remove(Store(), ignored);
+        fs::remove(m_work / "second-name", ignored);
+        WriteFile(Store(), text);
+        ::chown(Store().c_str(), owner, group);
+        ::chmod(Store().c_str(), mode);
+        fs::create_hard_link(Store(), m_work / "second-name");
+    }
+    static std::string Old()
+    {
+        std::string text = "[s]\nk=old\n[t]\n";
+        for (int i = 0; i < 1000; ++i)
+            text += "x" + std::to_string(i) + "=v\n";
+        return text;
+    }
+
+    // The other user's write of a key, in a child (with its own state folder): 0 when it succeeded.
+    int TheirWrite(const char* key, const char* value) const
+    {
+        const fs::path store = Store();
+        const fs::path theirs = m_theirs;
+        return platform::file::testing::RunAsNobody([&] {
+            ::setenv("XDG_STATE_HOME", theirs.c_str(), 1);
+            return ini_write_string(store.c_str(), "s", key, value) == 0 ? 0 : 1;
+        });
+    }
+    // What the other user's reader reads ("error N" on failure), as the exit code of a child: 0
+    // when it is `expected`.
+    int TheyRead(const std::string& expected) const
+    {
+        const fs::path store = Store();
+        return platform::file::testing::RunAsNobody([&] { return ReadAsReader(store) == expected ? 0 : 1; });
+    }
+    // Kills a write of the store once its journal stands: root's, or the other user's.
+    bool KillWrite(bool theirs) const
+    {
+        const fs::path store = Store();
+        return KillWhenArmed(store, theirs, theirs ? m_theirs : fs::path(),
+                             [store] { ini_write_string(store.c_str(), "s", "k", "killed"); });
+    }
+    // The journals that stand in `folder`.
+    static std::vector<fs::path> JournalsIn(const fs::path& folder)
+    {
+        std::vector<fs::path> found;
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
+            if (entry.path().filename().string().rfind(".ks-journal-", 0) == 0)
+                found.push_back(entry.path());
+        return found;
+    }
+
+    fs::path m_base;
+    fs::path m_state;
+    fs::path m_theirs;
+    fs::path m_work;
+};
+
+// What changes after the other user's write of the store was killed, its journal armed.
+struct AccessCase {
+    const char* name;
+    gid_t group; // the store's group at the kill
+    mode_t mode; // the store's permissions at the kill
+    std::function<void(const fs::path& store)> since;
+    bool honoured; // whether the other user may still write the store
+};
+
+const AccessCase kAccessCases[] = {
+    {"everybody may write, still", 0, 0666, [](const fs::path&) {}, true},
+    {"everybody's write taken away", 0, 0666, [](const fs::path& f) { ::chmod(f.c_str(), 0644); }, false},
+    {"the group may write, still", 65534, 0664, [](const fs::path&) {}, true},
+    {"the group's write taken away", 65534, 0664, [](const fs::path& f) { ::chmod(f.c_str(), 0644); }, false},
+    {"given to a group the user is not in", 65534, 0664, [](const fs::path& f) { ::chown(f.c_str(), 0, 0); }, false},
+    {"an access list that takes the user's write away", 0, 0666,
+     [](const fs::path& f) {
+         // user::rw- user:nobody:r-- group::r-- mask::rw- other::rw-
+         const unsigned char acl[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff, 2, 0, 4, 0, 0, 0, 0, 0,
+                                      4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff, 0x10, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,
+                                      0x20, 0, 6, 0, 0xff, 0xff, 0xff, 0xff};
+         std::uint32_t nobody = NobodyUser();
+         unsigned char list[sizeof acl];
+         std::memcpy(list, acl, sizeof acl);
+         std::memcpy(list + 16, &nobody, 4);
+         ::setxattr(f.c_str(), "system.posix_acl_access", list, sizeof list, 0);
+     },
+     false},
+};
+
+// The other user, who may write root's store, is killed in the middle of an in-place write; then
+// the store changes as each case says, the file torn as the kill leaves it. Where the other user
+// may still write the store, its journal is honoured: root's reader reads the old text, and root's
+// write puts it back and writes. Where the user may not write it now (whatever the journal's group
+// or the marker says), the journal is never honoured: root's reader and writer fail with EIO and a
+// line, and the store stays as it stands.
+TEST_F(SecondUser, AJournalIsHonouredOnlyWhileItsMakerMayWriteTheFile)
+{
+    for (const AccessCase& c : kAccessCases) {
+        SCOPED_TRACE(c.name);
+        Restore(0, c.group, c.mode);
+        ASSERT_TRUE(KillWrite(true));
+        const fs::path journal = JournalOf(Store());
+        ASSERT_FALSE(journal.empty()) << MarkerOf(Store());
+        Tear(Store());
+        c.since(Store());
+        const std::string torn = ReadFile(Store());
+        std::string said;
+        if (c.honoured) {
+            EXPECT_EQ(ReadAsReader(Store(), &said), Old()) << said;
+            EXPECT_EQ(ini_write_string(Store().c_str(), "s", "r", "root"), 0);
+            const std::string now = ReadFile(Store());
+            EXPECT_NE(now.find("k=old\n"), std::string::npos);
+            EXPECT_NE(now.find("r=root\n"), std::string::npos);
+            EXPECT_EQ(now.find(kTorn), std::string::npos);
+            EXPECT_FALSE(fs::exists(journal));
+            continue;
+        }
+        EXPECT_EQ(ReadAsReader(Store(), &said), "error " + std::to_string(EIO));
+        EXPECT_NE(said.find("not used"), std::string::npos) << said;
+        EXPECT_NE(ini_write_string(Store().c_str(), "s", "r", "root"), 0);
+        EXPECT_EQ(ReadFile(Store()), torn);
+        EXPECT_TRUE(fs::exists(journal));
+    }
+}
+
+// Markers that the other user, who may write root's store (0666), sets itself: the old contents
+// of a small file, claiming root's owner and private permissions; root's mark that its own marker
+// holds the old contents; a journal of root's. Then the admin takes everybody's write away and
+// writes the store. No reader of root's reads what the other user put there, and no write of
+// root's undoes the admin's.
+TEST_F(SecondUser, AMarkerThatAnotherUserSetIsNeverTakenForRoots)
+{
+    const fs::path store = Store();
+    const std::string evil = "[s]\nk=EVIL\n";
+    const std::string admin = "[s]\nk=admin\n";
+    const std::function<std::string()> forgeries[] = {
+        [&] {
+            std::string marker(8 + 8 * 8, '\0');
+            marker[0] = 'I';
+            const std::uint64_t words[8] = {0, evil.size(), 0, 0, 0, 0, 0644, 0};
+            std::memcpy(marker.data() + 8, words, sizeof words);
+            return marker + evil;
+        },
+        [] { return std::string("T"); },
+        [&] { return "A 0 " + m_theirs.string() + "/.ks-journal-0000abcd"; },
+    };
+    for (std::size_t n = 0; n < std::size(forgeries); ++n) {
+        SCOPED_TRACE(n);
+        Restore(0, 0, 0666, "[s]\nk=old\n");
+        const std::string forged = forgeries[n]();
+        const fs::path journal = m_theirs / ".ks-journal-0000abcd";
+        EXPECT_EQ(platform::file::testing::RunAsNobody([&] {
+                      const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                      const bool written = fd >= 0 && ::write(fd, evil.data(), evil.size()) == static_cast<ssize_t>(evil.size());
+                      return written && ::setxattr(store.c_str(), kMarker, forged.data(), forged.size(), 0) == 0 ? 0 : 1;
+                  }),
+                  0);
+        ::chmod(store.c_str(), 0644);
+        WriteFile(store, admin);
+        const std::string read = ReadAsReader(store);
+        EXPECT_TRUE(read == admin || read == "error " + std::to_string(EIO)) << read;
+        (void)ini_write_string(store.c_str(), "s", "r", "root");
+        const std::string now = ReadFile(store);
+        EXPECT_EQ(now.find("EVIL"), std::string::npos) << now;
+        EXPECT_NE(now.find("k=admin\n"), std::string::npos) << now;
+        fs::remove(journal);
+    }
+}
+
+// Root's write of root's store killed, its journal armed, with the store's permissions and group
+// as each case says: the journal has the store's group and no read bits that the store lacks,
+// so that the other user reads it exactly where it may read the store (and then reads the old
+// text, as root does).
+TEST_F(SecondUser, AJournalIsReadableOnlyByThoseWhoMayReadTheFile)
+{
+    struct Case {
+        gid_t group;
+        mode_t mode;
+        bool theyRead;
+    };
+    // (The user nobody is in the group nogroup, 65534: a store of that group that its group may not
+    // read is not the user's to read, whatever everybody may.)
+    const Case cases[] = {{0, 0640, false}, {0, 0600, false}, {65534, 0640, true}, {0, 0644, true}, {0, 0604, true},
+                          {65534, 0604, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.group) + " " + std::to_string(c.mode));
+        Restore(0, c.group, c.mode);
+        ::chmod(m_work.c_str(), 0755);
+        ASSERT_TRUE(KillWrite(false));
+        Tear(Store());
+        const fs::path journal = JournalOf(Store());
+        struct stat status {};
+        ASSERT_EQ(::stat(journal.c_str(), &status), 0) << journal;
+        EXPECT_EQ(status.st_gid, c.group);
+        EXPECT_EQ(status.st_mode & 0077 & ~c.mode, 0u);
+        EXPECT_EQ(platform::file::testing::RunAsNobody([&] { return ::open(journal.c_str(), O_RDONLY) >= 0 ? 0 : 1; }),
+                  c.theyRead ? 0 : 1);
+        if (c.theyRead) {
+            EXPECT_EQ(TheyRead(Old()), 0);
+        }
+        EXPECT_EQ(ReadAsReader(Store()), Old());
+        EXPECT_EQ(ini_write_string(Store().c_str(), "s", "r", "root"), 0);
+    }
+}
+
+// A lock that the other user, who may only read the store (0644) and its hot journal, takes and
+// holds: on the store or the journal.
+struct LockCase {
+    const char* name;
+    bool onJournal;
+    std::function<bool(int fd)> take;
+    bool holdsWriters; // a read lock on the contents: writers wait out their bound
+};
+
+bool TakeFcntlLock(int fd, int command, off_t start, off_t length)
+{
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return ::fcntl(fd, command, &lock) == 0;
+}
+
+const LockCase kLockCases[] = {
+    {"flock on the store", false, [](int fd) { return ::flock(fd, LOCK_EX) == 0; }, false},
+    {"flock on the journal", true, [](int fd) { return ::flock(fd, LOCK_EX) == 0; }, false},
+    {"OFD read lock on the journal", true, [](int fd) { return TakeFcntlLock(fd, F_OFD_SETLK, 0, 0); }, false},
+    {"OFD read lock on the writers' sign", false,
+     [](int fd) { return TakeFcntlLock(fd, F_OFD_SETLK, std::numeric_limits<off_t>::max(), 1); }, false},
+    {"OFD read lock on the contents", false, [](int fd) { return TakeFcntlLock(fd, F_OFD_SETLK, 0, 1 << 20); }, true},
+    {"POSIX read lock on the contents", false, [](int fd) { return TakeFcntlLock(fd, F_SETLK, 0, 1 << 20); }, true},
+};
+
+// Root's write of root's store killed (its journal armed beside it, readable as the store is), and
+// the other user holding each lock it can take: root's readers read the old text, also while a
+// writer of root's waits; root's writer either writes or fails with ETIMEDOUT within its bound
+// and changes nothing.
+TEST_F(SecondUser, NoLockOfAUserWhoMayOnlyReadHoldsOthersUp)
+{
+    for (const LockCase& c : kLockCases) {
+        SCOPED_TRACE(c.name);
+        Restore(0, 0, 0644);
+        ASSERT_TRUE(KillWrite(false));
+        Tear(Store());
+        const fs::path locked = c.onJournal ? JournalOf(Store()) : Store();
+        const std::string torn = ReadFile(Store());
+        int told[2];
+        int heard[2];
+        ASSERT_EQ(::pipe(told), 0);
+        ASSERT_EQ(::pipe(heard), 0);
+        std::fflush(nullptr);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            BecomeUser(true, {});
+            const int fd = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+            const char done = fd >= 0 && c.take(fd) ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t sent = ::write(told[1], &done, 1);
+            char wait = 0;
+            [[maybe_unused]] const ssize_t got = ::read(heard[0], &wait, 1);
+            ::_exit(0);
+        }
+        char taken = 0;
+        ASSERT_EQ(::read(told[0], &taken, 1), 1);
+        EXPECT_EQ(taken, 'y');
+        EXPECT_EQ(ReadAsReader(Store()), Old());
+        // A writer of root's, and root's readers while it waits.
+        int written = -2;
+        int error = 0;
+        std::thread writer([&] {
+            written = ini_write_string(Store().c_str(), "s", "r", "root");
+            error = errno;
+        });
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::string read = ReadAsReader(Store());
+            EXPECT_TRUE(read == Old() || read.find("r=root\n") != std::string::npos) << read.substr(0, 80);
+        }
+        writer.join();
+        if (c.holdsWriters) {
+            EXPECT_NE(written, 0);
+            EXPECT_EQ(error, ETIMEDOUT);
+            EXPECT_EQ(ReadFile(Store()), torn);
+        } else {
+            EXPECT_EQ(written, 0);
+            EXPECT_NE(ReadFile(Store()).find("r=root\n"), std::string::npos);
+        }
+        ASSERT_EQ(::write(heard[1], "x", 1), 1);
+        for (const int end : {told[0], told[1], heard[0], heard[1]})
+            ::close(end);
+        EXPECT_EQ(Reap(holder), 0);
+    }
+}
+
+// A store deep down (its folder's path longer than a marker takes) is written in place as a
+// shallow one is: its journal goes into the state folder, a killed write is put back, and the
+// next write finds nothing left.
+TEST_F(SecondUser, DeepFoldersWriteInPlace)
+{
+    for (const std::size_t depth : {std::size_t{1100}, std::size_t{3900}}) {
+        SCOPED_TRACE(depth);
+        fs::path folder = m_base / "deep";
+        while (folder.string().size() < depth)
+            folder /= std::string(std::min<std::size_t>(200, depth - folder.string().size() + 1), 'd');
+        UseWork(folder, 0, 0, 0755);
+        Restore(0, 0, 0644);
+        EXPECT_EQ(ini_write_string(Store().c_str(), "s", "k", "deep"), 0) << std::strerror(errno);
+        ASSERT_TRUE(KillWrite(false));
+        EXPECT_EQ(JournalOf(Store()).parent_path(), m_state / "ks-tessal");
+        Tear(Store());
+        EXPECT_EQ(ReadAsReader(Store()).find(kTorn), std::string::npos);
+        EXPECT_EQ(ini_write_string(Store().c_str(), "s", "r", "root"), 0);
+        EXPECT_EQ(ReadFile(Store()).find(kTorn), std::string::npos);
+        EXPECT_TRUE(JournalsIn(m_state).empty());
+    }
+}
+
+// Root's journal in a folder that the other user cannot reach (root's state folder: the store's
+// folder lets users write it who may not write the store): the other user's reader fails with
+// EIO, as for every journal that cannot be honoured, never with another error.
+TEST_F(SecondUser, AJournalOutOfReachIsEIO)
+{
+    UseWork(m_base / "open", 0, 0, 0777);
+    Restore(0, 0, 0644);
+    ASSERT_TRUE(KillWrite(false));
+    EXPECT_EQ(JournalOf(Store()).parent_path(), m_state / "ks-tessal");
+    Tear(Store());
+    EXPECT_EQ(TheyRead("error " + std::to_string(EIO)), 0);
+    EXPECT_EQ(ReadAsReader(Store()), Old());
+}
+
+// A team folder (setgid, writable by its group, not sticky) whose group is the store's: a killed
+// writer's journal stands there, so that the other writer takes it up and removes it, whoever of
+// the two was killed; no journal stays anywhere.
+TEST_F(SecondUser, EveryWriterOfATeamFolderRecoversAKilledWrite)
+{
+    UseWork(m_base / "team", 0, NobodyGroup(), 02775);
+    for (const bool theyWereKilled : {false, true}) {
+        SCOPED_TRACE(theyWereKilled ? "the other user killed" : "root killed");
+        Restore(NobodyUser(), NobodyGroup(), 0664);
+        ASSERT_TRUE(KillWrite(theyWereKilled));
+        const fs::path journal = JournalOf(Store());
+        EXPECT_EQ(journal.parent_path(), m_work);
+        struct stat status {};
+        ASSERT_EQ(::stat(journal.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, NobodyUser());
+        EXPECT_EQ(status.st_gid, NobodyGroup());
+        Tear(Store());
+        const int written = theyWereKilled ? ini_write_string(Store().c_str(), "s", "r", "root") : TheirWrite("r", "them");
+        EXPECT_EQ(written, 0);
+        const std::string now = ReadFile(Store());
+        EXPECT_EQ(now.find(kTorn), std::string::npos);
+        EXPECT_NE(now.find("k=old\n"), std::string::npos);
+        EXPECT_TRUE(JournalsIn(m_work).empty());
+        EXPECT_TRUE(JournalsIn(m_state).empty());
+        EXPECT_TRUE(JournalsIn(m_theirs).empty());
+    }
+}
+
+// On a file system without birth times (ext2 with 128-byte inodes), root's write of root's store
+// killed with its journal armed; the store removed, and a file of the other user's made until it
+// has the store's inode number, marked by that user to lead to root's journal: root's reader and
+// writer of that file never take the journal's old text for its own (the journal names the file
+// by its handle, which holds the inode's generation).
+TEST_F(SecondUser, AJournalIsNeverTakenByAFileWithItsInodeNumber)
+{
+    LoopImage image(m_base / "image");
+    if (!image.Make("mkfs.ext2 -q -F -I 128"))
+        GTEST_SKIP() << "needs root with mkfs.ext2 (no file system image could be made)";
+    const std::string device = image.Attach();
+    if (device.empty())
+        GTEST_SKIP() << "needs root and a free loop device (losetup found none)";
+    const fs::path mounted = m_base / "mounted";
+    fs::create_directories(mounted);
+    ASSERT_EQ(::mount(device.c_str(), mounted.c_str(), "ext2", 0, nullptr), 0) << std::strerror(errno);
+    UseWork(mounted / "work", 0, 0, 0777 | S_ISVTX);
+    Restore(0, 0, 0600);
+    ASSERT_TRUE(KillWrite(false));
+    const fs::path journal = JournalOf(Store());
+    ASSERT_EQ(journal.parent_path(), m_work);
+    struct stat removed {};
+    ASSERT_EQ(::stat(Store().c_str(), &removed), 0);
+    fs::remove(Store());
+    fs::remove(m_work / "second-name");
+    const fs::path theirs = m_work / "theirs.ini";
+    const std::string marker = "A 0 " + journal.string(); // claiming root, as the journal's maker is
+    const int made = platform::file::testing::RunAsNobody([&] {
+        for (int i = 0; i < 2000; ++i) {
+            WriteFile(theirs, "[mine]\nm=1\n");
+            struct stat status {};
+            if (::stat(theirs.c_str(), &status) == 0 && status.st_ino == removed.st_ino)
+                return ::setxattr(theirs.c_str(), kMarker, marker.data(), marker.size(), 0) == 0 ? 0 : 2;
+            fs::rename(theirs, m_work / ("other-" + std::to_string(i)));
+        }
+        return 3;
+    });
+    if (made == 3) {
+        [[maybe_unused]] const int left = ::chdir("/");
+        ::umount(mounted.c_str());
+        GTEST_SKIP() << "the file system gave the inode number to no new file";
+    }
+    EXPECT_EQ(made, 0);
+    const std::string read = ReadAsReader(theirs);
+    EXPECT_EQ(read.find("k=old"), std::string::npos) << read.substr(0, 60);
+    (void)ini_write_string(theirs.c_str(), "mine", "r", "root");
+    EXPECT_EQ(ReadFile(theirs).find("k=old"), std::string::npos);
+    EXPECT_TRUE(fs::exists(journal));
+    [[maybe_unused]] const int left = ::chdir("/");
+    EXPECT_EQ(::umount(mounted.c_str()), 0) << std::strerror(errno);
+}
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Which file a reader read, told apart from every file that later has its name.
+// Which file a reader read, told apart from every file that later has its name; and the facts
+// that tell one file from another, shared by the caches and the rollback journal (Journal.h).
 //
 // The device and inode number alone do not tell it: a file system hands a freed inode number out
 // again at once (ext4 does, to the next file made), so a file replaced twice may have the number
@@ -16,18 +17,64 @@
 
 namespace platform::file {
 
+// The helpers up to FileIdentity are the file layer's own (not exported).
+
+// The file system's handle of a file (name_to_handle_at): it names the file for as long as the
+// file lives, and never another file that later gets its inode number (it holds the inode's
+// generation). `bytes` 0: the file system gives none.
+struct FileHandle {
+    int type = 0;
+    unsigned bytes = 0;
+    std::array<unsigned char, 128> data {};
+
+    [[gnu::visibility("hidden")]] bool operator==(const FileHandle& other) const;
+};
+
+// A file's birth time; 0 where its file system keeps none.
+struct FileBirth {
+    std::int64_t seconds = 0;
+    std::uint32_t nanoseconds = 0;
+
+    bool operator==(const FileBirth&) const = default;
+};
+
+// The handle of the open file (none where its file system gives none, or while
+// PretendNoFileHandles is on).
+[[gnu::visibility("hidden")]] FileHandle HandleOfFile(int fd);
+// The birth time of the open file (0 where unknown).
+[[gnu::visibility("hidden")]] FileBirth BirthOfFile(int fd);
+// The identity of the file system that holds the open file, the same wherever and however often
+// it is attached (statfs's f_fsid: of ext4 and the like, taken from the file system's UUID): 0
+// where it cannot be looked at.
+[[gnu::visibility("hidden")]] std::uint64_t FileSystemOf(int fd);
+
+// A 64-bit checksum of a stream of bytes, fed in pieces of any size (the same bytes in other
+// pieces give the same value).
+class [[gnu::visibility("hidden")]] CContentChecksum {
+public:
+    void Add(const void* data, std::size_t size);
+    void AddWord(std::uint64_t word) { Add(&word, sizeof word); }
+    std::uint64_t Value();
+
+private:
+    void Mix();
+    std::uint64_t m_state = 0x243F6A8885A308D3ull;
+    std::uint64_t m_word = 0;
+    std::uint64_t m_count = 0;
+    unsigned m_filled = 0;
+};
+
+// The checksum of `contents` in one piece.
+[[gnu::visibility("hidden")]] std::uint64_t ChecksumOf(std::string_view contents);
+
 struct FileIdentity {
     bool known = false; // false: no file was read
     dev_t device = 0;
     ino_t inode = 0;
-    // The file system's handle of the file (name_to_handle_at); empty where it has none.
-    int handleType = 0;
-    unsigned handleBytes = 0;
-    std::array<unsigned char, 128> handle {};
+    FileHandle handle; // empty where the file system gives none
     // Where there is no handle: the birth time (0 where unknown), the size and the checksum of
     // the contents.
-    std::int64_t bornSeconds = 0;
-    std::uint32_t bornNanoseconds = 0;
+    FileBirth born;
     std::uint64_t size = 0;
     std::uint64_t checksum = 0;
 };

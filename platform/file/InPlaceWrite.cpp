@@ -236,8 +236,8 @@ int CFileReplacement::CommitInPlace()
     if (const int unfinished = journal.Finish(fd.Get()))
         return unfinished;
     // The file keeps its owner; its permissions change only where this user may set them, and
-    // only once the marker is gone: a marker that holds the old contents is honoured only while
-    // the file has the permissions it had when the marker was set.
+    // only once the marker is gone: a journal is honoured only while its maker may write the
+    // file, which new permissions may change.
     if (m_setMode)
         (void)::fchmod(fd.Get(), static_cast<mode_t>(m_mode));
     return 0;

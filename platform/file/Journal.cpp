@@ -1,4 +1,5 @@
 #include "platform/file/Journal.h"
+#include "platform/file/FileIdentity.h"
 #include "platform/file/FileReplace.h"
 #include "platform/file/PathWalk.h"
 #include "platform/win/DebugOutput.h"
@@ -15,9 +16,9 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <grp.h>
 #include <pwd.h>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -26,44 +27,39 @@ namespace platform::file {
 
 namespace {
 
-// The birth time of the open file where its file system keeps one, else 0.
-void BirthOf(int file, std::uint64_t& seconds, std::uint64_t& nanoseconds)
-{
-    struct statx status {};
-    seconds = nanoseconds = 0;
-    if (::statx(file, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_BTIME, &status) == 0 &&
-        (status.stx_mask & STATX_BTIME) != 0) {
-        seconds = static_cast<std::uint64_t>(status.stx_btime.tv_sec);
-        nanoseconds = status.stx_btime.tv_nsec;
-    }
-}
-
-constexpr char kMagic[8] = {'K', 'S', 'J', 'R', 'N', 'L', '2', '\n'};
-// magic, the file's inode and size, the number of ranges, the checksum, the file's birth time
-// (seconds and nanoseconds, 0 where the file system keeps none), a word kept 0.
-constexpr std::size_t kHeaderBytes = 64;
-constexpr std::size_t kHeaderWords = 7;
+constexpr char kMagic[8] = {'K', 'S', 'J', 'R', 'N', 'L', '3', '\n'};
+// magic, then the words: the file's inode and size, the number of ranges, the checksum, the
+// file's birth time (seconds and nanoseconds, 0 where the file system keeps none), the identity of
+// its file system, its handle's type and length; then the handle's bytes.
+constexpr std::size_t kHeaderWords = 9;
+constexpr std::size_t kHandleAt = 8 + kHeaderWords * 8;
+constexpr std::size_t kHeaderBytes = kHandleAt + sizeof(FileHandle::data);
 constexpr std::size_t kRangeBytes = 16;
 // A file with more holes than this is journaled from its last range on as if it had none.
 constexpr std::size_t kMostRanges = 1024;
 // The bytes go through a buffer of this size: memory does not grow with the file.
 constexpr std::size_t kBlock = 1 << 20;
-// The marker's two states: the journal is being made (the file is untouched), or it stands
-// whole and the file may be changed.
+// The marker's states: the journal is being made (the file is untouched), or it stands whole and
+// the file may be changed; or root holds the old contents in kRootMarker.
 constexpr char kPending = 'P';
 constexpr char kArmed = 'A';
-// A marker that holds the old contents itself (a small file), always armed: its magic, then the
-// words kInlineWords, then the old contents.
-constexpr char kInline = 'I';
-constexpr char kInlineMagic[8] = {kInline, 'K', 'S', 'J', 'R', 'N', 'L', '\n'};
-// The file's inode, size, birth time (seconds, nanoseconds), owner, group and permission bits
-// when the marker was set, and the checksum over all of them and the old contents.
-constexpr std::size_t kInlineWords = 8;
+constexpr char kRootHeld = 'T';
+// Root's marker that holds the old contents of a small file itself, always armed: its magic, then
+// the words kInlineWords, then the old contents. Only a process with CAP_SYS_ADMIN can set or read
+// a trusted attribute: nobody else can have made it.
+constexpr const char* kRootMarker = "trusted.ks-journal";
+constexpr char kInlineMagic[8] = {'I', 'K', 'S', 'J', 'R', 'N', '3', '\n'};
+// The file's inode, size and birth time (seconds, nanoseconds), and the checksum over them and the
+// old contents.
+constexpr std::size_t kInlineWords = 5;
 constexpr std::size_t kInlineHeaderBytes = sizeof kInlineMagic + kInlineWords * 8;
 // The largest marker that holds the old contents: what one block of extended attributes takes
 // on the common file systems (a larger one goes into a journal file; so does one that the file
 // system refuses).
 constexpr std::size_t kInlineMost = 4000;
+// The longest marker that names a journal file: a journal whose path is longer goes where the
+// path is shorter (the state folder), as one whose folder is refused.
+constexpr std::size_t kMarkerMost = 1024;
 
 // One line about a journal that is not honoured, in the debugger output.
 void Note(const std::string& what, const std::string& journal)
@@ -71,50 +67,131 @@ void Note(const std::string& what, const std::string& journal)
     platform::win::OutputDebugString("ks-tessal: rollback journal " + journal + ": " + what + "\n");
 }
 
-// A 64-bit checksum of a stream of bytes, fed in pieces of any size.
-class Checksum {
-public:
-    void Add(const void* data, std::size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            m_word |= static_cast<std::uint64_t>(bytes[i]) << (8 * m_filled);
-            if (++m_filled == 8)
-                Mix();
+using Checksum = CContentChecksum;
+
+// Whether an error of making a journal in the file's folder sends it to the state folder: the
+// folder is refused, or the journal's path does not fit into the marker.
+bool GoesElsewhere(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG || error == E2BIG ||
+           error == ERANGE;
+}
+
+// The groups of `user` as the user database gives them now (the primary group and every group
+// that lists the user): false where the user has no entry.
+bool GroupsOf(uid_t user, std::vector<gid_t>& groups)
+{
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(1 << 14);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return false;
+    for (int count = 64; count <= (1 << 16); count *= 2) {
+        groups.assign(static_cast<std::size_t>(count), 0);
+        int n = count;
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &n) >= 0) {
+            groups.resize(static_cast<std::size_t>(n));
+            return true;
         }
     }
-    void AddWord(std::uint64_t word) { Add(&word, sizeof word); }
-    std::uint64_t Value()
-    {
-        if (m_filled != 0)
-            Mix();
-        return m_state ^ (m_count * 0x9E3779B97F4A7C15ull);
-    }
+    return false;
+}
 
-private:
-    void Mix()
-    {
-        m_state = (m_state ^ m_word) * 0xFF51AFD7ED558CCDull;
-        m_state ^= m_state >> 31;
-        m_word = 0;
-        m_filled = 0;
-        ++m_count;
-    }
-    std::uint64_t m_state = 0x243F6A8885A308D3ull;
-    std::uint64_t m_word = 0;
-    std::uint64_t m_count = 0;
-    unsigned m_filled = 0;
+// One entry of a file's access list: a tag (the owner, a named user, the owning group, a named
+// group, the mask, everybody else), its permission bits (4 read, 2 write, 1 run) and its id.
+struct AccessEntry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
 };
+constexpr std::uint16_t kOwnerEntry = 0x01, kUserEntry = 0x02, kOwningGroupEntry = 0x04, kGroupEntry = 0x08,
+                        kMaskEntry = 0x10, kOthersEntry = 0x20;
 
-// The checksum over what comes first: the file's inode, size and birth time and the table of
-// its data ranges (each its offset and length).
+// The file's access list: its ACL (system.posix_acl_access) where it has one, else the three
+// entries that its permission bits make.
+std::vector<AccessEntry> AccessOf(int file, const struct stat& status)
+{
+    std::vector<AccessEntry> entries;
+    unsigned char list[4 + 8 * 128];
+    const ssize_t n = ::fgetxattr(file, "system.posix_acl_access", list, sizeof list);
+    if (n > 4 && (n - 4) % 8 == 0 && list[0] == 2) {
+        for (ssize_t at = 4; at < n; at += 8) {
+            AccessEntry entry {};
+            std::memcpy(&entry.tag, list + at, 2);
+            std::memcpy(&entry.permissions, list + at + 2, 2);
+            std::memcpy(&entry.id, list + at + 4, 4);
+            entries.push_back(entry);
+        }
+        return entries;
+    }
+    entries.push_back({kOwnerEntry, static_cast<std::uint16_t>((status.st_mode >> 6) & 7), 0});
+    entries.push_back({kOwningGroupEntry, static_cast<std::uint16_t>((status.st_mode >> 3) & 7), 0});
+    entries.push_back({kOthersEntry, static_cast<std::uint16_t>(status.st_mode & 7), 0});
+    return entries;
+}
+
+// Whether `user` may write the open file (`status`) now, as the kernel would decide it: root; the
+// owner by the owner's bits; a named user, then the owning and named groups (with the groups that
+// the user database gives the user now, never those of some file), then everybody else, each
+// within the mask.
+bool MayWriteNow(uid_t user, int file, const struct stat& status)
+{
+    if (user == 0)
+        return true;
+    const std::vector<AccessEntry> entries = AccessOf(file, status);
+    std::uint16_t mask = 7;
+    for (const AccessEntry& entry : entries)
+        mask = entry.tag == kMaskEntry ? entry.permissions : mask;
+    const auto grants = [](std::uint16_t permissions) { return (permissions & 2) != 0; };
+    if (user == status.st_uid) {
+        for (const AccessEntry& entry : entries)
+            if (entry.tag == kOwnerEntry)
+                return grants(entry.permissions);
+        return false;
+    }
+    for (const AccessEntry& entry : entries)
+        if (entry.tag == kUserEntry && entry.id == user)
+            return grants(entry.permissions & mask);
+    std::vector<gid_t> groups;
+    const bool known = GroupsOf(user, groups);
+    bool inGroup = false;
+    for (const AccessEntry& entry : entries) {
+        const gid_t group = entry.tag == kOwningGroupEntry ? status.st_gid : static_cast<gid_t>(entry.id);
+        if ((entry.tag != kOwningGroupEntry && entry.tag != kGroupEntry) || !known ||
+            std::find(groups.begin(), groups.end(), group) == groups.end())
+            continue;
+        if (grants(entry.permissions & mask))
+            return true;
+        inGroup = true;
+    }
+    if (inGroup)
+        return false;
+    for (const AccessEntry& entry : entries)
+        if (entry.tag == kOthersEntry)
+            return grants(entry.permissions);
+    return false;
+}
+
+// Whether nobody but root may write the open file of root's (`status`): neither its group bits
+// (the mask of an ACL) nor everybody's grant writing.
+bool OnlyRootWrites(const struct stat& status)
+{
+    return status.st_uid == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The checksum over what comes first: the file's inode, size, birth time, file system and
+// handle, and the table of its data ranges (each its offset and length).
 template <class Ranges>
-Checksum SumOfHead(std::uint64_t inode, std::uint64_t size, std::uint64_t bornSeconds, std::uint64_t bornNanoseconds,
-                   const Ranges& ranges)
+Checksum SumOfHead(std::uint64_t inode, std::uint64_t size, const FileBirth& born, std::uint64_t fileSystem,
+                   const FileHandle& handle, const Ranges& ranges)
 {
     Checksum sum;
-    for (const std::uint64_t word : {inode, size, bornSeconds, bornNanoseconds, static_cast<std::uint64_t>(ranges.size())})
+    for (const std::uint64_t word : {inode, size, static_cast<std::uint64_t>(born.seconds),
+                                     static_cast<std::uint64_t>(born.nanoseconds), fileSystem,
+                                     static_cast<std::uint64_t>(handle.type), static_cast<std::uint64_t>(handle.bytes),
+                                     static_cast<std::uint64_t>(ranges.size())})
         sum.AddWord(word);
+    sum.Add(handle.data.data(), handle.data.size());
     for (const auto& range : ranges) {
         sum.AddWord(range.offset);
         sum.AddWord(range.length);
@@ -179,23 +256,20 @@ int PathOfFolder(int folder, std::string& path)
     return 0;
 }
 
-// Whether a folder that `folder` describes keeps what `owner` puts there from everybody else:
-// it is root's or `owner`'s, and nobody else may write it, or it is sticky.
-bool KeepsFrom(const struct stat& folder, uid_t owner)
+// Whether nobody but the writers of the open file (`file`, `status`) may put another entry at a
+// name in the folder that `folder` describes, or remove one: the folder is root's or a writer's,
+// and those whom its group or everybody's bits let write it may write the file too (its group is
+// the file's and the file is group-writable, or everybody may write both), unless it is sticky.
+bool OnlyWritersMayChange(const struct stat& folder, int file, const struct stat& status)
 {
-    if (folder.st_uid != 0 && folder.st_uid != owner)
+    if (folder.st_uid != 0 && !MayWriteNow(folder.st_uid, file, status))
         return false;
-    return (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (folder.st_mode & S_ISVTX) != 0;
-}
-
-// Whether a user may have made a journal of the file `file` describes as a writer of it: root,
-// the file's owner, or, for a file that its group or everybody may write, a user of its group
-// (the journal `journal` describes has the file's group) or anybody.
-bool MayHaveWritten(uid_t user, const struct stat& journal, const struct stat& file)
-{
-    if (user == 0 || user == file.st_uid || (file.st_mode & S_IWOTH) != 0)
+    if ((folder.st_mode & S_ISVTX) != 0)
         return true;
-    return (file.st_mode & S_IWGRP) != 0 && journal.st_gid == file.st_gid;
+    if ((folder.st_mode & S_IWOTH) != 0 && (status.st_mode & S_IWOTH) == 0)
+        return false;
+    return (folder.st_mode & S_IWGRP) == 0 || (status.st_mode & S_IWOTH) != 0 ||
+           (folder.st_gid == status.st_gid && (status.st_mode & S_IWGRP) != 0);
 }
 
 // The folder that `path` names when it is this user's own and nobody else may write it.
@@ -233,6 +307,19 @@ std::uint64_t InlineSum(const std::uint64_t (&words)[kInlineWords], std::string_
     return sum.Value();
 }
 
+// Root's marker of the open file ("" where there is none, or where it cannot be read): 0 or an
+// errno.
+int ReadRootMarker(int file, std::string& value)
+{
+    value.clear();
+    char text[kInlineMost + 1];
+    const ssize_t n = ::fgetxattr(file, kRootMarker, text, sizeof text);
+    if (n < 0)
+        return errno == ENODATA || errno == ENOTSUP || errno == EPERM ? 0 : errno == ERANGE ? EIO : errno;
+    value.assign(text, static_cast<std::size_t>(n));
+    return 0;
+}
+
 // The ranges of the file that hold data, in order (one range for a file without holes).
 std::vector<std::pair<std::uint64_t, std::uint64_t>> DataRanges(int file, std::uint64_t size)
 {
@@ -256,31 +343,34 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> DataRanges(int file, std::u
 
 } // namespace
 
-// What a file's marker says: the state of the journal, its owner and its full path; or, for a
-// marker that holds the old contents itself (state kInline), its whole value.
+// What a file's marker says: the state of the journal, its maker and its full path; or, for root's
+// marker that holds the old contents (state kRootHeld), that value.
 struct CJournal::Marker {
     char state = 0;
     uid_t owner = 0;
     std::string folder;
     std::string name;
-    std::string held; // the old contents with their header (kInline)
+    std::string held; // root's marker: the old contents with their header
 
     std::string Text() const { return std::string(1, state) + " " + std::to_string(owner) + " " + folder + "/" + name; }
 
-    // Reads the marker of the open file: 0 (`state` 0 where there is none), EIO for one that
-    // says nothing that a writer of the suite writes, or an errno.
+    // Reads the marker of the open file: 0 (`state` 0 where there is none, or where root's marker
+    // none), EIO for one that says nothing that a writer of the suite writes (or that root holds
+    // the old contents, where this user cannot look), or an errno.
     int Read(int file)
     {
-        char text[4200];
-        static_assert(kInlineMost <= sizeof text);
+        char text[kMarkerMost + 64];
         const ssize_t n = ::fgetxattr(file, kJournalMarker, text, sizeof text);
+        if (n < 0 && errno != ENODATA && errno != ENOTSUP)
+            return errno == ERANGE ? EIO : errno;
+        const std::string_view value(text, n < 0 ? 0 : static_cast<std::size_t>(n));
         if (n < 0)
-            return errno == ENODATA || errno == ENOTSUP ? 0 : errno == ERANGE ? EIO : errno;
-        const std::string_view value(text, static_cast<std::size_t>(n));
-        if (n > 0 && text[0] == kInline) {
-            state = kInline;
-            held.assign(value);
             return 0;
+        if (value.size() == 1 && value[0] == kRootHeld) {
+            if (::geteuid() != 0)
+                return EIO; // only root may look at root's marker
+            state = kRootHeld;
+            return ReadRootMarker(file, held);
         }
         return Parse(value) ? 0 : EIO;
     }
@@ -313,10 +403,15 @@ struct CJournal::Marker {
         return true;
     }
 
+    // Sets the marker: 0, ENAMETOOLONG where it would not fit into kMarkerMost, or an errno.
     int Write(int file, int flags) const
     {
         const std::string text = Text();
-        return ::fsetxattr(file, kJournalMarker, text.data(), text.size(), flags) == 0 ? 0 : errno;
+        if (text.size() > kMarkerMost)
+            return ENAMETOOLONG;
+        if (::fsetxattr(file, kJournalMarker, text.data(), text.size(), flags) == 0)
+            return 0;
+        return errno == ENOSPC || errno == ERANGE ? E2BIG : errno; // a long path that the file system does not take
     }
 };
 
@@ -343,15 +438,26 @@ int OpenStateFolder(bool create, FileDescriptor& folder, std::string* path)
     return 0;
 }
 
+// Takes what names the open file (`status`) for as long as it lives, here or on any other file
+// system: its inode, birth time, handle and the identity of its file system.
+void CJournal::TakeIdentity(int file, const struct stat& status)
+{
+    m_inode = static_cast<std::uint64_t>(status.st_ino);
+    m_born = BirthOfFile(file);
+    m_fileSystem = FileSystemOf(file);
+    m_handle = HandleOfFile(file);
+}
+
 // Marks the file and creates the journal of a new name in `folder` (its full path
-// `folderPath`), locked: 0 or an errno. The marker comes first, so that a writer killed at any
-// point leaves nothing that the file does not lead to.
-int CJournal::Create(int folder, const std::string& folderPath, int file)
+// `folderPath`): 0 or an errno. The marker comes first, so that a writer killed at any point
+// leaves nothing that the file does not lead to. The journal is the file's owner's where root
+// makes it (so that every writer of the file may take it up), else its maker's.
+int CJournal::Create(int folder, const std::string& folderPath, int file, const struct stat& status)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         Marker marker;
         marker.state = kPending;
-        marker.owner = ::geteuid();
+        marker.owner = ::geteuid() == 0 && MayWriteNow(status.st_uid, file, status) ? status.st_uid : ::geteuid();
         marker.folder = folderPath;
         marker.name = kJournalPrefix + RandomNamePart();
         if (const int error = marker.Write(file, 0))
@@ -362,44 +468,55 @@ int CJournal::Create(int folder, const std::string& folderPath, int file)
         if (m_fd.Get() < 0)
             return errno;
         m_name = marker.name;
+        m_owner = marker.owner;
         m_folder.Reset(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-        if (m_folder.Get() < 0 || ::flock(m_fd.Get(), LOCK_EX) != 0)
+        if (m_folder.Get() < 0)
             return errno;
-        return 0;
+        return Share(file, status);
     }
     return EEXIST;
 }
 
-// Creates the journal where it is kept from everybody else: the file's folder, else the state
-// folder. 0 or an errno.
+// Gives the new journal the file's group (and root's, the file's owner where that owner may write
+// the file) and the file's read bits
+// for its group and everybody, where the group could be given: nobody may read it who may not
+// read the file. 0 or an errno.
+int CJournal::Share(int file, const struct stat& status)
+{
+    const bool give = ::geteuid() == 0 && MayWriteNow(status.st_uid, file, status);
+    const uid_t owner = give ? status.st_uid : static_cast<uid_t>(-1);
+    const bool grouped = ::fchown(m_fd.Get(), owner, status.st_gid) == 0;
+    if (!grouped && owner != static_cast<uid_t>(-1))
+        return errno;
+    const mode_t mode = 0600 | (status.st_mode & (grouped ? 0044 : 0004));
+    return ::fchmod(m_fd.Get(), mode) == 0 ? 0 : errno;
+}
+
+// Creates the journal where only writers of the file may change it: the file's folder, else the
+// state folder (also where the file's folder is refused or its path does not fit into the
+// marker). 0 or an errno.
 int CJournal::Place(int folder, int file, const struct stat& status)
 {
     struct stat held {};
     std::string path;
     int error = EACCES;
-    if (folder >= 0 && ::fstat(folder, &held) == 0 && KeepsFrom(held, ::geteuid()) && PathOfFolder(folder, path) == 0)
-        error = Create(folder, path, file);
-    if (error == EACCES || error == EPERM || error == EROFS) {
-        Release();
+    if (folder >= 0 && ::fstat(folder, &held) == 0 && OnlyWritersMayChange(held, file, status))
+        error = PathOfFolder(folder, path);
+    if (error == 0)
+        error = Create(folder, path, file, status);
+    if (GoesElsewhere(error)) {
+        Remove(file);
         FileDescriptor state;
         error = OpenStateFolder(true, state, &path);
         if (error == 0)
-            error = Create(state.Get(), path, file);
+            error = Create(state.Get(), path, file, status);
     }
-    if (error != 0)
-        return error;
-    // Readable by whoever may read the file, so that a reader finds the old contents there; of
-    // the file's group, so that another writer of the file knows it for a writer's.
-    if (::geteuid() != 0 && status.st_uid != ::geteuid())
-        (void)::fchown(m_fd.Get(), static_cast<uid_t>(-1), status.st_gid);
-    (void)::fchmod(m_fd.Get(), 0600 | (status.st_mode & 0044));
-    return 0;
+    return error;
 }
 
 int CJournal::Write(int folder, int file, const struct stat& status)
 {
-    m_inode = static_cast<std::uint64_t>(status.st_ino);
-    BirthOf(file, m_bornSeconds, m_bornNanoseconds);
+    TakeIdentity(file, status);
     m_size = static_cast<std::uint64_t>(status.st_size);
     if (const int error = WriteInline(file, status); error != E2BIG)
         return error;
@@ -420,15 +537,8 @@ int CJournal::Write(int folder, int file, const struct stat& status)
     if (error == 0)
         error = SyncFolder(m_folder.Get());
     // Armed, and flushed with the file before a byte of it changes.
-    if (error == 0) {
-        Marker marker;
-        marker.state = kArmed;
-        marker.owner = ::geteuid();
-        marker.name = m_name;
-        error = PathOfFolder(m_folder.Get(), marker.folder);
-        if (error == 0)
-            error = marker.Write(file, XATTR_REPLACE);
-    }
+    if (error == 0)
+        error = Mark(file, kArmed);
     if (error == 0 && ::fsync(file) != 0)
         error = errno;
     if (error != 0)
@@ -436,38 +546,52 @@ int CJournal::Write(int folder, int file, const struct stat& status)
     return error;
 }
 
-// The marker of a small file holds its old contents itself: one value of the file, set and
-// flushed with the file in one step, so that neither a journal file nor its folder is flushed.
-// 0, E2BIG where they do not fit into the marker (the caller writes a journal file), or an errno
-// (nothing is left behind).
+// Sets the marker that leads to the held journal, in `state`: 0 or an errno.
+int CJournal::Mark(int file, char state) const
+{
+    Marker marker;
+    marker.state = state;
+    marker.owner = m_owner;
+    marker.name = m_name;
+    if (const int error = PathOfFolder(m_folder.Get(), marker.folder))
+        return error;
+    return marker.Write(file, 0);
+}
+
+// Root's marker of a small file of root's that nobody else may write holds its old contents
+// itself: one value of the file, set and flushed with the file in one step, so that neither a
+// journal file nor its folder is flushed. The file's own marker says kRootHeld beside it, so that
+// readers who may not look at root's marker know that it stands. 0, E2BIG where a journal file
+// is written instead, or an errno (nothing is left behind).
 int CJournal::WriteInline(int file, const struct stat& status)
 {
-    if (m_size > kInlineMost - kInlineHeaderBytes)
+    if (::geteuid() != 0 || !OnlyRootWrites(status) || m_size > kInlineMost - kInlineHeaderBytes)
         return E2BIG;
     std::string value(kInlineHeaderBytes + static_cast<std::size_t>(m_size), '\0');
     if (const int error = ReadAt(file, value.data() + kInlineHeaderBytes, static_cast<std::size_t>(m_size), 0))
         return error;
-    std::uint64_t words[kInlineWords] = {m_inode, m_size, m_bornSeconds, m_bornNanoseconds, status.st_uid,
-                                         status.st_gid, status.st_mode & 07777u, 0};
+    std::uint64_t words[kInlineWords] = {m_inode, m_size, static_cast<std::uint64_t>(m_born.seconds),
+                                         m_born.nanoseconds, 0};
     words[kInlineWords - 1] = InlineSum(words, std::string_view(value).substr(kInlineHeaderBytes));
     std::memcpy(value.data(), kInlineMagic, sizeof kInlineMagic);
     std::memcpy(value.data() + sizeof kInlineMagic, words, sizeof words);
-    if (::fsetxattr(file, kJournalMarker, value.data(), value.size(), 0) != 0)
-        return errno == ENOSPC || errno == E2BIG || errno == ERANGE ? E2BIG : errno;
+    if (::fsetxattr(file, kRootMarker, value.data(), value.size(), 0) != 0)
+        return errno == ENOSPC || errno == E2BIG || errno == ERANGE || errno == ENOTSUP || errno == EPERM ? E2BIG : errno;
     m_inline = true;
     m_inlineOld = value.substr(kInlineHeaderBytes);
-    if (::fsync(file) == 0)
-        return 0;
-    const int error = errno;
-    Remove(file);
+    const char held = kRootHeld;
+    int error = ::fsetxattr(file, kJournalMarker, &held, 1, 0) == 0 ? 0 : errno;
+    if (error == 0 && ::fsync(file) != 0)
+        error = errno;
+    if (error != 0)
+        Remove(file);
     return error;
 }
 
-// Takes the old contents from a marker that holds them, where it is whole and the file's: it
-// names the file's inode and birth time, its owner, group and permission bits as they are now
-// (a marker set while others might write the file is not honoured once they may not), and the
-// size and checksum of exactly the bytes it holds. 0, or EIO (a line says why).
-int CJournal::TakeInline(const std::string& value, const struct stat& status)
+// Takes the old contents from root's marker that holds them, where it is whole and the file's: it
+// names the file's inode and birth time as they are now, and the size and checksum of exactly the
+// bytes it holds. 0, or EIO (a line says why).
+int CJournal::TakeInline(const std::string& value)
 {
     std::uint64_t words[kInlineWords] = {};
     const bool whole = value.size() >= kInlineHeaderBytes &&
@@ -475,11 +599,11 @@ int CJournal::TakeInline(const std::string& value, const struct stat& status)
     if (whole)
         std::memcpy(words, value.data() + sizeof kInlineMagic, sizeof words);
     const std::string_view bytes = whole ? std::string_view(value).substr(kInlineHeaderBytes) : std::string_view();
-    const std::uint64_t now[kInlineWords - 1] = {m_inode, bytes.size(), m_bornSeconds, m_bornNanoseconds,
-                                                 status.st_uid, status.st_gid, status.st_mode & 07777u};
+    const std::uint64_t now[kInlineWords - 1] = {m_inode, bytes.size(), static_cast<std::uint64_t>(m_born.seconds),
+                                                 m_born.nanoseconds};
     if (!whole || !std::equal(std::begin(now), std::end(now), words) || InlineSum(words, bytes) != words[kInlineWords - 1]) {
-        Note("held in the file's marker, not whole or not the file's as it is now: the file is left as it stands",
-             "of inode " + std::to_string(status.st_ino));
+        Note("held in root's marker of the file, not whole or not the file's: the file is left as it stands",
+             "of inode " + std::to_string(m_inode));
         return EIO;
     }
     m_size = bytes.size();
@@ -488,10 +612,12 @@ int CJournal::TakeInline(const std::string& value, const struct stat& status)
     return 0;
 }
 
-// Removes a marker that holds the old contents, flushed: from then on no recovery rolls the file
-// back. 0 or an errno.
+// Removes root's marker that holds the old contents and the file's marker, flushed: from then on
+// no recovery rolls the file back. 0 or an errno.
 int CJournal::DropInline(int file) noexcept
 {
+    if (::fremovexattr(file, kRootMarker) != 0 && errno != ENODATA)
+        return errno;
     if (::fremovexattr(file, kJournalMarker) != 0 && errno != ENODATA)
         return errno;
     return ::fsync(file) == 0 ? 0 : errno;
@@ -502,7 +628,7 @@ int CJournal::Fill(int file)
 {
     if (const int error = ::posix_fallocate(m_fd.Get(), 0, 1); error == ENOSPC)
         return error;
-    Checksum sum = SumOfHead(m_inode, m_size, m_bornSeconds, m_bornNanoseconds, m_ranges);
+    Checksum sum = SumOfHead(m_inode, m_size, m_born, m_fileSystem, m_handle, m_ranges);
     std::vector<unsigned char> table(m_ranges.size() * kRangeBytes);
     for (std::size_t i = 0; i < m_ranges.size(); ++i) {
         std::memcpy(&table[i * kRangeBytes], &m_ranges[i].offset, 8);
@@ -529,10 +655,18 @@ int CJournal::Fill(int file)
     m_checksum = sum.Value();
     unsigned char header[kHeaderBytes] = {};
     std::memcpy(header, kMagic, sizeof kMagic);
-    const std::uint64_t words[kHeaderWords] = {m_inode, m_size, m_ranges.size(), m_checksum, m_bornSeconds,
-                                               m_bornNanoseconds, 0};
-    static_assert(8 + sizeof words <= kHeaderBytes);
+    const std::uint64_t words[kHeaderWords] = {m_inode,
+                                               m_size,
+                                               m_ranges.size(),
+                                               m_checksum,
+                                               static_cast<std::uint64_t>(m_born.seconds),
+                                               m_born.nanoseconds,
+                                               m_fileSystem,
+                                               static_cast<std::uint64_t>(m_handle.type),
+                                               m_handle.bytes};
+    static_assert(8 + sizeof words == kHandleAt);
     std::memcpy(header + 8, words, sizeof words);
+    std::memcpy(header + kHandleAt, m_handle.data.data(), m_handle.data.size());
     return WriteAt(m_fd.Get(), header, sizeof header, 0);
 }
 
@@ -557,13 +691,7 @@ int CJournal::Finish(int file) noexcept
 // flushed: 0 or an errno.
 int CJournal::Disarm(int file) noexcept
 {
-    Marker marker;
-    marker.state = kPending;
-    marker.owner = ::geteuid();
-    marker.name = m_name;
-    if (const int error = PathOfFolder(m_folder.Get(), marker.folder))
-        return error;
-    if (const int error = marker.Write(file, 0))
+    if (const int error = Mark(file, kPending))
         return error;
     return ::fsync(file) == 0 ? 0 : errno;
 }
@@ -571,13 +699,9 @@ int CJournal::Disarm(int file) noexcept
 // Opens the journal that `marker` names when it passes every check of a journal that a writer
 // of the file (`status`) made: 0 with the journal and its folder held, or an errno (EPERM where
 // it fails a check; a line says which).
-int CJournal::OpenNamed(const Marker& marker, const struct stat& status)
+int CJournal::OpenNamed(const Marker& marker, int file, const struct stat& status)
 {
     const std::string path = marker.folder + "/" + marker.name;
-    if (marker.owner != 0 && marker.owner != status.st_uid && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
-        Note("made by a user who may not write the file: not used", path);
-        return EPERM;
-    }
     FileDescriptor folder;
     if (const int error = WalkToFolder(marker.folder, folder)) {
         Note(std::string("its folder cannot be reached (") + std::strerror(error) + ")", path);
@@ -586,8 +710,8 @@ int CJournal::OpenNamed(const Marker& marker, const struct stat& status)
     struct stat held {};
     if (::fstat(folder.Get(), &held) != 0)
         return errno;
-    if (!KeepsFrom(held, marker.owner)) {
-        Note("its folder lets other users replace it: not used", path);
+    if (!OnlyWritersMayChange(held, file, status)) {
+        Note("its folder lets users who may not write the file replace it: not used", path);
         return EPERM;
     }
     FileDescriptor fd(::openat(folder.Get(), marker.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -600,16 +724,19 @@ int CJournal::OpenNamed(const Marker& marker, const struct stat& status)
     struct stat journal {};
     if (::fstat(fd.Get(), &journal) != 0)
         return errno;
-    if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 || journal.st_uid != marker.owner ||
-        (journal.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !MayHaveWritten(journal.st_uid, journal, status)) {
-        Note("not a private file of one name of a writer of the file: not used", path);
+    // The kernel says who made it (or whom root gave it to); what the marker says proves nothing.
+    if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 || (journal.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        Note("not a private file of one name: not used", path);
         return EPERM;
     }
-    if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0)
-        return EBUSY; // its writer is still at work
+    if (!MayWriteNow(journal.st_uid, file, status)) {
+        Note("made by user " + std::to_string(journal.st_uid) + ", who may not write the file now: not used", path);
+        return EPERM;
+    }
     m_folder = std::move(folder);
     m_fd = std::move(fd);
     m_name = marker.name;
+    m_owner = journal.st_uid;
     return 0;
 }
 
@@ -619,16 +746,22 @@ int CJournal::FindHot(int file, const struct stat& status, bool recover)
     Marker marker;
     if (const int error = marker.Read(file)) {
         if (error == EIO)
-            Note("the file's marker cannot be read: the file is left as it stands", "of inode " + std::to_string(status.st_ino));
+            Note("the file's marker cannot be read or says what only root may look at: the file is left as it stands",
+                 "of inode " + std::to_string(status.st_ino));
         return error;
     }
     if (marker.state == 0)
+        return recover ? DropStrayRootMarker(file) : 0;
+    TakeIdentity(file, status);
+    if (marker.state == kRootHeld && marker.held.empty()) {
+        // Root's marker went first at the end of a write, or never stood: the file is as written.
+        if (recover && ::fremovexattr(file, kJournalMarker) != 0 && errno != ENODATA)
+            return errno;
         return 0;
-    m_inode = static_cast<std::uint64_t>(status.st_ino);
-    BirthOf(file, m_bornSeconds, m_bornNanoseconds);
-    if (marker.state == kInline)
-        return TakeInline(marker.held, status);
-    const int opened = OpenNamed(marker, status);
+    }
+    if (marker.state == kRootHeld)
+        return TakeInline(marker.held);
+    const int opened = OpenNamed(marker, file, status);
     if (marker.state == kPending) {
         // The file was not touched: readers read it, a writer clears what was begun.
         if (recover) {
@@ -646,13 +779,23 @@ int CJournal::FindHot(int file, const struct stat& status, bool recover)
     if (opened == ENOENT)
         Note("gone while the file may be torn: the file is left as it stands", marker.folder + "/" + marker.name);
     if (opened != 0)
-        return opened == EBUSY || opened == ENOMEM ? opened : EIO;
+        return opened == ENOMEM ? opened : EIO;
     if (ReadHeader() != 0 || m_checksum == 0 || !Verify()) {
         Note("not whole or not the file's: the file is left as it stands", marker.folder + "/" + marker.name);
         Release();
         return EIO;
     }
     return 0;
+}
+
+// Root's marker without the file's marker beside it was set by a writer that never changed a
+// byte (the file's marker comes second, and both are flushed before the file changes): a writer
+// of root's removes it. 0 or an errno.
+int CJournal::DropStrayRootMarker(int file) noexcept
+{
+    if (::geteuid() != 0 || ::fremovexattr(file, kRootMarker) == 0)
+        return 0;
+    return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
 }
 
 // Reads the header and the table of the found journal: 0 (with m_checksum 0 for a journal whose
@@ -674,9 +817,13 @@ int CJournal::ReadHeader()
         return EIO;
     std::uint64_t words[kHeaderWords];
     std::memcpy(words, header + 8, sizeof words);
-    // The file's own: its inode and its birth time as they are now (0 only where neither the
-    // journal nor the file has one).
-    if (words[0] != m_inode || words[4] != m_bornSeconds || words[5] != m_bornNanoseconds || words[2] > kMostRanges)
+    // The file's own, on its own file system: its inode, birth time and handle as they are now.
+    FileHandle handle;
+    handle.type = static_cast<int>(words[7]);
+    handle.bytes = words[8] <= handle.data.size() ? static_cast<unsigned>(words[8]) : ~0u;
+    std::memcpy(handle.data.data(), header + kHandleAt, handle.data.size());
+    if (words[0] != m_inode || words[4] != static_cast<std::uint64_t>(m_born.seconds) ||
+        words[5] != m_born.nanoseconds || words[6] != m_fileSystem || !(handle == m_handle) || words[2] > kMostRanges)
         return EIO;
     m_size = words[1];
     std::vector<unsigned char> table(static_cast<std::size_t>(words[2]) * kRangeBytes);
@@ -718,7 +865,7 @@ int CJournal::ForEachBlock(Sink sink)
 {
     if (m_fd.Get() < 0 || m_checksum == 0)
         return EIO;
-    Checksum sum = SumOfHead(m_inode, m_size, m_bornSeconds, m_bornNanoseconds, m_ranges);
+    Checksum sum = SumOfHead(m_inode, m_size, m_born, m_fileSystem, m_handle, m_ranges);
     const std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
     if (!block)
         return ENOMEM;

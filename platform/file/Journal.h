@@ -9,38 +9,48 @@
 //
 // Where the journal is, the file itself says: a user extended attribute on the file
 // (kJournalMarker), which only a writer of the file may set and which every name of the file
-// shows, names the journal's owner and its full path, and says whether the journal is still being
-// made ("pending": the file was not touched yet) or stands whole ("armed": the file may be torn).
-// The marker of a small file (old contents that fit into a marker of 4,000 bytes, where
-// the file system takes such a value) holds the old contents itself, armed from the start: one
+// shows, names the journal's full path, and says whether the journal is still being made
+// ("pending": the file was not touched yet) or stands whole ("armed": the file may be torn). A
+// user attribute does not say who set it, so nothing it claims is taken on trust: it only leads to
+// the journal, whose owner the kernel records. Root's write of a small file of root's that nobody
+// else may write keeps the old contents (up to 4,000 bytes with their header) in a trusted
+// attribute (kRootMarker: only root can set or read one), with the file's marker saying so: one
 // value of the file, flushed with the file, where a journal file would take a flush of its own
-// and of its folder. Only a writer of the file can have set it; it is honoured only while the file
-// has the inode, birth time, owner, group and permission bits that it names (so a marker set
-// while others might write the file is not honoured once they may not), and while its size and
-// checksum match the bytes it holds.
+// and of its folder; other readers of such a file meet EIO while it stands.
 // Readers and writers look for a journal only where the marker says, whatever name or
 // environment they come by; a file without the marker has no hot journal. A file system without
 // user extended attributes takes no in-place write (EOPNOTSUPP).
 //
 // The journal has an unpredictable name (".ks-journal-" and 8 random hex digits, created with
-// O_EXCL), so nothing planted at a name stops a writer. It stands in the file's folder where the
-// writer may create files there and nobody else may replace them (the folder is root's or the
-// writer's, and others may not write it or it is sticky), otherwise in the writer's own state
-// folder ($XDG_STATE_HOME/ks-tessal where that folder is the user's own and nobody else may
-// write it, otherwise ~/.local/state/ks-tessal with the home of the user database; made 0700).
-// Its writer holds it locked (flock) from its creation to its removal.
+// O_EXCL), so nothing planted at a name stops a writer. It stands in the file's folder where
+// nobody but the writers of the file may put an entry there or remove one (the folder is root's
+// or a writer's, and those whom its group or everybody's bits let write it may write the file too,
+// or it is sticky: a team folder whose group is the file's qualifies, so that every writer of the
+// file can take up a killed writer's journal and remove it), otherwise in the writer's own state
+// folder ($XDG_STATE_HOME/ks-tessal where that folder is the user's own and nobody else may write
+// it, otherwise ~/.local/state/ks-tessal with the home of the user database; made 0700), also
+// where the journal's path would not fit into the marker (1,024 bytes). It has the file's group
+// (root's journal also the file's owner, where that owner may write the file), and the file's read bits for its group and everybody
+// where the group could be given: nobody may read it who may not read the file.
 //
-// A journal is honoured only where nobody who may not write the file could have made it: the
-// marker names its owner, who is root, the file's owner, or (for a file its group or everybody
-// may write) one of them; the journal is a regular file with one name, owned by that user and
-// writable only by its owner; its folder is root's or the owner's, and nobody else may write it
-// unless it is sticky; its header names the file (inode and birth time, both as they are now) and
-// its claims are bounded by what it holds (the ranges lie within the size, in order, and their
-// bytes are exactly the rest of the journal; a checksum covers all of it). An armed journal that
-// fails any of these is never read from nor rolled back: the reader and the writer fail with EIO
-// and leave it as it stands, and a line goes to the debugger output (platform/win/DebugOutput.h)
-// saying why.
+// A journal is honoured only if the user whom the kernel records as its owner may write the file
+// now (root; else by the file's permission bits or ACL, with the groups that the user database
+// gives that user now): a journal of a user who has since lost write access is never honoured.
+// Besides, the journal is a regular file with one name, writable only by its owner; its folder
+// lets nobody but the file's writers replace it; its header names the file by what no other file
+// can have while the journal stands (its file handle with the inode's generation, its inode and
+// birth time, and the identity of its file system, which stays the same when the file system is
+// attached again elsewhere); and its claims are bounded by what it holds (the ranges lie within
+// the size, in order, and their bytes are exactly the rest of the journal; a checksum covers all
+// of it). An armed journal that fails any of these, or that cannot be reached or opened, is never
+// read from nor rolled back: the reader and the writer fail with EIO and leave it as it stands,
+// and a line goes to the debugger output (platform/win/DebugOutput.h) saying why.
+//
+// That a writer is at work, only the file's write lock says (a lock that needs the file open for
+// writing): the journal takes no lock, so no lock of a user who may only read holds anybody up
+// there.
 #include "platform/file/Descriptor.h"
+#include "platform/file/FileIdentity.h"
 
 #include <cstdint>
 #include <string>
@@ -107,14 +117,18 @@ private:
         std::uint64_t length;
     };
     struct Marker;
+    void TakeIdentity(int file, const struct stat& status);
     int WriteInline(int file, const struct stat& status);
-    int TakeInline(const std::string& value, const struct stat& status);
+    int TakeInline(const std::string& value);
     int DropInline(int file) noexcept;
+    int DropStrayRootMarker(int file) noexcept;
     int Place(int folder, int file, const struct stat& status);
-    int Create(int folder, const std::string& folderPath, int file);
+    int Create(int folder, const std::string& folderPath, int file, const struct stat& status);
+    int Share(int file, const struct stat& status);
+    int Mark(int file, char state) const;
     int Fill(int file);
     int ReadHeader();
-    int OpenNamed(const Marker& marker, const struct stat& status);
+    int OpenNamed(const Marker& marker, int file, const struct stat& status);
     int CheckBounds() const;
     bool Verify();
     template <class Sink>
@@ -125,13 +139,17 @@ private:
     FileDescriptor m_fd;
     FileDescriptor m_folder;
     std::string m_name;
+    uid_t m_owner = 0; // the journal's owner
+    // What names the file: its inode, birth time (0 where the file system keeps none), file
+    // system and handle (empty where the file system gives none).
     std::uint64_t m_inode = 0;
+    FileBirth m_born;
+    std::uint64_t m_fileSystem = 0;
+    FileHandle m_handle;
     std::uint64_t m_size = 0;
     std::uint64_t m_checksum = 0;
-    std::uint64_t m_bornSeconds = 0; // the file's birth time, 0 where the file system keeps none
-    std::uint64_t m_bornNanoseconds = 0;
     std::vector<Range> m_ranges;
-    // The old contents of a small file, held in its marker rather than in a journal file.
+    // The old contents of a small file, held in root's marker rather than in a journal file.
     bool m_inline = false;
     std::string m_inlineOld;
 };

@@ -80,9 +80,9 @@ bool WriterWaits(int fd)
 
 // One look for the lock: 0, EAGAIN to look again, or an errno. A writer puts up its sign first
 // (where it can: another writer may have put up its own), then waits for the readers that are
-// in; a reader steps back while a writer's sign is up, so that a writer waits for the readers
-// already in and never for new ones.
-int TryLockContents(int fd, short type, bool& signed_)
+// in; a reader steps back while a writer's sign is up (`yield`), so that a writer waits for the
+// readers already in and never for new ones.
+int TryLockContents(int fd, short type, bool& signed_, bool yield)
 {
     if (type == F_WRLCK && !signed_) {
         const int sign = SetLock(fd, F_WRLCK, kSign, 1);
@@ -90,7 +90,7 @@ int TryLockContents(int fd, short type, bool& signed_)
             return sign;
         signed_ = sign == 0;
     }
-    if (type == F_RDLCK && WriterWaits(fd))
+    if (type == F_RDLCK && yield && WriterWaits(fd))
         return EAGAIN;
     return SetLock(fd, type, 0, kSign);
 }
@@ -111,9 +111,13 @@ void SetStoreWrittenHook(StoreWrittenHook hook)
 int LockFileUntil(int fd, short type, std::chrono::steady_clock::time_point deadline)
 {
     bool signed_ = false;
+    // A reader steps back for a writer's sign for half its wait at most: a writer that is held up
+    // itself (by a read lock of a user who may only read the file, which the writer waits out to
+    // its own bound) keeps no reader out for longer, and the file is as it was meanwhile.
+    const auto yieldUntil = deadline - kStoreLockWait / 2;
     auto pause = std::chrono::microseconds(50);
     for (;;) {
-        int error = TryLockContents(fd, type, signed_);
+        int error = TryLockContents(fd, type, signed_, std::chrono::steady_clock::now() < yieldUntil);
         if (error == EAGAIN && std::chrono::steady_clock::now() >= deadline)
             error = ETIMEDOUT;
         if (error != EAGAIN) {

@@ -27,9 +27,14 @@
 // taken twice.
 //
 // Writers go first: a writer that waits puts up a sign (a write lock of the last byte a lock can
-// name, beyond the contents), and readers (InPlaceWrite.h) step back while it is up, so that a
-// writer waits for the readers already in and never for new ones: readers that take turns can
-// no longer keep it out. Only a user who may write the file can put up the sign.
+// name, beyond the contents), and readers (InPlaceWrite.h) step back while it is up, for half
+// their wait at most, so that a writer waits for the readers already in and never for new ones:
+// readers that take turns can no longer keep it out. Only a user who may write the file can put
+// up the sign. A user who may only read the file can hold a read lock as long as it likes: writers
+// then wait out their bound and fail with ETIMEDOUT, changing nothing, and readers, once they have
+// stepped back for half their wait, read the file as it stands (no writer can change it meanwhile).
+// No other lock that such a user can take (flock, OFD or POSIX read locks of any byte, on the file
+// or on a journal) holds anybody up.
 #include "platform/file/Descriptor.h"
 #include "platform/file/FileIdentity.h"
 #include "platform/file/FileReplace.h"

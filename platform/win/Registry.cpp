@@ -188,8 +188,9 @@ Store ParseStore(std::string_view text)
 // A store larger than this is no store of the suite's: it is refused instead of read, and a
 // change that would make it larger is not written.
 constexpr std::size_t kMaxStoreBytes = 16u << 20;
-// A new store may be read by everyone; a replaced one keeps its permissions.
-constexpr int kNewStoreMode = 0644;
+// A new store takes the permissions of any new file (0666 less the umask, as the ini and archive
+// writers' do: negative); a replaced one keeps its permissions.
+constexpr int kNewStoreMode = -1;
 
 enum class Load { Read, Missing, Refused };
 

@@ -128,8 +128,8 @@ TEST(FileIdentity, TheFileReadIsToldFromEveryLaterFileAtItsName)
                 const FileIdentity read = Identify(path, byContents);
                 ASSERT_TRUE(read.known);
                 if (!handles)
-                    ASSERT_EQ(read.handleBytes, 0u) << "the fallback was not forced";
-                else if (read.handleBytes == 0)
+                    ASSERT_EQ(read.handle.bytes, 0u) << "the fallback was not forced";
+                else if (read.handle.bytes == 0)
                     GTEST_SKIP() << "the file system gives no handles";
                 if (!c.change(path, platform::file::testing::InodeOf(path))) {
                     ++notReused;

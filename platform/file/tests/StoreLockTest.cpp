@@ -164,7 +164,9 @@ TEST(StoreLock, WritersGoFirstAndTheirSignCannotBeTakenByReaders)
         {"nobody", F_UNLCK, 0, 0, 0, 0},
         {"a reader in", F_RDLCK, 0, 1, ETIMEDOUT, 0},
         {"a read lock of the writers' sign", F_RDLCK, kLast, 1, 0, 0},
-        {"a writer waiting (its sign up)", F_WRLCK, kLast, 1, 0, ETIMEDOUT},
+        // Readers step back for half their wait, then read: the contents are as they were, and a
+        // writer held up itself keeps nobody out for longer.
+        {"a writer waiting (its sign up)", F_WRLCK, kLast, 1, 0, 0},
     };
     ks_test::TempFolder temp("ks-storelock");
     const fs::path file = temp.Path() / "store.ini";

@@ -368,3 +368,30 @@ TEST(Registry, DefaultFilesFollowXdg)
     setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(RegistryFiles().front(), "/home/someone/.config/ks-tessal/registry.reg");
 }
+
+// A new store takes the permissions of any new file, 0666 less the umask (so that a team folder's
+// store stays writable by the team where its umask says so, and a private umask keeps it private);
+// a store that stands keeps its permissions.
+TEST_F(RegistryFile, ANewStoreTakesTheUmask)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        SCOPED_TRACE(mask);
+        fs::remove(m_file);
+        const mode_t before = ::umask(mask);
+        const bool created = RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, "ks.ini", "/a");
+        ::chmod(m_file.c_str(), 0640);
+        const bool kept = RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, "ks.ini", "/b");
+        ::umask(before);
+        ASSERT_TRUE(created);
+        ASSERT_TRUE(kept);
+        struct stat status {};
+        ASSERT_EQ(::stat(m_file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        fs::remove(m_file);
+        ::umask(mask);
+        ASSERT_TRUE(RegSetString(RegistryRoot::ClassesRoot, kSuiteKey, "ks.ini", "/c"));
+        ::umask(before);
+        ASSERT_EQ(::stat(m_file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+    }
+}
