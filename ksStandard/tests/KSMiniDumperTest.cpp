@@ -985,7 +985,7 @@ void Crash(const std::string& crash)
         FilterTimerCreate(SECCOMP_RET_ERRNO | EPERM);
     if (crash == "timer_create kills")
         FilterTimerCreate(SECCOMP_RET_KILL_PROCESS);
-    if (crash == "timer ids restored")
+    if (crash.rfind("timer ids restored", 0) == 0)
         ::prctl(77 /* PR_TIMER_CREATE_RESTORE_IDS */, 1, 0, 0, 0);
     if (crash == "the program's own SIGRTMAX")
         KeepTheProgramsRealTimeSignals();
@@ -1049,7 +1049,10 @@ TEST(KSMiniDumperCrash, EveryCrashLeavesItsReport)
          .heldOpens = true},
         {.crash = "timer_create refused", .exitCode = 128 + SIGSEGV, .dumps = 0, .reports = 0, .partReports = 0},
         {.crash = "timer_create kills", .exitCode = 128 + SIGSEGV, .dumps = 0, .reports = 0, .partReports = 0},
+        // Where the process restores timer ids, the watchdog's timers are made all the same.
         {.crash = "timer ids restored", .exitCode = 128 + SIGSEGV, .dumps = 1, .reports = 1, .partReports = 0},
+        {.crash = "timer ids restored, stuck open", .exitCode = 128 + SIGKILL, .dumps = 0, .reports = 0, .partReports = 0,
+         .heldOpens = true},
         {.crash = "the program's own SIGRTMAX", .exitCode = 0, .dumps = 1, .reports = 1, .partReports = 0},
         {.crash = "exit during the report", .exitCode = 128 + SIGSEGV, .dumps = 1, .reports = 1, .partReports = 0},
         // The dump folder's descriptor holds another folder now: nothing is written there.
