@@ -19,7 +19,6 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <string_view>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -506,6 +505,7 @@ bool WriteReport(int fd, const CSignalSafeText& report)
     ::_exit(127);
 }
 
+
 // The held folder's device and inode; zeros where it cannot be looked at.
 FolderId IdOf(int held)
 {
@@ -646,24 +646,26 @@ void CCrashFiles::RemoveLeftovers() const
 {
     if (m_dumpFolder.Get() < 0)
         return;
-    file::FileDescriptor listed(::fcntl(m_dumpFolder.Get(), F_DUPFD_CLOEXEC, 0));
-    const std::unique_ptr<DIR, int (*)(DIR*)> folder(listed.Get() >= 0 ? ::fdopendir(listed.Get()) : nullptr, ::closedir);
-    if (folder == nullptr)
+    const int listed = ::fcntl(m_dumpFolder.Get(), F_DUPFD_CLOEXEC, 0);
+    DIR* const folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (folder == nullptr) {
+        if (listed >= 0)
+            ::close(listed);
         return;
-    listed.Release(); // the listing owns it now
+    }
     const long long now = static_cast<long long>(::time(nullptr));
-    while (const dirent* entry = ::readdir(folder.get())) {
+    while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
-        if (!IsCrashFileName(name, m_name))
+        struct stat info {};
+        if (!IsCrashFileName(name, m_name) ||
+            ::fstatat(m_dumpFolder.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid() || info.st_mtime > now - kLeftoverSeconds)
             continue;
         const file::FileDescriptor fd(::openat(m_dumpFolder.Get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat info {};
-        if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-            info.st_mtime > now - kLeftoverSeconds)
-            continue;
-        if (!IsWhole(fd.Get(), name, info.st_size))
+        if (fd.Get() >= 0 && !IsWhole(fd.Get(), name, info.st_size))
             ::unlinkat(m_dumpFolder.Get(), entry->d_name, 0);
     }
+    ::closedir(folder);
 }
 
 int CCrashFiles::OpenDumpFolder(file::FileDescriptor& opened) const
