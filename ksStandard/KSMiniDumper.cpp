@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 
 namespace KS {
 
@@ -28,10 +29,12 @@ const char* const csMailTo = "support@example.com";
 const char* const csOfficeDomain = "intern.example.com";
 constexpr int cPathRoom = 260;
 
-// Process-wide state of the crash path; plain variables, as nothing here is locked.
+// Process-wide state of the crash path; plain variables, as nothing here is locked. What runs
+// once per process is kept as the process it ran in: a child after fork runs it once of its own,
+// and a child made by vfork, which shares this memory, leaves its parent's turn to the parent.
 int g_configurationRuns = 0;
-int g_dumpRuns = 0;
-bool g_recordOnce = true;
+pid_t g_dumpedIn = 0;
+pid_t g_recordedIn = 0;
 win::TopLevelExceptionFilter g_previousFilter = nullptr;
 void* g_vectoredHandle = nullptr;
 
@@ -105,9 +108,9 @@ void ErrorInCrash(const char* text1, const char* text2 = nullptr)
 long RecordExceptionInfo(win::EXCEPTION_POINTERS* exception)
 {
     ErrorInCrash("RecordExceptionInfo: Unhandled Exception catched");
-    if (!g_recordOnce)
+    if (g_recordedIn == ::getpid())
         return win::EXCEPTION_CONTINUE_SEARCH;
-    g_recordOnce = false;
+    g_recordedIn = ::getpid();
     ErrorInCrash("RecordExceptionInfo: Unhandled Exception in ", g_program.path.c_str());
     if (g_program.dumpName != nullptr)
         CKSMiniDumper::Instance().CreateDump(g_program.dumpName, exception);
@@ -181,8 +184,10 @@ struct LoadStep {
     ~LoadStep()
     {
         win::OutputDebugString("Entferne ks UnhandledExceptionHandler 'RecordExceptionInfo'\r\n");
-        win::SetUnhandledExceptionFilter(g_previousFilter);
+        // First: a crash that another thread reports while the program exits is waited for, and
+        // ends the process by its signal.
         win::RestoreCrashSignals();
+        win::SetUnhandledExceptionFilter(g_previousFilter);
         DeActivateVectoredExceptionHandler();
     }
     LoadStep(const LoadStep&) = delete;
@@ -258,8 +263,9 @@ bool CKSMiniDumper::InitializeConfiguration() const
 
 void CKSMiniDumper::CreateDump(const char* programName, win::EXCEPTION_POINTERS* exception)
 {
-    if (g_dumpRuns++ != 0)
+    if (g_dumpedIn == ::getpid())
         return;
+    g_dumpedIn = ::getpid();
     InitializeConfiguration();
     const SKSMiniDumpConfiguration& c = m_configuration;
     if (!c.m_bForceCreatingDumpFile && !c.m_bCreateAnyway)

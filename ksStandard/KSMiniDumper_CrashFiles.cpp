@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/random.h>
@@ -504,6 +505,54 @@ bool WriteReport(int fd, const CSignalSafeText& report)
     ::_exit(127);
 }
 
+
+// The held folder's device and inode; zeros where it cannot be looked at.
+FolderId IdOf(int held)
+{
+    struct stat info {};
+    FolderId id;
+    if (held >= 0 && ::fstat(held, &info) == 0) {
+        id.device = info.st_dev;
+        id.inode = info.st_ino;
+    }
+    return id;
+}
+
+// Whether the descriptor still holds the folder it held (async-signal-safe).
+bool StillHolds(int held, const FolderId& id)
+{
+    struct stat info {};
+    return held >= 0 && ::fstat(held, &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == id.device &&
+           info.st_ino == id.inode;
+}
+
+// Whether the name is one of a crash file of the program: "<program>_<seconds>_<16 hex>.dmp"
+// or ".txt".
+bool IsCrashFileName(std::string_view name, std::string_view program)
+{
+    if (name.size() < program.size() + 1 || name.substr(0, program.size()) != program || name[program.size()] != '_')
+        return false;
+    name.remove_prefix(program.size() + 1);
+    const std::size_t seconds = name.find('_');
+    if (seconds == 0 || seconds == std::string_view::npos ||
+        name.substr(0, seconds).find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    name.remove_prefix(seconds + 1);
+    return name.size() == 20 && name.substr(0, 16).find_first_not_of("0123456789abcdef") == std::string_view::npos &&
+           (name.substr(16) == ".dmp" || name.substr(16) == ".txt");
+}
+
+// Whether the crash file is whole: a dump that ends with its end mark, a report of whole lines.
+bool IsWhole(int fd, std::string_view name, off_t size)
+{
+    const std::string_view end = name.substr(name.size() - 4) == ".dmp" ? kDumpEnd : std::string_view("\n");
+    if (size < static_cast<off_t>(end.size()))
+        return false;
+    char tail[16] = {};
+    return ::pread(fd, tail, end.size(), size - static_cast<off_t>(end.size())) == static_cast<ssize_t>(end.size()) &&
+           std::string_view(tail, end.size()) == end;
+}
+
 } // namespace
 
 unsigned MiniDumpFlags(int configured)
@@ -554,6 +603,10 @@ void CCrashFiles::Prepare(const char* programName, const CKSMiniDumper::SKSMiniD
         m_transferFolder = PathNobodyElseTurns(m_dumpFolder.Get());
     }
 
+    m_dumpFolderId = IdOf(m_dumpFolder.Get());
+    m_installFolderId = IdOf(m_installFolder.Get());
+    RemoveLeftovers();
+
     m_transferPath = std::string(ks_GetBinDir()) + "/KSDumpTransfer";
     m_version = CKSPosVersion::CurrentVelmarVersion().AsString().c_str();
     m_prepared = true;
@@ -585,11 +638,42 @@ void CCrashFiles::DrawRandomPart()
     m_randomPid = ::getpid();
 }
 
+// Leftovers are older than the longest a report may take (the crash path's watchdog ends a
+// report blocked for a minute): a younger file may be another process's report under way.
+constexpr long kLeftoverSeconds = 2 * 60;
+
+void CCrashFiles::RemoveLeftovers() const
+{
+    if (m_dumpFolder.Get() < 0)
+        return;
+    const int listed = ::fcntl(m_dumpFolder.Get(), F_DUPFD_CLOEXEC, 0);
+    DIR* const folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (folder == nullptr) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    const long long now = static_cast<long long>(::time(nullptr));
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        struct stat info {};
+        if (!IsCrashFileName(name, m_name) ||
+            ::fstatat(m_dumpFolder.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid() || info.st_mtime > now - kLeftoverSeconds)
+            continue;
+        const file::FileDescriptor fd(::openat(m_dumpFolder.Get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.Get() >= 0 && !IsWhole(fd.Get(), name, info.st_size))
+            ::unlinkat(m_dumpFolder.Get(), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
 int CCrashFiles::OpenDumpFolder(file::FileDescriptor& opened) const
 {
+    // A held folder that is no longer the one it held is not written into.
     if (m_dumpFolder.Get() >= 0)
-        return m_dumpFolder.Get();
-    if (m_installFolder.Get() < 0)
+        return StillHolds(m_dumpFolder.Get(), m_dumpFolderId) ? m_dumpFolder.Get() : -1;
+    if (m_installFolder.Get() < 0 || !StillHolds(m_installFolder.Get(), m_installFolderId))
         return -1;
     ::mkdirat(m_installFolder.Get(), "Dump", kFolderMode);
     opened.Reset(::openat(m_installFolder.Get(), "Dump", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

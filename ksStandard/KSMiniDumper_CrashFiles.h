@@ -12,7 +12,11 @@
 // exists. The dump folder must be this user's and written by nobody else (another user's folder,
 // or one that others may write, is refused: no files); the one made for the files is private
 // (0700). Only whole files stay: a dump that could not be written whole (a full disk, the file
-// size limit) is removed, a report keeps its whole lines, an empty one is removed. The transfer
+// size limit) is removed, a report keeps its whole lines, an empty one is removed. The files that
+// a process killed meanwhile left empty or cut are removed when the program starts next time
+// (when they are older than any report may take). The folders are held from the load on; a held
+// descriptor that no longer holds its folder (the program closed it, and the number is another
+// file's) is not used: no files then. The transfer
 // program is started only for a whole dump, and only where the path it is given cannot be turned
 // elsewhere by another user: every folder on the way belongs to root or this user and nobody else
 // may change it (or it is sticky).
@@ -21,11 +25,18 @@
 #include "platform/win/CrashSignalsText.h"
 
 #include <string>
+#include <sys/types.h>
 
 namespace KS::minidump {
 
 // The dump flags for the configured dump type.
 unsigned MiniDumpFlags(int configured);
+
+// What a held folder was when it was opened.
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
 
 class CCrashFiles {
 public:
@@ -47,6 +58,8 @@ public:
 
 private:
     int OpenDumpFolder(platform::file::FileDescriptor& opened) const;
+    // Removes the files of this program's reports that a killed process left empty or cut.
+    void RemoveLeftovers() const;
     // Creates the report (when configured) and the dump under one new name; -1 for what could
     // not be created.
     void CreateFiles(int folder, long long seconds, int& report, int& dump);
@@ -65,6 +78,10 @@ private:
     // The dump folder: held when it existed, else made in the held installation folder.
     platform::file::FileDescriptor m_dumpFolder;
     platform::file::FileDescriptor m_installFolder;
+    // What they held when they were opened (device and inode): a program that closes descriptors
+    // it does not own may have given their numbers to folders of its own since.
+    FolderId m_dumpFolderId;
+    FolderId m_installFolderId;
     // The dump folder's path for the transfer program: empty where another user could turn it.
     std::string m_transferFolder;
     std::string m_staticReport; // the report's lines on user, machine and system

@@ -74,6 +74,9 @@ struct SignalLogState {
     // Held for the life of the process, never closed by a static destructor: a crash may come
     // after them. -1 where the log cannot be walked to.
     int folder = -1;
+    // What it held then: the program may have closed the descriptor and another taken its number.
+    dev_t device = 0;
+    ino_t inode = 0;
     char name[256] = {};
     long utcOffset = 0;
 };
@@ -305,7 +308,9 @@ void AddTraceback(platform::win::CSignalSafeText& text)
 // regular file.
 void AppendToLogSignalSafe(const platform::win::CSignalSafeText& report)
 {
-    if (g_signalLog.folder < 0)
+    struct stat folder {};
+    if (g_signalLog.folder < 0 || ::fstat(g_signalLog.folder, &folder) != 0 || folder.st_dev != g_signalLog.device ||
+        folder.st_ino != g_signalLog.inode)
         return;
     const int fd = ::openat(g_signalLog.folder, g_signalLog.name,
                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLogMode);
@@ -336,6 +341,11 @@ void ks_error_prepare_signal(void)
     if (g_signalLog.on && platform::file::WalkToName(log.path, held) == 0 && held.name.size() < sizeof g_signalLog.name) {
         ksclb::CopyCut(g_signalLog.name, sizeof g_signalLog.name, held.name);
         g_signalLog.folder = held.folder.Release();
+        struct stat folder {};
+        if (::fstat(g_signalLog.folder, &folder) == 0) {
+            g_signalLog.device = folder.st_dev;
+            g_signalLog.inode = folder.st_ino;
+        }
     }
     g_signalLog.utcOffset = platform::win::LocalTimeOffset();
     g_signalLog.ready = true;

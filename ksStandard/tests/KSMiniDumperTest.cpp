@@ -25,8 +25,14 @@
 #include <pwd.h>
 #include <sstream>
 #include <string>
+#include <cstddef>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/fanotify.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -734,6 +740,196 @@ void HandleTheFaultAndWaitForTheAlarm()
     std::exit(alarmed != 0 ? 0 : 3);
 }
 
+
+// --- a process's whole life: fork, vfork, exit, the first process of a PID namespace ------------
+
+std::atomic<bool> g_reportStarted{false};
+std::atomic<bool> g_forked{false};
+pid_t g_firstProcess = 0;
+
+// A handler of the program's that keeps the first process's report under way until it forked.
+long WaitForTheFork(win::EXCEPTION_POINTERS*)
+{
+    if (::getpid() != g_firstProcess)
+        return win::EXCEPTION_CONTINUE_SEARCH;
+    g_reportStarted = true;
+    while (!g_forked)
+        ::usleep(1000);
+    return win::EXCEPTION_CONTINUE_SEARCH;
+}
+
+// The status of a child as a shell gives it: 128 + the signal that ended it.
+int ShellStatus(int status)
+{
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Another thread reports a crash while this one forks: the child crashes later and reports its
+// own crash; it starts with the program's signal actions, not the crash path's.
+[[noreturn]] void ForkWhileAnotherThreadReports()
+{
+    g_firstProcess = ::getpid();
+    win::AddVectoredExceptionHandler(0, WaitForTheFork);
+    std::thread([] { WriteToNull(); }).detach();
+    while (!g_reportStarted)
+        ::usleep(1000);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        struct sigaction tick = {}, fileSize = {};
+        ::sigaction(SIGRTMAX, nullptr, &tick);
+        ::sigaction(SIGXFSZ, nullptr, &fileSize);
+        if (tick.sa_handler != SIG_DFL || fileSize.sa_handler != SIG_DFL)
+            ::_exit(3);
+        WriteToNull();
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (ShellStatus(status) != 128 + SIGSEGV)
+        ::_exit(4);
+    g_forked = true;
+    for (;;)
+        ::pause();
+}
+
+// A child made by vfork crashes in the parent's memory; the parent crashes afterwards.
+[[noreturn]] void VforkChildCrashesThenTheParent()
+{
+    const pid_t child = ::vfork();
+    if (child == 0)
+        WriteToNull();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (ShellStatus(status) != 128 + SIGSEGV)
+        ::_exit(4);
+    WriteToNull();
+}
+
+// The crash comes in the first process of a new PID namespace (as a container's entry program
+// runs); this process ends with that one's status as a shell gives it.
+[[noreturn]] void CrashAsTheFirstProcessOfAPidNamespace()
+{
+    if (::unshare(CLONE_NEWPID) != 0)
+        ::_exit(5);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::getpid() != 1)
+            ::_exit(6);
+        WriteToNull();
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::_exit(ShellStatus(status));
+}
+
+// A seccomp filter that answers timer_create with `action`.
+void FilterTimerCreate(uint32_t action)
+{
+    const auto op = [](int code) { return static_cast<uint16_t>(code); };
+    sock_filter code[] = {
+        {op(BPF_LD | BPF_W | BPF_ABS), 0, 0, static_cast<uint32_t>(offsetof(seccomp_data, nr))},
+        {op(BPF_JMP | BPF_JEQ | BPF_K), 0, 1, static_cast<uint32_t>(SYS_timer_create)},
+        {op(BPF_RET | BPF_K), 0, 0, action},
+        {op(BPF_RET | BPF_K), 0, 0, SECCOMP_RET_ALLOW},
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        ::_exit(5);
+}
+
+void NoRoomForQueuedSignals()
+{
+    rlimit limit {};
+    ::getrlimit(RLIMIT_SIGPENDING, &limit);
+    limit.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_SIGPENDING, &limit) != 0)
+        ::_exit(5);
+}
+
+// The program's own SIGRTMAX, queued while it holds them back, and its own fault handler: after
+// the crash path the program finds its action, its mask and all five signals.
+[[noreturn]] void KeepTheProgramsRealTimeSignals()
+{
+    static std::atomic<int> received{0};
+    win::RestoreCrashSignals();
+    struct sigaction fault = {};
+    fault.sa_handler = [](int) { siglongjmp(g_recovered, 1); };
+    ::sigaction(SIGSEGV, &fault, nullptr);
+    win::InstallCrashSignals(); // the program's handler comes after the crash path
+    struct sigaction own = {};
+    own.sa_handler = [](int) { ++received; };
+    ::sigaction(SIGRTMAX, &own, nullptr);
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGRTMAX);
+    ::sigprocmask(SIG_BLOCK, &held, nullptr);
+    for (int i = 0; i < 5; ++i)
+        ::sigqueue(::getpid(), SIGRTMAX, sigval{i});
+    if (sigsetjmp(g_recovered, 1) == 0)
+        WriteToNull();
+    struct sigaction tick = {}, fileSize = {};
+    ::sigaction(SIGRTMAX, nullptr, &tick);
+    ::sigaction(SIGXFSZ, nullptr, &fileSize);
+    sigset_t mask;
+    ::sigprocmask(SIG_SETMASK, nullptr, &mask);
+    const bool asBefore = tick.sa_handler == own.sa_handler && fileSize.sa_handler == SIG_DFL &&
+                          sigismember(&mask, SIGRTMAX) == 1 && received == 0;
+    ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
+    std::exit(asBefore && received == 5 ? 0 : 3);
+}
+
+std::atomic<bool> g_reporting{false};
+
+long ReportSlowly(win::EXCEPTION_POINTERS*)
+{
+    g_reporting = true;
+    ::usleep(300 * 1000);
+    return win::EXCEPTION_CONTINUE_SEARCH;
+}
+
+// The main thread exits while another thread's crash is reported.
+[[noreturn]] void ExitDuringTheReport()
+{
+    win::AddVectoredExceptionHandler(0, ReportSlowly);
+    std::thread([] { WriteToNull(); }).detach();
+    while (!g_reporting)
+        ::usleep(1000);
+    std::exit(0);
+}
+
+// The program closes the descriptors it does not own and opens folders of its own, which take
+// their numbers.
+void CloseAndTakeTheNumbers()
+{
+    ::close_range(3, ~0U, 0);
+    const std::string own = ksclb::test::ChildDir() + "/own";
+    ::mkdir(own.c_str(), 0700);
+    for (int i = 0; i < 64; ++i)
+        ::open(own.c_str(), O_RDONLY | O_DIRECTORY);
+}
+
+// What a report killed after its files were made leaves: empty and cut files of an hour ago, and
+// a whole dump and report of then (which stay).
+void LeaveAKilledReportsFiles(const std::string& folder)
+{
+    const std::pair<const char*, const char*> files[] = {
+        {"Tavelo_1700000000_00112233445566aa.dmp", ""},
+        {"Tavelo_1700000000_00112233445566aa.txt", ""},
+        {"Tavelo_1700000002_00112233445566bb.dmp", "KSDUMP 1\nProgram=Tavelo\nExcep"},
+        {"Tavelo_1700000002_00112233445566bb.txt", "Module=x\nExceptionCode=0xc0"},
+        {"Tavelo_1700000004_00112233445566cc.dmp", "KSDUMP 1\nProgram=Tavelo\nKSDUMP END\n"},
+        {"Tavelo_1700000004_00112233445566cc.txt",
+         "Datum=01.01.2024 10:00:00\nUserAddressSpaceFree=       100 MB\n"},
+    };
+    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const auto& [name, text] : files) {
+        const std::string path = folder + "/" + name;
+        ksclb::test::WriteFile(path, text);
+        ::chmod(path.c_str(), 0600);
+        ::utimensat(AT_FDCWD, path.c_str(), anHourAgo, 0);
+    }
+}
+
 void Crash(const std::string& crash)
 {
     if (crash == "two threads")
@@ -777,6 +973,26 @@ void Crash(const std::string& crash)
         RecurseInThread(true);
     if (crash == "stack overflow in a thread without one")
         RecurseInThread(false);
+    if (crash == "fork while another thread reports")
+        ForkWhileAnotherThreadReports();
+    if (crash == "a vfork child crashes, then the parent")
+        VforkChildCrashesThenTheParent();
+    if (crash.rfind("first process of a PID namespace", 0) == 0)
+        CrashAsTheFirstProcessOfAPidNamespace();
+    if (crash.rfind("no room for queued signals", 0) == 0)
+        NoRoomForQueuedSignals();
+    if (crash == "timer_create refused")
+        FilterTimerCreate(SECCOMP_RET_ERRNO | EPERM);
+    if (crash == "timer_create kills")
+        FilterTimerCreate(SECCOMP_RET_KILL_PROCESS);
+    if (crash.rfind("timer ids restored", 0) == 0)
+        ::prctl(77 /* PR_TIMER_CREATE_RESTORE_IDS */, 1, 0, 0, 0);
+    if (crash == "the program's own SIGRTMAX")
+        KeepTheProgramsRealTimeSignals();
+    if (crash == "exit during the report")
+        ExitDuringTheReport();
+    if (crash == "descriptors closed and their numbers taken")
+        CloseAndTakeTheNumbers();
     WriteToNull();
 }
 
@@ -794,6 +1010,8 @@ TEST(KSMiniDumperCrash, EveryCrashLeavesItsReport)
         const char* fileSize = "";           // the file size limit, bytes
         bool heldOpens = false;              // every open in the dump folder is held
         int runs = 20;
+        bool needsRoot = false;              // for a new PID namespace
+        bool leftovers = false;              // a killed report's files are there before
     };
     constexpr int kPlanted = 24; // the names of twelve seconds, taken before the crash
     const Row rows[] = {
@@ -816,12 +1034,43 @@ TEST(KSMiniDumperCrash, EveryCrashLeavesItsReport)
         // another thread can take it, else by SIGKILL.
         {"stuck open", 128 + SIGKILL, 0, 0, 0, "", true},
         {"stuck open, another thread", 128 + SIGSEGV, 0, 0, 0, "", true},
+        // A child after fork reports its own crash while its parent's report is under way; so
+        // does a child made by vfork, and the parent's report is left to the parent.
+        {.crash = "fork while another thread reports", .exitCode = 128 + SIGSEGV, .dumps = 2, .reports = 2, .partReports = 0},
+        {.crash = "a vfork child crashes, then the parent", .exitCode = 128 + SIGSEGV, .dumps = 2, .reports = 2, .partReports = 0},
+        // The first process of a PID namespace ignores the signals it sends itself: held in the
+        // kernel, it is ended all the same, with the crash's status.
+        {.crash = "first process of a PID namespace", .exitCode = 128 + SIGSEGV, .dumps = 1, .reports = 1, .partReports = 0, .needsRoot = true},
+        {.crash = "first process of a PID namespace, stuck open", .exitCode = 128 + SIGSEGV, .dumps = 0, .reports = 0, .partReports = 0,
+         .heldOpens = true, .needsRoot = true},
+        // No timer for the watchdog: no report, and the end by the crash's signal at once.
+        {.crash = "no room for queued signals", .exitCode = 128 + SIGSEGV, .dumps = 0, .reports = 0, .partReports = 0},
+        {.crash = "no room for queued signals, stuck open", .exitCode = 128 + SIGSEGV, .dumps = 0, .reports = 0, .partReports = 0,
+         .heldOpens = true},
+        {.crash = "timer_create refused", .exitCode = 128 + SIGSEGV, .dumps = 0, .reports = 0, .partReports = 0},
+        {.crash = "timer_create kills", .exitCode = 128 + SIGSEGV, .dumps = 0, .reports = 0, .partReports = 0},
+        // Where the process restores timer ids, the watchdog's timers are made all the same.
+        {.crash = "timer ids restored", .exitCode = 128 + SIGSEGV, .dumps = 1, .reports = 1, .partReports = 0},
+        {.crash = "timer ids restored, stuck open", .exitCode = 128 + SIGKILL, .dumps = 0, .reports = 0, .partReports = 0,
+         .heldOpens = true},
+        {.crash = "the program's own SIGRTMAX", .exitCode = 0, .dumps = 1, .reports = 1, .partReports = 0},
+        {.crash = "exit during the report", .exitCode = 128 + SIGSEGV, .dumps = 1, .reports = 1, .partReports = 0},
+        // The dump folder's descriptor holds another folder now: nothing is written there.
+        {.crash = "descriptors closed and their numbers taken", .exitCode = 128 + SIGSEGV, .dumps = 0, .reports = 0, .partReports = 0},
+        {.crash = "a killed report's files are there", .exitCode = 128 + SIGSEGV, .dumps = 1, .reports = 1, .partReports = 0,
+         .leftovers = true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.crash) + " " + row.fileSize);
+        if (row.needsRoot && !ksclb::test::IsRoot()) {
+            std::printf("skipped: %s needs root, for a new PID namespace\n", row.crash);
+            continue;
+        }
         // The transfer is started for whole dumps only: with the file size limit, none.
         const CrashSite site("TAVELO", std::string(row.fileSize) == "2500" ? "" : "ForceSendingDumpFile=0\n");
         ASSERT_EQ(::mkdir(site.DumpFolder().c_str(), 0700), 0);
+        if (row.leftovers)
+            LeaveAKilledReportsFiles(site.DumpFolder());
         HeldOpens held(site.DumpFolder());
         if (row.heldOpens && !held.Holding()) {
             std::printf("skipped: opens cannot be held here (fanotify: %s)\n", std::strerror(errno));
@@ -837,9 +1086,12 @@ TEST(KSMiniDumperCrash, EveryCrashLeavesItsReport)
         }
         if (row.heldOpens)
             continue; // a report that the kernel held at its creation stays empty
+        // Nothing went into the program's own folders.
+        EXPECT_TRUE(FilesIn(site.Dir().File("own")).empty()) << ::testing::PrintToString(FilesIn(site.Dir().File("own")));
         const CrashFileCount count = CountCrashFiles(site);
-        EXPECT_EQ(count.dumps, row.dumps * row.runs);
-        EXPECT_EQ(count.reports, row.reports * row.runs);
+        const int keptBefore = row.leftovers ? 1 : 0; // the whole dump and report of before
+        EXPECT_EQ(count.dumps, row.dumps * row.runs + keptBefore);
+        EXPECT_EQ(count.reports, row.reports * row.runs + keptBefore);
         EXPECT_EQ(count.partReports, row.partReports * row.runs);
         EXPECT_EQ(count.broken, 0) << ::testing::PrintToString(count.brokenNames);
         // What was there before is left as it was.

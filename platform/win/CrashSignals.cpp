@@ -1,15 +1,20 @@
 #include "platform/win/CrashSignals.h"
 
+#include "platform/win/DebugOutput.h"
 #include "platform/win/SignalCleanup.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform::win {
@@ -44,6 +49,13 @@ constexpr long long kTickNanoseconds = kNanoseconds / 4;
 constexpr int kWatchdogMark = 0x4B535744;
 // How long a later crashing thread sleeps between looks at the first one's report.
 constexpr long kWaitNanoseconds = 2 * 1000 * 1000;
+// The ids asked for the watchdog's timers where the process restores timer ids (a process being
+// restored from a checkpoint creates its timers under the ids it had): elsewhere the kernel
+// chooses, and ignores these.
+constexpr int kTimerIdBase = 0x4B530000;
+// The program's own signals of the tick's number that came while a crash was reported: kept,
+// and queued again when the crash path stands down.
+constexpr unsigned kKeptRoom = 32;
 
 // The signal of the watchdog's tick: a real-time one that the suite uses for nothing else. Its
 // action is the watchdog's only while a crash is reported.
@@ -54,6 +66,10 @@ int TickSignal()
 
 struct Watchdog {
     int timers[3] = {-1, -1, -1}; // tick, crash signal to the process, SIGKILL (kernel timer ids)
+    // Where the process is the first of a PID namespace, the kernel drops the signals the process
+    // sends itself, SIGKILL included: a thread of the watchdog's own ends it at this time
+    // (monotonic, ns) by exit_group.
+    std::atomic<long long> endAt{0};
     long long start = 0;          // monotonic, ns
     long long ranBefore = 0;      // the thread's time on a processor before the crash, ns
     long long queuedBefore = 0;   // its time waiting for a processor before the crash, ns
@@ -64,6 +80,11 @@ struct Watchdog {
     struct sigaction previousFileSize = {};
 };
 
+struct KeptSignal {
+    siginfo_t info;
+    pid_t thread; // the thread that had it
+};
+
 struct State {
     bool installed = false;
     struct sigaction previous[kCrashSignals.size()] = {};
@@ -71,13 +92,22 @@ struct State {
     bool replacedStack = false;
     std::atomic<TopLevelExceptionFilter> filter{nullptr};
     std::atomic<VectoredExceptionHandler> vectored[kVectoredSlots] = {};
-    // The thread that reports a crash (0: none); a later crashing thread waits for it.
-    std::atomic<pid_t> reporter{0};
+    // The process and thread that report a crash (0: none; ReporterOf); a later crashing thread
+    // of the same process waits for it. A reporter of another process is no reporter here: the
+    // state came with a fork or a clone, or is shared with a parent after vfork.
+    std::atomic<uint64_t> reporter{0};
     // The signal being handled, for the watchdog, and the report's steps forward.
     volatile sig_atomic_t crashSignal = 0;
     std::atomic<unsigned> steps{0};
     std::atomic<int> reportFolder{-1};
     Watchdog watchdog;
+    // Whether the tick's and SIGXFSZ's actions are the watchdog's.
+    std::atomic<bool> watchdogArmed{false};
+    // A reported crash that ends the process: its process and signal (ReporterOf); 0: none.
+    std::atomic<uint64_t> ending{0};
+    KeptSignal kept[kKeptRoom] = {};
+    std::atomic<unsigned> keptCount{0};
+    bool forkHandler = false;
 };
 
 State& S()
@@ -139,13 +169,31 @@ pid_t ThisThread()
     return static_cast<pid_t>(::syscall(SYS_gettid));
 }
 
-void SetAction(int signal, void (*handler)(int, siginfo_t*, void*), struct sigaction* previous)
+pid_t ThisProcess()
 {
-    struct sigaction action = {};
-    action.sa_sigaction = handler;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, previous);
+    return static_cast<pid_t>(::syscall(SYS_getpid));
+}
+
+uint64_t ReporterOf(pid_t process, pid_t thread)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(process)) << 32 | static_cast<uint32_t>(thread);
+}
+
+uint64_t Me()
+{
+    return ReporterOf(ThisProcess(), ThisThread());
+}
+
+pid_t ProcessOf(uint64_t reporter)
+{
+    return static_cast<pid_t>(reporter >> 32);
+}
+
+// Whether a thread of this process other than the calling one reports a crash.
+bool AnotherThreadReports()
+{
+    const uint64_t reporter = S().reporter.load();
+    return reporter != 0 && ProcessOf(reporter) == ThisProcess() && reporter != Me();
 }
 
 void SetSimpleAction(int signal, void (*handler)(int), struct sigaction* previous)
@@ -156,7 +204,9 @@ void SetSimpleAction(int signal, void (*handler)(int), struct sigaction* previou
     ::sigaction(signal, &action, previous);
 }
 
-// Ends the process by the signal's default action.
+// Ends the process by the signal's default action. The first process of a PID namespace ignores
+// the signals it sends itself: it ends with the status a shell gives a process ended by the
+// signal (exit_group, which ends every thread, also one held in the kernel).
 [[noreturn]] void DieByDefault(int signal)
 {
     SetSimpleAction(signal, SIG_DFL, nullptr);
@@ -216,15 +266,16 @@ void ThreadTimes(long long& ran, long long& queued)
 }
 
 // The kernel's own timers: the C library's wrappers keep tables of their own, which a crash path
-// may not touch, and a child process after fork has none of its parent's timers.
-int CreateTimer(int notify, int signal, pid_t thread)
+// may not touch, and a child process after fork has none of its parent's timers. `index` picks
+// the id asked for where the process restores timer ids.
+int CreateTimer(int notify, int signal, pid_t thread, int index)
 {
     struct sigevent event = {};
     event.sigev_notify = notify;
     event.sigev_signo = signal;
     event.sigev_value.sival_int = kWatchdogMark;
     event._sigev_un._tid = thread; // the thread of SIGEV_THREAD_ID
-    int timer = -1;
+    int timer = kTimerIdBase + index;
     return ::syscall(SYS_timer_create, CLOCK_MONOTONIC, &event, &timer) == 0 ? timer : -1;
 }
 
@@ -240,9 +291,119 @@ void SetTimer(int timer, long long first, long long interval)
     ::syscall(SYS_timer_settime, timer, 0, &when, nullptr);
 }
 
-// From now on: the process ends unless a tick comes within the bound.
-void ArmTheEnd(const Watchdog& w)
+void DeleteTimers(Watchdog& w)
 {
+    for (int& timer : w.timers) {
+        if (timer >= 0)
+            ::syscall(SYS_timer_delete, timer);
+        timer = -1;
+    }
+}
+
+// Whether the process runs under a seccomp filter, which may end it on any system call; true
+// where that cannot be read.
+bool UnderSeccompFilter()
+{
+    char status[8192];
+    std::size_t size = 0;
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    for (ssize_t n; size + 1 < sizeof status && ((n = ::read(fd, status + size, sizeof status - 1 - size)) > 0 || (n < 0 && errno == EINTR));)
+        size += n > 0 ? static_cast<std::size_t>(n) : 0;
+    ::close(fd);
+    status[size] = '\0';
+    const char* const key = "\nSeccomp:";
+    const char* at = std::strstr(status, key);
+    if (at == nullptr)
+        return true;
+    at += std::strlen(key);
+    while (*at == ' ' || *at == '\t')
+        ++at;
+    return *at != '0';
+}
+
+// A child that shares the memory of the crashing process (and stops it until the child ends)
+// tries timer_create: where a filter ends a process for it, the child ends so, not the crash.
+alignas(16) char g_probeStack[16 * 1024];
+
+int TryATimer(void*)
+{
+    struct sigevent event = {};
+    event.sigev_notify = SIGEV_NONE;
+    int timer = kTimerIdBase;
+    ::syscall(SYS_timer_create, CLOCK_MONOTONIC, &event, &timer);
+    return 0;
+}
+
+bool TimerCreateSurvives()
+{
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    // No signal at its end (exit signal 0): the program's own SIGCHLD handling sees nothing.
+    const pid_t child = ::clone(TryATimer, g_probeStack + sizeof g_probeStack, CLONE_VM | CLONE_VFORK, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (child < 0)
+        return false;
+    int status = 0;
+    while (::waitpid(child, &status, __WALL) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status);
+}
+
+// The first process of a PID namespace cannot end itself by a signal, and its only thread may be
+// held in the kernel where no tick reaches it: a thread of the watchdog's own ends it by
+// exit_group once the time of the end has come. The thread is made with clone alone (the C
+// library's threads allocate) on a stack set aside for it, makes only system calls, and takes no
+// signal.
+alignas(16) char g_enderStack[16 * 1024];
+pid_t g_enderThread = 0; // cleared by the kernel when the thread ends
+std::atomic<bool> g_enderStops{false};
+
+int EndWhenDue(void*)
+{
+    for (;;) {
+        if (g_enderStops.load())
+            return 0;
+        const long long endAt = S().watchdog.endAt.load();
+        if (endAt != 0 && Now(CLOCK_MONOTONIC) >= endAt) {
+            RemoveFilesOnTermination();
+            ::syscall(SYS_exit_group, 128 + static_cast<int>(S().crashSignal));
+        }
+        const timespec pause = {0, kTickNanoseconds};
+        ::syscall(SYS_nanosleep, &pause, nullptr);
+    }
+}
+
+void StartEnder()
+{
+    if (ThisProcess() != 1 || __atomic_load_n(&g_enderThread, __ATOMIC_SEQ_CST) != 0)
+        return;
+    g_enderStops.store(false);
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    constexpr int flags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM |
+                          CLONE_PARENT_SETTID | CLONE_CHILD_CLEARTID;
+    if (::clone(EndWhenDue, g_enderStack + sizeof g_enderStack, flags, nullptr, &g_enderThread, nullptr, &g_enderThread) < 0)
+        __atomic_store_n(&g_enderThread, 0, __ATOMIC_SEQ_CST);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void StopEnder()
+{
+    g_enderStops.store(true);
+    for (pid_t thread; (thread = __atomic_load_n(&g_enderThread, __ATOMIC_SEQ_CST)) != 0;)
+        ::syscall(SYS_futex, &g_enderThread, FUTEX_WAIT, thread, nullptr, nullptr, 0);
+}
+
+// From now on: the process ends unless a tick comes within the bound.
+void ArmTheEnd(Watchdog& w)
+{
+    w.endAt.store(Now(CLOCK_MONOTONIC) + kStuckNanoseconds + kNanoseconds);
     SetTimer(w.timers[1], kStuckNanoseconds, 0);
     SetTimer(w.timers[2], kStuckNanoseconds + kNanoseconds, 0);
 }
@@ -250,6 +411,36 @@ void ArmTheEnd(const Watchdog& w)
 bool IsWatchdogSignal(const siginfo_t* info)
 {
     return info != nullptr && info->si_code == SI_TIMER && info->si_value.sival_int == kWatchdogMark;
+}
+
+// A signal of the program's with the tick's number, which came while the tick's action was the
+// watchdog's: kept, to be queued again when the crash path stands down.
+void KeepProgramSignal(const siginfo_t* info)
+{
+    State& s = S();
+    if (info == nullptr)
+        return;
+    const unsigned slot = s.keptCount.fetch_add(1);
+    if (slot < kKeptRoom) {
+        s.kept[slot].info = *info;
+        s.kept[slot].thread = ThisThread();
+    }
+}
+
+// Queues the kept signals again, as they were sent: to the thread that had them when they were
+// sent to a thread, else to the process.
+void QueueKeptSignalsAgain()
+{
+    State& s = S();
+    const unsigned count = std::min(s.keptCount.load(), kKeptRoom);
+    for (unsigned i = 0; i < count; ++i) {
+        siginfo_t& info = s.kept[i].info;
+        if (info.si_code == SI_TKILL)
+            ::syscall(SYS_rt_tgsigqueueinfo, ThisProcess(), s.kept[i].thread, info.si_signo, &info);
+        else
+            ::syscall(SYS_rt_sigqueueinfo, ThisProcess(), info.si_signo, &info);
+    }
+    s.keptCount.store(0);
 }
 
 // Whether the report went a step forward since the last look.
@@ -274,7 +465,11 @@ bool StepForward(Watchdog& w)
 void OnWatchdogTick(int, siginfo_t* info, void*)
 {
     State& s = S();
-    if (!IsWatchdogSignal(info) || s.reporter.load() != ThisThread())
+    if (!IsWatchdogSignal(info)) {
+        KeepProgramSignal(info);
+        return;
+    }
+    if (s.reporter.load() != Me())
         return;
     Watchdog& w = s.watchdog;
     long long ran = 0, queued = 0;
@@ -289,63 +484,134 @@ void OnWatchdogTick(int, siginfo_t* info, void*)
     ArmTheEnd(w);
 }
 
-// Set first in the crash path, before anything that might block. The file size limit ends no
-// process while the crash is reported: a write beyond it fails instead (the report writes what
-// fits), and the process ends by the crash's signal.
-void StartWatchdog(int signal)
+// While a crash is reported, a write beyond the file size limit fails instead of ending the
+// process. A handler that does nothing, not SIG_IGN: a program that a child of this process
+// executes starts with the default action, not with the signal ignored.
+void FileSizeExceeded(int) {}
+
+// Replaces the action and keeps the one replaced, unless that is the watchdog's own already (a
+// child made by vfork shares this memory with a parent whose report is under way).
+void SetOwnAction(int signal, const struct sigaction& action, struct sigaction& kept)
+{
+    struct sigaction replaced = {};
+    ::sigaction(signal, &action, &replaced);
+    if (replaced.sa_handler != FileSizeExceeded && replaced.sa_sigaction != OnWatchdogTick)
+        kept = replaced;
+}
+
+// Set first in the crash path, before anything that might block. False when no bound can be
+// armed: a timer cannot be made (no room for its signals, a filter refuses it), or making one
+// might end the process (a filter that kills on it, which a child tries first): the crash is
+// then not reported.
+bool StartWatchdog()
 {
     State& s = S();
     Watchdog& w = s.watchdog;
-    s.crashSignal = signal;
-    SetSimpleAction(SIGXFSZ, SIG_IGN, &w.previousFileSize);
+    const int signal = static_cast<int>(s.crashSignal);
+    if (UnderSeccompFilter() && !TimerCreateSurvives())
+        return false;
+    w.timers[0] = CreateTimer(SIGEV_THREAD_ID, TickSignal(), ThisThread(), 0);
+    w.timers[1] = CreateTimer(SIGEV_SIGNAL, signal, 0, 1);
+    w.timers[2] = CreateTimer(SIGEV_SIGNAL, SIGKILL, 0, 2);
+    if (w.timers[0] < 0 || w.timers[1] < 0 || w.timers[2] < 0) {
+        DeleteTimers(w);
+        return false;
+    }
+    struct sigaction fileSize = {};
+    fileSize.sa_handler = FileSizeExceeded;
+    sigemptyset(&fileSize.sa_mask);
+    SetOwnAction(SIGXFSZ, fileSize, w.previousFileSize);
     w.start = Now(CLOCK_MONOTONIC);
     ThreadTimes(w.ranBefore, w.queuedBefore);
     w.stepsSeen = s.steps.load();
     w.blockedAtStep = 0;
     s.reportFolder.store(-1);
-    SetAction(TickSignal(), OnWatchdogTick, &w.previousTick);
+    struct sigaction tick = {};
+    tick.sa_sigaction = OnWatchdogTick;
+    tick.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigemptyset(&tick.sa_mask);
+    SetOwnAction(TickSignal(), tick, w.previousTick);
+    s.watchdogArmed.store(true);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, TickSignal());
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    w.timers[0] = CreateTimer(SIGEV_THREAD_ID, TickSignal(), ThisThread());
-    w.timers[1] = CreateTimer(SIGEV_SIGNAL, signal, 0);
-    w.timers[2] = CreateTimer(SIGEV_SIGNAL, SIGKILL, 0);
-    SetTimer(w.timers[0], kTickNanoseconds, kTickNanoseconds);
     ArmTheEnd(w);
+    StartEnder();
+    SetTimer(w.timers[0], kTickNanoseconds, kTickNanoseconds);
+    return true;
 }
 
 // The report is done and the process goes on (a handler of the program's own follows): the
-// timers go, a tick still pending is dropped, and the actions are put back.
+// timers go, and the actions are put back. The tick's signal is held back first: a tick still
+// pending is dropped, and what the program was sent of that signal meanwhile is queued again,
+// to come when the program's mask lets it (the mask from before the crash comes back when the
+// handler returns).
 void StopWatchdog()
 {
-    Watchdog& w = S().watchdog;
-    for (int& timer : w.timers) {
-        if (timer >= 0)
-            ::syscall(SYS_timer_delete, timer);
-        timer = -1;
-    }
-    SetSimpleAction(TickSignal(), SIG_IGN, nullptr);
+    State& s = S();
+    Watchdog& w = s.watchdog;
+    sigset_t tick;
+    sigemptyset(&tick);
+    sigaddset(&tick, TickSignal());
+    ::pthread_sigmask(SIG_BLOCK, &tick, nullptr);
+    DeleteTimers(w);
+    w.endAt.store(0);
+    StopEnder();
     ::sigaction(TickSignal(), &w.previousTick, nullptr);
     ::sigaction(SIGXFSZ, &w.previousFileSize, nullptr);
+    s.watchdogArmed.store(false);
+    siginfo_t info = {};
+    const timespec none = {0, 0};
+    while (::syscall(SYS_rt_sigtimedwait, &tick, &info, &none, _NSIG / 8) == TickSignal()) {
+        if (!IsWatchdogSignal(&info))
+            KeepProgramSignal(&info);
+    }
+    QueueKeptSignalsAgain();
 }
 
 // Makes the calling thread the one that reports the crash. A thread that crashes while another
-// reports waits until that one is done (the watchdog bounds the wait: it ends the process); a
-// crash of the reporter itself, inside the crash path, ends the process at once.
+// of its process reports waits until that one is done (the watchdog bounds the wait: it ends the
+// process); a crash of the reporter itself, inside the crash path, ends the process at once. A
+// reporter of another process is not waited for: this process is a child that came with its
+// parent's state, or shares its parent's memory after vfork, and reports its own crash.
 void BecomeTheReporter(int signal)
 {
     State& s = S();
-    const pid_t self = ThisThread();
+    const uint64_t me = Me();
     for (;;) {
-        pid_t expected = 0;
-        if (s.reporter.compare_exchange_strong(expected, self))
-            return;
-        if (expected == self)
+        uint64_t current = s.reporter.load();
+        if (current == me)
             DieByDefault(signal);
+        if (current == 0 || ProcessOf(current) != ThisProcess()) {
+            if (s.reporter.compare_exchange_strong(current, me))
+                break;
+            continue;
+        }
         const timespec pause = {0, kWaitNanoseconds};
         ::nanosleep(&pause, nullptr);
     }
+    s.crashSignal = signal;
+}
+
+// A child after fork: a report of its parent's that was under way is not the child's. Its
+// signal actions are put back to the program's (timers, the watchdog's thread and kept signals
+// are not inherited, or not the child's).
+void AfterForkInChild()
+{
+    State& s = S();
+    s.keptCount.store(0);
+    __atomic_store_n(&g_enderThread, 0, __ATOMIC_SEQ_CST);
+    if (s.watchdogArmed.load()) {
+        ::sigaction(TickSignal(), &s.watchdog.previousTick, nullptr);
+        ::sigaction(SIGXFSZ, &s.watchdog.previousFileSize, nullptr);
+        s.watchdogArmed.store(false);
+    }
+    for (int& timer : s.watchdog.timers)
+        timer = -1;
+    s.watchdog.endAt.store(0);
+    s.reporter.store(0);
+    s.ending.store(0);
 }
 
 void OfferToHandlers(EXCEPTION_POINTERS& pointers)
@@ -360,18 +626,8 @@ void OfferToHandlers(EXCEPTION_POINTERS& pointers)
         filter(&pointers);
 }
 
-void OnCrashSignal(int signal, siginfo_t* info, void* ucontext)
+void Report(int signal, const siginfo_t* info, const void* ucontext)
 {
-    State& s = S();
-    // The watchdog's signal to the process: the reporter is held where no tick reaches it. One
-    // that comes after the report was done is late and means nothing.
-    if (IsWatchdogSignal(info)) {
-        if (s.reporter.load() != 0)
-            EndByTheCrashsSignal();
-        return;
-    }
-    BecomeTheReporter(signal);
-    StartWatchdog(signal);
     const auto* uc = static_cast<const ucontext_t*>(ucontext);
     CONTEXT context;
     FillContext(uc, context);
@@ -388,6 +644,24 @@ void OnCrashSignal(int signal, siginfo_t* info, void* ucontext)
     }
     EXCEPTION_POINTERS pointers{&record, &context};
     OfferToHandlers(pointers);
+}
+
+void OnCrashSignal(int signal, siginfo_t* info, void* ucontext)
+{
+    State& s = S();
+    // The watchdog's signal to the process: the reporter is held where no tick reaches it. One
+    // that comes after the report was done is late and means nothing.
+    if (IsWatchdogSignal(info)) {
+        if (s.reporter.load() != 0)
+            EndByTheCrashsSignal();
+        return;
+    }
+    BecomeTheReporter(signal);
+    const bool bounded = StartWatchdog();
+    if (bounded)
+        Report(signal, info, ucontext);
+    else
+        OutputDebugStringSignalSafe("Crash not reported: no timer can bound the report\r\n");
     // The process ends: the files that must not outlive it go first.
     RemoveFilesOnTermination();
 
@@ -395,11 +669,35 @@ void OnCrashSignal(int signal, siginfo_t* info, void* ucontext)
     const int index = IndexOf(signal);
     if (index < 0)
         DieByDefault(signal);
-    StopWatchdog();
+    if (bounded)
+        StopWatchdog();
     ::sigaction(signal, &s.previous[index], nullptr);
+    const bool ends = s.previous[index].sa_handler == SIG_DFL;
+    if (ends) // an exit of another thread meanwhile ends the process by this signal as well
+        s.ending.store(ReporterOf(ThisProcess(), signal));
     s.reporter.store(0);
-    if (signal == SIGABRT || info->si_code <= 0)
+    if (signal == SIGABRT || info->si_code <= 0) {
         ::raise(signal);  // sent, not caused by an instruction: returning would not repeat it
+        if (ends)
+            DieByDefault(signal); // the first process of a PID namespace ignored it
+    }
+}
+
+// A report under way in another thread of this process is waited for (the watchdog bounds it;
+// this bound is only a backstop); a crash that ends the process then ends it from here as well.
+void AwaitTheCrashReport()
+{
+    State& s = S();
+    const long long until = Now(CLOCK_MONOTONIC) + kBlockedNanoseconds + kStuckNanoseconds + 2 * kNanoseconds;
+    while (AnotherThreadReports() && Now(CLOCK_MONOTONIC) < until) {
+        const timespec pause = {0, kWaitNanoseconds};
+        ::nanosleep(&pause, nullptr);
+    }
+    const uint64_t ending = s.ending.load();
+    if (ending != 0 && ProcessOf(ending) == ThisProcess())
+        DieByDefault(static_cast<int>(ending & 0xFFFFFFFF));
+    if (AnotherThreadReports())
+        DieByDefault(static_cast<int>(s.crashSignal));
 }
 
 } // namespace
@@ -451,6 +749,8 @@ bool InstallCrashSignals()
             return false;
         }
     }
+    if (!s.forkHandler)
+        s.forkHandler = ::pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
     s.installed = true;
     return true;
 }
@@ -460,6 +760,7 @@ void RestoreCrashSignals()
     State& s = S();
     if (!s.installed)
         return;
+    AwaitTheCrashReport();
     for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
         ::sigaction(kCrashSignals[i], &s.previous[i], nullptr);
     if (s.replacedStack)

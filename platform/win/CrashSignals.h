@@ -16,11 +16,22 @@
 // thread has been blocked (neither running nor waiting for a processor) for 10 seconds without a
 // step forward (NoteCrashReportStep: every write of CrashSignalsText.h notes one; a change of the
 // folder that NoteCrashReportFolder names counts as one, since the files of other crashing
-// processes are created there), for 60 seconds in all, or has run for 5 seconds, the process ends by the crash's signal with its default action; where that thread
-// is held in the kernel until a killing signal comes and no other thread can end the process,
-// SIGKILL ends it a second later. Waiting for a processor on a loaded machine does not count.
+// processes are created there), for 60 seconds in all, or has run for 5 seconds, the process ends
+// by the crash's signal with its default action; where that thread is held in the kernel until a
+// killing signal comes and no other thread can end the process, SIGKILL ends it a second later.
+// The first process of a PID namespace ignores the signals it sends itself, SIGKILL included: a
+// thread of the watchdog's own ends it then, with the exit status 128 + the crash's signal, a
+// second after that bound. Waiting for a processor on a loaded machine does not count. Where no
+// timer can be made for the watchdog (no room for queued signals, a filter refuses it or would
+// end the process for it), the crash is not reported: the process ends by its signal at once.
 // The watchdog takes no alarm of the program's: its timers and its tick (SIGRTMAX) are its own
-// and exist only while a crash is reported.
+// and exist only while a crash is reported; a SIGRTMAX of the program's that comes meanwhile is
+// kept and queued again, and the program's actions come back, when the crash path stands down.
+//
+// The state of the crash path is the process's: a child after fork or vfork reports its own
+// crash, whatever its parent's report is doing, and starts with the program's signal actions.
+// When the program exits while another thread reports a crash, the exit waits for the report and
+// the process ends by the crash's signal.
 //
 // The handlers run on an alternate signal stack: the one that InstallCrashSignals gives the
 // thread that calls it, or one that a thread has set itself (sigaltstack). A thread without one
@@ -78,7 +89,8 @@ uint32_t ExceptionCodeOf(int signal, int signalCode, bool stackGuardHit);
 // keeps the actions they replace; a second call does nothing. Returns false when the handlers
 // could not be installed.
 bool InstallCrashSignals();
-// Puts the kept actions and the thread's previous alternate stack back.
+// Puts the kept actions and the thread's previous alternate stack back. A crash report under way
+// in another thread is waited for first, and a reported crash that ends the process ends it here.
 void RestoreCrashSignals();
 // The handler that InstallCrashSignals installs (for checks of the installed action).
 using CrashSignalHandler = void (*)(int, siginfo_t*, void*);

@@ -8,7 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
+#include <cstddef>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -145,6 +152,110 @@ TEST(CrashSignals, AStuckHandlerEndsByTheCrashsSignal)
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << c.name << ": " << *status;
         EXPECT_FALSE(std::filesystem::exists(temporary)) << c.name;
     }
+}
+
+// A seccomp filter that answers timer_create with `action`; false when it cannot be set.
+bool FilterTimerCreate(uint32_t action)
+{
+    const auto op = [](int code) { return static_cast<uint16_t>(code); };
+    sock_filter code[] = {
+        {op(BPF_LD | BPF_W | BPF_ABS), 0, 0, static_cast<uint32_t>(offsetof(seccomp_data, nr))},
+        {op(BPF_JMP | BPF_JEQ | BPF_K), 0, 1, static_cast<uint32_t>(SYS_timer_create)},
+        {op(BPF_RET | BPF_K), 0, 0, action},
+        {op(BPF_RET | BPF_K), 0, 0, SECCOMP_RET_ALLOW},
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+bool NoRoomForQueuedSignals()
+{
+    rlimit limit {};
+    ::getrlimit(RLIMIT_SIGPENDING, &limit);
+    limit.rlim_cur = 0;
+    return ::setrlimit(RLIMIT_SIGPENDING, &limit) == 0;
+}
+
+int g_reached = -1; // a pipe's end: the handler writes to it when it is reached
+
+long NoteAndWaitForever(win::EXCEPTION_POINTERS*)
+{
+    [[maybe_unused]] const ssize_t n = ::write(g_reached, "h", 1);
+    for (;;)
+        ::pause();
+}
+
+// Where no timer can bound a report, the handlers are not called at all (a handler that never
+// returns would keep the process forever) and the process ends by the crash's signal at once -
+// also where making a timer would end the process (a filter that kills on timer_create).
+TEST(CrashSignals, WithoutATimerTheCrashIsNotReported)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers own the crash signals: crash tests run in the default preset";
+    struct Case {
+        const char* name;
+        bool (*prepare)();
+        bool reported;
+    };
+    const Case cases[] = {
+        {"timers at hand", [] { return true; }, true},
+        {"no room for queued signals", NoRoomForQueuedSignals, false},
+        {"timer_create refused", [] { return FilterTimerCreate(SECCOMP_RET_ERRNO | EPERM); }, false},
+        {"timer_create kills", [] { return FilterTimerCreate(SECCOMP_RET_KILL_PROCESS); }, false},
+    };
+    for (const Case& c : cases) {
+        int reached[2];
+        ASSERT_EQ(::pipe(reached), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(reached[0]);
+            g_reached = reached[1];
+            win::InstallCrashSignals();
+            win::AddVectoredExceptionHandler(1, NoteAndWaitForever);
+            if (!c.prepare())
+                ::_exit(5);
+            *g_nowhere = 1;
+            ::_exit(0);
+        }
+        ::close(reached[1]);
+        const std::optional<int> status = StatusWithin(child, std::chrono::seconds(30));
+        char byte = 0;
+        const bool handlerReached = ::read(reached[0], &byte, 1) == 1;
+        ::close(reached[0]);
+        ASSERT_TRUE(status.has_value()) << c.name << ": the crash path hung";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << c.name << ": " << *status;
+        EXPECT_EQ(handlerReached, c.reported) << c.name;
+    }
+}
+
+// The first process of a PID namespace ignores the signals it sends itself: a handler stuck in
+// the report is ended all the same, with the crash's status (128 + the signal).
+TEST(CrashSignals, TheFirstProcessOfAPidNamespaceEndsWithTheCrashsStatus)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers own the crash signals: crash tests run in the default preset";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a new PID namespace";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWPID) != 0)
+            ::_exit(5);
+        const pid_t first = ::fork();
+        if (first == 0) {
+            win::InstallCrashSignals();
+            win::AddVectoredExceptionHandler(1, WaitForever);
+            *g_nowhere = 1;
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(first, &status, 0);
+        ::_exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+    }
+    const std::optional<int> status = StatusWithin(child, std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "the crash path hung";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGSEGV) << *status;
 }
 
 } // namespace
