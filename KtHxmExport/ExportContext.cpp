@@ -5,7 +5,9 @@
 
 void CKtXmlExportDlg::OnExport()
 {
-    RunExport(*this);
+    const ExportOutcome outcome = RunExport(*this);
+    if (outcome != ExportOutcome::Withdrawn)
+        m_lastExportWritten = outcome == ExportOutcome::Written;
 }
 
 void CKtXmlExportDlg::PumpMessages()
@@ -41,13 +43,32 @@ int CKtXmlExportDlg::MessageBox(const std::string& text, unsigned type)
 
 void CKtXmlExportDlg::SetProgressRange(int lower, int upper)
 {
+    m_progressRange = {lower, upper};
     m_progress.SetRange32(lower, upper);
 }
 
 void CKtXmlExportDlg::ResetProgress()
 {
     m_progressPos = 0;
+    // The save's range was the save's own: the bar has the walk's range again.
+    if (m_saving) {
+        m_saving = false;
+        m_progress.SetRange32(m_progressRange.first, m_progressRange.second);
+    }
     m_progress.SetPos(0);
+}
+
+void CKtXmlExportDlg::BeginSave()
+{
+    m_cancelButton.EnableWindow(false);
+    m_saving = true;
+    m_progress.SetRange32(0, kSaveSteps);
+    m_progress.SetPos(0);
+}
+
+void CKtXmlExportDlg::ShowSaveProgress(int pos)
+{
+    m_progress.SetPos(pos);
 }
 
 std::string CKtXmlExportDlg::ExporterVersionText()

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <new>
 #include <system_error>
 
@@ -36,13 +37,49 @@ namespace fs = std::filesystem;
 // The chunks that the serialised document is kept in until the archive takes it over.
 constexpr std::size_t kDocumentChunkBytes = std::size_t{1} << 20;
 
+// Keeps the window alive while the archive is saved, which no walk does: the serializer's output
+// and the archive's writing each move the progress bar and let the window repaint and take its
+// input, as often as the front end takes it (it decides how often it repaints). The serialised
+// text has no known end: its part of the bar runs once for each kBytesPerRound and starts over;
+// the archive's part is the share of the archive written.
+class SaveProgress {
+public:
+    explicit SaveProgress(CKtExportContext& context) : m_context(context) {}
+
+    void Serialised(std::size_t bytes)
+    {
+        constexpr std::size_t kBytesPerRound = std::size_t{64} << 20;
+        const std::size_t half = CKtExportContext::kSaveSteps / 2;
+        Show(static_cast<int>(bytes % kBytesPerRound * half / kBytesPerRound));
+    }
+    void Archived(double share)
+    {
+        const int half = CKtExportContext::kSaveSteps / 2;
+        Show(half + static_cast<int>(std::clamp(share, 0.0, 1.0) * half));
+    }
+    void Pump() { m_context.PumpMessages(); }
+
+private:
+    void Show(int pos)
+    {
+        if (pos != m_shown) {
+            m_shown = pos;
+            m_context.ShowSaveProgress(pos);
+        }
+        m_context.PumpMessages();
+    }
+
+    CKtExportContext& m_context;
+    int m_shown = -1;
+};
+
 // Takes the serialised document into the archive's memory file as the serializer makes it, the
 // control bytes becoming blanks on the way: no other copy of the text is made. A piece that finds
 // no memory stops the serializer, which would tell only that its output failed: the sink keeps
 // that the memory ran out.
 class CleanedDocumentSink final : public XML_DOMByteSink {
 public:
-    explicit CleanedDocumentSink(CZipMemFile& file) : m_file(file) {}
+    CleanedDocumentSink(CZipMemFile& file, SaveProgress& progress) : m_file(file), m_progress(progress) {}
 
     bool write(const char* bytes, std::size_t count) override
     {
@@ -56,6 +93,7 @@ public:
             m_outOfMemory = true;
             return false;
         }
+        m_progress.Serialised(m_file.GetLength());
         return true;
     }
 
@@ -63,6 +101,7 @@ public:
 
 private:
     CZipMemFile& m_file;
+    SaveProgress& m_progress;
     bool m_outOfMemory = false;
 };
 
@@ -107,15 +146,17 @@ public:
     {
     }
 
-    void Run();
+    // True when the archive was written.
+    bool Run();
 
 private:
     void Log(int id) { m_context.AddLogLine(LoadString(id)); }
     void LogEmpty() { m_context.AddLogLine({}); }
     void ReportSaveFailure(std::string_view cause);
     void WriteHeader(XML_DOMDocument& document, XML_DOMElement& root);
-    void WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& document);
-    bool Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, CZipMemFile& file, std::string& failure);
+    bool WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& document);
+    bool Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, CZipMemFile& file, SaveProgress& progress,
+                   std::string& failure);
 
     CKtExportContext& m_context;
     std::string m_fileName;
@@ -130,20 +171,20 @@ void ExportRun::ReportSaveFailure(std::string_view cause)
     m_context.MessageBox(LoadString(IDS_SAVE_FAILED), MB_OK | MB_ICONSTOP);
 }
 
-void ExportRun::Run()
+bool ExportRun::Run()
 {
     COleDispatchDriver* application = m_context.GetApplication();
     if (!CKtMasterObject::IsDispatchValid(application)) {
         Log(IDS_NOT_CONNECTED);
-        return;
+        return false;
     }
     XML_DOMUtilities* utilities = XML_DOMUtilities::getUtilities(0);
     if (!utilities)
-        return;
+        return false;
     AnalyseProject(m_context);
     if (m_context.IsCancelRequested()) {
         m_context.ClearCancel();
-        return;
+        return false;
     }
 
     XML_DOMDocument document;
@@ -151,7 +192,7 @@ void ExportRun::Run()
     XML_DOMElement root = document.getDocumentElement();
     if (root.isNull()) {
         ReportSaveFailure(LoadString(IDS_DOCUMENT_NOT_CREATED));
-        return;
+        return false;
     }
     WriteHeader(document, root);
 
@@ -161,7 +202,7 @@ void ExportRun::Run()
     std::unique_ptr<CKtKelto> kelto = MakeRootObject(application, &document, &root);
     if (!kelto) {
         Log(IDS_OUT_OF_MEMORY);
-        return;
+        return false;
     }
     ReportLeftOutTo(m_context, runState);
     kelto->SetRunState(&runState);
@@ -177,11 +218,11 @@ void ExportRun::Run()
         LogEmpty();
         Log(IDS_EXPORT_CANCELLED);
         m_context.ClearCancel();
-        return;
+        return false;
     }
     LogEmpty();
     Log(IDS_SAVING_FILE);
-    WriteArchive(*utilities, document);
+    return WriteArchive(*utilities, document);
 }
 
 void ExportRun::WriteHeader(XML_DOMDocument& document, XML_DOMElement& root)
@@ -215,9 +256,9 @@ void ExportRun::WriteHeader(XML_DOMDocument& document, XML_DOMElement& root)
 
 // The serialised and cleaned document into file, or false with the reason in `failure`.
 bool ExportRun::Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document, CZipMemFile& file,
-                          std::string& failure)
+                          SaveProgress& progress, std::string& failure)
 {
-    CleanedDocumentSink sink(file);
+    CleanedDocumentSink sink(file, progress);
     const int result = utilities.writeDocument(document, sink);
     if (sink.OutOfMemory()) {
         failure = LoadString(IDS_OUT_OF_MEMORY);
@@ -230,17 +271,21 @@ bool ExportRun::Serialise(XML_DOMUtilities& utilities, XML_DOMDocument& document
     return true;
 }
 
-void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& document)
+bool ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& document)
 {
+    m_context.BeginSave();
+    SaveProgress progress(m_context);
     CZipMemFile memoryFile(kDocumentChunkBytes);
     std::string failure;
-    const bool serialised = Serialise(utilities, document, memoryFile, failure);
+    const bool serialised = Serialise(utilities, document, memoryFile, progress, failure);
     // Nothing below reads the document: it goes before the archive is written, which lowers
     // the run's peak of memory.
+    progress.Pump();
     document = XML_DOMDocument();
+    progress.Pump();
     if (!serialised) {
         ReportSaveFailure(failure);
-        return;
+        return false;
     }
 
     try {
@@ -254,16 +299,18 @@ void ExportRun::WriteArchive(XML_DOMUtilities& utilities, XML_DOMDocument& docum
         archive.SetPassword(password, -1);
         std::fill(password.begin(), password.end(), '\0');
         archive.AddNewFile(memoryFile, "Export.xml", CZipArchive::levelDefault, 7, 0x10000);
+        archive.SetProgressHandler([&progress](double share) { progress.Archived(share); });
         archive.Close(0, false);
     } catch (const std::exception& error) {
         ReportSaveFailure(SaveFailureCause(error));
-        return;
+        return false;
     } catch (...) {
         ReportSaveFailure(LoadString(IDS_UNKNOWN_FAILURE));
-        return;
+        return false;
     }
     LogEmpty();
     Log(IDS_EXPORT_DONE);
+    return true;
 }
 
 // The reason why the file at the name can never be replaced: a folder, a file that is not a
@@ -309,7 +356,7 @@ void ReportOutOfMemory(CKtExportContext& context)
 
 } // namespace
 
-void RunExport(CKtExportContext& context)
+ExportOutcome RunExport(CKtExportContext& context)
 {
     std::string fileName = context.TakeFileName();
     // A name whose last part is empty ("sub/") names no file; with the extension appended it
@@ -317,7 +364,7 @@ void RunExport(CKtExportContext& context)
     if (!HasFilePart(fileName)) {
         context.MessageBox(LoadString(IDS_NO_FILE_NAME), MB_OK | MB_ICONEXCLAMATION);
         context.FocusFileName();
-        return;
+        return ExportOutcome::NotWritten;
     }
     fileName = WithArchiveExtension(fileName);
     // What is at the name is checked before anything runs: a file that can never be replaced
@@ -334,21 +381,21 @@ void RunExport(CKtExportContext& context)
     if (!refusal.empty()) {
         context.MessageBox(refusal, MB_OK | MB_ICONSTOP);
         context.FocusFileName();
-        return;
+        return ExportOutcome::NotWritten;
     }
     if (FileExists(fileName) &&
         context.MessageBox(OverwriteQuestion(fileName, resolved == 0 ? target : fileName),
                            MB_YESNO | MB_ICONQUESTION) == IDNO)
-        return;
+        return ExportOutcome::Withdrawn;
     // A name without a folder is written to the current folder.
     const std::string folder = FolderOfPath(fileName);
     if (!folder.empty() && !IsFolder(folder)) {
         const int answer = context.MessageBox(LoadString(IDS_CREATE_FOLDER), MB_YESNOCANCEL | MB_ICONEXCLAMATION);
         if (answer == IDCANCEL)
-            return;
+            return ExportOutcome::Withdrawn;
         if (answer == IDYES && !CreateFolderPath(folder)) {
             context.MessageBox(LoadString(IDS_FOLDER_FAILED), MB_OK | MB_ICONSTOP);
-            return;
+            return ExportOutcome::NotWritten;
         }
     }
 
@@ -357,7 +404,7 @@ void RunExport(CKtExportContext& context)
     if (!checked.refusal.empty()) {
         context.MessageBox(checked.refusal, MB_OK | MB_ICONSTOP);
         context.FocusFileName();
-        return;
+        return ExportOutcome::NotWritten;
     }
     // The field and the log show in full the file that is written (".hxm" appended, the
     // current folder for a name without one, the file that a link of the user's own names).
@@ -365,8 +412,9 @@ void RunExport(CKtExportContext& context)
 
     context.SetBusy(true);
     context.AddLogLine(FormatText(LoadString(IDS_EXPORT_FILE), checked.path));
+    bool written = false;
     try {
-        ExportRun(context, checked.path).Run();
+        written = ExportRun(context, checked.path).Run();
     } catch (const std::bad_alloc&) {
         ReportOutOfMemory(context);
     } catch (const xercesc::OutOfMemoryException&) {
@@ -386,4 +434,8 @@ void RunExport(CKtExportContext& context)
     }
     context.ResetProgress();
     context.SetBusy(false);
+    // The document and the model are gone; the heap keeps the pages they took unless asked to
+    // give them back, and a window left open after a large export would hold them all.
+    malloc_trim(0);
+    return written ? ExportOutcome::Written : ExportOutcome::NotWritten;
 }

@@ -24,10 +24,21 @@ public:
     virtual void ResetProgress() = 0;
     // The exporter's normalised version text for the document header.
     virtual std::string ExporterVersionText() = 0;
+    // The archive is being saved: a cancel can no longer act (the cancel button goes), and the
+    // progress bar shows the save from here on.
+    virtual void BeginSave() {}
+    // The save's progress: pos of 0..kSaveSteps.
+    virtual void ShowSaveProgress(int pos) { (void)pos; }
+    static constexpr int kSaveSteps = 1000;
 
 protected:
     ~CKtExportContext() = default;
 };
 
+// How a press of "&Exportieren" ended: the user withdrew before anything ran (no to the
+// question whether to overwrite, cancel to the one whether to make the folder), the archive was
+// not written (a refused name or target, a failed or cancelled run), or it was written.
+enum class ExportOutcome { Withdrawn, NotWritten, Written };
+
 // The handler of "&Exportieren".
-void RunExport(CKtExportContext& context);
+ExportOutcome RunExport(CKtExportContext& context);

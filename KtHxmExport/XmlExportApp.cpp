@@ -85,8 +85,16 @@ bool CKtXmlExportApp::InitInstance()
 
     CKtXmlExportDlg dialog;
     m_pMainWnd = &dialog;
-    dialog.DoModal();
+    const int shown = dialog.DoModal();
     m_pMainWnd = nullptr;
+    // No dialog (no display and no script: standard error has said which) or an export that did
+    // not write its archive (the log has said why): whoever started the program learns it.
+    if (shown == -1) {
+        m_exitCode = 1;
+    } else if (!dialog.LastExportWritten()) {
+        std::fprintf(stderr, "KtHxmExport: the last export did not write its archive (the log says why)\n");
+        m_exitCode = 1;
+    }
     return false;
 }
 

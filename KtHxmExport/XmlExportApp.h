@@ -14,7 +14,9 @@ public:
     using CWinApp::CWinApp;
 
     bool InitInstance() override;
-    // 0, or 1 when a scripted start ended because another exporter runs.
+    // 0, or 1 when the program did not do its job: a scripted start ended because another
+    // exporter runs, the runtime folder was refused, no dialog could be shown, or the last export
+    // (not withdrawn by the user) did not write its archive.
     int ExitInstance() override { return m_exitCode; }
     int DoMessageBox(const std::string& text, unsigned type, unsigned helpId) override;
 

@@ -6,6 +6,7 @@
 #include "ksclb/KsVersion.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FrontEnd.h"
+#include "platform/ui/StartedSignal.h"
 #include "platform/win/MessageBox.h"
 
 #include <filesystem>
@@ -110,6 +111,8 @@ bool CKtXmlExportDlg::OnInitDialog()
 
     AddLogLine(ExporterNameAndVersion());
     AddLogLine("");
+    // The window is about to show: a launcher that waits for it may end now.
+    SignalStarted();
     return true;
 }
 

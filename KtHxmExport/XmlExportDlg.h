@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class CKtXmlExportDlg : public platform::ui::CDialog,
                         public CKtHostEventOwner,
@@ -47,6 +48,8 @@ public:
 
     // The export run (ExportRun.cpp).
     void OnExport();
+    // Whether the last export that was not withdrawn wrote its archive (nothing tried: true).
+    bool LastExportWritten() const { return m_lastExportWritten; }
     void OnBrowse();
     void OnCancelExport() { m_cancel = true; }
 
@@ -79,6 +82,8 @@ private:
     void SetProgressRange(int lower, int upper) override;
     void ResetProgress() override;
     std::string ExporterVersionText() override;
+    void BeginSave() override;
+    void ShowSaveProgress(int pos) override;
 
     // Fields, in the order of the original dialog class.
     platform::ui::CProgressCtrl m_progress;
@@ -101,6 +106,9 @@ private:
     bool m_closeAfterRun = false; // the close box or escape came during a run
     bool m_projectLoaded = false; // what the project state last showed
     bool m_hostEnded = false;     // the host fired ProgramExit
+    bool m_lastExportWritten = true;
+    bool m_saving = false;                     // the progress bar shows the save
+    std::pair<int, int> m_progressRange{0, 100}; // the walk's range of the bar
 };
 
 // The about box: the program's name and version and a legal notice.

@@ -12,6 +12,13 @@
 //   floor_ratio        export time / floor time (wall clock): the median of the pairs' ratios,
 //                      with its quartiles floor_ratio_q1 and floor_ratio_q3
 //   floor_cpu_ratio    the same in processor time (with floor_cpu_ratio_q1, floor_cpu_ratio_q3)
+//   own_cpu_ratio      the exporter's own processor time (the export's minus the simulated
+//                      host's share) / floor processor time, with own_cpu_ratio_q1, _q3; the
+//                      host's share and the rest also stand on a line of their own before the
+//                      table
+//   host_cpu_s, own_cpu_s  the medians of the host's share (processor time of this thread inside
+//                      the host's calls, timed in the same run) and of the exporter's own
+//   kept_MiB           resident memory after the run beyond what was resident before it
 //   pairs              the pairs the ratios are taken over
 //   memory_ratio       peak resident memory of the export run / size of Export.xml
 //   calls_per_element  host calls of the run / elements of Export.xml
@@ -64,6 +71,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +103,15 @@ const char* const kMacroChildFlag = "--ks-macro-child";
 constexpr int kMacroTextBytes = 200;
 
 // --- measuring -----------------------------------------------------------------------------------
+
+// The resident size of this process (/proc/self/statm), in bytes.
+long ResidentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
 
 double CpuSeconds()
 {
@@ -244,15 +261,20 @@ json RunExportChild(const std::string& project, const std::string& archive)
     if (!XML_DOMUtilities::getUtilities(0))
         return {{"error", "the document library does not start"}};
     Control<decltype(&KeltoSim_ClearCallLog)>("KeltoSim_ClearCallLog")();
+    Control<decltype(&KeltoSim_SetCallTiming)>("KeltoSim_SetCallTiming")(1);
 
+    const long residentBefore = ResidentBytes();
     Measure run;
     RunExport(context);
     run.Stop();
+    const long residentAfter = ResidentBytes();
 
     const long calls = Control<decltype(&KeltoSim_CallCount)>("KeltoSim_CallCount")();
+    const double hostSeconds = Control<decltype(&KeltoSim_CallSeconds)>("KeltoSim_CallSeconds")();
     if (context.lastLine != "Datenexport erfolgreich fertiggestellt.")
         return {{"error", "the export failed: " + context.lastLine}};
-    return {{"seconds", run.wall}, {"cpu_seconds", run.cpu}, {"peak_MiB", run.peakMiB},
+    return {{"seconds", run.wall}, {"cpu_seconds", run.cpu}, {"host_cpu_seconds", hostSeconds},
+            {"peak_MiB", run.peakMiB}, {"kept_MiB", static_cast<double>(residentAfter - residentBefore) / (1024.0 * 1024.0)},
             {"calls", calls}, {"objects", context.objects}};
 }
 
@@ -710,6 +732,30 @@ void BM_Export(benchmark::State& state, const Size& size)
         state.counters["floor_s"] = bench::MedianOf(figures(floors, "seconds"));
         state.counters["export_cpu_s"] = bench::MedianOf(figures(exports, "cpu_seconds"));
         state.counters["floor_cpu_s"] = bench::MedianOf(figures(floors, "cpu_seconds"));
+        // The simulated host serves every call in this process; in the product it is another
+        // program. Its share is the processor time inside its calls, and the rest is the
+        // exporter's own, which is set beside the floor pair by pair.
+        const std::vector<double> hostSeconds = figures(exports, "host_cpu_seconds");
+        std::vector<double> ownSeconds = figures(exports, "cpu_seconds");
+        for (std::size_t run = 0; run < ownSeconds.size(); ++run)
+            ownSeconds[run] -= hostSeconds[run];
+        bench::ReportRatio(state, "own_cpu_ratio", ownSeconds, figures(floors, "cpu_seconds"));
+        state.counters["host_cpu_s"] = bench::MedianOf(hostSeconds);
+        state.counters["own_cpu_s"] = bench::MedianOf(ownSeconds);
+        state.counters["kept_MiB"] = bench::MedianOf(figures(exports, "kept_MiB"));
+        const bench::Quartiles own = bench::QuartilesOf([&] {
+            std::vector<double> ratios;
+            const std::vector<double> floorSeconds = figures(floors, "cpu_seconds");
+            for (std::size_t pair = 0; pair < std::min(ownSeconds.size(), floorSeconds.size()); ++pair)
+                ratios.push_back(ownSeconds[pair] / floorSeconds[pair]);
+            return ratios;
+        }());
+        std::printf("%s: simulated host %.2f s of %.2f s processor time (%.0f %%); exporter's own %.2f s, "
+                    "%.2fx the floor's %.2f s (quartiles %.2f to %.2f, %zu pairs)\n",
+                    size.name, bench::MedianOf(hostSeconds), bench::MedianOf(figures(exports, "cpu_seconds")),
+                    100.0 * bench::MedianOf(hostSeconds) / bench::MedianOf(figures(exports, "cpu_seconds")),
+                    bench::MedianOf(ownSeconds), own.median, bench::MedianOf(figures(floors, "cpu_seconds")), own.low,
+                    own.high, ownSeconds.size());
         state.counters["peak_MiB"] = bench::MedianOf(peaks);
         state.counters["floor_peak_MiB"] = bench::MedianOf(figures(floors, "peak_MiB"));
         state.counters["document_MiB"] = documentMiB;

@@ -90,6 +90,10 @@ KELTOSIM_EXPORT void KeltoSim_ClearCallLog(void) { Host::Instance().ClearLog(); 
 
 KELTOSIM_EXPORT void KeltoSim_SetCallLogging(int on) { Host::Instance().SetLogging(on != 0); }
 
+KELTOSIM_EXPORT void KeltoSim_SetCallTiming(int on) { Host::Instance().SetTiming(on != 0); }
+
+KELTOSIM_EXPORT double KeltoSim_CallSeconds(void) { return Host::Instance().CallSeconds(); }
+
 KELTOSIM_EXPORT long KeltoSim_OutstandingReferences(void) { return Host::Instance().OutstandingReferences(); }
 
 KELTOSIM_EXPORT const char* KeltoSim_OutstandingReport(void)

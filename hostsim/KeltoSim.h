@@ -40,6 +40,11 @@ long KeltoSim_CallCount(void);
 const char* KeltoSim_CallLog(void);
 void KeltoSim_ClearCallLog(void);
 void KeltoSim_SetCallLogging(int on);
+// The processor time (seconds, of the calling thread) spent inside the host's calls since the
+// last clear of the log, summed while timing is on (off by default; it costs two clock readings
+// a call).
+void KeltoSim_SetCallTiming(int on);
+double KeltoSim_CallSeconds(void);
 
 // The references that clients still hold on the host's objects, in sum and per object.
 long KeltoSim_OutstandingReferences(void);

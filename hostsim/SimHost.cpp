@@ -133,6 +133,7 @@ void Host::ClearLog()
 {
     m_log.clear();
     m_calls = 0;
+    m_callSeconds = 0.0;
 }
 
 void Host::Track(SimObjectBase& object)

@@ -126,7 +126,8 @@ TEST_F(ArchiveWriterTest, FailingWindowWalkIsLoggedAndExportXmlStillWritten)
     AddWindows();
     Serve(project);
     RunExport(context);
-    const int lastPump = context.pumps;
+    // The walk's last pump: the save pumps after it.
+    const int lastPump = context.pumpsBeforeSave;
     context.pumps = 0;
     context.log.clear();
     context.answers = {platform::win::IDYES};

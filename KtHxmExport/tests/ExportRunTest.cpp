@@ -239,6 +239,63 @@ TEST_F(ExportRunTest, ExistingFileIsReplacedOnlyWhenTheUserSaysYes)
     EXPECT_EQ(ArchiveEntries(target), (std::vector<std::string>{"Export.xml"}));
 }
 
+// The run tells how it ended: the program's exit code follows it. A question answered with no
+// withdraws the export; a refusal or a failed run did not write the archive.
+TEST_F(ExportRunTest, TheOutcomeTellsWhetherTheArchiveWasWritten)
+{
+    Serve(BaseProject());
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        ExportOutcome outcome;
+    };
+    const Case cases[] = {
+        {"written", [] {}, ExportOutcome::Written},
+        {"no to the overwrite question", [this] { context.answers = {IDNO}; }, ExportOutcome::Withdrawn},
+        {"cancel to the folder question",
+         [this] {
+             context.fileName = (folder / "neu" / "Plan").string();
+             context.answers = {IDCANCEL};
+         },
+         ExportOutcome::Withdrawn},
+        {"a folder as the target",
+         [this] {
+             fs::create_directories(folder / "Ordner.hxm");
+             context.fileName = (folder / "Ordner.hxm").string();
+         },
+         ExportOutcome::NotWritten},
+        {"no file name", [this] { context.fileName.clear(); }, ExportOutcome::NotWritten},
+        {"cancelled during the walk",
+         [this] {
+             context.answers = {IDYES};
+             context.onPump = [this](int) { context.cancel = true; };
+         },
+         ExportOutcome::NotWritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context.fileName = (target.parent_path() / "Haus").string();
+        context.answers.clear();
+        context.onPump = nullptr;
+        c.prepare();
+        EXPECT_EQ(RunExport(context), c.outcome);
+    }
+}
+
+// Saving takes no walk: it moves the bar through the save and pumps all the way, and takes the
+// cancel button away first (a cancel cannot act once the document is complete).
+TEST_F(ExportRunTest, TheSaveMovesTheBarAndPumpsUntilTheArchiveIsWritten)
+{
+    Serve(BaseProject());
+    ASSERT_EQ(RunExport(context), ExportOutcome::Written);
+    EXPECT_EQ(context.savesBegun, 1);
+    EXPECT_GE(context.pumps - context.pumpsBeforeSave, 3) << "pumps while saving";
+    ASSERT_FALSE(context.saveProgress.empty());
+    EXPECT_TRUE(std::is_sorted(context.saveProgress.begin(), context.saveProgress.end()));
+    EXPECT_EQ(context.saveProgress.back(), CKtExportContext::kSaveSteps);
+    EXPECT_EQ(context.progressResets, 1);
+}
+
 TEST_F(ExportRunTest, MissingFolderIsCreatedOnYesAndLeftOnCancel)
 {
     Serve(BaseProject());

@@ -208,6 +208,12 @@ public:
         ++progressResets;
     }
     std::string ExporterVersionText() override { return "13.0.2.0"; }
+    void BeginSave() override
+    {
+        ++savesBegun;
+        pumpsBeforeSave = pumps;
+    }
+    void ShowSaveProgress(int pos) override { saveProgress.push_back(pos); }
 
     // The log from the first line equal to `from` on (all of it for an empty text).
     bool LogHas(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
@@ -223,6 +229,9 @@ public:
     std::string fileName;
     bool storeObjectFiles = false;
     bool cancel = false;
+    int savesBegun = 0;
+    int pumpsBeforeSave = 0;
+    std::vector<int> saveProgress;
     int pumps = 0;
     std::function<void(int)> onPump;
     std::vector<std::string> log;

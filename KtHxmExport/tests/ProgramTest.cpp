@@ -143,14 +143,63 @@ TEST_F(ProgramTest, SecondStartEndsUntilTheFirstIsGone)
     EXPECT_EQ(third.out.rfind("log: KtHxmExport Version 13.002\n", 0), 0u) << third.out;
 }
 
-TEST_F(ProgramTest, WithoutDisplayAndScriptNothingIsShown)
+// Without a display and without a script nothing can be shown: the program says which display
+// is missing and ends with 1, so that whoever started it does not take it for done.
+TEST_F(ProgramTest, WithoutDisplayAndScriptNothingIsShownAndTheProgramFails)
 {
-    const win::ProcessStart started = win::StartProcess(KTEXPORT_PROGRAM, {});
-    ASSERT_TRUE(started);
-    int status = 0;
-    waitpid(started.pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct Case {
+        const char* display; // null: unset
+        std::string said;
+    };
+    const Case cases[] = {
+        {nullptr, "(DISPLAY is not set)"},
+        {"", "(DISPLAY is not set)"},
+        {":54321", "(the display :54321 cannot be opened)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display ? c.display : "unset");
+        if (c.display)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        const Outcome outcome = RunProgram(std::nullopt);
+        unsetenv("DISPLAY");
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "Kelto Datenexport für Tavelo: no display to show the dialog on " + c.said +
+                                   "; set KT_UI_SCRIPT=<file> to run it from a script\n");
+    }
+}
+
+// The exit code follows the last export that the user did not withdraw: a refused target or a
+// failed run ends the program with 1 (and one line says so), a written archive with 0.
+TEST_F(ProgramTest, TheExitCodeTellsWhetherTheLastExportWroteItsArchive)
+{
+    const fs::path target = m_folder / "Haus.hxm";
+    fs::create_directory(m_folder / "Ordner.hxm");
+    struct Case {
+        const char* what;
+        std::string script;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"no export", "click 1\n", 0},
+        {"written", "set 1004 " + target.string() + "\nclick 1006\nclick 1\n", 0},
+        {"a folder as the target", "set 1004 " + (m_folder / "Ordner.hxm").string() + "\nclick 1006\nclick 1\n", 1},
+        {"refused, then written",
+         "set 1004 " + (m_folder / "Ordner.hxm").string() + "\nclick 1006\nset 1004 " + target.string() +
+             "\nclick 1006\nanswer yes\nclick 1\n",
+         0},
+        {"written, then withdrawn", "set 1004 " + target.string() + "\nclick 1006\nanswer no\nclick 1\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = RunProgram(c.script);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.out << outcome.err;
+        EXPECT_EQ(outcome.err.find("the last export did not write its archive") != std::string::npos,
+                  c.exitCode != 0)
+            << outcome.err;
+    }
 }
 
 TEST_F(ProgramTest, ARuntimeFolderOthersMayWriteKeepsTheProgramFromStarting)

@@ -272,7 +272,8 @@ done <<< "$object_files"
 unzip -t -P "$password" "$archive3d" > "$work/unzip-t3d.txt" 2>&1 || fail "unzip -t of the 3D archive: $(cat "$work/unzip-t3d.txt")"
 
 # The host ends while a run walks the project: the archive stays as it was, the dialog goes on
-# without export (that takes a restart), and the file name stays as typed.
+# without export (that takes a restart), the file name stays as typed, and the program's exit
+# code says that its export was not written.
 before="$(md5sum < "$archive")"
 script="$work/host-exit.script"
 cat > "$script" <<SCRIPT
@@ -284,7 +285,10 @@ state
 click 1
 SCRIPT
 unset KELTO_PROJECT
-KT_UI_SCRIPT="$script" "$build/bin/KtHxmExport/KtHxmExport" > "$work/host-exit.txt" 2>&1 || fail "host-exit run"
+KT_UI_SCRIPT="$script" "$build/bin/KtHxmExport/KtHxmExport" > "$work/host-exit.txt" 2>&1 &&
+  fail "the host-exit run ended with 0 though it wrote no archive"
+grep -q '^KtHxmExport: the last export did not write its archive' "$work/host-exit.txt" ||
+  fail "the host-exit run does not say why it failed"
 [ "$(md5sum < "$archive")" = "$before" ] || fail "the cancelled run changed the archive"
 grep -q '^log: Analyse des Projekts wurde abgebrochen.$' "$work/host-exit.txt" || fail "no cancel line"
 grep -q '^box: ok Kelto wurde beendet!' "$work/host-exit.txt" || fail "no box about the host's exit"

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -77,18 +79,19 @@ TEST(Launcher, MissingExporterIsReportedWithTheFullPath)
         seen = caption + "|" + std::to_string(type) + "|" + text;
         return win::IDOK;
     });
-    EXPECT_EQ(StartExporter(launcher.string()), 0);
+    EXPECT_EQ(StartExporter(launcher.string()), 1);
     const std::string tried = (temp.Path() / "Makros" / "KtHxmExport" / "KtHxmExport").string();
     EXPECT_EQ(seen, "Fehler|0|KtHxmExport wurde nicht gefunden in " + tried +
                         ".\nBitte überprüfen Sie die Installation des Makros.");
 }
 
-TEST(Launcher, ProgramWithoutExporterShowsTheBoxAndEndsWithZero)
+// It did not do its job: the exit code says so as well.
+TEST(Launcher, ProgramWithoutExporterShowsTheBoxAndEndsWithOne)
 {
     TempFolder temp;
     const fs::path launcher = InstallLauncher(temp.Path() / "Makros mit Blank");
     const fs::path out = temp.Path() / "out.txt";
-    EXPECT_EQ(RunLauncher(launcher, out), 0);
+    EXPECT_EQ(RunLauncher(launcher, out), 1);
     const std::string text =
         ExporterNotFoundText((temp.Path() / "Makros mit Blank" / "KtHxmExport" / "KtHxmExport").string());
     EXPECT_EQ(ReadFile(out), "box: ok " + platform::ui::TranscriptText(text) + "\n");
@@ -121,9 +124,12 @@ TEST(Launcher, ProgramStartsTheExporterAndReturnsWithoutWaiting)
     const fs::path record = temp.Path() / "record.txt";
     const fs::path gate = temp.Path() / "gate";
     ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
-    // The stand-in exporter writes what it got, then blocks until the test opens the gate.
-    // Its descriptors are listed with their targets: beyond 0-2 only the shell's own script.
+    // The stand-in exporter says that its window is up (and closes that pipe), writes what it
+    // got, then blocks until the test opens the gate. Its descriptors are listed with their
+    // targets: beyond 0-2 only the shell's own script.
     std::ofstream(exporter) << "#!/bin/sh\n"
+                            << "[ \"$KT_STARTER_READY_FD\" = 3 ] && printf u >&3\n"
+                            << "exec 3>&-\n"
                             << "exec > '" << record.string() << ".part'\n"
                             << "echo \"$0\"; echo \"$#\"\n"
                             << "ls -l /proc/$$/fd\n"
@@ -160,4 +166,41 @@ TEST(Launcher, ProgramStartsTheExporterAndReturnsWithoutWaiting)
     }
     EXPECT_GE(listed, 3);
     std::ofstream(gate) << "go\n"; // lets the stand-in end
+}
+
+// The launcher waits until the exporter's window is up, not for the export: an exporter that
+// ends before (no display, a refused start) has its exit code passed on, one ended by a signal
+// gives 128 + the signal, and one whose window is up leaves the launcher with 0 at once.
+TEST(Launcher, ProgramPassesOnTheExitCodeOfAnExporterThatEndsBeforeItsWindow)
+{
+    struct Case {
+        const char* what;
+        std::string body; // the stand-in exporter's script after "#!/bin/sh"
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"no display", "echo 'no display' >&2\nexit 1\n", 1},
+        {"another exit code", "exit 7\n", 7},
+        {"a clean end before the window", "exit 0\n", 0},
+        {"killed", "kill -9 $$\n", 128 + 9},
+        {"window up, still running", "echo $$ > \"$(dirname \"$0\")/pid\"\nprintf u >&3\nexec 3>&-\nexec sleep 60\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        const fs::path folder = temp.Path() / "Makros";
+        const fs::path launcher = InstallLauncher(folder);
+        fs::create_directories(folder / "KtHxmExport");
+        const fs::path exporter = folder / "KtHxmExport" / "KtHxmExport";
+        std::ofstream(exporter) << "#!/bin/sh\n" << c.body;
+        fs::permissions(exporter, fs::perms::owner_all);
+        EXPECT_EQ(RunLauncher(launcher, temp.Path() / "out.txt"), c.exitCode);
+        // The exporter whose window is up still runs when the launcher has ended.
+        const fs::path pidFile = folder / "KtHxmExport" / "pid";
+        if (fs::exists(pidFile)) {
+            const pid_t running = std::stoi(ReadFile(pidFile));
+            EXPECT_EQ(kill(running, 0), 0) << "the launcher waited for the export";
+            kill(running, SIGKILL);
+        }
+    }
 }

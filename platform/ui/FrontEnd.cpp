@@ -7,20 +7,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace platform::ui {
 namespace {
 
-// Without a display and without a script: nothing can be shown.
+// Without a display and without a script: nothing can be shown. `why` says which display is
+// missing: none was named, or the one named could not be opened.
 class NoDisplayFrontEnd : public FrontEnd {
 public:
+    explicit NoDisplayFrontEnd(std::string why) : m_why(std::move(why)) {}
     const char* Name() const override { return "none"; }
     int RunModal(CDialog& dialog) override
     {
-        std::fprintf(stderr,
-                     "%s: no display to show the dialog on (DISPLAY is not set); set "
-                     "KT_UI_SCRIPT=<file> to run it from a script\n",
-                     dialog.Template().caption.c_str());
+        std::fprintf(stderr, "%s: no display to show the dialog on (%s); set KT_UI_SCRIPT=<file> to run it from a script\n",
+                     dialog.Template().caption.c_str(), m_why.c_str());
         return -1;
     }
     void PumpMessages() override {}
@@ -31,6 +33,9 @@ public:
     }
     std::optional<std::string> ShowSaveFileDialog(const SaveFileRequest&) override { return {}; }
     void SetWaitCursor(bool) override {}
+
+private:
+    std::string m_why;
 };
 
 FrontEndFactory& DisplayFactory()
@@ -78,11 +83,13 @@ std::unique_ptr<FrontEnd> ChooseFrontEnd()
         return std::make_unique<ScriptFrontEnd>("");
     }
     const char* display = std::getenv("DISPLAY");
-    if (DisplayFactory() != nullptr && display != nullptr && *display != '\0') {
-        if (std::unique_ptr<FrontEnd> frontEnd = DisplayFactory()())
-            return frontEnd;
-    }
-    return std::make_unique<NoDisplayFrontEnd>();
+    if (display == nullptr || *display == '\0')
+        return std::make_unique<NoDisplayFrontEnd>("DISPLAY is not set");
+    if (DisplayFactory() == nullptr)
+        return std::make_unique<NoDisplayFrontEnd>("this program has no display front end");
+    if (std::unique_ptr<FrontEnd> frontEnd = DisplayFactory()())
+        return frontEnd;
+    return std::make_unique<NoDisplayFrontEnd>("the display " + std::string(display) + " cannot be opened");
 }
 
 void RouteMessageBoxes()

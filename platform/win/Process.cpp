@@ -1,10 +1,12 @@
 #include "platform/win/Process.h"
 
+#include "platform/file/Descriptor.h"
 #include "platform/file/PathWalk.h"
 #include "platform/file/TrustedPath.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -35,16 +37,38 @@ private:
 
 } // namespace
 
-ProcessStart StartProcess(const std::string& path, const std::vector<std::string>& args)
+ProcessStart StartProcess(const std::string& path, const std::vector<std::string>& args, int passOn)
 {
+    constexpr int kPassedOn = 3;
     ProcessStart result;
     SpawnActions actions;
     if (!actions.Ok()) {
         result.error = ENOMEM;
         return result;
     }
-    // Nothing but the three standard streams reaches the child.
-    if (const int rc = posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3); rc != 0) {
+    // Nothing but the three standard streams (and the descriptor passed on) reaches the child.
+    if (passOn >= 0 && passOn < kPassedOn) {
+        result.error = EINVAL;
+        return result;
+    }
+    // dup2 onto its own number would keep close-on-exec: a descriptor 3 is passed from a copy.
+    const int copy = passOn == kPassedOn ? ::fcntl(passOn, F_DUPFD_CLOEXEC, kPassedOn + 1) : -1;
+    const platform::file::FileDescriptor closeCopy(copy);
+    if (passOn == kPassedOn) {
+        if (copy < 0) {
+            result.error = errno;
+            return result;
+        }
+        passOn = copy;
+    }
+    if (passOn >= 0) {
+        if (const int rc = posix_spawn_file_actions_adddup2(actions.Get(), passOn, kPassedOn); rc != 0) {
+            result.error = rc;
+            return result;
+        }
+    }
+    if (const int rc = posix_spawn_file_actions_addclosefrom_np(actions.Get(), passOn >= 0 ? kPassedOn + 1 : 3);
+        rc != 0) {
         result.error = rc;
         return result;
     }

@@ -1,9 +1,9 @@
 #pragma once
 // Starting programs as separate processes. (The running program's own path: ModulePath.h.)
 //
-// A started process inherits standard input, output and error and nothing else: every other
-// descriptor of the starting process is closed in the child, whether or not it was opened with
-// close-on-exec. The start never waits for the new process.
+// A started process inherits standard input, output and error and nothing else (but for the one
+// descriptor that a caller passes on by name): every other descriptor of the starting process is
+// closed in the child, whether or not it was opened with close-on-exec. The start never waits for the new process.
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -20,7 +20,8 @@ struct ProcessStart {
 // Starts `path` with the argument vector `args` (args[0] is the name the program sees; an empty
 // vector passes the path itself). The path is used as it stands: no search along PATH and no
 // splitting at blanks. The environment and the current folder are the caller's.
-ProcessStart StartProcess(const std::string& path, const std::vector<std::string>& args);
+// passOn: a descriptor of the caller that the new process gets as descriptor 3 (-1: none).
+ProcessStart StartProcess(const std::string& path, const std::vector<std::string>& args, int passOn = -1);
 
 // The program of a command: a name without '/' is looked for along PATH (the name itself when
 // no folder of PATH has it); a name with '/' is the path.

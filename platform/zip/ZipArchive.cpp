@@ -593,6 +593,7 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     m_buffers.clear();
     m_sourceFailure = std::make_shared<SourceFailure>();
     m_newest = 0;
+    m_progress = nullptr;
 }
 
 void CZipArchive::SetPassword(std::string_view password, int /*codePage*/)
@@ -767,6 +768,22 @@ void CZipArchive::WriteEmptyArchive()
     if (const int error = platform::file::WriteAll(
             fd, std::string_view(reinterpret_cast<const char*>(endRecord), sizeof endRecord)))
         throw SystemError(error, m_target, kCannotWrite);
+}
+
+void CZipArchive::SetProgressHandler(ProgressHandler handler)
+{
+    RequireOpen("SetProgressHandler");
+    m_progress = std::move(handler);
+    const auto report = [](zip_t*, double share, void* self) {
+        try {
+            static_cast<CZipArchive*>(self)->m_progress(share);
+        } catch (...) {
+        }
+    };
+    if (m_progress)
+        zip_register_progress_callback_with_state(m_zip, 0.001, report, nullptr, this);
+    else
+        zip_register_progress_callback_with_state(m_zip, 0.0, nullptr, nullptr, nullptr);
 }
 
 void CZipArchive::Close(int afterException, bool updateTimeStamp)

@@ -199,6 +199,12 @@ public:
     // fails it with the file's name and what was wrong with it.
     void Close(int afterException = 0, bool updateTimeStamp = false);
 
+    // Called while Close writes the archive, with the share written so far (0 to 1), about every
+    // thousandth of it: a program keeps its window alive meanwhile. Set after Open; an empty
+    // handler calls nothing. What the handler throws is dropped (it runs inside libzip).
+    using ProgressHandler = std::function<void(double share)>;
+    void SetProgressHandler(ProgressHandler handler);
+
     // The first failure of a file that the archive read from disk while it was written.
     struct SourceFailure {
         int cause = 0; // an errno; ESTALE: the file changed after it was added
@@ -229,6 +235,7 @@ private:
     // Shared with the sources of the files added from disk.
     std::shared_ptr<SourceFailure> m_sourceFailure;
     std::time_t m_newest = 0;
+    ProgressHandler m_progress;
 };
 
 namespace testing {

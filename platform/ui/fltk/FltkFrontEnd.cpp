@@ -27,11 +27,24 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace platform::ui {
 namespace {
+
+unsigned long& PaintedFrameCount()
+{
+    static unsigned long frames = 0;
+    return frames;
+}
+
+std::function<void()>& PumpObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
 
 using namespace platform::win;
 
@@ -522,6 +535,7 @@ void DialogWindow::ShowSystemMenu()
 void DialogWindow::draw()
 {
     Fl_Double_Window::draw();
+    ++PaintedFrameCount();
     // The dialog hears of its paint after it is on the screen, from the event loop.
     if (!m_painted || (damage() & FL_DAMAGE_EXPOSE) != 0) {
         m_painted = true;
@@ -572,6 +586,8 @@ void FltkFrontEnd::PumpMessages()
         return;
     m_lastPump = now;
     Fl::check();
+    if (PumpObserver())
+        PumpObserver()();
 }
 
 void FltkFrontEnd::SetWaitCursor(bool on)
@@ -773,9 +789,7 @@ std::optional<std::string> FltkFrontEnd::ShowSaveFileDialog(const SaveFileReques
 {
     Fl_Native_File_Chooser chooser;
     chooser.type(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
-    std::string filter;
-    for (const auto& [name, pattern] : SplitFileFilter(request.filter))
-        filter += name + "\t" + (pattern == "*.*" ? std::string("*") : pattern) + "\n";
+    const std::string filter = ChooserFilter(request.filter);
     chooser.filter(filter.c_str());
     if (!request.initialFolder.empty())
         chooser.directory(request.initialFolder.c_str());
@@ -785,6 +799,22 @@ std::optional<std::string> FltkFrontEnd::ShowSaveFileDialog(const SaveFileReques
         return std::nullopt;
     return AddDefaultExtension(chooser.filename(), request.defaultExtension);
 }
+
+} // namespace
+
+std::string ChooserFilter(std::string_view filter)
+{
+    std::string lines;
+    for (auto [name, pattern] : SplitFileFilter(filter)) {
+        const std::string shown = "(" + pattern + ")";
+        if (name.size() > shown.size() && name.ends_with(shown))
+            name.erase(name.size() - shown.size());
+        lines += name + "\t" + (pattern == "*.*" ? std::string("*") : pattern) + "\n";
+    }
+    return lines;
+}
+
+namespace {
 
 std::unique_ptr<FrontEnd> CreateFltkFrontEnd()
 {
@@ -801,6 +831,25 @@ std::unique_ptr<FrontEnd> CreateFltkFrontEnd()
 [[maybe_unused]] const bool g_registered = (RegisterDisplayFrontEnd(&CreateFltkFrontEnd), true);
 
 } // namespace
+
+unsigned long PaintedFrames()
+{
+    return PaintedFrameCount();
+}
+
+void SetPumpObserver(std::function<void()> observer)
+{
+    PumpObserver() = std::move(observer);
+}
+
+void RunLater(double seconds, std::function<void()> work)
+{
+    auto* pending = new std::function<void()>(std::move(work));
+    Fl::add_timeout(seconds, [](void* data) {
+        const std::unique_ptr<std::function<void()>> due(static_cast<std::function<void()>*>(data));
+        (*due)();
+    }, pending);
+}
 
 void CloseTopWindowLater(double seconds)
 {

@@ -612,3 +612,18 @@ TEST(FltkBoxInner, MessageBoxFitsTheScreenAndShowsItsWholeText)
         EXPECT_TRUE(shown.lastInSight);
     }
 }
+
+// The chooser shows each filter as its name followed by "(pattern)": a name that ends in its
+// own pattern loses it, so that the pattern shows once.
+TEST(FltkFrontEnd, ChooserFilterShowsEachPatternOnce)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"hxm file (*.hxm)|*.hxm|All files (*.*)|*.*|", "hxm file \t*.hxm\nAll files \t*\n"},
+        {"Archive|*.zip|", "Archive\t*.zip\n"},
+        {"Text (*.txt)|*.log|", "Text (*.txt)\t*.log\n"},
+        {"(*.hxm)|*.hxm|", "(*.hxm)\t*.hxm\n"},
+        {"", ""},
+    };
+    for (const auto& [filter, lines] : cases)
+        EXPECT_EQ(ChooserFilter(filter), lines) << filter;
+}
