@@ -15,6 +15,7 @@
 #include "tests/entrypoints/EntryPoints.h"
 #include "ksclb/KSEnv.h"
 #include "ksclb/ksclb.h"
+#include "ksclb/Fio.h"
 #include "platform/file/RegularFile.h"
 #include "platform/win/Registry.h"
 #include "platform/zip/ZipArchive.h"
@@ -41,6 +42,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +60,11 @@ std::string ReadFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string RawFile(const fs::path& path)
+{
+    return ReadFile(path.string());
 }
 
 void WriteFile(const std::string& path, const std::string& text)
@@ -82,6 +89,8 @@ struct Writer {
     std::function<int(const std::string&)> write;
     // Whether `text` is what the write makes (for all but the archive: the bytes it made).
     bool archive = false;
+    // The file is an XML document (the XML reader reads it too).
+    bool xml = false;
 };
 
 using ksclb::test::WriteEnv;
@@ -123,7 +132,7 @@ const Writer kWriters[] = {
     {"registry", "registry.reg", kRegistryHead + "\"k\"=\"old-and-longer\"\r\n" + Padding("; comment ", 300), WriteRegistry},
     {"copy", "data.bin", Padding("old ", 300), WriteCopy},
     {"archive", "export.hxm", Padding("old archive bytes ", 300), WriteArchive, true},
-    {"xml", "Export.xml", "<Root>" + Padding("<old/>", 300) + "</Root>\n", WriteXml},
+    {"xml", "Export.xml", "<Root>" + Padding("<old/>", 300) + "</Root>\n", WriteXml, false, true},
 };
 
 // Whether `text` is a whole archive with the one entry the writer makes.
@@ -280,6 +289,141 @@ std::string ReadAsReader(const std::string& path)
     return error == 0 ? content : "error " + std::to_string(error);
 }
 
+// ---- every reader of named files ------------------------------------------------------------
+// Each gives the text it took of the file at `file`: read whole, streamed through a fio_open
+// handle, copied (fio_copy, a group copy: read from the copy as it stands, which must bear no
+// journal's marker), stored in an archive (read back from its entry) or, for XML, parsed and
+// written again. `scratch` is a folder of the test's for the copies.
+
+std::string ReadByStream(const fs::path& file, const fs::path&)
+{
+    FIO_HANDLE h = fio_open(nullptr, file.c_str(), 1);
+    if (h == nullptr)
+        return "error fio_open " + std::to_string(errno);
+    std::string text;
+    char block[4096];
+    std::size_t n;
+    while ((n = fio_fread(block, 1, sizeof block, h)) > 0)
+        text.append(block, n);
+    fio_close(h);
+    return text;
+}
+
+// The copy as it stands; a copy that carries a journal's marker would count as torn or whole
+// by what that marker says, not by its contents.
+std::string CopiedText(const fs::path& copy)
+{
+    if (::getxattr(copy.c_str(), "user.ks-journal", nullptr, 0) >= 0)
+        return "error: the copy bears a journal's marker";
+    return RawFile(copy);
+}
+
+std::string ReadByCopy(const fs::path& file, const fs::path& scratch)
+{
+    const fs::path copy = scratch / "copy";
+    fs::remove(copy);
+    if (fio_copy(nullptr, file.c_str(), nullptr, copy.c_str()) != 0)
+        return "error fio_copy " + std::to_string(errno);
+    return CopiedText(copy);
+}
+
+// The group copy, which copies by the trees' copy of a file.
+std::string ReadByTreeCopy(const fs::path& file, const fs::path& scratch)
+{
+    const fs::path tree = scratch / "tree";
+    fs::remove_all(tree);
+    fs::create_directories(tree);
+    const std::string name = file.filename().string();
+    const char* names[] = {name.c_str(), nullptr};
+    if (fio_group_operation(file.parent_path().c_str(), names, tree.c_str(), nullptr, 0, 1, nullptr, nullptr) != 0)
+        return "error fio_group_operation";
+    return CopiedText(tree / name);
+}
+
+std::string ReadByArchive(const fs::path& file, const fs::path& scratch)
+{
+    const fs::path path = scratch / "reader.zip";
+    try {
+        platform::zip::CZipArchive archive;
+        archive.Open(path.string());
+        archive.AddNewFile(file.string(), "entry", 0);
+        archive.Close();
+    } catch (const std::exception& e) {
+        return std::string("error ") + e.what();
+    }
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    zip_file_t* entry = zip == nullptr ? nullptr : zip_fopen(zip, "entry", 0);
+    std::string text;
+    char block[4096];
+    zip_int64_t n = 0;
+    while (entry != nullptr && (n = zip_fread(entry, block, sizeof block)) > 0)
+        text.append(block, static_cast<std::size_t>(n));
+    if (entry != nullptr)
+        zip_fclose(entry);
+    if (zip != nullptr)
+        zip_close(zip);
+    return entry == nullptr || n < 0 ? "error: the entry cannot be read" : text;
+}
+
+// A document as the XML writer writes it again: the same for the same document, whatever its
+// text's layout.
+std::string XmlOf(XML_DOMDocument& document)
+{
+    std::ostringstream out;
+    if (document.isNull() || xmltest::Utilities().writeDocument(document, out, 0, 0) != XML_DOM::NoError)
+        return "error: no document";
+    return "xml " + out.str();
+}
+
+std::string XmlOfText(const std::string& text)
+{
+    XML_DOMDocument document = xmltest::Parse(text);
+    return XmlOf(document);
+}
+
+std::string ReadByXmlParser(const fs::path& file, const fs::path&)
+{
+    XML_DOMDocument document;
+    xmltest::Utilities().readDocument(file.c_str(), document);
+    return XmlOf(document);
+}
+
+struct NamedFileReader {
+    const char* name;
+    std::string (*read)(const fs::path& file, const fs::path& scratch);
+    bool xml; // reads XML documents only
+};
+
+const NamedFileReader kReaders[] = {
+    {"the reader of named files", [](const fs::path& file, const fs::path&) { return ReadAsReader(file.string()); },
+     false},
+    {"fio_open", ReadByStream, false},
+    {"fio_copy", ReadByCopy, false},
+    {"a tree copy", ReadByTreeCopy, false},
+    {"the archive's reader", ReadByArchive, false},
+    {"the XML reader", ReadByXmlParser, true},
+};
+
+// Runs every reader (the XML reader only on XML) on `file` and reports each one whose text
+// `whole` does not take: the number of such readers.
+int ReadersSeeOnlyWholeTexts(const fs::path& file, const fs::path& scratch, bool xml,
+                             const std::function<bool(const NamedFileReader&, const std::string&)>& whole)
+{
+    int torn = 0;
+    fs::create_directories(scratch);
+    for (const NamedFileReader& reader : kReaders) {
+        if (reader.xml && !xml)
+            continue;
+        const std::string text = reader.read(file, scratch);
+        if (!whole(reader, text)) {
+            ++torn;
+            ADD_FAILURE() << reader.name << " read neither the old contents nor the new: " << text.substr(0, 200);
+        }
+    }
+    return torn;
+}
+
 std::vector<std::string> Entries(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -333,6 +477,17 @@ TEST_P(InPlaceKill, OldOrNewAtEveryStep)
     };
     ASSERT_TRUE(isNew(made));
     ASSERT_GT(calls, 0);
+    // What the readers may take: the old text or the new (an archive: a whole one, wherever its
+    // bytes were put), and for the XML reader either document.
+    const auto isNewText = [&](const std::string& text) {
+        if (!w.archive)
+            return text == made;
+        const fs::path check = s.root / "check.hxm";
+        WriteFile(check.string(), text);
+        return text.compare(0, 2, "PK") == 0 && IsNewArchive(check);
+    };
+    const std::string xmlOld = w.xml ? XmlOfText(w.old) : "";
+    const std::string xmlNew = w.xml ? XmlOfText(made) : "";
     std::printf("%s, %s: %d system calls\n", w.name, p.name, calls);
 
     int torn = 0;
@@ -340,11 +495,12 @@ TEST_P(InPlaceKill, OldOrNewAtEveryStep)
         SCOPED_TRACE(std::string(strsignal(signal)) + " at system call " + std::to_string(at));
         Prepare(s, w, p);
         RunWriter(s, w, p, signal, at);
-        const std::string read = ReadAsReader(s.file);
-        if (read != w.old && !(w.archive ? read.compare(0, 2, "PK") == 0 && IsNewArchive(s.file) : read == made)) {
-            ++torn;
-            ADD_FAILURE() << "read neither the old contents nor the new: " << read.substr(0, 200);
-        }
+        torn += ReadersSeeOnlyWholeTexts(s.file, s.root / "scratch", w.xml,
+                                         [&](const NamedFileReader& reader, const std::string& text) {
+                                             if (reader.xml)
+                                                 return text == xmlOld || text == xmlNew;
+                                             return text == w.old || isNewText(text);
+                                         });
         // Whatever the killed write left, the next write clears.
         const bool nothingLeft = Entries(s.folder) == std::vector<std::string>{w.fileName} &&
                                  Entries(s.state / "ks-tessal").empty();
@@ -477,12 +633,11 @@ TEST_P(EveryStoreWriter, OldOrAWholeWriteAtEverySystemCall)
             break;
         Restore();
         Run(*row, SIGKILL, at);
-        const std::string read = ReadAsReader(Store().string());
-        if (whole.count(read) == 0) {
-            ++torn;
-            ADD_FAILURE() << "killed at system call " << at << " of " << calls
-                          << ": read neither the old store nor a whole write: " << read.substr(0, 200);
-        }
+        SCOPED_TRACE("killed at system call " + std::to_string(at) + " of " + std::to_string(calls));
+        torn += ReadersSeeOnlyWholeTexts(Store(), m_scene.base / "scratch", false,
+                                         [&](const NamedFileReader&, const std::string& text) {
+                                             return whole.count(text) != 0;
+                                         });
     }
 }
 

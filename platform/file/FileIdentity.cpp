@@ -73,6 +73,11 @@ FileIdentity Look(int fd)
     identity.device = ::makedev(status.stx_dev_major, status.stx_dev_minor);
     identity.inode = static_cast<ino_t>(status.stx_ino);
     identity.size = status.stx_size;
+    identity.owner = status.stx_uid;
+    identity.group = status.stx_gid;
+    identity.mode = status.stx_mode;
+    identity.modifiedSeconds = status.stx_mtime.tv_sec;
+    identity.modifiedNanoseconds = status.stx_mtime.tv_nsec;
     if ((status.stx_mask & STATX_BTIME) != 0) {
         identity.bornSeconds = status.stx_btime.tv_sec;
         identity.bornNanoseconds = status.stx_btime.tv_nsec;
@@ -110,8 +115,12 @@ bool IsIdentifiedFile(const FileIdentity& identity, int fd)
     if (identity.handleBytes != 0 || now.handleBytes != 0)
         return now.handleType == identity.handleType && now.handleBytes == identity.handleBytes &&
                std::memcmp(now.handle.data(), identity.handle.data(), now.handleBytes) == 0;
-    if (now.bornSeconds != identity.bornSeconds || now.bornNanoseconds != identity.bornNanoseconds ||
-        now.size != identity.size)
+    const bool born = now.bornSeconds == identity.bornSeconds && now.bornNanoseconds == identity.bornNanoseconds;
+    // Born anew with everything else kept: copied up to another layer, not replaced.
+    const bool copiedUp = now.owner == identity.owner && now.group == identity.group && now.mode == identity.mode &&
+                          now.modifiedSeconds == identity.modifiedSeconds &&
+                          now.modifiedNanoseconds == identity.modifiedNanoseconds;
+    if (!(born || copiedUp) || now.size != identity.size)
         return false;
     std::string contents;
     return ContentsOf(fd, now.size, contents) && Checksum(contents) == identity.checksum;

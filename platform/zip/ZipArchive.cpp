@@ -208,7 +208,7 @@ bool MayBeAnotherUsersLink(int folder, const struct stat& file)
 // writers' link rule (platform/file/PathWalk.h: a link of another user's is refused, EACCES) and
 // a file that another user may have linked there to read it through the archive is refused
 // (EACCES).
-int OpenDescribed(const std::string& path, platform::file::FilePtr& stream, struct stat& status)
+int OpenDescribed(const std::string& path, platform::file::FilePtr& stream, struct stat& status, bool* old = nullptr)
 {
     platform::file::HeldName held;
     platform::file::WalkOptions options;
@@ -218,7 +218,7 @@ int OpenDescribed(const std::string& path, platform::file::FilePtr& stream, stru
     if (!held.exists)
         return ENOENT;
     platform::file::FileDescriptor fd;
-    if (const int error = platform::file::OpenRegularFileAt(held.folder.Get(), held.name, fd, status))
+    if (const int error = platform::file::OpenRegularFileAt(held.folder.Get(), held.name, fd, status, old))
         return error == ELOOP ? EACCES : error; // a link put at the name since the walk
     if (MayBeAnotherUsersLink(held.folder.Get(), status))
         return EACCES;
@@ -304,7 +304,7 @@ private:
     {
         const std::string& path = m_checked.path;
         struct stat status {};
-        if (const int error = OpenDescribed(path, m_stream, status))
+        if (const int error = OpenDescribed(path, m_stream, status, &m_old))
             return Fail(ZIP_ER_OPEN, SourceCause(error), SourceFailureText(path, error));
         if (!IsSameFile(m_checked, status)) {
             m_stream.reset();
@@ -341,6 +341,8 @@ private:
     // would be stored torn, matching neither its old nor its new contents.
     zip_int64_t CheckUnchangedAfterRead()
     {
+        if (m_old)
+            return 0; // read from a private copy of the old contents, which nobody changes
         struct stat status {};
         if (::fstat(::fileno(m_stream.get()), &status) != 0) {
             const int error = errno;
@@ -376,6 +378,8 @@ private:
     CheckedFile m_checked;
     std::shared_ptr<CZipArchive::SourceFailure> m_failure;
     platform::file::FilePtr m_stream;
+    // The stream holds the old contents of a file that a killed in-place writer left torn.
+    bool m_old = false;
     zip_uint64_t m_left = 0;
     zip_error_t m_error;
 };
