@@ -16,6 +16,7 @@
 #include "ksclb/KSEnv.h"
 #include "ksclb/ksclb.h"
 #include "ksclb/Fio.h"
+#include "ksclb/Clock.h"
 #include "platform/file/RegularFile.h"
 #include "platform/win/Registry.h"
 #include "platform/zip/ZipArchive.h"
@@ -34,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <grp.h>
 #include <set>
 #include <sstream>
@@ -838,5 +840,203 @@ TEST_F(InPlaceSideBySide, MiniCacheKeepsExactlyItsSections)
     EXPECT_NE(text.find("x1999=v"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '['), 3);
 }
+
+
+// ---- writers under a file size limit ---------------------------------------------------------
+// Each row prepares a folder, then acts in a child under a file size limit (`ulimit -f`) with
+// SIGXFSZ as its default (it ends the process): the act must fail with EFBIG in errno, never end
+// by SIGXFSZ, and leave every file as it was (a file it did not find stays missing).
+namespace sizelimit {
+
+constexpr rlim_t kLimit = 1000;
+
+// A file of `size` bytes of `fill`.
+void MakeFile(const fs::path& path, std::size_t size, char fill = 'o')
+{
+    WriteFile(path.string(), std::string(size, fill));
+}
+
+// Appends `bytes` bytes through a fio_open handle of `mode` by `put`: true when the write fails
+// with EFBIG and the handle closes cleanly (nothing of the write was kept in its buffer).
+bool AppendFails(const fs::path& file, int mode, std::size_t bytes, int (*put)(FIO_HANDLE, std::size_t))
+{
+    FIO_HANDLE h = fio_open(nullptr, file.c_str(), mode);
+    if (h == nullptr)
+        return false;
+    errno = 0;
+    const int result = put(h, bytes);
+    const int cause = errno;
+    return result != 0 && cause == EFBIG && fio_close(h) == 0;
+}
+
+int PutByFwrite(FIO_HANDLE h, std::size_t bytes)
+{
+    const std::string text(bytes, 'n');
+    return fio_fwrite(text.data(), 1, text.size(), h) == text.size() ? 0 : -1;
+}
+
+int PutByString(FIO_HANDLE h, std::size_t bytes)
+{
+    return fio_putstring(h, std::string(bytes, 'n').c_str(), 0);
+}
+
+// Writes within the limit first (the file's end reaches it exactly), then one byte more.
+int PutUpToTheLimitThenOne(FIO_HANDLE h, std::size_t bytes)
+{
+    if (PutByFwrite(h, bytes - 1) != 0)
+        return 0; // the write within the limit must succeed: not the failure looked for
+    return fio_putchar(h, 'n');
+}
+
+struct Row {
+    const char* name;
+    // Makes the files of the row in `dir`.
+    std::function<void(const fs::path& dir)> prepare;
+    // In the child, under the limit: true when the act failed as it should (EFBIG in errno, or
+    // as its result where the writer gives its errno so).
+    std::function<bool(const fs::path& dir)> act;
+    // What the act wrote within the limit before it failed, appended to the file "f".
+    std::string written;
+};
+
+// A store of more than the limit's bytes in place (a second name), whose in-place write a kill
+// left with a whole journal (the file torn): false when no kill left one.
+bool LeaveHotJournal(const fs::path& dir)
+{
+    Folders s;
+    s.root = dir;
+    s.folder = dir / "folder";
+    s.file = s.folder / "ks.ksini";
+    s.state = dir / "state";
+    fs::create_directories(s.state);
+    Writer w = kWriters[0];
+    w.old = "[s]\nk=old\n" + Padding("x=", 20000); // far beyond the limit, a journal of its own
+    const Place& p = kPlaces[0];
+    int calls = 0;
+    Prepare(s, w, p);
+    RunWriter(s, w, p, 0, 0, &calls);
+    for (int at = calls; at >= 1; --at) {
+        Prepare(s, w, p);
+        RunWriter(s, w, p, SIGKILL, at);
+        if ((HasJournal(s.folder) || HasJournal(s.state / "ks-tessal")) && ReadFile(s.file.string()) != w.old)
+            return true;
+    }
+    return false;
+}
+
+const Row kRows[] = {
+    {"fio_fwrite appending (4)", [](const fs::path& d) { MakeFile(d / "f", 996); },
+     [](const fs::path& d) { return AppendFails(d / "f", 4, 5, PutByFwrite); }, {}},
+    {"fio_fwrite appending to read (12)", [](const fs::path& d) { MakeFile(d / "f", 996); },
+     [](const fs::path& d) { return AppendFails(d / "f", 12, 5, PutByFwrite); }, {}},
+    {"fio_putstring appending as text (20)", [](const fs::path& d) { MakeFile(d / "f", 996); },
+     [](const fs::path& d) { return AppendFails(d / "f", 20, 5, PutByString); }, {}},
+    {"fio_fwrite appending with a header (36)", [](const fs::path& d) { MakeFile(d / "f", 996); },
+     [](const fs::path& d) { return AppendFails(d / "f", 36, 5, PutByFwrite); }, {}},
+    {"fio_putchar appending beyond what its buffer holds", [](const fs::path& d) { MakeFile(d / "f", 990); },
+     [](const fs::path& d) { return AppendFails(d / "f", 4, 11, PutUpToTheLimitThenOne); }, std::string(10, 'n')},
+    {"clock_timertable to a new file", [](const fs::path&) {},
+     [](const fs::path& d) {
+         const rlimit tiny{16, 16}; // less than any table
+         ::setrlimit(RLIMIT_FSIZE, &tiny);
+         errno = 0;
+         return clock_timertable((d / "timers.txt").c_str(), 0) == -1 && errno == EFBIG;
+     }, {}},
+    {"clock_timertable appended", [](const fs::path& d) { MakeFile(d / "timers.txt", 990); },
+     [](const fs::path& d) {
+         errno = 0;
+         return clock_timertable((d / "timers.txt").c_str(), 1) == -1 && errno == EFBIG;
+     }, {}},
+    {"mini_close of a cache that grew beyond the limit", [](const fs::path& d) { WriteFile((d / "m.ini").string(), "[s]\nk=old\n"); },
+     [](const fs::path& d) {
+         MINI_HANDLE h = mini_open(nullptr, (d / "m.ini").c_str(), 0);
+         if (h == nullptr || mini_write_string(h, "s", "k", std::string(2000, 'v').c_str()) != 0)
+             return false;
+         errno = 0;
+         return mini_close(&h) == 0 && errno == EFBIG;
+     }, {}},
+    {"CKSEnv::WriteFile of a store read and grown", [](const fs::path& d) { WriteFile((d / "e.env").string(), "[s]\n  k =old\n"); },
+     [](const fs::path& d) {
+         KS::CKSEnv* env = KS::CKSEnv::CreateEnv(0, nullptr);
+         bool failed = env->ReadFile((d / "e.env").c_str(), KS::CKSEnv::ENV_READ_AUTO) == KS::KSENV_OK &&
+                       env->SetString("s", "k", std::string(2000, 'v').c_str()) == KS::KSENV_OK;
+         errno = 0;
+         failed = failed && !env->WriteFile((d / "e.env").c_str(), true) && errno == EFBIG;
+         KS::CKSEnv::DestroyEnv(env, false);
+         return failed;
+     }, {}},
+    {"RegSetString", [](const fs::path& d) { WriteFile((d / "r.reg").string(), kRegistryHead); },
+     [](const fs::path& d) {
+         ::setenv("KS_REGISTRY_FILE", (d / "r.reg").c_str(), 1);
+         errno = 0;
+         return !platform::win::RegSetString(platform::win::RegistryRoot::ClassesRoot, kSuiteKey, "k",
+                                             std::string(2000, 'v')) &&
+                errno == EFBIG;
+     }, {}},
+    {"ini_write_string that rolls back a killed write's journal first",
+     [](const fs::path& d) {
+         if (!LeaveHotJournal(d))
+             MakeFile(d / "no-journal", 1);
+     },
+     [](const fs::path& d) {
+         errno = 0;
+         return ini_write_string((d / "folder" / "ks.ksini").c_str(), "s", "k", "new") == EFBIG;
+     }, {}},
+};
+
+// Every file below `dir` (outside the writer's state folder) with its contents.
+std::map<std::string, std::string> FilesOf(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file() && entry.path().string().find("/state/") == std::string::npos)
+            files[fs::relative(entry.path(), dir).string()] = ReadAsReader(entry.path().string());
+    }
+    return files;
+}
+
+} // namespace sizelimit
+
+class UnderAFileSizeLimit : public ::testing::TestWithParam<int> {};
+
+std::string SizeLimitCaseName(const ::testing::TestParamInfo<int>& row)
+{
+    return entrypoints::CaseName(sizelimit::kRows[row.param].name);
+}
+
+TEST_P(UnderAFileSizeLimit, FailsWithEfbigAndKeepsEveryFile)
+{
+    const sizelimit::Row& row = sizelimit::kRows[GetParam()];
+    char pattern[] = "/tmp/ks-size-limit-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    fs::create_directories(dir / "state");
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    row.prepare(dir);
+    if (fs::exists(dir / "no-journal")) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no kill left a whole journal behind";
+    }
+    auto before = sizelimit::FilesOf(dir);
+    if (!row.written.empty())
+        before["f"] += row.written;
+    const int status = RunTraced([] {
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::dup2(nowhere, STDERR_FILENO);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit size{sizelimit::kLimit, sizelimit::kLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+            ::_exit(100);
+    }, [&] { return row.act(dir) ? 0 : 1; }, 0, 0);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by " << strsignal(WTERMSIG(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1: it did not fail with EFBIG; " << status;
+    EXPECT_EQ(sizelimit::FilesOf(dir), before);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, UnderAFileSizeLimit,
+                         ::testing::Range(0, static_cast<int>(std::size(sizelimit::kRows))),
+                         SizeLimitCaseName);
 
 } // namespace
