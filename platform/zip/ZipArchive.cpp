@@ -21,6 +21,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::zip {
 
@@ -96,6 +97,19 @@ constexpr std::string_view kNotRegularFile = "Die Datei '%1' kann nicht gelesen 
 constexpr std::string_view kCannotCreate = "Das Archiv '%1' kann nicht angelegt werden";
 constexpr std::string_view kCannotWrite = "Das Archiv '%1' kann nicht geschrieben werden";
 constexpr std::string_view kCannotAddEntry = "Der Eintrag '%1' kann nicht in das Archiv aufgenommen werden";
+constexpr std::string_view kReplacedMeanwhile =
+    "Das Archiv kann die Datei '%1' nicht ersetzen: Ein anderer Export hat sie inzwischen ersetzt";
+
+// How often an archive looks again for the file at its name when another export replaced it
+// between the look and the write.
+constexpr int kReplaceAttempts = 8;
+
+// Whether a replacement failed because the file it found is no longer at the name: another
+// export replaced (or removed) it meanwhile.
+bool IsReplacedMeanwhile(int error)
+{
+    return error == ESTALE || error == ENOENT;
+}
 
 CZipException NotARegularFile(const std::string& path)
 {
@@ -564,10 +578,16 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     // only tells a person whose it is.
     platform::file::FileReplaceOptions options;
     options.siblingPrefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
-    // The replacement removes its file when a signal ends the program.
-    auto replacement = std::make_unique<platform::file::CFileReplacement>(replaced, options);
+    // The replacement removes its file when a signal ends the program. A file that another
+    // export puts at the name between the look and the opening is looked at again.
+    std::unique_ptr<platform::file::CFileReplacement> replacement;
+    for (int attempt = 0; attempt < kReplaceAttempts && (!replacement || replacement->Error() == ESTALE); ++attempt)
+        replacement = std::make_unique<platform::file::CFileReplacement>(replaced, options);
     if (replacement->Error() != 0)
         throw SystemError(replacement->Error(), target, "Neben dem Archiv '%1' kann keine Datei angelegt werden");
+    platform::file::HeldName place;
+    if (const int error = replaced.CopyTo(place))
+        throw SystemError(error, target, kCannotCreate);
     // Written through the replacement's own descriptor, never opened again by name.
     const int fd = ::fcntl(replacement->Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
@@ -589,6 +609,7 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     m_zip = archive;
     m_target = std::move(target);
     m_replacement = std::move(replacement);
+    m_place = std::move(place);
     m_output = std::move(output);
     m_password.clear();
     m_names.clear();
@@ -796,15 +817,53 @@ void CZipArchive::Close(int afterException, bool updateTimeStamp)
             if (::futimens(m_output->fd, times) != 0)
                 throw SystemError(errno, m_target, "Der Zeitstempel des Archivs '%1' kann nicht gesetzt werden");
         }
+        // The archive's bytes stay at hand in case another export replaces the file meanwhile.
+        const platform::file::FileDescriptor bytes(::fcntl(m_output->fd, F_DUPFD_CLOEXEC, 0));
+        if (bytes.Get() < 0)
+            throw SystemError(errno, m_target, kCannotWrite);
         if (const int error = m_output->Close())
             throw SystemError(error, m_target, kCannotWrite);
-        if (const int error = m_replacement->Commit())
+        int error = m_replacement->Commit();
+        // Another export replaced the file since this one found it: the later export wins, and
+        // this one is the later. Its archive goes to the file that has the name now, by the same
+        // rules.
+        for (int attempt = 0; IsReplacedMeanwhile(error) && attempt < kReplaceAttempts; ++attempt)
+            error = CommitAgain(bytes.Get());
+        if (IsReplacedMeanwhile(error))
+            throw SystemError(error, m_target, kReplacedMeanwhile);
+        if (error != 0)
             throw SystemError(error, m_target, "Das Archiv kann die Datei '%1' nicht ersetzen");
     } catch (...) {
         Abandon();
         throw;
     }
     Abandon();
+}
+
+int CZipArchive::CommitAgain(int bytes)
+{
+    platform::file::HeldName place;
+    if (const int error = m_place.CopyTo(place))
+        return error;
+    platform::file::FileReplaceOptions options;
+    options.siblingPrefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
+    platform::file::CFileReplacement replacement(place, options);
+    if (const int error = replacement.Error())
+        return error;
+    std::vector<char> block(1 << 20);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(bytes, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        if (const int error = replacement.Write(std::string_view(block.data(), static_cast<std::size_t>(n))))
+            return error;
+        at += n;
+    }
+    return replacement.Commit();
 }
 
 void CZipArchive::Abandon() noexcept
@@ -815,6 +874,7 @@ void CZipArchive::Abandon() noexcept
     }
     m_output.reset();
     m_replacement.reset(); // a replacement not committed removes its file
+    m_place.folder.Reset(-1);
     std::fill(m_password.begin(), m_password.end(), '\0');
     m_password.clear();
     m_names.clear();
