@@ -638,7 +638,10 @@ TEST_P(EveryStoreWriter, OldOrAWholeWriteAtEverySystemCall)
         SCOPED_TRACE("killed at system call " + std::to_string(at) + " of " + std::to_string(calls));
         torn += ReadersSeeOnlyWholeTexts(Store(), m_scene.base / "scratch", false,
                                          [&](const NamedFileReader&, const std::string& text) {
-                                             return whole.count(text) != 0;
+                                             // A row that removes or renames the store leaves
+                                             // nothing to read: every reader fails then.
+                                             const bool gone = !fs::exists(Store());
+                                             return whole.count(text) != 0 || (gone && text.rfind("error", 0) == 0);
                                          });
     }
 }
