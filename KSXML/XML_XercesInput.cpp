@@ -237,7 +237,9 @@ OpenedFile OpenFile(const char* path, bool uri)
         opened.failure = std::string(path) + ": only local files are read";
         return opened;
     }
-    platform::file::RegularFile regular = platform::file::OpenRegularFile(file);
+    // Under the file's read lock for the whole parse, which the source holds: a file written in
+    // place meanwhile is never read half-written.
+    platform::file::RegularFile regular = platform::file::OpenRegularFile(file, XML_Guard::LargestReadableFile);
     if (!regular.stream) {
         opened.failure = Failure(file, regular.error);
         return opened;

@@ -71,7 +71,9 @@ std::string PathRefusal(int error, platform::file::ReplacementRefusal why, const
 }
 
 // The folder of the file that will be written, looked at through a descriptor: the limit of
-// names on its file system, and whether this user may make a new file in it.
+// names on its file system, and whether this user may make a new file in it. A folder that takes
+// no new file still takes an existing file that this user may write: it is written in place
+// (journaled, as every file written as a whole).
 std::string CheckFolder(const std::string& fileName, const std::string& target)
 {
     const std::string folder = FolderOfPath(target);
@@ -87,6 +89,9 @@ std::string CheckFolder(const std::string& fileName, const std::string& target)
         return NameTooLong(fileName, nameLimit);
     if (::faccessat(opened.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         const int error = errno;
+        const std::string name(LastPart(target));
+        if ((error == EACCES || error == EPERM) && ::faccessat(opened.Get(), name.c_str(), W_OK, AT_EACCESS) == 0)
+            return {};
         if (error == EACCES || error == EPERM || error == EROFS)
             return FormatText(LoadString(IDS_TARGET_FOLDER_READ_ONLY), folder);
         return NotCreated(fileName, error);

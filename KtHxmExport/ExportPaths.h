@@ -38,5 +38,6 @@ struct ExportTarget {
 // followed as the archive follows it (a link of the user's own leads to the file it names), the
 // folder exists and can be searched, the name fits the limit of the folder's file system, an
 // existing file may be written by this user, and the folder takes a new file (the archive is
-// made beside the file and renamed over it).
+// made beside the file and renamed over it) or holds a file that this user may write (written in
+// place).
 ExportTarget CheckExportTarget(const std::string& fileName);

@@ -253,7 +253,12 @@ int clock_timertable(const char* path, int mode)
     // Opened as every writer opens a file: the path walked once, another user's link refused,
     // only a regular file. The table is appended or written anew only where the file may hold it
     // within the file size limit (`ulimit -f`): EFBIG otherwise, the file as it was, never
-    // SIGXFSZ halfway.
+    // SIGXFSZ halfway. What no file of any size can hold is refused before the file is opened,
+    // so that no file is made where there was none.
+    if (const int error = platform::file::CheckFileSizeLimit(report.size())) {
+        errno = error;
+        return -1;
+    }
     const int flags = O_WRONLY | O_CREAT | (mode == 1 ? O_APPEND : 0);
     platform::file::FileDescriptor fd;
     if (platform::file::OpenFileForWriting(path, flags, fd) != 0)

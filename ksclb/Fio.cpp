@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <stdio_ext.h>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -54,12 +55,25 @@ bool ReadHeader(FioHandle& handle)
 
 bool IsText(const FioHandle* h) { return (h->flags & kText) != 0; }
 
-// Whether `bytes` more may be written at the stream's position within the file size limit
+// Where the stream's next byte lands in the file: at its position, or for a stream that appends
+// at the file's end behind what waits in its buffer (its position says nothing there: it is 0
+// until the stream first writes).
+off_t WritePosition(FILE* file, bool appends)
+{
+    if (!appends)
+        return ::ftello(file);
+    struct stat status {};
+    if (::fstat(::fileno(file), &status) != 0)
+        return -1;
+    return status.st_size + static_cast<off_t>(::__fpending(file));
+}
+
+// Whether `bytes` more may be written at the stream's next byte within the file size limit
 // (`ulimit -f`): a write beyond it fails with EFBIG and writes nothing, never ends the program by
 // SIGXFSZ when the stream is flushed.
-bool Room(FILE* file, std::size_t bytes)
+bool Room(const FioHandle* h, std::size_t bytes)
 {
-    const off_t at = ::ftello(file);
+    const off_t at = WritePosition(h->file, (h->flags & kAppend) != 0);
     const int error = at < 0 ? errno : platform::file::CheckFileSizeLimit(static_cast<std::uint64_t>(at) + bytes);
     if (error != 0)
         errno = error;
@@ -67,9 +81,9 @@ bool Room(FILE* file, std::size_t bytes)
 }
 
 // Writes `count` items of `size` bytes within the file size limit: the items written.
-std::size_t Write(FILE* file, const void* items, std::size_t size, std::size_t count)
+std::size_t Write(const FioHandle* h, const void* items, std::size_t size, std::size_t count)
 {
-    return Room(file, size * count) ? std::fwrite(items, size, count, file) : 0;
+    return Room(h, size * count) ? std::fwrite(items, size, count, h->file) : 0;
 }
 
 template <class T>
@@ -90,7 +104,7 @@ int PutSwappable(FioHandle* h, T value)
         return -1;
     if (h->byteOrder == 1)
         value = Swapped(value);
-    return Write(h->file, &value, sizeof(T), 1) == 1 ? 0 : -1;
+    return Write(h, &value, sizeof(T), 1) == 1 ? 0 : -1;
 }
 
 template <class T>
@@ -118,7 +132,7 @@ int PutIntel(FioHandle* h, T value)
 {
     if (h == nullptr || !IntelOnly(h))
         return -1;
-    return Write(h->file, &value, sizeof(T), 1) == 1 ? 0 : -1;
+    return Write(h, &value, sizeof(T), 1) == 1 ? 0 : -1;
 }
 
 template <class T>
@@ -231,16 +245,21 @@ FIO_HANDLE fio_open(const char* folder, const char* name, int flags)
     // One that may be written as well (update included), and a link on the way is followed only
     // by the suite's link rule.
     const bool update = (flags & kUpdate) != 0;
-    handle->file = kind == kRead && !update ? platform::file::OpenRegularFile(path).stream.release()
-                                            : OpenForWriting(path, kind, update, mode);
+    // A handle kept open holds no read lock: it would hold every writer of the file out, and the
+    // locks of other handles (fio_lock), for as long as it is open.
+    handle->file = kind == kRead && !update
+                       ? platform::file::OpenRegularFile(path, platform::file::kNoReadBound,
+                                                         platform::file::ReadLock::AtOpen)
+                             .stream.release()
+                       : OpenForWriting(path, kind, update, mode);
     if (handle->file == nullptr)
         return nullptr;
     handle->flags = flags;
     handle->path = path;
     if ((flags & kHeader) != 0 && (flags & (kText | kAppend)) == 0) {
         const bool headerOk = kind == kWrite
-                                  ? Write(handle->file, kVersionTag, 1, 8) == 8 &&
-                                        Write(handle->file, kIntelTag, 1, 8) == 8
+                                  ? Write(handle.get(), kVersionTag, 1, 8) == 8 &&
+                                        Write(handle.get(), kIntelTag, 1, 8) == 8
                                   : ReadHeader(*handle);
         if (!headerOk) {
             std::fclose(handle->file);
@@ -285,7 +304,7 @@ int fio_getshort(FIO_HANDLE h, short* value) { return GetIntel(h, value); }
 
 int fio_putchar(FIO_HANDLE h, int c)
 {
-    return h != nullptr && Room(h->file, 1) && std::fputc(c, h->file) != EOF ? 0 : -1;
+    return h != nullptr && Room(h, 1) && std::fputc(c, h->file) != EOF ? 0 : -1;
 }
 
 int fio_putstring(FIO_HANDLE h, const char* text, int width)
@@ -294,7 +313,7 @@ int fio_putstring(FIO_HANDLE h, const char* text, int width)
         return -1;
     const size_t length = std::strlen(text);
     const size_t total = width == 0 ? length : static_cast<size_t>(width);
-    if (!Room(h->file, total))
+    if (!Room(h, total))
         return -1;
     for (size_t i = 0; i < total; ++i) {
         if (std::fputc(i < length ? text[i] : ' ', h->file) == EOF)
@@ -360,7 +379,7 @@ size_t fio_fwrite(const void* buffer, size_t size, size_t count, FIO_HANDLE h)
 {
     if (buffer == nullptr || size == 0 || count == 0 || h == nullptr)
         return 0;
-    return Write(h->file, buffer, size, count);
+    return Write(h, buffer, size, count);
 }
 
 FILE* fio_fp(FIO_HANDLE h) { return h != nullptr ? h->file : nullptr; }

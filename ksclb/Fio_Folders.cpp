@@ -251,6 +251,9 @@ int fio_copy(const char* folder, const char* name, const char* target_folder, co
         return error;
     if (const int error = file::CopyFileData(input.Get(), replacement.Descriptor(), info.st_size))
         return error;
+    // The source's read lock goes before the target is written: it may be the same file by
+    // another name, which is written in place under its write lock.
+    input.Reset(-1);
     return replacement.Commit();
 }
 

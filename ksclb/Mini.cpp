@@ -682,6 +682,36 @@ int mini_close_ex(MINI_HANDLE* handle)
     return 1;
 }
 
+namespace {
+
+// Writes the cache into the file at `path` that it was read from: 0 or the errno of the failure
+// (EFBIG for a file larger than the loader takes, or beyond the file size limit; ESTALE for a
+// file that was replaced or removed since it was read).
+int WriteBack(MiniHandle& h, const std::string& path)
+{
+    // A file larger than the loader takes is not written: it could never be opened again.
+    const std::string text = Serialize(h);
+    if (text.size() > ksclb::kLargestTextFile)
+        return EFBIG;
+    // Not in the middle of another writer's change of the file, and only into the file that the
+    // cache came from: what it holds goes back only where it was read, never into another file
+    // that has the name (or the inode number) now.
+    const platform::file::CStoreLock lock(path);
+    if (lock.Error() != 0)
+        return lock.Error();
+    if (!lock.HoldsFileRead(h.readFrom))
+        return ESTALE;
+    platform::file::FileIdentity written;
+    if (const int error = lock.Replace(text, written))
+        return error;
+    h.readFrom = written;
+    // The file holds the cache's sections now; it is looked into again when a section is missed.
+    h.file = FileView{};
+    return 0;
+}
+
+} // namespace
+
 int mini_update_file(MINI_HANDLE h)
 {
     if (h == nullptr || h->ReadOnly() || h->readFailed)
@@ -689,23 +719,11 @@ int mini_update_file(MINI_HANDLE h)
     const std::string path = h->Path();
     if (path.empty())
         return 0;
-    // A file larger than the loader takes is not written: it could never be opened again.
-    const std::string text = Serialize(*h);
-    if (text.size() > ksclb::kLargestTextFile)
-        return 0;
-    // Not in the middle of another writer's change of the file, and only into the file that the
-    // cache came from: what it holds goes back only where it was read, never into another file
-    // that has the name (or the inode number) now.
-    const platform::file::CStoreLock lock(path);
-    if (lock.Error() != 0 || !lock.HoldsFileRead(h->readFrom))
-        return 0;
-    platform::file::FileIdentity written;
-    if (lock.Replace(text, written) != 0)
-        return 0;
-    h->readFrom = written;
-    // The file holds the cache's sections now; it is looked into again when a section is missed.
-    h->file = FileView{};
-    return 1;
+    // The cause in errno, set once the lock is given up (which may change errno on its way).
+    const int error = WriteBack(*h, path);
+    if (error != 0)
+        errno = error;
+    return error == 0 ? 1 : 0;
 }
 
 int mini_unload_all_sections(MINI_HANDLE h)

@@ -15,6 +15,8 @@
 #include "tests/entrypoints/EntryPoints.h"
 #include "ksclb/KSEnv.h"
 #include "ksclb/ksclb.h"
+#include "ksclb/Fio.h"
+#include "ksclb/Clock.h"
 #include "platform/file/RegularFile.h"
 #include "platform/win/Registry.h"
 #include "platform/zip/ZipArchive.h"
@@ -33,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <grp.h>
 #include <set>
 #include <sstream>
@@ -42,6 +45,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,6 +63,11 @@ std::string ReadFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string RawFile(const fs::path& path)
+{
+    return ReadFile(path.string());
 }
 
 void WriteFile(const std::string& path, const std::string& text)
@@ -83,6 +92,8 @@ struct Writer {
     std::function<int(const std::string&)> write;
     // Whether `text` is what the write makes (for all but the archive: the bytes it made).
     bool archive = false;
+    // The file is an XML document (the XML reader reads it too).
+    bool xml = false;
 };
 
 using ksclb::test::WriteEnv;
@@ -124,7 +135,7 @@ const Writer kWriters[] = {
     {"registry", "registry.reg", kRegistryHead + "\"k\"=\"old-and-longer\"\r\n" + Padding("; comment ", 300), WriteRegistry},
     {"copy", "data.bin", Padding("old ", 300), WriteCopy},
     {"archive", "export.hxm", Padding("old archive bytes ", 300), WriteArchive, true},
-    {"xml", "Export.xml", "<Root>" + Padding("<old/>", 300) + "</Root>\n", WriteXml},
+    {"xml", "Export.xml", "<Root>" + Padding("<old/>", 300) + "</Root>\n", WriteXml, false, true},
 };
 
 // Whether `text` is a whole archive with the one entry the writer makes.
@@ -283,6 +294,141 @@ std::string ReadAsReader(const std::string& path)
     return error == 0 ? content : "error " + std::to_string(error);
 }
 
+// ---- every reader of named files ------------------------------------------------------------
+// Each gives the text it took of the file at `file`: read whole, streamed through a fio_open
+// handle, copied (fio_copy, a group copy: read from the copy as it stands, which must bear no
+// journal's marker), stored in an archive (read back from its entry) or, for XML, parsed and
+// written again. `scratch` is a folder of the test's for the copies.
+
+std::string ReadByStream(const fs::path& file, const fs::path&)
+{
+    FIO_HANDLE h = fio_open(nullptr, file.c_str(), 1);
+    if (h == nullptr)
+        return "error fio_open " + std::to_string(errno);
+    std::string text;
+    char block[4096];
+    std::size_t n;
+    while ((n = fio_fread(block, 1, sizeof block, h)) > 0)
+        text.append(block, n);
+    fio_close(h);
+    return text;
+}
+
+// The copy as it stands; a copy that carries a journal's marker would count as torn or whole
+// by what that marker says, not by its contents.
+std::string CopiedText(const fs::path& copy)
+{
+    if (::getxattr(copy.c_str(), "user.ks-journal", nullptr, 0) >= 0)
+        return "error: the copy bears a journal's marker";
+    return RawFile(copy);
+}
+
+std::string ReadByCopy(const fs::path& file, const fs::path& scratch)
+{
+    const fs::path copy = scratch / "copy";
+    fs::remove(copy);
+    if (fio_copy(nullptr, file.c_str(), nullptr, copy.c_str()) != 0)
+        return "error fio_copy " + std::to_string(errno);
+    return CopiedText(copy);
+}
+
+// The group copy, which copies by the trees' copy of a file.
+std::string ReadByTreeCopy(const fs::path& file, const fs::path& scratch)
+{
+    const fs::path tree = scratch / "tree";
+    fs::remove_all(tree);
+    fs::create_directories(tree);
+    const std::string name = file.filename().string();
+    const char* names[] = {name.c_str(), nullptr};
+    if (fio_group_operation(file.parent_path().c_str(), names, tree.c_str(), nullptr, 0, 1, nullptr, nullptr) != 0)
+        return "error fio_group_operation";
+    return CopiedText(tree / name);
+}
+
+std::string ReadByArchive(const fs::path& file, const fs::path& scratch)
+{
+    const fs::path path = scratch / "reader.zip";
+    try {
+        platform::zip::CZipArchive archive;
+        archive.Open(path.string());
+        archive.AddNewFile(file.string(), "entry", 0);
+        archive.Close();
+    } catch (const std::exception& e) {
+        return std::string("error ") + e.what();
+    }
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    zip_file_t* entry = zip == nullptr ? nullptr : zip_fopen(zip, "entry", 0);
+    std::string text;
+    char block[4096];
+    zip_int64_t n = 0;
+    while (entry != nullptr && (n = zip_fread(entry, block, sizeof block)) > 0)
+        text.append(block, static_cast<std::size_t>(n));
+    if (entry != nullptr)
+        zip_fclose(entry);
+    if (zip != nullptr)
+        zip_close(zip);
+    return entry == nullptr || n < 0 ? "error: the entry cannot be read" : text;
+}
+
+// A document as the XML writer writes it again: the same for the same document, whatever its
+// text's layout.
+std::string XmlOf(XML_DOMDocument& document)
+{
+    std::ostringstream out;
+    if (document.isNull() || xmltest::Utilities().writeDocument(document, out, 0, 0) != XML_DOM::NoError)
+        return "error: no document";
+    return "xml " + out.str();
+}
+
+std::string XmlOfText(const std::string& text)
+{
+    XML_DOMDocument document = xmltest::Parse(text);
+    return XmlOf(document);
+}
+
+std::string ReadByXmlParser(const fs::path& file, const fs::path&)
+{
+    XML_DOMDocument document;
+    xmltest::Utilities().readDocument(file.c_str(), document);
+    return XmlOf(document);
+}
+
+struct NamedFileReader {
+    const char* name;
+    std::string (*read)(const fs::path& file, const fs::path& scratch);
+    bool xml; // reads XML documents only
+};
+
+const NamedFileReader kReaders[] = {
+    {"the reader of named files", [](const fs::path& file, const fs::path&) { return ReadAsReader(file.string()); },
+     false},
+    {"fio_open", ReadByStream, false},
+    {"fio_copy", ReadByCopy, false},
+    {"a tree copy", ReadByTreeCopy, false},
+    {"the archive's reader", ReadByArchive, false},
+    {"the XML reader", ReadByXmlParser, true},
+};
+
+// Runs every reader (the XML reader only on XML) on `file` and reports each one whose text
+// `whole` does not take: the number of such readers.
+int ReadersSeeOnlyWholeTexts(const fs::path& file, const fs::path& scratch, bool xml,
+                             const std::function<bool(const NamedFileReader&, const std::string&)>& whole)
+{
+    int torn = 0;
+    fs::create_directories(scratch);
+    for (const NamedFileReader& reader : kReaders) {
+        if (reader.xml && !xml)
+            continue;
+        const std::string text = reader.read(file, scratch);
+        if (!whole(reader, text)) {
+            ++torn;
+            ADD_FAILURE() << reader.name << " read neither the old contents nor the new: " << text.substr(0, 200);
+        }
+    }
+    return torn;
+}
+
 std::vector<std::string> Entries(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -336,6 +482,17 @@ TEST_P(InPlaceKill, OldOrNewAtEveryStep)
     };
     ASSERT_TRUE(isNew(made));
     ASSERT_GT(calls, 0);
+    // What the readers may take: the old text or the new (an archive: a whole one, wherever its
+    // bytes were put), and for the XML reader either document.
+    const auto isNewText = [&](const std::string& text) {
+        if (!w.archive)
+            return text == made;
+        const fs::path check = s.root / "check.hxm";
+        WriteFile(check.string(), text);
+        return text.compare(0, 2, "PK") == 0 && IsNewArchive(check);
+    };
+    const std::string xmlOld = w.xml ? XmlOfText(w.old) : "";
+    const std::string xmlNew = w.xml ? XmlOfText(made) : "";
     std::printf("%s, %s: %d system calls\n", w.name, p.name, calls);
 
     int torn = 0;
@@ -343,11 +500,12 @@ TEST_P(InPlaceKill, OldOrNewAtEveryStep)
         SCOPED_TRACE(std::string(strsignal(signal)) + " at system call " + std::to_string(at));
         Prepare(s, w, p);
         RunWriter(s, w, p, signal, at);
-        const std::string read = ReadAsReader(s.file);
-        if (read != w.old && !(w.archive ? read.compare(0, 2, "PK") == 0 && IsNewArchive(s.file) : read == made)) {
-            ++torn;
-            ADD_FAILURE() << "read neither the old contents nor the new: " << read.substr(0, 200);
-        }
+        torn += ReadersSeeOnlyWholeTexts(s.file, s.root / "scratch", w.xml,
+                                         [&](const NamedFileReader& reader, const std::string& text) {
+                                             if (reader.xml)
+                                                 return text == xmlOld || text == xmlNew;
+                                             return text == w.old || isNewText(text);
+                                         });
         // Whatever the killed write left, the next write clears.
         const bool nothingLeft = Entries(s.folder) == std::vector<std::string>{w.fileName} &&
                                  Entries(s.state / "ks-tessal").empty();
@@ -480,12 +638,14 @@ TEST_P(EveryStoreWriter, OldOrAWholeWriteAtEverySystemCall)
             break;
         Restore();
         Run(*row, SIGKILL, at);
-        const std::string read = ReadAsReader(Store().string());
-        if (whole.count(read) == 0) {
-            ++torn;
-            ADD_FAILURE() << "killed at system call " << at << " of " << calls
-                          << ": read neither the old store nor a whole write: " << read.substr(0, 200);
-        }
+        SCOPED_TRACE("killed at system call " + std::to_string(at) + " of " + std::to_string(calls));
+        torn += ReadersSeeOnlyWholeTexts(Store(), m_scene.base / "scratch", false,
+                                         [&](const NamedFileReader&, const std::string& text) {
+                                             // A row that removes or renames the store leaves
+                                             // nothing to read: every reader fails then.
+                                             const bool gone = !fs::exists(Store());
+                                             return whole.count(text) != 0 || (gone && text.rfind("error", 0) == 0);
+                                         });
     }
 }
 
@@ -686,5 +846,203 @@ TEST_F(InPlaceSideBySide, MiniCacheKeepsExactlyItsSections)
     EXPECT_NE(text.find("x1999=v"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '['), 3);
 }
+
+
+// ---- writers under a file size limit ---------------------------------------------------------
+// Each row prepares a folder, then acts in a child under a file size limit (`ulimit -f`) with
+// SIGXFSZ as its default (it ends the process): the act must fail with EFBIG in errno, never end
+// by SIGXFSZ, and leave every file as it was (a file it did not find stays missing).
+namespace sizelimit {
+
+constexpr rlim_t kLimit = 1000;
+
+// A file of `size` bytes of `fill`.
+void MakeFile(const fs::path& path, std::size_t size, char fill = 'o')
+{
+    WriteFile(path.string(), std::string(size, fill));
+}
+
+// Appends `bytes` bytes through a fio_open handle of `mode` by `put`: true when the write fails
+// with EFBIG and the handle closes cleanly (nothing of the write was kept in its buffer).
+bool AppendFails(const fs::path& file, int mode, std::size_t bytes, int (*put)(FIO_HANDLE, std::size_t))
+{
+    FIO_HANDLE h = fio_open(nullptr, file.c_str(), mode);
+    if (h == nullptr)
+        return false;
+    errno = 0;
+    const int result = put(h, bytes);
+    const int cause = errno;
+    return result != 0 && cause == EFBIG && fio_close(h) == 0;
+}
+
+int PutByFwrite(FIO_HANDLE h, std::size_t bytes)
+{
+    const std::string text(bytes, 'n');
+    return fio_fwrite(text.data(), 1, text.size(), h) == text.size() ? 0 : -1;
+}
+
+int PutByString(FIO_HANDLE h, std::size_t bytes)
+{
+    return fio_putstring(h, std::string(bytes, 'n').c_str(), 0);
+}
+
+// Writes within the limit first (the file's end reaches it exactly), then one byte more.
+int PutUpToTheLimitThenOne(FIO_HANDLE h, std::size_t bytes)
+{
+    if (PutByFwrite(h, bytes - 1) != 0)
+        return 0; // the write within the limit must succeed: not the failure looked for
+    return fio_putchar(h, 'n');
+}
+
+struct Row {
+    const char* name;
+    // Makes the files of the row in `dir`.
+    std::function<void(const fs::path& dir)> prepare;
+    // In the child, under the limit: true when the act failed as it should (EFBIG in errno, or
+    // as its result where the writer gives its errno so).
+    std::function<bool(const fs::path& dir)> act;
+    // What the act wrote within the limit before it failed, appended to the file "f".
+    std::string written;
+};
+
+// A store of more than the limit's bytes in place (a second name), whose in-place write a kill
+// left with a whole journal (the file torn): false when no kill left one.
+bool LeaveHotJournal(const fs::path& dir)
+{
+    Folders s;
+    s.root = dir;
+    s.folder = dir / "folder";
+    s.file = s.folder / "ks.ksini";
+    s.state = dir / "state";
+    fs::create_directories(s.state);
+    Writer w = kWriters[0];
+    w.old = "[s]\nk=old\n" + Padding("x=", 20000); // far beyond the limit, a journal of its own
+    const Place& p = kPlaces[0];
+    int calls = 0;
+    Prepare(s, w, p);
+    RunWriter(s, w, p, 0, 0, &calls);
+    for (int at = calls; at >= 1; --at) {
+        Prepare(s, w, p);
+        RunWriter(s, w, p, SIGKILL, at);
+        if ((HasJournal(s.folder) || HasJournal(s.state / "ks-tessal")) && ReadFile(s.file.string()) != w.old)
+            return true;
+    }
+    return false;
+}
+
+const Row kRows[] = {
+    {"fio_fwrite appending (4)", [](const fs::path& d) { MakeFile(d / "f", 996); },
+     [](const fs::path& d) { return AppendFails(d / "f", 4, 5, PutByFwrite); }, {}},
+    {"fio_fwrite appending to read (12)", [](const fs::path& d) { MakeFile(d / "f", 996); },
+     [](const fs::path& d) { return AppendFails(d / "f", 12, 5, PutByFwrite); }, {}},
+    {"fio_putstring appending as text (20)", [](const fs::path& d) { MakeFile(d / "f", 996); },
+     [](const fs::path& d) { return AppendFails(d / "f", 20, 5, PutByString); }, {}},
+    {"fio_fwrite appending with a header (36)", [](const fs::path& d) { MakeFile(d / "f", 996); },
+     [](const fs::path& d) { return AppendFails(d / "f", 36, 5, PutByFwrite); }, {}},
+    {"fio_putchar appending beyond what its buffer holds", [](const fs::path& d) { MakeFile(d / "f", 990); },
+     [](const fs::path& d) { return AppendFails(d / "f", 4, 11, PutUpToTheLimitThenOne); }, std::string(10, 'n')},
+    {"clock_timertable to a new file", [](const fs::path&) {},
+     [](const fs::path& d) {
+         const rlimit tiny{16, 16}; // less than any table
+         ::setrlimit(RLIMIT_FSIZE, &tiny);
+         errno = 0;
+         return clock_timertable((d / "timers.txt").c_str(), 0) == -1 && errno == EFBIG;
+     }, {}},
+    {"clock_timertable appended", [](const fs::path& d) { MakeFile(d / "timers.txt", 990); },
+     [](const fs::path& d) {
+         errno = 0;
+         return clock_timertable((d / "timers.txt").c_str(), 1) == -1 && errno == EFBIG;
+     }, {}},
+    {"mini_close of a cache that grew beyond the limit", [](const fs::path& d) { WriteFile((d / "m.ini").string(), "[s]\nk=old\n"); },
+     [](const fs::path& d) {
+         MINI_HANDLE h = mini_open(nullptr, (d / "m.ini").c_str(), 0);
+         if (h == nullptr || mini_write_string(h, "s", "k", std::string(2000, 'v').c_str()) != 0)
+             return false;
+         errno = 0;
+         return mini_close(&h) == 0 && errno == EFBIG;
+     }, {}},
+    {"CKSEnv::WriteFile of a store read and grown", [](const fs::path& d) { WriteFile((d / "e.env").string(), "[s]\n  k =old\n"); },
+     [](const fs::path& d) {
+         KS::CKSEnv* env = KS::CKSEnv::CreateEnv(0, nullptr);
+         bool failed = env->ReadFile((d / "e.env").c_str(), KS::CKSEnv::ENV_READ_AUTO) == KS::KSENV_OK &&
+                       env->SetString("s", "k", std::string(2000, 'v').c_str()) == KS::KSENV_OK;
+         errno = 0;
+         failed = failed && !env->WriteFile((d / "e.env").c_str(), true) && errno == EFBIG;
+         KS::CKSEnv::DestroyEnv(env, false);
+         return failed;
+     }, {}},
+    {"RegSetString", [](const fs::path& d) { WriteFile((d / "r.reg").string(), kRegistryHead); },
+     [](const fs::path& d) {
+         ::setenv("KS_REGISTRY_FILE", (d / "r.reg").c_str(), 1);
+         errno = 0;
+         return !platform::win::RegSetString(platform::win::RegistryRoot::ClassesRoot, kSuiteKey, "k",
+                                             std::string(2000, 'v')) &&
+                errno == EFBIG;
+     }, {}},
+    {"ini_write_string that rolls back a killed write's journal first",
+     [](const fs::path& d) {
+         if (!LeaveHotJournal(d))
+             MakeFile(d / "no-journal", 1);
+     },
+     [](const fs::path& d) {
+         errno = 0;
+         return ini_write_string((d / "folder" / "ks.ksini").c_str(), "s", "k", "new") == EFBIG;
+     }, {}},
+};
+
+// Every file below `dir` (outside the writer's state folder) with its contents.
+std::map<std::string, std::string> FilesOf(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file() && entry.path().string().find("/state/") == std::string::npos)
+            files[fs::relative(entry.path(), dir).string()] = ReadAsReader(entry.path().string());
+    }
+    return files;
+}
+
+} // namespace sizelimit
+
+class UnderAFileSizeLimit : public ::testing::TestWithParam<int> {};
+
+std::string SizeLimitCaseName(const ::testing::TestParamInfo<int>& row)
+{
+    return entrypoints::CaseName(sizelimit::kRows[row.param].name);
+}
+
+TEST_P(UnderAFileSizeLimit, FailsWithEfbigAndKeepsEveryFile)
+{
+    const sizelimit::Row& row = sizelimit::kRows[GetParam()];
+    char pattern[] = "/tmp/ks-size-limit-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    fs::create_directories(dir / "state");
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    row.prepare(dir);
+    if (fs::exists(dir / "no-journal")) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no kill left a whole journal behind";
+    }
+    auto before = sizelimit::FilesOf(dir);
+    if (!row.written.empty())
+        before["f"] += row.written;
+    const int status = RunTraced([] {
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::dup2(nowhere, STDERR_FILENO);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit size{sizelimit::kLimit, sizelimit::kLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+            ::_exit(100);
+    }, [&] { return row.act(dir) ? 0 : 1; }, 0, 0);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by " << strsignal(WTERMSIG(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1: it did not fail with EFBIG; " << status;
+    EXPECT_EQ(sizelimit::FilesOf(dir), before);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, UnderAFileSizeLimit,
+                         ::testing::Range(0, static_cast<int>(std::size(sizelimit::kRows))),
+                         SizeLimitCaseName);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/FrontEnd.h"
 #include "platform/file/testing/OtherUser.h"
 #include "platform/ui/ScriptFrontEnd.h"
+#include "platform/zip/ZipArchive.h"
 #include "platform/win/tests/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -512,6 +513,51 @@ TEST_F(DialogRun, FieldAndLogShowTheFileThatIsWritten)
         EXPECT_GT(fs::file_size(c.written), 100u) << "an archive";
     }
     EXPECT_TRUE(fs::is_symlink(folder / "verweis.hxm"));
+}
+
+// A file that this user may write, in a folder that takes no new file, is no refusal: the
+// archive is written into it in place (the same file), whole. The user "nobody" with a file of
+// its own in a folder of root's.
+TEST(ExportTarget, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: a file of the user nobody in a folder of root's";
+    ks_test::TempFolder temp("ks-dialog-shut");
+    const fs::path shut = temp.Path() / "geschlossen";
+    const fs::path state = temp.Path() / "state";
+    fs::create_directories(shut);
+    fs::create_directories(state);
+    ASSERT_EQ(chmod(temp.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shut.c_str(), 0755), 0);
+    const fs::path file = shut / "Plan.hxm";
+    std::ofstream(file) << "old archive";
+    platform::file::testing::GiveTreeToNobody(file.string());
+    platform::file::testing::GiveTreeToNobody(state.string());
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const int result = platform::file::testing::RunAsNobody([&] {
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        const ExportTarget checked = CheckExportTarget(file.string());
+        if (!checked.refusal.empty() || checked.path != fs::canonical(file).string())
+            return 1;
+        try {
+            platform::zip::CZipMemFile document;
+            document.Write("<KeltoDataExchange/>", 20);
+            platform::zip::CZipArchive archive;
+            archive.Open(checked.path);
+            archive.AddNewFile(document, "Export.xml");
+            archive.Close();
+        } catch (const std::exception&) {
+            return 2;
+        }
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "1: refused, 2: not written, 100: no user nobody";
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(ks_test::ReadFile(file).substr(0, 2), "PK");
+    EXPECT_EQ(std::distance(fs::directory_iterator(shut), fs::directory_iterator()), 1) << "nothing left beside it";
 }
 
 // A folder that this user may not write into takes no archive (it is made beside the file):

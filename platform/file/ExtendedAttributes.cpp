@@ -1,4 +1,5 @@
 #include "platform/file/ExtendedAttributes.h"
+#include "platform/file/Journal.h"
 
 #include <cerrno>
 #include <string>
@@ -12,6 +13,10 @@ namespace {
 
 bool IsKept(std::string_view name)
 {
+    // The marker of an in-place write belongs to the file being written (it names that file):
+    // a copy that took it would carry a journal that is not its own.
+    if (name == kJournalMarker || name.ends_with(".ks-journal"))
+        return false;
     return name.substr(0, 5) == "user." || name.substr(0, 8) == "trusted." || name == "system.posix_acl_access";
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The extended attributes that a file's copy keeps: its access ACL (system.posix_acl_access) and
-// its user and trusted attributes. Others (security labels, capabilities) belong to the file
-// that was made, not to its contents.
+// its user and trusted attributes. Others (security labels, capabilities, and the marker of an
+// in-place write, Journal.h) belong to the file that was made, not to its contents.
 
 namespace platform::file {
 

@@ -65,6 +65,11 @@ FileIdentity Look(int fd)
     identity.size = status.stx_size;
     identity.born = BirthIn(status);
     identity.handle = HandleOfFile(fd);
+    identity.owner = status.stx_uid;
+    identity.group = status.stx_gid;
+    identity.mode = status.stx_mode;
+    identity.modifiedSeconds = status.stx_mtime.tv_sec;
+    identity.modifiedNanoseconds = status.stx_mtime.tv_nsec;
     return identity;
 }
 
@@ -180,7 +185,11 @@ bool IsIdentifiedFile(const FileIdentity& identity, int fd)
         return false;
     if (identity.handle.bytes != 0 || now.handle.bytes != 0)
         return now.handle == identity.handle;
-    if (now.born != identity.born || now.size != identity.size)
+    // Born anew with everything else kept: copied up to another layer, not replaced.
+    const bool copiedUp = now.owner == identity.owner && now.group == identity.group && now.mode == identity.mode &&
+                          now.modifiedSeconds == identity.modifiedSeconds &&
+                          now.modifiedNanoseconds == identity.modifiedNanoseconds;
+    if (!(now.born == identity.born || copiedUp) || now.size != identity.size)
         return false;
     std::string contents;
     return ContentsOf(fd, now.size, contents) && ChecksumOf(contents) == identity.checksum;

@@ -8,7 +8,11 @@
 // handle of the file system (it holds the inode's generation, which a reused inode number never
 // keeps), and where the file system gives no handle, the birth time together with the size and
 // a checksum of the contents (the birth time alone is kept only to the clock's tick, which two
-// files made in a row may share).
+// files made in a row may share). A file that only moved to another layer is still the file read:
+// an overlay (a container's root file system, which gives no handles) copies a file of its lower
+// layer up when it is first opened for writing, which gives it a new birth time but keeps its
+// inode number, owner, group, permissions and modification time; with those and its contents as
+// they were read, it is taken for the file read.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +81,12 @@ struct FileIdentity {
     FileBirth born;
     std::uint64_t size = 0;
     std::uint64_t checksum = 0;
+    // What a copy to another layer keeps: the owner, group, mode and modification time.
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t mode = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::uint32_t modifiedNanoseconds = 0;
 };
 
 // The file open on `fd`, whose contents are `contents` (what was read from it, or what was

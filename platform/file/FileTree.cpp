@@ -1,4 +1,5 @@
 #include "platform/file/FileTree.h"
+#include "platform/file/RegularFile.h"
 #include "platform/file/FileReplace.h"
 #include "platform/file/TreeWalk.h"
 
@@ -50,7 +51,7 @@ int CreateFolderPath(const std::string& path, mode_t mode)
     return made ? 0 : EEXIST;
 }
 
-int OpenRegularFileAt(int folder, const std::string& name, FileDescriptor& file, struct stat& status)
+int OpenRegularFileAt(int folder, const std::string& name, FileDescriptor& file, struct stat& status, bool* old)
 {
     struct stat seen {};
     if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
@@ -69,6 +70,10 @@ int OpenRegularFileAt(int folder, const std::string& name, FileDescriptor& file,
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return errno;
+    // Read as every named file is read: under its read lock, or from the old contents that a
+    // killed in-place writer's journal holds.
+    if (const int error = TakeReadersView(fd, status, kNoReadBound, ReadLock::WhileOpen, old))
+        return error;
     file = std::move(fd);
     return 0;
 }

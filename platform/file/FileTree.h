@@ -60,9 +60,14 @@ int CreateFolderPath(const std::string& path, mode_t mode = 0777);
 
 // Opens `name` in `folder` to read it when it is a regular file: looked at before it is opened
 // (opening a device may already do something), opened without following a link and without
-// waiting, and looked at again. 0 and `file`/`status` set, or EISDIR, EINVAL (not a regular
-// file), ELOOP (a link), ESTALE (replaced in between) or the errno of the open.
-int OpenRegularFileAt(int folder, const std::string& name, FileDescriptor& file, struct stat& status);
+// waiting, and looked at again; then read as every named file is read (RegularFile.h): under its
+// read lock while `file` stays open, or, for a file that a killed in-place writer left torn, from
+// an unnamed file holding its old contents (`status.st_size` their size, `*old` true where given).
+// 0 and `file`/`status` set, or EISDIR, EINVAL (not a regular file), ELOOP (a link), ESTALE
+// (replaced in between), the errors of the readers' path (ETIMEDOUT, EIO ...) or the errno of
+// the open.
+int OpenRegularFileAt(int folder, const std::string& name, FileDescriptor& file, struct stat& status,
+                      bool* old = nullptr);
 
 // Copies the bytes of the regular file `from` (of `size` bytes) to the empty file `to`; holes
 // stay holes. 0 or an errno (EFBIG beyond the file size limit, ENOSPC ...).

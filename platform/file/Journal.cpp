@@ -895,6 +895,10 @@ bool CJournal::Verify()
 
 int CJournal::RollBack(int file)
 {
+    // The room first: under a file size limit the roll-back fails with EFBIG, the journal kept
+    // hot, and never ends the process by SIGXFSZ halfway.
+    if (const int error = CheckFileSizeLimit(m_size))
+        return error;
     if (m_inline) {
         if (const int error = WriteAt(file, m_inlineOld.data(), m_inlineOld.size(), 0))
             return error;

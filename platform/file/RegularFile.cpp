@@ -3,6 +3,7 @@
 #include "platform/file/FileReplace.h"
 #include "platform/file/FileTree.h"
 #include "platform/file/InPlaceWrite.h"
+#include "platform/file/Journal.h"
 #include "platform/file/PathWalk.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,11 +101,83 @@ RegularFile AsStream(int error, FileDescriptor& fd, const char* mode)
 
 } // namespace
 
-RegularFile OpenRegularFile(const std::string& path)
+namespace {
+
+// Gives up the read lock that this description holds on the file.
+void Unlock(int fd)
+{
+    struct flock unlock {};
+    unlock.l_type = F_UNLCK;
+    unlock.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_OFD_SETLK, &unlock);
+}
+
+// An unnamed file that holds `content`, to be read from its start: 0 and `fd` set, or an errno
+// (EFBIG where the file size limit does not take it: never a SIGXFSZ).
+int UnnamedCopy(const std::string& content, FileDescriptor& fd)
+{
+    if (const int error = CheckFileSizeLimit(content.size()))
+        return error;
+    FileDescriptor copy(::memfd_create("ks-old-contents", MFD_CLOEXEC));
+    if (copy.Get() < 0)
+        return errno;
+    if (const int error = WriteAll(copy.Get(), content))
+        return error;
+    if (::lseek(copy.Get(), 0, SEEK_SET) != 0)
+        return errno;
+    fd = std::move(copy);
+    return 0;
+}
+
+} // namespace
+
+int TakeReadersView(FileDescriptor& fd, struct stat& status, std::uint64_t limit, ReadLock lock, bool* old)
+{
+    if (old != nullptr)
+        *old = false;
+    // A stream kept open looks only where a writer is or was at work in place: it never waits
+    // for a lock that no in-place writer holds (another handle's fio_lock).
+    if (lock == ReadLock::AtOpen && !HasJournalMarker(fd.Get()))
+        return 0;
+    std::string content;
+    bool journaled = false;
+    try {
+        if (const int error = PrepareRead(fd.Get(), content, limit, journaled))
+            return error;
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+    if (lock == ReadLock::AtOpen)
+        Unlock(fd.Get());
+    if (!journaled)
+        return 0;
+    // The old contents stand in for the torn file; its lock goes with it.
+    if (const int error = UnnamedCopy(content, fd))
+        return error;
+    status.st_size = static_cast<off_t>(content.size());
+    if (old != nullptr)
+        *old = true;
+    return 0;
+}
+
+RegularFile OpenRegularFile(const std::string& path, std::uint64_t limit, ReadLock lock)
 {
     FileDescriptor fd;
-    const int error = OpenToRead(path, fd);
-    return AsStream(error, fd, "r");
+    int error = OpenToRead(path, fd);
+    struct stat status {};
+    if (error == 0)
+        error = ::fstat(fd.Get(), &status) == 0 ? 0 : errno;
+    if (error == 0)
+        error = TakeReadersView(fd, status, limit, lock);
+    RegularFile file = AsStream(error, fd, "r");
+    if (file.stream) {
+        // The file itself, with the size of what the stream gives (the old contents where they
+        // stand in for a torn file).
+        file.status = status;
+        file.size = static_cast<long long>(status.st_size);
+        file.modified = static_cast<long long>(status.st_mtime);
+    }
+    return file;
 }
 
 RegularFile OpenRegularFileToUpdate(const std::string& path)

@@ -330,22 +330,26 @@ void SetValue(Store& store, const std::string& path, std::string_view name, std:
     store.back().text += lineEnd;
 }
 
-bool SaveStore(const platform::file::CStoreLock& lock, const Store& store)
+// 0, or the errno of the failure (EFBIG for a store that could not be read again, or beyond the
+// file size limit).
+int SaveStore(const platform::file::CStoreLock& lock, const Store& store)
 {
     std::string text;
     for (const StoreLine& line : store)
         text += line.text;
     if (text.size() > kMaxStoreBytes)
-        return false; // the store could not be read again
+        return EFBIG; // the store could not be read again
     // A sibling that replaces the store in one step: a reader never sees half a file. A new
     // store may be read by everyone; a replaced one keeps its permissions.
     // Through the lock, which writes only where the locked file still is.
     platform::file::FileReplaceOptions options;
     options.newFileMode = kNewStoreMode;
     if (lock.Error() != 0)
-        return false;
+        return lock.Error();
     platform::file::CFileReplacement replacement(lock.Place(), options);
-    return replacement.Error() == 0 && lock.Replace(replacement, text, nullptr) == 0;
+    if (const int error = replacement.Error())
+        return error;
+    return lock.Replace(replacement, text, nullptr);
 }
 
 // The user's store, in the configuration folder (one that the environment names only where this
@@ -419,20 +423,32 @@ bool RegSetString(RegistryRoot root, std::string_view subKey, std::string_view n
     if (!FitsOnALine(subKey) || !FitsOnALine(name) || !FitsOnALine(value))
         return false;
     const std::string file = WrittenStore();
-    if (file.empty())
+    if (file.empty()) {
+        errno = EACCES; // the environment names a store that is refused
         return false;
+    }
+    int error = 0;
     try {
         MakeFolders(file);
         // Locked from the read to the write: another writer's value is never lost.
         const platform::file::CStoreLock lock(file, kNewStoreMode);
         Store store;
-        if (LoadStore(lock, store) == Load::Refused)
-            return false; // never written over a store that could not be read
-        SetValue(store, KeyPath(root, subKey), name, value);
-        return SaveStore(lock, store);
+        // Never written over a store that could not be read.
+        const bool refused = LoadStore(lock, store) == Load::Refused;
+        error = refused ? lock.Error() : 0;
+        if (refused && error == 0)
+            return false;
+        if (error == 0) {
+            SetValue(store, KeyPath(root, subKey), name, value);
+            error = SaveStore(lock, store);
+        }
     } catch (const std::bad_alloc&) {
-        return false;
+        error = ENOMEM;
     }
+    // The cause in errno, set once the lock is given up (which may change errno on its way).
+    if (error != 0)
+        errno = error;
+    return error == 0;
 }
 
 bool RegDeleteValue(RegistryRoot root, std::string_view subKey, std::string_view name)
@@ -449,7 +465,7 @@ bool RegDeleteValue(RegistryRoot root, std::string_view subKey, std::string_view
         const size_t removed = std::erase_if(store, [&](const StoreLine& line) {
             return line.kind == StoreLine::Kind::String && line.key == key && EqualNoCase(line.name, name);
         });
-        return removed > 0 && SaveStore(lock, store);
+        return removed > 0 && SaveStore(lock, store) == 0;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -22,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::zip {
 
@@ -97,6 +98,19 @@ constexpr std::string_view kNotRegularFile = "Die Datei '%1' kann nicht gelesen 
 constexpr std::string_view kCannotCreate = "Das Archiv '%1' kann nicht angelegt werden";
 constexpr std::string_view kCannotWrite = "Das Archiv '%1' kann nicht geschrieben werden";
 constexpr std::string_view kCannotAddEntry = "Der Eintrag '%1' kann nicht in das Archiv aufgenommen werden";
+constexpr std::string_view kReplacedMeanwhile =
+    "Das Archiv kann die Datei '%1' nicht ersetzen: Ein anderer Export hat sie inzwischen ersetzt";
+
+// How often an archive looks again for the file at its name when another export replaced it
+// between the look and the write.
+constexpr int kReplaceAttempts = 8;
+
+// Whether a replacement failed because the file it found is no longer at the name: another
+// export replaced (or removed) it meanwhile.
+bool IsReplacedMeanwhile(int error)
+{
+    return error == ESTALE || error == ENOENT;
+}
 
 CZipException NotARegularFile(const std::string& path)
 {
@@ -209,7 +223,7 @@ bool MayBeAnotherUsersLink(int folder, const struct stat& file)
 // writers' link rule (platform/file/PathWalk.h: a link of another user's is refused, EACCES) and
 // a file that another user may have linked there to read it through the archive is refused
 // (EACCES).
-int OpenDescribed(const std::string& path, platform::file::FilePtr& stream, struct stat& status)
+int OpenDescribed(const std::string& path, platform::file::FilePtr& stream, struct stat& status, bool* old = nullptr)
 {
     platform::file::HeldName held;
     platform::file::WalkOptions options;
@@ -219,7 +233,7 @@ int OpenDescribed(const std::string& path, platform::file::FilePtr& stream, stru
     if (!held.exists)
         return ENOENT;
     platform::file::FileDescriptor fd;
-    if (const int error = platform::file::OpenRegularFileAt(held.folder.Get(), held.name, fd, status))
+    if (const int error = platform::file::OpenRegularFileAt(held.folder.Get(), held.name, fd, status, old))
         return error == ELOOP ? EACCES : error; // a link put at the name since the walk
     if (MayBeAnotherUsersLink(held.folder.Get(), status) ||
         !platform::file::PublishedForMayRead(held.folder.Get(), fd.Get(), status))
@@ -306,7 +320,7 @@ private:
     {
         const std::string& path = m_checked.path;
         struct stat status {};
-        if (const int error = OpenDescribed(path, m_stream, status))
+        if (const int error = OpenDescribed(path, m_stream, status, &m_old))
             return Fail(ZIP_ER_OPEN, SourceCause(error), SourceFailureText(path, error));
         if (!IsSameFile(m_checked, status)) {
             m_stream.reset();
@@ -343,6 +357,8 @@ private:
     // would be stored torn, matching neither its old nor its new contents.
     zip_int64_t CheckUnchangedAfterRead()
     {
+        if (m_old)
+            return 0; // read from a private copy of the old contents, which nobody changes
         struct stat status {};
         if (::fstat(::fileno(m_stream.get()), &status) != 0) {
             const int error = errno;
@@ -378,6 +394,8 @@ private:
     CheckedFile m_checked;
     std::shared_ptr<CZipArchive::SourceFailure> m_failure;
     platform::file::FilePtr m_stream;
+    // The stream holds the old contents of a file that a killed in-place writer left torn.
+    bool m_old = false;
     zip_uint64_t m_left = 0;
     zip_error_t m_error;
 };
@@ -562,10 +580,16 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     // only tells a person whose it is.
     platform::file::FileReplaceOptions options;
     options.siblingPrefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
-    // The replacement removes its file when a signal ends the program.
-    auto replacement = std::make_unique<platform::file::CFileReplacement>(replaced, options);
+    // The replacement removes its file when a signal ends the program. A file that another
+    // export puts at the name between the look and the opening is looked at again.
+    std::unique_ptr<platform::file::CFileReplacement> replacement;
+    for (int attempt = 0; attempt < kReplaceAttempts && (!replacement || replacement->Error() == ESTALE); ++attempt)
+        replacement = std::make_unique<platform::file::CFileReplacement>(replaced, options);
     if (replacement->Error() != 0)
         throw SystemError(replacement->Error(), target, "Neben dem Archiv '%1' kann keine Datei angelegt werden");
+    platform::file::HeldName place;
+    if (const int error = replaced.CopyTo(place))
+        throw SystemError(error, target, kCannotCreate);
     // Written through the replacement's own descriptor, never opened again by name.
     const int fd = ::fcntl(replacement->Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
@@ -587,6 +611,7 @@ void CZipArchive::Open(std::string_view path, int mode, unsigned long long volum
     m_zip = archive;
     m_target = std::move(target);
     m_replacement = std::move(replacement);
+    m_place = std::move(place);
     m_output = std::move(output);
     m_password.clear();
     m_names.clear();
@@ -811,15 +836,53 @@ void CZipArchive::Close(int afterException, bool updateTimeStamp)
             if (::futimens(m_output->fd, times) != 0)
                 throw SystemError(errno, m_target, "Der Zeitstempel des Archivs '%1' kann nicht gesetzt werden");
         }
+        // The archive's bytes stay at hand in case another export replaces the file meanwhile.
+        const platform::file::FileDescriptor bytes(::fcntl(m_output->fd, F_DUPFD_CLOEXEC, 0));
+        if (bytes.Get() < 0)
+            throw SystemError(errno, m_target, kCannotWrite);
         if (const int error = m_output->Close())
             throw SystemError(error, m_target, kCannotWrite);
-        if (const int error = m_replacement->Commit())
+        int error = m_replacement->Commit();
+        // Another export replaced the file since this one found it: the later export wins, and
+        // this one is the later. Its archive goes to the file that has the name now, by the same
+        // rules.
+        for (int attempt = 0; IsReplacedMeanwhile(error) && attempt < kReplaceAttempts; ++attempt)
+            error = CommitAgain(bytes.Get());
+        if (IsReplacedMeanwhile(error))
+            throw SystemError(error, m_target, kReplacedMeanwhile);
+        if (error != 0)
             throw SystemError(error, m_target, "Das Archiv kann die Datei '%1' nicht ersetzen");
     } catch (...) {
         Abandon();
         throw;
     }
     Abandon();
+}
+
+int CZipArchive::CommitAgain(int bytes)
+{
+    platform::file::HeldName place;
+    if (const int error = m_place.CopyTo(place))
+        return error;
+    platform::file::FileReplaceOptions options;
+    options.siblingPrefix = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
+    platform::file::CFileReplacement replacement(place, options);
+    if (const int error = replacement.Error())
+        return error;
+    std::vector<char> block(1 << 20);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(bytes, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        if (const int error = replacement.Write(std::string_view(block.data(), static_cast<std::size_t>(n))))
+            return error;
+        at += n;
+    }
+    return replacement.Commit();
 }
 
 void CZipArchive::Abandon() noexcept
@@ -830,6 +893,7 @@ void CZipArchive::Abandon() noexcept
     }
     m_output.reset();
     m_replacement.reset(); // a replacement not committed removes its file
+    m_place.folder.Reset(-1);
     std::fill(m_password.begin(), m_password.end(), '\0');
     m_password.clear();
     m_names.clear();

@@ -28,6 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file/PathWalk.h"
+
 namespace platform::file {
 class CFileReplacement;
 }
@@ -193,8 +195,11 @@ public:
     std::size_t GetCount() const noexcept { return m_names.size(); }
     bool IsClosed() const noexcept { return m_zip == nullptr; }
 
-    // Writes the archive and renames it over the target. afterException != 0 abandons the
-    // archive instead (as the destructor does). updateTimeStamp sets the file's modification
+    // Writes the archive and renames it over the target (or writes it into the target in place,
+    // by the replacement's rules). When another export replaced the target meanwhile, this later
+    // one wins: its archive goes to the file at the name now; where that keeps failing, the
+    // failure says so ("Ein anderer Export hat sie inzwischen ersetzt"). afterException != 0
+    // abandons the archive instead (as the destructor does). updateTimeStamp sets the file's modification
     // time to the newest entry's. A file added from disk that cannot be read as it was checked
     // fails it with the file's name and what was wrong with it.
     void Close(int afterException = 0, bool updateTimeStamp = false);
@@ -219,6 +224,7 @@ private:
     [[noreturn]] void ThrowLibzip(const std::string& what) const;
     [[noreturn]] void ThrowCloseFailure() const;
     void WriteEmptyArchive();
+    int CommitAgain(int bytes);
     void Abandon() noexcept;
 
     // The temporary file as libzip's archive source writes it.
@@ -227,6 +233,7 @@ private:
     ::zip* m_zip = nullptr;
     std::string m_target;
     std::unique_ptr<platform::file::CFileReplacement> m_replacement; // the file being written
+    platform::file::HeldName m_place; // its folder and name, as Open walked to them
     std::unique_ptr<Output> m_output;
     std::string m_password;
     std::unordered_map<std::string, long> m_names; // entry name -> index

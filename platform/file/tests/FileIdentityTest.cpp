@@ -111,6 +111,16 @@ TEST(FileIdentity, TheFileReadIsToldFromEveryLaterFileAtItsName)
         {"replaced twice, its inode number reused, a longer text",
          [](const std::string& path, ino_t read) { return ReplaceWithReusedInode(path, read, kRead + "j=1\n"); },
          false, false},
+        {"replaced twice, its inode number reused, the same bytes and modification time, another mode",
+         [](const std::string& path, ino_t read) {
+             const fs::file_time_type modified = fs::last_write_time(path);
+             if (!ReplaceWithReusedInode(path, read, kRead))
+                 return false;
+             fs::last_write_time(path, modified);
+             fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+             return true;
+         },
+         false, false},
         {"removed", [](const std::string& path, ino_t) { return fs::remove(path); }, false, false},
     };
     int notReused = 0;
@@ -140,7 +150,7 @@ TEST(FileIdentity, TheFileReadIsToldFromEveryLaterFileAtItsName)
         }
     }
     // Other processes that make files meanwhile may take a freed inode number first.
-    if (notReused == 8)
+    if (notReused == 12)
         GTEST_SKIP() << "the file system gave the inode number back in no row";
     if (notReused > 0)
         std::printf("%d rows found the inode number taken by another file\n", notReused);

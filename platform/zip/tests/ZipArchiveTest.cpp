@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -768,6 +769,72 @@ TEST_F(ZipArchiveTest, UnwritableFolderRaisesAtOpen)
     });
     EXPECT_EQ(result, 0) << "1: no exception, 3: other cause, 100: cannot become nobody";
     EXPECT_TRUE(FolderNames(m_out).empty());
+}
+
+// Two users of a team folder (set-group-ID, written by its group, not sticky) export to one
+// archive, the one user's file that the other writes in place, both at once, round after round:
+// every export succeeds (the later replacement wins) or says in German that another export
+// replaced the file meanwhile, and the archive is whole after every round.
+TEST_F(ZipArchiveTest, TwoUsersExportingToOneArchiveAtOnce)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: two users of a team folder";
+    constexpr gid_t kTeam = 4242;
+    constexpr uid_t kAlice = 4301, kBob = 4302;
+    constexpr int kRounds = 40;
+    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::others_exec);
+    const fs::path team = m_dir / "team";
+    fs::create_directory(team);
+    ASSERT_EQ(chown(team.c_str(), 0, kTeam), 0);
+    ASSERT_EQ(chmod(team.c_str(), 02775), 0);
+    const fs::path target = team / "plan.hxm";
+    WriteFile(target, "bob's old archive");
+    ASSERT_EQ(chown(target.c_str(), kBob, kTeam), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0664), 0);
+    // Each user's run: `kRounds` exports of an archive that names the user; the exit code is
+    // 0, 1 for an export that failed otherwise than in German for a replaced file, 100 when the
+    // user could not be taken.
+    const auto exporter = [&](uid_t user, const std::string& name) {
+        const pid_t child = fork();
+        if (child != 0)
+            return child;
+        const gid_t groups[] = {kTeam};
+        const fs::path state = m_dir / ("state-" + name);
+        fs::create_directory(state);
+        if (chown(state.c_str(), user, kTeam) != 0 || setgroups(1, groups) != 0 ||
+            setresgid(kTeam, kTeam, kTeam) != 0 || setresuid(user, user, user) != 0)
+            _exit(100);
+        umask(002);
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        int failed = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            try {
+                CZipMemFile entry;
+                WriteMem(entry, name + " " + std::to_string(round));
+                CZipArchive archive;
+                archive.Open(target.string());
+                archive.AddNewFile(entry, "Export.xml");
+                archive.Close();
+            } catch (const CZipException& e) {
+                if (std::string(e.what()).find("Ein anderer Export hat sie inzwischen ersetzt") == std::string::npos) {
+                    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+                    failed = 1;
+                }
+            }
+        }
+        _exit(failed);
+    };
+    const pid_t alice = exporter(kAlice, "alice");
+    const pid_t bob = exporter(kBob, "bob");
+    for (const pid_t child : {alice, bob}) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << status;
+    }
+    const std::vector<ReadEntry> entries = ReadBack(target, "");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].content.rfind("alice ", 0) == 0 || entries[0].content.rfind("bob ", 0) == 0)
+        << entries[0].content;
 }
 
 // For a child that a signal is to end: the signals that dump a core leave no core file.
