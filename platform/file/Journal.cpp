@@ -1,4 +1,5 @@
 #include "platform/file/Journal.h"
+#include "platform/file/AccessCheck.h"
 #include "platform/file/FileIdentity.h"
 #include "platform/file/FileReplace.h"
 #include "platform/file/PathWalk.h"
@@ -77,99 +78,11 @@ bool GoesElsewhere(int error)
            error == ERANGE;
 }
 
-// The groups of `user` as the user database gives them now (the primary group and every group
-// that lists the user): false where the user has no entry.
-bool GroupsOf(uid_t user, std::vector<gid_t>& groups)
-{
-    passwd entry {};
-    passwd* found = nullptr;
-    std::vector<char> buffer(1 << 14);
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return false;
-    for (int count = 64; count <= (1 << 16); count *= 2) {
-        groups.assign(static_cast<std::size_t>(count), 0);
-        int n = count;
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &n) >= 0) {
-            groups.resize(static_cast<std::size_t>(n));
-            return true;
-        }
-    }
-    return false;
-}
-
-// One entry of a file's access list: a tag (the owner, a named user, the owning group, a named
-// group, the mask, everybody else), its permission bits (4 read, 2 write, 1 run) and its id.
-struct AccessEntry {
-    std::uint16_t tag;
-    std::uint16_t permissions;
-    std::uint32_t id;
-};
-constexpr std::uint16_t kOwnerEntry = 0x01, kUserEntry = 0x02, kOwningGroupEntry = 0x04, kGroupEntry = 0x08,
-                        kMaskEntry = 0x10, kOthersEntry = 0x20;
-
-// The file's access list: its ACL (system.posix_acl_access) where it has one, else the three
-// entries that its permission bits make.
-std::vector<AccessEntry> AccessOf(int file, const struct stat& status)
-{
-    std::vector<AccessEntry> entries;
-    unsigned char list[4 + 8 * 128];
-    const ssize_t n = ::fgetxattr(file, "system.posix_acl_access", list, sizeof list);
-    if (n > 4 && (n - 4) % 8 == 0 && list[0] == 2) {
-        for (ssize_t at = 4; at < n; at += 8) {
-            AccessEntry entry {};
-            std::memcpy(&entry.tag, list + at, 2);
-            std::memcpy(&entry.permissions, list + at + 2, 2);
-            std::memcpy(&entry.id, list + at + 4, 4);
-            entries.push_back(entry);
-        }
-        return entries;
-    }
-    entries.push_back({kOwnerEntry, static_cast<std::uint16_t>((status.st_mode >> 6) & 7), 0});
-    entries.push_back({kOwningGroupEntry, static_cast<std::uint16_t>((status.st_mode >> 3) & 7), 0});
-    entries.push_back({kOthersEntry, static_cast<std::uint16_t>(status.st_mode & 7), 0});
-    return entries;
-}
-
-// Whether `user` may write the open file (`status`) now, as the kernel would decide it: root; the
-// owner by the owner's bits; a named user, then the owning and named groups (with the groups that
-// the user database gives the user now, never those of some file), then everybody else, each
-// within the mask.
+// Whether `user` may write the open file (`status`) now, with the groups that the user database
+// gives the user now, never those of some file.
 bool MayWriteNow(uid_t user, int file, const struct stat& status)
 {
-    if (user == 0)
-        return true;
-    const std::vector<AccessEntry> entries = AccessOf(file, status);
-    std::uint16_t mask = 7;
-    for (const AccessEntry& entry : entries)
-        mask = entry.tag == kMaskEntry ? entry.permissions : mask;
-    const auto grants = [](std::uint16_t permissions) { return (permissions & 2) != 0; };
-    if (user == status.st_uid) {
-        for (const AccessEntry& entry : entries)
-            if (entry.tag == kOwnerEntry)
-                return grants(entry.permissions);
-        return false;
-    }
-    for (const AccessEntry& entry : entries)
-        if (entry.tag == kUserEntry && entry.id == user)
-            return grants(entry.permissions & mask);
-    std::vector<gid_t> groups;
-    const bool known = GroupsOf(user, groups);
-    bool inGroup = false;
-    for (const AccessEntry& entry : entries) {
-        const gid_t group = entry.tag == kOwningGroupEntry ? status.st_gid : static_cast<gid_t>(entry.id);
-        if ((entry.tag != kOwningGroupEntry && entry.tag != kGroupEntry) || !known ||
-            std::find(groups.begin(), groups.end(), group) == groups.end())
-            continue;
-        if (grants(entry.permissions & mask))
-            return true;
-        inGroup = true;
-    }
-    if (inGroup)
-        return false;
-    for (const AccessEntry& entry : entries)
-        if (entry.tag == kOthersEntry)
-            return grants(entry.permissions);
-    return false;
+    return user == 0 || UserMay(user, GroupsOf(user), file, status, kMayWrite);
 }
 
 // Whether nobody but root may write the open file of root's (`status`): neither its group bits
