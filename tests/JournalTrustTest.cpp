@@ -490,6 +490,13 @@ TEST_P(JournalTrust, AWholeMarkerPutsTheOldContentsBack)
         sinceKill[n](Store());
         EXPECT_EQ(ReadAsReader(Store()), SmallOld());
         EXPECT_EQ(RunRow(), 0);
+        if (n == 2 && GetParam() == "platform::win::RegSetString") {
+            // The environment names the registry store, and a store of another user's is refused
+            // there: the row changes nothing, and root's readers still read the old contents.
+            EXPECT_EQ(ReadAsReader(Store()), SmallOld());
+            EXPECT_EQ(MarkerOf(Store()), "T");
+            continue;
+        }
         if (baseline == SmallOld()) {
             EXPECT_EQ(ReadAsReader(Store()), SmallOld()); // a row that leaves the store as it is
             continue;

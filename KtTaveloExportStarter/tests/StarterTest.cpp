@@ -105,12 +105,17 @@ TEST(Launcher, ProgramWithAScriptThatCannotBeReadEndsWithOne)
     const fs::path launcher = InstallLauncher(temp.Path() / "Makros");
     const fs::path pipe = temp.Path() / "rohr";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    for (const fs::path& script : {pipe, fs::path("/dev/zero")}) {
+    // A device that everybody may write is refused before it is looked at.
+    const std::pair<fs::path, std::string> cases[] = {
+        {pipe, "KT_UI_SCRIPT: cannot read the script " + pipe.string() +
+                   ": it is not a regular file (a named pipe or a device)\n"},
+        {"/dev/zero", "KT_UI_SCRIPT is refused: /dev/zero may be written by other users (mode 0666)\n"},
+    };
+    for (const auto& [script, said] : cases) {
         SCOPED_TRACE(script);
         const fs::path out = temp.Path() / "out.txt";
         EXPECT_EQ(RunLauncher(launcher, out, script), 1);
-        EXPECT_EQ(ReadFile(out), "KT_UI_SCRIPT: cannot read the script " + script.string() +
-                                     ": it is not a regular file (a named pipe or a device)\n");
+        EXPECT_EQ(ReadFile(out), said);
     }
 }
 
