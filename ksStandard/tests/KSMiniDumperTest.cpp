@@ -6,6 +6,7 @@
 #include "platform/win/CrashSignalsText.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/ModulePath.h"
+#include "platform/win/testing/SeccompFilter.h"
 #include "platform/win/Network.h"
 
 #include <gtest/gtest.h>
@@ -822,18 +823,11 @@ int ShellStatus(int status)
     ::_exit(ShellStatus(status));
 }
 
-// A seccomp filter that answers timer_create with `action`.
+// A seccomp filter that answers timer_create with `action` (the child ends with 5 where it
+// cannot be set).
 void FilterTimerCreate(uint32_t action)
 {
-    const auto op = [](int code) { return static_cast<uint16_t>(code); };
-    sock_filter code[] = {
-        {op(BPF_LD | BPF_W | BPF_ABS), 0, 0, static_cast<uint32_t>(offsetof(seccomp_data, nr))},
-        {op(BPF_JMP | BPF_JEQ | BPF_K), 0, 1, static_cast<uint32_t>(SYS_timer_create)},
-        {op(BPF_RET | BPF_K), 0, 0, action},
-        {op(BPF_RET | BPF_K), 0, 0, SECCOMP_RET_ALLOW},
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    if (!platform::win::testing::FilterTimerCreate(action))
         ::_exit(5);
 }
 

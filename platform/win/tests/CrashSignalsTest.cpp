@@ -1,3 +1,4 @@
+#include "platform/win/testing/SeccompFilter.h"
 #include "platform/win/CrashSignals.h"
 #include "platform/win/SignalCleanup.h"
 #include "platform/win/tests/ProcessTestSupport.h"
@@ -154,20 +155,6 @@ TEST(CrashSignals, AStuckHandlerEndsByTheCrashsSignal)
     }
 }
 
-// A seccomp filter that answers timer_create with `action`; false when it cannot be set.
-bool FilterTimerCreate(uint32_t action)
-{
-    const auto op = [](int code) { return static_cast<uint16_t>(code); };
-    sock_filter code[] = {
-        {op(BPF_LD | BPF_W | BPF_ABS), 0, 0, static_cast<uint32_t>(offsetof(seccomp_data, nr))},
-        {op(BPF_JMP | BPF_JEQ | BPF_K), 0, 1, static_cast<uint32_t>(SYS_timer_create)},
-        {op(BPF_RET | BPF_K), 0, 0, action},
-        {op(BPF_RET | BPF_K), 0, 0, SECCOMP_RET_ALLOW},
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 bool NoRoomForQueuedSignals()
 {
     rlimit limit {};
@@ -200,8 +187,8 @@ TEST(CrashSignals, WithoutATimerTheCrashIsNotReported)
     const Case cases[] = {
         {"timers at hand", [] { return true; }, true},
         {"no room for queued signals", NoRoomForQueuedSignals, false},
-        {"timer_create refused", [] { return FilterTimerCreate(SECCOMP_RET_ERRNO | EPERM); }, false},
-        {"timer_create kills", [] { return FilterTimerCreate(SECCOMP_RET_KILL_PROCESS); }, false},
+        {"timer_create refused", [] { return platform::win::testing::FilterTimerCreate(SECCOMP_RET_ERRNO | EPERM); }, false},
+        {"timer_create kills", [] { return platform::win::testing::FilterTimerCreate(SECCOMP_RET_KILL_PROCESS); }, false},
     };
     for (const Case& c : cases) {
         int reached[2];
