@@ -340,7 +340,7 @@ int SaveStore(const platform::file::CStoreLock& lock, const Store& store)
     if (text.size() > kMaxStoreBytes)
         return EFBIG; // the store could not be read again
     // A sibling that replaces the store in one step: a reader never sees half a file. A new
-    // store may be read by everyone; a replaced one keeps its permissions.
+    // store takes 0666 less the umask; a replaced one keeps its permissions.
     // Through the lock, which writes only where the locked file still is.
     platform::file::FileReplaceOptions options;
     options.newFileMode = kNewStoreMode;
