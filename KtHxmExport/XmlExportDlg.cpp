@@ -4,6 +4,7 @@
 #include "KtHxmExport/Resource.h"
 #include "KtHxmExport/model/StringTable.h"
 #include "ksclb/KsVersion.h"
+#include "platform/com/CallWait.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FrontEnd.h"
 #include "platform/ui/StartedSignal.h"
@@ -131,8 +132,8 @@ void CKtXmlExportDlg::OnCommand(int id)
 // ended (SetBusy(false)), so that no walk is left half done.
 void CKtXmlExportDlg::OnCancel()
 {
-    if (m_busy) {
-        m_cancel = true;
+    if (m_busy || m_connecting) {
+        m_cancel = m_busy;
         m_closeAfterRun = true;
         return;
     }
@@ -145,6 +146,11 @@ void CKtXmlExportDlg::OnPaint()
         return;
     m_firstPaint = false;
     ConnectToHost();
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        EndDialog(IDCANCEL);
+        return;
+    }
     UpdateProjectState(false);
     m_fileNameEdit.SetFocus();
 }
@@ -229,7 +235,7 @@ void CKtXmlExportDlg::ShowFileName(const std::string& path)
 void CKtXmlExportDlg::ConnectToHost()
 {
     AddLogLine(LoadStringResource(IDS_CONNECTING));
-    switch (m_connection.Connect(this)) {
+    switch (ConnectKeepingAlive()) {
     case CKtConnection::Ok: AddLogLine(LoadStringResource(IDS_CONNECTED)); break;
     case CKtConnection::OutOfMemory: AddLogLine(LoadStringResource(IDS_OUT_OF_MEMORY)); break;
     case CKtConnection::HostFailed:
@@ -242,6 +248,39 @@ void CKtXmlExportDlg::ConnectToHost()
     bool loaded = false;
     if (m_connection.IsProjectLoaded(loaded) == CKtConnection::Ok && loaded)
         m_exportButton.EnableWindow(true);
+}
+
+// The host may take seconds to answer the connection (it loads a large project first). Meanwhile
+// the window repaints and its bar moves; quit waits for the connection, and the close box closes
+// the dialog once it is made.
+int CKtXmlExportDlg::ConnectKeepingAlive()
+{
+    constexpr int kWaitSteps = 100;
+    constexpr int kWaitStep = 4;
+    struct Waiting {
+        CKtXmlExportDlg& dialog;
+        explicit Waiting(CKtXmlExportDlg& d) : dialog(d)
+        {
+            dialog.m_connecting = true;
+            dialog.m_quitButton.EnableWindow(false);
+            dialog.m_progress.SetRange32(0, kWaitSteps);
+            platform::ui::BeginWaitCursor();
+        }
+        ~Waiting()
+        {
+            platform::ui::EndWaitCursor();
+            dialog.m_progress.SetRange32(dialog.m_progressRange.first, dialog.m_progressRange.second);
+            dialog.m_progress.SetPos(0);
+            dialog.m_quitButton.EnableWindow(true);
+            dialog.m_connecting = false;
+        }
+    } waiting(*this);
+    int turn = 0;
+    const platform::com::CallWaitScope keepAlive([this, &turn] {
+        m_progress.SetPos(++turn * kWaitStep % (kWaitSteps + 1));
+        platform::ui::KeepAlive();
+    });
+    return m_connection.Connect(this);
 }
 
 void CKtXmlExportDlg::OnBrowse()

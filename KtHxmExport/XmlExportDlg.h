@@ -68,6 +68,8 @@ public:
     void PostNcDestroy() override;
 
 private:
+    int ConnectKeepingAlive();
+
     // The export run's context (ExportContext.cpp).
     void PumpMessages() override;
     COleDispatchDriver* GetApplication() const override { return m_connection.GetApplication(); }
@@ -103,7 +105,8 @@ private:
     platform::ui::CButton m_objects3DCheck;
 
     bool m_busy = false;
-    bool m_closeAfterRun = false; // the close box or escape came during a run
+    bool m_connecting = false;    // the first paint waits for the host's answer
+    bool m_closeAfterRun = false; // the close box or escape came during a run or the connection
     bool m_projectLoaded = false; // what the project state last showed
     bool m_hostEnded = false;     // the host fired ProgramExit
     bool m_lastExportWritten = true;

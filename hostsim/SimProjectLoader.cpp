@@ -2,6 +2,7 @@
 // the first learning its outline, the second reading one object of the project at a time.
 #include "hostsim/SimProjectValues.h"
 
+#include "platform/com/CallWait.h"
 #include "platform/file/RegularFile.h"
 #include "platform/text/SystemErrorText.h"
 
@@ -160,8 +161,12 @@ public:
             m_inObject = follow;
         ++m_depth;
     }
+    // Every 256th list or object that closes gives the caller's loop a turn: a large project
+    // takes seconds to load, and the caller's window is to stay painted meanwhile.
     void Close()
     {
+        if ((++m_closed & 0xFFu) == 0)
+            platform::com::ServerWorking();
         --m_depth;
         if (m_depth == 1)
             m_inObjects = false;
@@ -176,6 +181,7 @@ private:
     std::string m_memberKey; // the member of that object being read
     bool m_inObjects = false; // in the followed value of "objects"
     bool m_inObject = false;  // in a followed object of the project
+    unsigned m_closed = 0;
 };
 
 // What the first pass learns of the file without building its values: the entries of the

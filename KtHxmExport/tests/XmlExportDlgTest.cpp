@@ -6,6 +6,7 @@
 #include "KtHxmExport/tests/ExportTestSupport.h"
 
 #include "SimulatedHost.h"
+#include "platform/com/CallWait.h"
 #include "platform/ui/FrontEnd.h"
 #include "platform/file/testing/OtherUser.h"
 #include "platform/ui/ScriptFrontEnd.h"
@@ -19,9 +20,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <map>
+#include <set>
 
 using namespace platform::ui;
 namespace fs = std::filesystem;
@@ -395,6 +399,66 @@ TEST_F(DialogRun, BusyStateAndCloseDuringARun)
     EXPECT_TRUE(cancelAtTheEnd);
     EXPECT_FALSE(dialog.IsCancelRequested()); // the request ended with its run
     EXPECT_FALSE(IsWaitCursorShown());
+}
+
+// A host that takes long to answer the connection (it loads a large project): at each turn that
+// it gives the caller, the window is kept alive with its bar moved on, no scripted command runs and
+// quit waits; the close box, used during the wait, closes the dialog once the connection is made.
+TEST_F(DialogRun, TheWindowIsKeptAliveWhileTheHostAnswersTheConnection)
+{
+    struct Turn {
+        int position;
+        bool quitEnabled;
+        bool waitCursor;
+    };
+    class WatchingFrontEnd final : public ScriptFrontEnd {
+    public:
+        WatchingFrontEnd(std::string_view script, Output output, CKtXmlExportDlg& dialog)
+            : ScriptFrontEnd(script, std::move(output)), m_dialog(dialog)
+        {
+        }
+        void KeepAlive() override
+        {
+            turns.push_back({m_dialog.GetProgressBar().GetPos(), m_dialog.IsDlgItemEnabled(IDOK),
+                             IsWaitCursorShown()});
+            if (turns.size() == 2)
+                m_dialog.Close(); // the close box
+        }
+        std::vector<Turn> turns;
+
+    private:
+        CKtXmlExportDlg& m_dialog;
+    };
+
+    CKtXmlExportDlg slow([](COleDispatchDriver& application) {
+        for (int i = 0; i < 4; ++i) {
+            std::this_thread::sleep_for(platform::com::kCallWaitInterval + std::chrono::milliseconds(5));
+            platform::com::ServerWorking();
+        }
+        return application.CreateDispatch(CKtConnection::kHostProgId) != FALSE;
+    });
+    auto frontEnd = std::make_unique<WatchingFrontEnd>(
+        "state\n", [this](std::string_view line) { transcript.emplace_back(line); }, slow);
+    WatchingFrontEnd& watching = *frontEnd;
+    SetFrontEnd(std::move(frontEnd));
+    app.m_pMainWnd = &slow;
+    EXPECT_EQ(slow.DoModal(), IDCANCEL);
+    app.m_pMainWnd = nullptr;
+
+    ASSERT_EQ(watching.turns.size(), 4u);
+    std::set<int> positions;
+    for (const Turn& turn : watching.turns) {
+        positions.insert(turn.position);
+        EXPECT_FALSE(turn.quitEnabled);
+        EXPECT_TRUE(turn.waitCursor);
+    }
+    EXPECT_EQ(positions.size(), 4u) << "the bar moves at every turn";
+    EXPECT_EQ(Logs(), (Lines{"KtHxmExport Version 13.002", "", "Baue Verbindung zu Kelto auf...",
+                             "Die Verbindung zu Kelto wurde erfolgreich aufgebaut."}));
+    EXPECT_TRUE(Select("state: ").empty()) << "the dialog closed before the script's first command";
+    EXPECT_EQ(slow.GetProgressBar().GetPos(), 0);
+    EXPECT_FALSE(IsWaitCursorShown());
+    EXPECT_EQ(simhost::AdvisedSinks(), 0);
 }
 
 TEST_F(DialogRun, CancelButtonSetsTheFlagAndQuitTakesTheData)

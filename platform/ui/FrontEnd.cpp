@@ -140,6 +140,11 @@ void PumpMessages()
     CurrentFrontEnd().PumpMessages();
 }
 
+void KeepAlive()
+{
+    CurrentFrontEnd().KeepAlive();
+}
+
 void BeginWaitCursor()
 {
     if (WaitCursorDepth()++ == 0)

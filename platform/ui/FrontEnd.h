@@ -39,6 +39,10 @@ public:
     virtual int RunModal(CDialog& dialog) = 0;
     // Dispatches what is waiting (user input, repaints) and returns; never waits.
     virtual void PumpMessages() = 0;
+    // The same while the program waits for a server's answer: its windows repaint and answer the
+    // desktop. A script plays no command then (its steps stay in the order the program reaches
+    // them), and a front end without windows has nothing to do.
+    virtual void KeepAlive() {}
     // Shows a message box with the Windows button and icon types (platform/win/MessageBox.h).
     virtual int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) = 0;
     // Shows the save-file dialog; the chosen full path, or nothing when the user cancels.
@@ -64,6 +68,8 @@ void RegisterDisplayFrontEnd(FrontEndFactory factory);
 
 // Dispatches all waiting messages of the user-interface thread and returns when none is left.
 void PumpMessages();
+// Repaints the windows while the program waits for a server (FrontEnd::KeepAlive).
+void KeepAlive();
 
 // The wait cursor; calls nest, the cursor shows while at least one Begin is open.
 void BeginWaitCursor();

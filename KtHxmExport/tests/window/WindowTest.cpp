@@ -1,5 +1,5 @@
-// The exporter's window under a virtual display while it saves the archive of a large generated
-// project: it repaints, and its progress bar moves, until the archive is written.
+// The exporter's window under a virtual display while the host loads a large generated project and
+// while the exporter saves its archive: it repaints, and its progress bar moves, throughout.
 #include "KtHxmExport/XmlExportDlg.h"
 #include "hostsim/tools/ProjectGenerator.h"
 #include "platform/com/ClassRegistry.h"
@@ -15,6 +15,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -37,13 +38,27 @@ std::string LastLogLine(CKtXmlExportDlg& dialog)
     return count > 0 ? log.GetText(count - 1) : std::string();
 }
 
+// Frames drawn and positions of the bar at the pumps made while the log's last line was `line`.
+std::pair<std::set<unsigned long>, std::set<int>> SeenWhile(const std::vector<Sample>& samples, const std::string& line)
+{
+    std::pair<std::set<unsigned long>, std::set<int>> seen;
+    for (const Sample& sample : samples) {
+        if (sample.lastLine != line)
+            continue;
+        seen.first.insert(sample.frames);
+        seen.second.insert(sample.progress);
+    }
+    return seen;
+}
+
 } // namespace
 
 // A project of about 10,000 objects (two buildings of 85 stories, one of each kind of a story's
-// contents), exported from the dialog as a person's click would. Every pump during the save is
-// looked at: the window must have drawn new frames and the bar must have moved while the log's
-// last line was "Speichere Exportdatei...".
-TEST(WindowInner, RepaintsAndMovesTheBarWhileSaving)
+// contents), loaded by the host when the dialog connects on its first paint, and exported from
+// the dialog as a person's click would. Every pump is looked at: the window must have drawn new
+// frames and the bar must have moved while the log's last line was "Baue Verbindung zu Kelto
+// auf..." (the host loading the project) and while it was "Speichere Exportdatei...".
+TEST(WindowInner, RepaintsAndMovesTheBarWhileLoadingAndSaving)
 {
     const fs::path folder = fs::temp_directory_path() / ("ks-window-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -84,16 +99,12 @@ TEST(WindowInner, RepaintsAndMovesTheBarWhileSaving)
     }
     EXPECT_TRUE(fs::exists(archive));
 
-    std::set<unsigned long> frames;
-    std::set<int> positions;
-    for (const Sample& sample : samples) {
-        if (sample.lastLine != "Speichere Exportdatei...")
-            continue;
-        frames.insert(sample.frames);
-        positions.insert(sample.progress);
-    }
-    EXPECT_GE(frames.size(), 3u) << "frames drawn while saving";
-    EXPECT_GE(positions.size(), 3u) << "positions of the bar while saving";
+    const auto [loadFrames, loadPositions] = SeenWhile(samples, "Baue Verbindung zu Kelto auf...");
+    EXPECT_GE(loadFrames.size(), 3u) << "frames drawn while the host loads the project";
+    EXPECT_GE(loadPositions.size(), 3u) << "positions of the bar while the host loads the project";
+    const auto [saveFrames, savePositions] = SeenWhile(samples, "Speichere Exportdatei...");
+    EXPECT_GE(saveFrames.size(), 3u) << "frames drawn while saving";
+    EXPECT_GE(savePositions.size(), 3u) << "positions of the bar while saving";
     fs::remove_all(folder);
 }
 

@@ -292,6 +292,7 @@ public:
     bool ShowsWindows() const override { return true; }
     int RunModal(CDialog& dialog) override;
     void PumpMessages() override;
+    void KeepAlive() override { PumpMessages(); }
     int ShowMessageBox(const std::string& text, const std::string& caption, unsigned type) override;
     std::optional<std::string> ShowSaveFileDialog(const SaveFileRequest& request) override;
     void SetWaitCursor(bool on) override;
