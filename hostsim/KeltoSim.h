@@ -40,9 +40,10 @@ long KeltoSim_CallCount(void);
 const char* KeltoSim_CallLog(void);
 void KeltoSim_ClearCallLog(void);
 void KeltoSim_SetCallLogging(int on);
-// The processor time (seconds, of the calling thread) spent inside the host's calls since the
-// last clear of the log, summed while timing is on (off by default; it costs two clock readings
-// a call).
+// The processor time (seconds) of the process spent inside the host's calls since the last clear
+// of the log (or the start of the timing), while timing is on (off by default). It is sampled:
+// SIGPROF after each slice of processor time, counted for the host when it comes inside a call,
+// so that the calls cost no clock reading; the process must leave SIGPROF to the host meanwhile.
 void KeltoSim_SetCallTiming(int on);
 double KeltoSim_CallSeconds(void);
 

@@ -2,6 +2,7 @@
 // registry.
 #include "hostsim/SimHost.h"
 
+#include "hostsim/CallSampler.h"
 #include "hostsim/SimObjects.h"
 #include "platform/com/OleException.h"
 #include "platform/file/Publishing.h"
@@ -133,8 +134,20 @@ void Host::ClearLog()
 {
     m_log.clear();
     m_calls = 0;
-    m_callSeconds = 0.0;
+    CallSampler::Instance().Reset();
 }
+
+void Host::SetTiming(bool on)
+{
+    if (on)
+        CallSampler::Instance().Start();
+    else
+        CallSampler::Instance().Stop();
+}
+
+bool Host::Timing() const { return CallSampler::Instance().Running(); }
+
+double Host::CallSeconds() const { return CallSampler::Instance().HostSeconds(); }
 
 void Host::Track(SimObjectBase& object)
 {

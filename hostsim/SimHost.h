@@ -52,13 +52,12 @@ public:
     void SetLogging(bool on) { m_logging = on; }
     void Log(std::string line);
     long CallCount() const { return m_calls; }
-    // The processor time of this thread spent inside the calls, summed while timing is on (off by
-    // default: reading the clock costs a system call on each side of a call). In the real product
-    // the host is another program; this tells its share of a run in the same process apart.
-    void SetTiming(bool on) { m_timing = on; }
-    bool Timing() const { return m_timing; }
-    void AddCallSeconds(double seconds) { m_callSeconds += seconds; }
-    double CallSeconds() const { return m_callSeconds; }
+    // The processor time spent inside the calls since the log was last cleared, told by sampling
+    // while timing is on (hostsim/CallSampler.h; off by default). In the real product the host is
+    // another program; this tells its share of a run in the same process apart.
+    void SetTiming(bool on);
+    bool Timing() const;
+    double CallSeconds() const;
     std::string CallLog() const;
     void ClearLog();
 
@@ -81,8 +80,6 @@ private:
     IID m_eventIid{};
     platform::com::ComPtr<platform::com::ConnectionPoint> m_events;
     long m_calls = 0;
-    bool m_timing = false;
-    double m_callSeconds = 0.0;
     bool m_logging = true;
     std::deque<std::string> m_log;
     SimObjectBase* m_firstLive = nullptr;

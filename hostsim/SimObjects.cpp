@@ -1,6 +1,7 @@
 // The automation objects of the simulated host: objects of the project and collections.
 #include "hostsim/SimObjects.h"
 
+#include "hostsim/CallSampler.h"
 #include "hostsim/SimHost.h"
 #include "platform/com/OleException.h"
 #include "platform/com/SafeArray.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <new>
@@ -16,34 +16,6 @@
 
 namespace hostsim {
 namespace {
-
-// Adds the processor time of a call to the host's sum while the host times its calls.
-class CallTimer {
-public:
-    explicit CallTimer(Host& host) : m_host(host.Timing() ? &host : nullptr)
-    {
-        if (m_host)
-            m_start = ThreadSeconds();
-    }
-    ~CallTimer()
-    {
-        if (m_host)
-            m_host->AddCallSeconds(ThreadSeconds() - m_start);
-    }
-    CallTimer(const CallTimer&) = delete;
-    CallTimer& operator=(const CallTimer&) = delete;
-
-private:
-    static double ThreadSeconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    }
-
-    Host* m_host;
-    double m_start = 0.0;
-};
 
 using host::HostMember;
 using host::MemberKind;
@@ -558,8 +530,8 @@ HRESULT SimObject::QueryInterface(REFIID iid, void** object)
 HRESULT SimObject::Invoke(DISPID dispid, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                           EXCEPINFO* info, UINT* argErr)
 {
+    const CallScope call;
     Host& host = Host::Instance();
-    const CallTimer timer(host);
     if (host.Ended())
         return RPC_E_DISCONNECTED;
     if (riid != IID_NULL)
@@ -713,7 +685,7 @@ HRESULT SimCollection::QueryInterface(REFIID iid, void** object)
 HRESULT SimCollection::Invoke(DISPID dispid, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                               EXCEPINFO*, UINT* argErr)
 {
-    const CallTimer timer(Host::Instance());
+    const CallScope call;
     if (Host::Instance().Ended())
         return RPC_E_DISCONNECTED;
     if (riid != IID_NULL)
