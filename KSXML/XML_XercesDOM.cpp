@@ -548,8 +548,11 @@ private:
         const DOMDocument* counted = CountedDocument(element);
         const int before = counted ? ChangesOf(counted) : 0;
         DOMElement* child = document->createElement(name);
-        child->appendChild(content(document));
+        DOMNode* inner = content(document);
+        // The child joins the tree while it is empty: the parser library walks every ancestor of
+        // the parent to rule out a cycle when the node appended has children of its own.
         element->appendChild(child);
+        child->appendChild(inner);
         if (counted && use.hold())
             use.hold()->noteChange(before, XML_XercesDocumentHold::Edit::Append, element, child, nullptr);
     }

@@ -50,6 +50,12 @@ inline const int* ChangeCounterOf(const Xerces::DOMDocument* document)
         Counter() = delete;
         static const int& Of(const Xerces::DOMDocumentImpl* document) { return document->*(&Counter::fChanges); }
     };
+    if (!document)
+        return nullptr;
+    // The parser's own class is told by its type information (a dynamic cast costs a walk over
+    // the class's bases, on every change of a document); a class of its own goes the long way.
+    if (typeid(*document) == typeid(Xerces::DOMDocumentImpl))
+        return &Counter::Of(static_cast<const Xerces::DOMDocumentImpl*>(document));
     const auto* impl = dynamic_cast<const Xerces::DOMDocumentImpl*>(document);
     return impl ? &Counter::Of(impl) : nullptr;
 }

@@ -28,14 +28,15 @@ platform::file::FileReplaceOptions InPlaceAllowed()
 
 // The node after `node` in document order once its children are done (or it has none to visit),
 // within the node whose children are at depth 0; depth is kept as the walk climbs. Null at the end.
-DOMNode* Following(DOMNode* node, std::uint64_t& depth)
+DOMNode* Following(XML_XercesPrivate::ChildWalk& walk, DOMNode* node, std::uint64_t& depth)
 {
     for (;;) {
-        if (DOMNode* next = node->getNextSibling())
+        unsigned char type = 0;
+        if (DOMNode* next = walk.next(node, type))
             return next;
         if (depth == 0)
             return nullptr;
-        node = node->getParentNode();
+        node = XML_XercesPrivate::ChildWalk::ParentOf(node);
         --depth;
     }
 }
@@ -49,6 +50,7 @@ Preparation::Preparation(DOMNode* document)
     std::uint64_t nodes = 0;
     std::uint64_t indentation = 0;
     std::uint64_t depth = 0;
+    XML_XercesPrivate::ChildWalk walk;
     DOMNode* node = document->getFirstChild();
     while (node) {
         ++nodes;
@@ -65,7 +67,7 @@ Preparation::Preparation(DOMNode* document)
             ++depth;
             continue;
         }
-        node = Following(node, depth);
+        node = Following(walk, node, depth);
     }
     m_prettyPrint = indentation <= std::max(IndentBudget, nodes * IndentPerNode);
 }

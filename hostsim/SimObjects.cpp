@@ -414,8 +414,10 @@ bool SimObjectBase::TryAddReference()
     return false;
 }
 
+// A release is a call into the host as well: the object's end is the host's work.
 ULONG SimObjectBase::ReleaseReference()
 {
+    const CallScope call;
     ULONG refs = --m_refs;
     if (refs == 0)
         delete this;
@@ -504,6 +506,7 @@ bool SimObject::IsFont() const { return std::string_view(Data().iface->name) == 
 
 HRESULT SimObject::QueryInterface(REFIID iid, void** object)
 {
+    const CallScope call;
     if (!object)
         return E_POINTER;
     *object = nullptr;
@@ -672,6 +675,7 @@ IDispatch* SimCollection::Create(std::shared_ptr<const Project> project, std::ve
 
 HRESULT SimCollection::QueryInterface(REFIID iid, void** object)
 {
+    const CallScope call;
     if (!object)
         return E_POINTER;
     *object = nullptr;
