@@ -314,7 +314,9 @@ XML_DOM::Error XML_DOMUtilities::writeDocument(XML_DOMDocument& document, XML_DO
     const XML_Write::Preparation preparation(parserDocument);
     const XML_Write::DoctypeLine doctype(parserDocument);
     std::string failure = doctype.failure();
-    if (failure.empty()) try {
+    if (failure.empty() && XML_Write::WritePlain(*parserDocument, preparation, target)) {
+        target.flush();
+    } else if (failure.empty()) try {
         DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
         XercesPtr<DOMLSSerializer> serializer(implementation->createLSSerializer());
         XercesPtr<DOMLSOutput> output(implementation->createLSOutput());

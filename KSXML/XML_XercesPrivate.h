@@ -87,14 +87,19 @@ public:
         return node->getNextSibling();
     }
 
-    // The parent of node: an element's is read from its field (getParentNode() asks the node's
-    // class through a dynamic cast, which a walk up a deep tree would take at every level).
+    // The parent of node: an element's or a text's is read from its field (getParentNode() asks
+    // the node's class through a dynamic cast, which a walk up a deep tree would take at every
+    // level).
     static Xerces::DOMNode* ParentOf(const Xerces::DOMNode* node)
     {
         const std::type_info& nodeClass = typeid(*node);
         if (nodeClass == typeid(Xerces::DOMElementImpl) || nodeClass == typeid(Xerces::DOMElementNSImpl)) {
             const auto* element = static_cast<const Xerces::DOMElementImpl*>(node);
             return element->fNode.isOwned() ? element->fNode.fOwnerNode : nullptr;
+        }
+        if (nodeClass == typeid(Xerces::DOMTextImpl)) {
+            const auto* text = static_cast<const Xerces::DOMTextImpl*>(node);
+            return text->fNode.isOwned() ? text->fNode.fOwnerNode : nullptr;
         }
         return node->getParentNode();
     }

@@ -4,11 +4,15 @@
 #include "KSXML/XML_XercesPrivate.h"
 #include "KSXML/XML_XercesString.h"
 
+#include "platform/text/Utf.h"
+
+#include <xercesc/dom/impl/DOMAttrImpl.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
 #include <iostream>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 using namespace xercesc;
@@ -61,6 +65,7 @@ Preparation::Preparation(DOMNode* document)
             split(static_cast<DOMCDATASection*>(node));
         if (type == DOMNode::ELEMENT_NODE && !m_preservesSpace)
             m_preservesSpace = PreservedSpace::Preserves(node, false);
+        notePlain(node);
         DOMNode* first = type == DOMNode::ELEMENT_NODE ? node->getFirstChild() : nullptr;
         if (first) {
             node = first;
@@ -70,6 +75,62 @@ Preparation::Preparation(DOMNode* document)
         node = Following(walk, node, depth);
     }
     m_prettyPrint = indentation <= std::max(IndentBudget, nodes * IndentPerNode);
+}
+
+namespace {
+
+// A text or attribute value that the plain writer writes as the serializer does: no control
+// character (the serializer writes some of them as references, and a line end changes its
+// layout), no noncharacter U+FFFE or U+FFFF, no unpaired surrogate, and for a text node not blanks
+// only (the serializer leaves those out or counts them into the next line's indentation).
+bool PlainText(const XMLCh* text, bool attribute)
+{
+    if (!text || !*text)
+        return true;
+    bool blanksOnly = true;
+    for (const XMLCh* at = text; *at; ++at) {
+        const XMLCh c = *at;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c >= 0xFFFE)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (at[1] < 0xDC00 || at[1] > 0xDFFF)
+                return false;
+            ++at;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+        blanksOnly = blanksOnly && c == u' ';
+    }
+    return attribute || !blanksOnly;
+}
+
+bool IsNamespaceDeclaration(const XMLCh* name)
+{
+    return XMLString::equals(name, u"xmlns") || XMLString::startsWith(name, u"xmlns:");
+}
+
+} // namespace
+
+void Preparation::notePlain(const DOMNode* node)
+{
+    if (!m_plain)
+        return;
+    const std::type_info& nodeClass = typeid(*node);
+    if (nodeClass == typeid(DOMTextImpl)) {
+        m_plain = PlainText(node->getNodeValue(), false);
+        return;
+    }
+    if (nodeClass != typeid(DOMElementImpl)) {
+        m_plain = false;
+        return;
+    }
+    const DOMNamedNodeMap* attributes = node->getAttributes();
+    const XMLSize_t count = attributes ? attributes->getLength() : 0;
+    for (XMLSize_t i = 0; i < count && m_plain; ++i) {
+        const DOMNode* attribute = attributes->item(i);
+        m_plain = typeid(*attribute) == typeid(DOMAttrImpl) && static_cast<const DOMAttr*>(attribute)->getSpecified() &&
+                  !IsNamespaceDeclaration(attribute->getNodeName()) && PlainText(attribute->getNodeValue(), true);
+    }
 }
 
 void Preparation::layOut(DOMLSSerializer& serializer) const
@@ -175,6 +236,192 @@ Preparation::~Preparation()
         }
         done.section->setData(done.text.c_str());
     }
+}
+
+namespace {
+
+// The bytes of a plain document, handed to the target in pieces of about kPiece bytes, which it
+// gathers into its own as it does the serializer's.
+class PlainOutput {
+public:
+    explicit PlainOutput(SinkTarget& target) : m_target(target) { m_bytes.reserve(2 * kPiece); }
+
+    void ascii(std::string_view text)
+    {
+        m_bytes.append(text);
+        spill();
+    }
+    void newLine()
+    {
+        m_bytes.push_back('\n');
+        ++m_lines;
+    }
+    void indent(int level)
+    {
+        m_bytes.append(2 * static_cast<std::size_t>(level), ' ');
+        spill();
+    }
+    void name(const XMLCh* text) { utf8(text, XMLString::stringLen(text)); }
+    // The serializer's escapes: in a text &, < and >; in an attribute value &, < and the quote.
+    void escaped(const XMLCh* text, bool attribute)
+    {
+        if (!text)
+            return;
+        const XMLCh* run = text;
+        for (const XMLCh* at = text;; ++at) {
+            const XMLCh c = *at;
+            const char* reference = nullptr;
+            if (c == u'&')
+                reference = "&amp;";
+            else if (c == u'<')
+                reference = "&lt;";
+            else if (c == u'>' && !attribute)
+                reference = "&gt;";
+            else if (c == u'"' && attribute)
+                reference = "&quot;";
+            else if (c != 0)
+                continue;
+            utf8(run, static_cast<std::size_t>(at - run));
+            if (!reference)
+                return;
+            ascii(reference);
+            run = at + 1;
+        }
+    }
+    long lines() const { return m_lines; }
+    void finish()
+    {
+        if (!m_bytes.empty())
+            m_target.writeChars(reinterpret_cast<const XMLByte*>(m_bytes.data()), m_bytes.size(), nullptr);
+        m_bytes.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 4096;
+
+    // Names and most texts are ASCII, which is copied as it is; the rest is converted.
+    void utf8(const XMLCh* text, std::size_t units)
+    {
+        const std::size_t at = m_bytes.size();
+        m_bytes.resize(at + 3 * units);
+        char* out = m_bytes.data() + at;
+        std::size_t ascii = 0;
+        while (ascii < units && text[ascii] < 0x80) {
+            out[ascii] = static_cast<char>(text[ascii]);
+            ++ascii;
+        }
+        const std::size_t rest = ascii == units ? 0
+                                                : platform::text::Utf16ToUtf8(std::u16string_view(text + ascii, units - ascii),
+                                                                              out + ascii, 3 * units - ascii);
+        m_bytes.resize(at + ascii + rest);
+        spill();
+    }
+    void spill()
+    {
+        if (m_bytes.size() >= kPiece)
+            finish();
+    }
+
+    SinkTarget& m_target;
+    std::string m_bytes;
+    long m_lines = 0;
+};
+
+// The serializer writes a blank line before each element of the first level below the
+// document's element and before that element's end tag (its parameter for the first level,
+// which is on unless it is set off; the library never sets it).
+constexpr bool FirstLevelBlankLines = true;
+
+} // namespace
+
+bool WritePlain(const DOMDocument& document, const Preparation& preparation, SinkTarget& target)
+{
+    if (!preparation.plain())
+        return false;
+    const XMLCh* version = document.getXmlVersion();
+    if (version && *version && !XMLString::equals(version, XMLUni::fgVersion1_0))
+        return false;
+    const XMLCh* encoding = document.getXmlEncoding();
+    if (encoding && *encoding && !XMLString::equals(encoding, XMLUni::fgUTF8EncodingString))
+        return false;
+    const DOMElement* root = document.getDocumentElement();
+    if (!root)
+        return false;
+
+    PlainOutput out(target);
+    out.ascii("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"");
+    out.ascii(document.getXmlStandalone() ? "yes" : "no");
+    out.ascii("\" ?>");
+
+    // The elements open on the way down, with their level and the line their start tag is on.
+    struct Open {
+        const DOMNode* element;
+        int level;
+        long line;
+    };
+    std::vector<Open> open;
+    // Writes an element's start tag; true when it has children (it is open then).
+    const auto start = [&](const DOMNode* element, int level) {
+        if (level == 1 && FirstLevelBlankLines)
+            out.newLine();
+        out.newLine();
+        out.indent(level);
+        const long line = out.lines();
+        out.ascii("<");
+        out.name(element->getNodeName());
+        const DOMNamedNodeMap* attributes = element->getAttributes();
+        const XMLSize_t count = attributes ? attributes->getLength() : 0;
+        for (XMLSize_t i = 0; i < count; ++i) {
+            const DOMNode* attribute = attributes->item(i);
+            out.ascii(" ");
+            out.name(attribute->getNodeName());
+            out.ascii("=\"");
+            out.escaped(attribute->getNodeValue(), true);
+            out.ascii("\"");
+        }
+        if (!element->getFirstChild()) {
+            out.ascii("/>");
+            return false;
+        }
+        out.ascii(">");
+        open.push_back({element, level, line});
+        return true;
+    };
+    // An element that took more than one line ends on a line of its own.
+    const auto end = [&](const Open& element) {
+        if (element.line != out.lines()) {
+            out.newLine();
+            if (element.level == 0 && FirstLevelBlankLines)
+                out.newLine();
+            out.indent(element.level);
+        }
+        out.ascii("</");
+        out.name(element.element->getNodeName());
+        out.ascii(">");
+    };
+
+    XML_XercesPrivate::ChildWalk walk;
+    const DOMNode* node = start(root, 0) ? root->getFirstChild() : nullptr;
+    while (!open.empty()) {
+        unsigned char type = 0;
+        if (!node) {
+            const Open done = open.back();
+            open.pop_back();
+            end(done);
+            if (!open.empty())
+                node = walk.next(done.element, type);
+            continue;
+        }
+        const DOMNode* next = walk.next(node, type);
+        if (type == DOMNode::TEXT_NODE)
+            out.escaped(node->getNodeValue(), false);
+        else if (start(node, open.back().level + 1))
+            next = node->getFirstChild();
+        node = next;
+    }
+    out.newLine();
+    out.finish();
+    return true;
 }
 
 FileSink::FileSink(const std::string& path) : m_replacement(path, InPlaceAllowed()), m_error(m_replacement.Error()) {}

@@ -67,6 +67,11 @@ public:
     Preparation& operator=(const Preparation&) = delete;
 
     bool prettyPrint() const { return m_prettyPrint; }
+    // Whether the document is plain enough for WritePlain: besides its element only elements
+    // and texts of the parser's own classes, attributes of no namespace that the document
+    // specifies, texts and values without control characters or noncharacters, no text of
+    // blanks only, and pretty printing without blanks that are data.
+    bool plain() const { return m_plain && m_prettyPrint && !m_preservesSpace; }
 
     // Sets the serializer's layout for the document: pretty-printed when it is (and the
     // serializer can), with no indentation where the document's blanks are data. The
@@ -81,11 +86,21 @@ private:
         std::u16string text;                  // the section's own text, given back afterwards
         std::vector<xercesc::DOMNode*> added; // the sections added after it
     };
+    void notePlain(const xercesc::DOMNode* node);
+
     std::vector<Split> m_splits;
     bool m_prettyPrint = true;
+    bool m_plain = true;
     bool m_preservesSpace = false; // some element says that its blanks are data
     mutable PreservedSpace m_preservedSpace;
 };
+
+// Writes a plain document (Preparation::plain) in UTF-8 as the parser library's serializer writes
+// it pretty-printed: the same bytes, without the cost that its formatter takes for every
+// character and every blank of the indentation. False, with nothing written, where the document
+// declares another version than 1.0 or another encoding than UTF-8.
+class SinkTarget;
+bool WritePlain(const xercesc::DOMDocument& document, const Preparation& preparation, SinkTarget& target);
 
 // Connects the serializer to a byte sink. The serializer hands over a few bytes at a time (a
 // name, a bracket, an indentation): they are gathered here and given to the sink in large pieces.

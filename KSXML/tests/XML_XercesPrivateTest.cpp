@@ -84,6 +84,7 @@ TEST_F(XercesPrivateTest, ParentOfIsTheParentTheNodesGive)
     DOMElement* plain = m_document->createElement(u"Plain");
     DOMElement* named = m_document->createElementNS(u"urn:a", u"a:Named");
     DOMText* text = m_document->createTextNode(u"t");
+    DOMText* looseText = m_document->createTextNode(u"lose");
     DOMElement* loose = m_document->createElement(u"Loose");
     DOMDocumentFragment* fragment = m_document->createDocumentFragment();
     DOMElement* inFragment = m_document->createElement(u"InFragment");
@@ -95,11 +96,13 @@ TEST_F(XercesPrivateTest, ParentOfIsTheParentTheNodesGive)
     root->appendChild(removed);
     root->removeChild(removed);
     for (const DOMNode* node : std::initializer_list<const DOMNode*>{
-             root, plain, named, text, loose, inFragment, removed, m_document, fragment}) {
+             root, plain, named, text, looseText, loose, inFragment, removed, m_document, fragment}) {
         EXPECT_EQ(XML_XercesPrivate::ChildWalk::ParentOf(node), node->getParentNode());
     }
     EXPECT_EQ(XML_XercesPrivate::ChildWalk::ParentOf(named), plain);
     EXPECT_EQ(XML_XercesPrivate::ChildWalk::ParentOf(loose), nullptr);
+    EXPECT_EQ(XML_XercesPrivate::ChildWalk::ParentOf(text), named);
+    EXPECT_EQ(XML_XercesPrivate::ChildWalk::ParentOf(looseText), nullptr);
 }
 
 TEST_F(XercesPrivateTest, ChildWalkFollowsTheNodesOfAParsedDocument)
