@@ -4,11 +4,14 @@
 // names, attributes, texts) for the encodings the suite uses. A text that does not parse gives
 // a handle without document, which the writer refuses with 5. No accepted document passes the
 // parse bounds (XML_Limits.h): it nests no deeper than the depth bound and its text stays within
-// the text bound of the input's size. The harness parses under bounds scaled down by
-// HarnessScale, so that inputs near every bound are small and each costs milliseconds.
+// the text bound of the input's size. A plain document (elements, texts, plain attributes) in
+// XML 1.0 and UTF-8 is written byte for byte as Xerces-C's serializer writes it. The harness
+// parses under bounds scaled down by HarnessScale, so that inputs near every bound are small and
+// each costs milliseconds.
 #include "KSXML/XML_DOM.h"
 #include "KSXML/XML_DOMUtilities.h"
 #include "KSXML/XML_Limits.h"
+#include "KSXML/testing/XML_SerializerBytes.h"
 #include "KSXML/testing/XML_TestBounds.h"
 #include "fuzz/FuzzSupport.h"
 #include "ksStandard/KSString.h"
@@ -207,6 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(TextUnits(tree) <= XML_Guard::TextBound(size), "no accepted document expands beyond the text bound");
 
     const std::string written = Write(utilities, document);
+    // A plain document in XML 1.0 and UTF-8 is written by the library's own walk: byte for byte
+    // as the serializer writes it.
+    if (written.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"") && XML_Testing::IsPlain(document))
+        Check(XML_Testing::SerializerBytes(document) == written, "a plain document is written as the serializer writes it",
+              written);
     if (!CommonEncoding(ksfuzz::AsText(data, size)) || !CommonEncoding(written))
         return 0;
     XML_DOMDocument again;

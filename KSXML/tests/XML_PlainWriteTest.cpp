@@ -2,14 +2,12 @@
 // serializer: byte for byte as that serializer writes them, which is what these tests compare
 // with. Every other document still goes through the serializer.
 #include "KSXML/XML_XercesDOM.h"
-#include "KSXML/XML_XercesWrite.h"
+#include "KSXML/testing/XML_SerializerBytes.h"
 #include "KSXML/tests/XML_TestSupport.h"
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufFormatTarget.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
-#include <memory>
+#include <algorithm>
 #include <string>
 
 using namespace xmltest;
@@ -22,26 +20,14 @@ DOMDocument* XercesDocument(XML_DOMDocument& document)
     return static_cast<DOMDocument*>(XML_XercesDOMNode::XercesNodeOf(document));
 }
 
-// The document as the serializer writes it pretty-printed in UTF-8.
 std::string Reference(XML_DOMDocument& document)
 {
-    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
-    std::unique_ptr<DOMLSSerializer, void (*)(DOMLSSerializer*)> serializer(implementation->createLSSerializer(),
-                                                                            [](DOMLSSerializer* s) { s->release(); });
-    std::unique_ptr<DOMLSOutput, void (*)(DOMLSOutput*)> output(implementation->createLSOutput(),
-                                                                [](DOMLSOutput* o) { o->release(); });
-    serializer->getDomConfig()->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
-    output->setEncoding(XMLUni::fgUTF8EncodingString);
-    MemBufFormatTarget target;
-    output->setByteStream(&target);
-    EXPECT_TRUE(serializer->write(XercesDocument(document), output.get()));
-    return std::string(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+    return XML_Testing::SerializerBytes(document);
 }
 
 bool Plain(XML_DOMDocument& document)
 {
-    const XML_Write::Preparation preparation(XercesDocument(document));
-    return preparation.plain();
+    return XML_Testing::IsPlain(document);
 }
 
 DOMElement* Add(DOMDocument* document, DOMNode* parent, const XMLCh* name, const XMLCh* text = nullptr)
