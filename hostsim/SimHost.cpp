@@ -145,8 +145,6 @@ void Host::SetTiming(bool on)
         CallSampler::Instance().Stop();
 }
 
-bool Host::Timing() const { return CallSampler::Instance().Running(); }
-
 double Host::CallSeconds() const { return CallSampler::Instance().HostSeconds(); }
 
 void Host::Track(SimObjectBase& object)

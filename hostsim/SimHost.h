@@ -56,7 +56,6 @@ public:
     // while timing is on (hostsim/CallSampler.h; off by default). In the real product the host is
     // another program; this tells its share of a run in the same process apart.
     void SetTiming(bool on);
-    bool Timing() const;
     double CallSeconds() const;
     std::string CallLog() const;
     void ClearLog();
